@@ -1,0 +1,407 @@
+#include "platform/fs/fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
+
+namespace plat::fs {
+
+std::string DefaultSavePath() { return HomeDir() + "/Quillo"; }
+
+std::string ToSlashes(std::string_view p) {
+  std::string out(p);
+  for (std::size_t i = 0; i < out.size(); i = text::NextChar(out, i))
+    if (out[i] == '\\') out[i] = '/';
+  return out;
+}
+
+std::string OsPath(std::string_view gbkPath) { return text::GbkToUtf8(ToSlashes(gbkPath)); }
+
+std::string GbkName(std::string_view osName) { return text::Utf8ToGbk(osName); }
+
+namespace {
+std::string ErrText(const char* what, const std::string& path) {
+  return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+std::string ParentOf(const std::string& osPath) {
+  auto slash = osPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return osPath.substr(0, slash);
+}
+}  // namespace
+
+Kind GetKind(std::string_view path) {
+  struct stat st;
+  if (path.empty() || ::stat(OsPath(path).c_str(), &st) != 0) return Kind::None;
+  return S_ISDIR(st.st_mode) ? Kind::Dir : Kind::File;
+}
+
+bool Exists(std::string_view path) { return GetKind(path) != Kind::None; }
+bool IsDir(std::string_view path) { return GetKind(path) == Kind::Dir; }
+bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
+
+bool IsLink(std::string_view path) {
+  struct stat st;
+  return !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::optional<std::uint64_t> FileSize(std::string_view path) {
+  struct stat st;
+  if (path.empty() || ::stat(OsPath(path).c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::optional<std::time_t> ModTime(std::string_view path) {
+  struct stat st;
+  if (path.empty() || ::stat(OsPath(path).c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtime;
+}
+
+bool SetModTime(std::string_view path, std::time_t t) {
+  struct timespec ts[2];
+  ts[0].tv_sec = t; ts[0].tv_nsec = 0;
+  ts[1] = ts[0];
+  return ::utimensat(AT_FDCWD, OsPath(path).c_str(), ts, 0) == 0;
+}
+
+bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* err) {
+  File f;
+  std::string os = OsPath(path);
+  if (!f.Open(path, "rb")) {
+    if (err) *err = ErrText("cannot open", os);
+    return false;
+  }
+  auto size = f.Size();
+  if (!size) {
+    if (err) *err = ErrText("cannot read", os);
+    return false;
+  }
+  if (*size > maxBytes) {
+    if (err) *err = "file too large: " + os;
+    return false;
+  }
+  std::string buf;
+  buf.resize(static_cast<std::size_t>(*size));
+  std::size_t got = 0;
+  // Read what is there; a file that grows or shrinks meanwhile is read as it is now.
+  for (;;) {
+    if (got == buf.size()) {
+      if (buf.size() >= maxBytes) break;
+      buf.resize(std::min<std::uint64_t>(maxBytes, buf.size() + 65536));
+    }
+    long long n = f.Read(buf.data() + got, buf.size() - got);
+    if (n < 0) {
+      if (err) *err = ErrText("cannot read", os);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  buf.resize(got);
+  out.swap(buf);
+  return true;
+}
+
+bool ReadPrefix(std::string_view path, std::size_t n, std::string& out) {
+  File f;
+  if (!f.Open(path, "rb")) return false;
+  std::string buf(n, '\0');
+  long long got = f.Read(buf.data(), n);
+  if (got < 0) return false;
+  buf.resize(static_cast<std::size_t>(got));
+  out.swap(buf);
+  return true;
+}
+
+// ---- AtomicWriter ----
+
+AtomicWriter::~AtomicWriter() { Abort(); }
+
+bool AtomicWriter::Open(std::string_view path) {
+  Abort();
+  failed_ = false;
+  error_.clear();
+  target_ = OsPath(path);
+  std::string dir = ParentOf(target_);
+  std::string base = target_.substr(target_.find_last_of('/') == std::string::npos ? 0 : target_.find_last_of('/') + 1);
+  temp_ = dir + "/." + base + ".tmpXXXXXX";
+  int fd = ::mkstemp(temp_.data());
+  if (fd < 0) {
+    error_ = ErrText("cannot create a temporary file beside", target_);
+    temp_.clear();
+    failed_ = true;
+    return false;
+  }
+  // Keep the old file's permissions when there is one, else the usual 0666 & ~umask.
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0) {
+    ::fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
+  f_ = ::fdopen(fd, "wb");
+  if (!f_) {
+    ::close(fd);
+    ::unlink(temp_.c_str());
+    temp_.clear();
+    error_ = ErrText("cannot open", target_);
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool AtomicWriter::Write(const void* data, std::size_t n) {
+  if (!f_ || failed_) return false;
+  if (n && std::fwrite(data, 1, n, f_) != n) {
+    error_ = ErrText("cannot write", target_);
+    failed_ = true;
+  }
+  return !failed_;
+}
+
+bool AtomicWriter::Commit() {
+  if (!f_) return false;
+  bool ok = !failed_;
+  if (ok && std::fflush(f_) != 0) { error_ = ErrText("cannot write", target_); ok = false; }
+  if (ok && ::fsync(::fileno(f_)) != 0 && errno != EINVAL) { error_ = ErrText("cannot sync", target_); ok = false; }
+  if (std::fclose(f_) != 0 && ok) { error_ = ErrText("cannot close", target_); ok = false; }
+  f_ = nullptr;
+  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) { error_ = ErrText("cannot replace", target_); ok = false; }
+  if (!ok) ::unlink(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void AtomicWriter::Abort() {
+  if (f_) {
+    std::fclose(f_);
+    f_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err) {
+  AtomicWriter w;
+  bool ok = w.Open(path) && w.Write(data) && w.Commit();
+  if (!ok && err) *err = w.Error();
+  return ok;
+}
+
+// ---- File ----
+
+File::~File() {
+  if (f_) std::fclose(f_);
+}
+
+bool File::Open(std::string_view path, const char* mode) {
+  if (f_) Close();
+  if (path.empty()) return false;
+  f_ = std::fopen(OsPath(path).c_str(), mode);
+  if (f_) {
+    // A folder opens for reading on Linux; it is not a file.
+    struct stat st;
+    if (::fstat(::fileno(f_), &st) != 0 || S_ISDIR(st.st_mode)) {
+      std::fclose(f_);
+      f_ = nullptr;
+      errno = EISDIR;
+    }
+  }
+  return f_ != nullptr;
+}
+
+long long File::Read(void* buf, std::size_t n) {
+  if (!f_) return -1;
+  std::size_t got = std::fread(buf, 1, n, f_);
+  if (got < n && std::ferror(f_)) return -1;
+  return static_cast<long long>(got);
+}
+
+bool File::ReadExact(void* buf, std::size_t n) { return Read(buf, n) == static_cast<long long>(n); }
+
+bool File::Write(const void* data, std::size_t n) {
+  return f_ && (n == 0 || std::fwrite(data, 1, n, f_) == n);
+}
+
+bool File::Seek(std::int64_t pos) { return f_ && pos >= 0 && ::fseeko(f_, static_cast<off_t>(pos), SEEK_SET) == 0; }
+
+std::int64_t File::Tell() { return f_ ? static_cast<std::int64_t>(::ftello(f_)) : -1; }
+
+std::optional<std::uint64_t> File::Size() {
+  struct stat st;
+  if (!f_ || ::fstat(::fileno(f_), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool File::Flush() { return f_ && std::fflush(f_) == 0; }
+
+bool File::Close() {
+  if (!f_) return false;
+  bool ok = std::fflush(f_) == 0;
+  ok = (std::fclose(f_) == 0) && ok;
+  f_ = nullptr;
+  return ok;
+}
+
+// ---- folders ----
+
+bool MakeDir(std::string_view path) {
+  return ::mkdir(OsPath(path).c_str(), 0777) == 0 || (errno == EEXIST && IsDir(path));
+}
+
+bool MakeDirs(std::string_view path) {
+  std::string os = OsPath(path);
+  while (os.size() > 1 && os.back() == '/') os.pop_back();
+  if (os.empty()) return false;
+  struct stat st;
+  if (::stat(os.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  for (std::size_t i = 1; i <= os.size(); ++i) {
+    if (i == os.size() || os[i] == '/') {
+      std::string part = os.substr(0, i);
+      if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+  }
+  return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveFile(std::string_view path) { return ::unlink(OsPath(path).c_str()) == 0; }
+
+bool RemoveEmptyDir(std::string_view path) { return ::rmdir(OsPath(path).c_str()) == 0; }
+
+namespace {
+bool RemoveTreeAt(int parentFd, const char* name) {
+  int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return false;
+  }
+  bool ok = true;
+  while (struct dirent* e = ::readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    struct stat st;
+    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) { ok = false; continue; }
+    if (S_ISDIR(st.st_mode)) {
+      if (!RemoveTreeAt(fd, e->d_name)) ok = false;
+    } else if (::unlinkat(fd, e->d_name, 0) != 0) {
+      ok = false;
+    }
+  }
+  ::closedir(d);
+  if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) ok = false;
+  return ok;
+}
+}  // namespace
+
+bool RemoveTree(std::string_view path) {
+  std::string os = OsPath(path);
+  while (os.size() > 1 && os.back() == '/') os.pop_back();
+  if (os.empty() || os == "/") return false;
+  struct stat st;
+  if (::lstat(os.c_str(), &st) != 0) return false;
+  if (!S_ISDIR(st.st_mode)) return ::unlink(os.c_str()) == 0;  // a link or file: remove it, never its target
+  return RemoveTreeAt(AT_FDCWD, os.c_str());
+}
+
+bool Rename(std::string_view from, std::string_view to) {
+  return ::rename(OsPath(from).c_str(), OsPath(to).c_str()) == 0;
+}
+
+bool CopyFile(std::string_view from, std::string_view to) {
+  std::string data;
+  return ReadFile(from, data) && WriteFileAtomic(to, data);
+}
+
+std::optional<std::vector<DirEntry>> ListDir(std::string_view path) {
+  std::string os = OsPath(path);
+  DIR* d = ::opendir(os.empty() ? "." : os.c_str());
+  if (!d) return std::nullopt;
+  std::vector<DirEntry> out;
+  int dfd = ::dirfd(d);
+  while (struct dirent* e = ::readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    DirEntry de;
+    de.name = GbkName(e->d_name);
+    struct stat st;
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) de.isLink = true;
+    if (::fstatat(dfd, e->d_name, &st, 0) == 0) de.kind = S_ISDIR(st.st_mode) ? Kind::Dir : Kind::File;
+    out.push_back(std::move(de));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+std::string CurrentDir() {
+  char buf[4096];
+  if (!::getcwd(buf, sizeof buf)) return ".";
+  return GbkName(buf);
+}
+
+std::string ModuleDir() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "./";
+  std::string p(buf, static_cast<std::size_t>(n));
+  return GbkName(p.substr(0, p.find_last_of('/') + 1));
+}
+
+std::string HomeDir() {
+  const char* h = std::getenv("HOME");
+  return GbkName(h && *h ? h : "/tmp");
+}
+
+// ---- private temporary folders ----
+
+TempDir::TempDir(std::string_view prefix) {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+  if (::mkdtemp(tmpl.data())) path_ = GbkName(tmpl);
+}
+
+TempDir::~TempDir() {
+  if (!path_.empty()) RemoveTree(path_);
+}
+
+std::string TempDir::Release() {
+  std::string p;
+  p.swap(path_);
+  return p;
+}
+
+std::string CreateUniqueFile(std::string_view folder, std::string_view name) {
+  std::string n(name);
+  auto dot = n.find_last_of('.');
+  std::string stem = dot == std::string::npos ? n : n.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : n.substr(dot);
+  for (int i = 0; i < 1000; ++i) {
+    std::string candidate = std::string(folder) + "/" + (i == 0 ? stem : stem + "-" + std::to_string(i)) + ext;
+    int fd = ::open(OsPath(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return {};
+  }
+  return {};
+}
+
+}  // namespace plat::fs

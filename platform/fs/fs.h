@@ -1,0 +1,150 @@
+// Files and folders addressed by GBK paths.
+//
+// Every path given here is a GBK byte string in the system's own form: '\\' and '/' both
+// separate (a '\\' is only a separator at a character start), a leading '/' is absolute,
+// and a drive path ("E:\\x") is simply a name that does not exist here. Paths reach the
+// operating system as UTF-8 with '/'. Names read back from a folder come as GBK.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat::fs {
+
+// The system's default output folder ("C:\\Quillo" on the original platform).
+std::string DefaultSavePath();
+
+// GBK path -> the operating system's UTF-8 path with '/'.
+std::string OsPath(std::string_view gbkPath);
+// An operating-system (UTF-8) name -> GBK ("?" for what GBK lacks).
+std::string GbkName(std::string_view osName);
+// GBK path with every separator '\\' (at character starts) turned into '/'.
+std::string ToSlashes(std::string_view gbkPath);
+
+enum class Kind { None, File, Dir };
+// What is at the path (links are followed; a dangling link is None).
+Kind GetKind(std::string_view path);
+bool Exists(std::string_view path);
+bool IsDir(std::string_view path);
+bool IsFile(std::string_view path);
+// True when the path itself is a symbolic link.
+bool IsLink(std::string_view path);
+std::optional<std::uint64_t> FileSize(std::string_view path);
+std::optional<std::time_t> ModTime(std::string_view path);
+bool SetModTime(std::string_view path, std::time_t t);
+
+// Whole-file reads. Fails (false, with a message in *err when given) when the file cannot
+// be opened or read, or is larger than maxBytes; out is left unchanged on failure.
+bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX,
+              std::string* err = nullptr);
+// Reads up to n bytes from the start; false when the file cannot be opened or read.
+bool ReadPrefix(std::string_view path, std::size_t n, std::string& out);
+
+// Writes data to a temporary file in the target's folder, flushes and closes it, checks
+// every step and renames it over the target. On failure the old file is untouched.
+bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
+
+// The same in steps, for writers that produce a file piece by piece.
+class AtomicWriter {
+ public:
+  AtomicWriter() = default;
+  ~AtomicWriter();  // discards an uncommitted temporary file
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+  bool Open(std::string_view path);
+  bool Write(const void* data, std::size_t n);
+  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  // Flush, fsync, close, rename. False when any write or step failed.
+  bool Commit();
+  void Abort();
+  const std::string& Error() const { return error_; }
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string target_, temp_, error_;
+  bool failed_ = false;
+};
+
+// A plain file handle on a GBK path (binary). Every operation reports failure.
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
+
+  // mode as fopen's ("rb", "wb", "ab", "r+b").
+  bool Open(std::string_view path, const char* mode);
+  bool IsOpen() const { return f_ != nullptr; }
+  // Reads up to n bytes; returns the count, or -1 on a read error.
+  long long Read(void* buf, std::size_t n);
+  bool ReadExact(void* buf, std::size_t n);
+  bool Write(const void* data, std::size_t n);
+  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  bool Seek(std::int64_t pos);
+  std::int64_t Tell();
+  std::optional<std::uint64_t> Size();
+  bool Flush();
+  bool Close();  // false when the close (or the last flush) failed
+  std::FILE* Handle() const { return f_; }
+
+ private:
+  std::FILE* f_ = nullptr;
+};
+
+bool MakeDir(std::string_view path);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool MakeDirs(std::string_view path);
+bool RemoveFile(std::string_view path);
+bool RemoveEmptyDir(std::string_view path);
+// Removes a folder and everything in it without following links (a link is removed,
+// never its target). Returns false when anything could not be removed.
+bool RemoveTree(std::string_view path);
+// Renames, replacing the target when it is a file.
+bool Rename(std::string_view from, std::string_view to);
+bool CopyFile(std::string_view from, std::string_view to);
+
+struct DirEntry {
+  std::string name;  // GBK
+  Kind kind = Kind::None;
+  bool isLink = false;
+};
+// The entries of a folder, without "." and "..", sorted by name. Empty optional on failure.
+std::optional<std::vector<DirEntry>> ListDir(std::string_view path);
+
+// The process's current folder (GBK) and the running program's folder (GBK, ending in '/').
+std::string CurrentDir();
+std::string ModuleDir();
+// The user's home folder (GBK).
+std::string HomeDir();
+
+// A private folder (mkdtemp, mode 0700) removed with everything in it on destruction.
+class TempDir {
+ public:
+  // Made under $TMPDIR (or /tmp) with the given name prefix; empty path() on failure.
+  explicit TempDir(std::string_view prefix = "quillo");
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  bool Ok() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }  // GBK, without a trailing '/'
+  std::string Join(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // Keep the folder (the caller takes it over).
+  std::string Release();
+
+ private:
+  std::string path_;
+};
+
+// Creates a new file with a unique name inside folder (O_EXCL|O_NOFOLLOW, mode 0600)
+// from a name of the form "stem.ext"; returns its GBK path, empty on failure.
+std::string CreateUniqueFile(std::string_view folder, std::string_view name);
+
+}  // namespace plat::fs

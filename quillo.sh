@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Build, run, test and benchmark the Quillo tool set.
+#   ./quillo.sh run [ARGS]   install what is missing, build, start QuilloJar
+#   ./quillo.sh test         install what is missing, build and run every test
+#                            (a Release build, then again under ASan and UBSan)
+#   ./quillo.sh bench        build and run the benchmarks
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$PWD
+
+# Every Debian package the project needs, listed once.
+PACKAGES=(
+  cmake ninja-build g++ pkg-config ccache python3
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libminizip-dev libssl-dev
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "quillo.sh: installing ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" ||
+    { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+configure_build() {  # dir, extra cmake args...
+  local dir=$1; shift
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  cmake --build "$dir" -j "$(jobs)"
+}
+
+run_tests() {  # dir
+  (cd "$1" && ctest --output-on-failure -j "$(jobs)" --timeout 300)
+}
+
+cmd=${1:-}
+[ $# -gt 0 ] && shift
+case "$cmd" in
+  run)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    echo "QuilloJar's window is not built yet; here is the sample project as the engine reads it:" >&2
+    exec build/release/tools/quillo-tool proj-dump "${1:-resources/sample/sample.proj}"
+    ;;
+  test)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release
+    run_tests build/release
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_SANITIZE=ON
+    run_tests build/sanitize
+    ;;
+  bench)
+    install_packages
+    configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
+    for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
+    ;;
+  *)
+    echo "usage: $0 run|test|bench" >&2
+    exit 2
+    ;;
+esac

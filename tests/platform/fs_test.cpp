@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/fs/fs.h"
+#include "tests/support/test_support.h"
+
+using namespace plat::fs;
+using qt_test::G;
+
+TEST(Fs, GbkPathsReachTheDiskAsUtf8) {
+  TempDir t;
+  ASSERT_TRUE(t.Ok());
+  std::string dir = t.Path() + G(u8"\\誠書");  // D5 5C: its second byte is not a separator
+  ASSERT_TRUE(MakeDirs(dir + "\\sub"));
+  qt_test::WriteAll(dir + "\\sub\\a.txt", "x");
+  struct stat st;
+  EXPECT_EQ(::stat((OsPath(t.Path()) + "/誠書/sub/a.txt").c_str(), &st), 0);
+  auto list = ListDir(t.Path());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, G(u8"誠書"));
+}
+
+TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
+  TempDir t;
+  std::string f = t.Join("p.bin");
+  qt_test::WriteAll(f, "old");
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(OsPath(t.Path()).c_str(), 0500), 0);
+    EXPECT_FALSE(WriteFileAtomic(f, "new"));
+    ::chmod(OsPath(t.Path()).c_str(), 0700);
+    EXPECT_EQ(qt_test::ReadAll(f), "old");
+  }
+  // A target inside a missing folder fails too and leaves nothing behind.
+  EXPECT_FALSE(WriteFileAtomic(t.Join("missing/x.bin"), "new"));
+  AtomicWriter w;
+  ASSERT_TRUE(w.Open(f));
+  ASSERT_TRUE(w.Write("half"));
+  w.Abort();
+  EXPECT_EQ(qt_test::ReadAll(f), "old");
+  EXPECT_EQ(ListDir(t.Path())->size(), 1u);
+}
+
+TEST(Fs, RemoveTreeNeverFollowsLinks) {
+  TempDir keep, t;
+  qt_test::WriteAll(keep.Join("precious"), "1");
+  ASSERT_TRUE(MakeDirs(t.Join("a/b")));
+  qt_test::WriteAll(t.Join("a/b/f"), "1");
+  ASSERT_EQ(::symlink(OsPath(keep.Path()).c_str(), OsPath(t.Join("a/link")).c_str()), 0);
+  EXPECT_TRUE(RemoveTree(t.Join("a")));
+  EXPECT_FALSE(Exists(t.Join("a")));
+  EXPECT_TRUE(IsFile(keep.Join("precious")));
+}
+
+TEST(Fs, ReadFileBoundsTheSize) {
+  TempDir t;
+  qt_test::WriteAll(t.Join("f"), std::string(100, 'x'));
+  std::string out = "unchanged";
+  EXPECT_FALSE(ReadFile(t.Join("f"), out, 99));
+  EXPECT_EQ(out, "unchanged");
+  EXPECT_TRUE(ReadFile(t.Join("f"), out, 100));
+  EXPECT_EQ(out.size(), 100u);
+  EXPECT_FALSE(ReadFile(t.Path(), out));  // a folder is not a file
+}

@@ -1,0 +1,63 @@
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/text/codepage.h"
+
+namespace qt_test {
+
+std::string G(std::u8string_view utf8) {
+  return plat::text::Utf8ToGbk(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+std::string G(std::string_view utf8) { return plat::text::Utf8ToGbk(utf8); }
+std::string U(std::string_view gbk) { return plat::text::GbkToUtf8(gbk); }
+
+std::string Hex(std::string_view hex) {
+  std::string out;
+  int nib = -1;
+  for (char c : hex) {
+    int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (v < 0) continue;
+    if (nib < 0) nib = v;
+    else { out.push_back(static_cast<char>(nib * 16 + v)); nib = -1; }
+  }
+  return out;
+}
+
+std::string ToHex(std::string_view bytes) {
+  static const char* d = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out.push_back(' ');
+    out.push_back(d[c >> 4]);
+    out.push_back(d[c & 15]);
+  }
+  return out;
+}
+
+std::string ReadAll(std::string_view path) {
+  std::string out, err;
+  EXPECT_TRUE(plat::fs::ReadFile(path, out, UINT64_MAX, &err)) << err;
+  return out;
+}
+
+void WriteAll(std::string_view path, std::string_view data) {
+  std::string err;
+  ASSERT_TRUE(plat::fs::WriteFileAtomic(path, data, &err)) << err;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  if (const char* v = std::getenv(name)) { had_ = true; old_ = v; }
+  ::setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
+  else ::unsetenv(name_.c_str());
+}
+
+TestHome::TestHome() : env_("QUILLO_HOME", plat::fs::OsPath(dir_.Path())) {}
+
+}  // namespace qt_test

@@ -1,0 +1,50 @@
+// Helpers shared by the tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/fs/fs.h"
+
+namespace qt_test {
+
+// A GBK byte string from a UTF-8 literal: G(u8"第1章").
+std::string G(std::u8string_view utf8);
+std::string G(std::string_view utf8);
+// UTF-8 (for messages and comparisons) from GBK bytes.
+std::string U(std::string_view gbk);
+// Bytes from a hex text such as "D6 D0 41".
+std::string Hex(std::string_view hex);
+// Hex text of bytes, for failure messages.
+std::string ToHex(std::string_view bytes);
+
+// Reads a whole file (path in GBK); fails the test when it cannot.
+std::string ReadAll(std::string_view path);
+void WriteAll(std::string_view path, std::string_view data);
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+// A private temporary folder that is also the settings folder (QUILLO_HOME) while it lives.
+class TestHome {
+ public:
+  TestHome();
+  const std::string& Path() const { return dir_.Path(); }
+  std::string Join(std::string_view name) const { return dir_.Join(name); }
+
+ private:
+  plat::fs::TempDir dir_{"quillo-test"};
+  ScopedEnv env_;
+};
+
+}  // namespace qt_test
