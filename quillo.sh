@@ -13,6 +13,8 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
+  qt6-base-dev fonts-noto-cjk
+  fp-utils openjdk-17-jdk-headless
 )
 
 install_packages() {
