@@ -52,7 +52,7 @@ case "$cmd" in
     install_packages
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
     echo "QuilloJar's window is not built yet; here is the sample project as the engine reads it:" >&2
-    exec build/release/tools/quillo-tool proj-dump "${1:-resources/sample/sample.proj}"
+    exec build/release/tools/quillo-tool/quillo-tool proj-dump "${1:-resources/sample/sample.proj}"
     ;;
   test)
     install_packages
