@@ -1,0 +1,76 @@
+#include "book_engine/text/text_utils.h"
+
+#include <climits>
+
+#include "platform/text/gbk.h"
+
+using namespace plat::text;
+
+std::string GetKeyValue(const std::string& text, const std::string& key) {
+  std::size_t at = FindNoCase(text, key);
+  if (at == std::string::npos) return {};
+  std::size_t start = at + key.size();
+  std::size_t end = text.find('\n', start);
+  std::string_view value = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return std::string(TrimWhite(value));
+}
+
+std::string GetTextBetween(const std::string& text, const std::string& begin, const std::string& end) {
+  std::size_t b = Find(text, begin);
+  if (b == std::string::npos) return {};
+  std::size_t e = Find(text, end, b);
+  if (e == std::string::npos) return {};
+  std::size_t start = b + begin.size();
+  if (e < start) return {};
+  return std::string(TrimWhite(std::string_view(text).substr(start, e - start)));
+}
+
+int SplitString(const std::string& text, const std::string& sep, std::vector<std::string>& list, bool keepEmpty) {
+  if (sep.empty()) {
+    if (!text.empty() || keepEmpty) list.push_back(text);
+    return static_cast<int>(list.size());
+  }
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t hit = Find(text, sep, pos);
+    if (hit == std::string::npos) break;
+    if (hit > pos || keepEmpty) list.emplace_back(text, pos, hit - pos);
+    pos = hit + sep.size();
+  }
+  if (pos < text.size() || keepEmpty) list.emplace_back(text, pos);
+  return static_cast<int>(list.size());
+}
+
+std::string MakeSafeFileName(const std::string& name) {
+  std::string out(name);
+  for (std::size_t i = 0; i < out.size(); i = NextChar(out, i)) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c < 0x20 || c == 0x7F || c == '\\' || c == '/' || c == '|' || c == ':' || c == ';' || c == '"' || c == '>' ||
+        c == '<' || c == '?' || c == '*')
+      out[i] = '_';
+  }
+  if (out.find_first_not_of(". ") == std::string::npos) return "_";
+  return out;
+}
+
+std::string RepeatChar(char c, int n) { return n > 0 ? std::string(static_cast<std::size_t>(n), c) : std::string(); }
+
+std::vector<std::string> SplitColons(const std::string& text, std::size_t minPieces) {
+  std::vector<std::string> pieces;
+  SplitString(text, "::", pieces, true);
+  if (pieces.size() < minPieces) pieces.resize(minPieces);
+  return pieces;
+}
+
+int ParseLeadingInt(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  long long v = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    v = v * 10 + (text[i++] - '0');
+    if (v > INT_MAX) { v = static_cast<long long>(INT_MAX) + (neg ? 1 : 0); break; }
+  }
+  return static_cast<int>(neg ? -v : v);
+}
