@@ -1,0 +1,97 @@
+// The contract between a build job (JAR, CHM, TXT book or the tidy job) and its starter:
+// the parameter block, the progress record, the sink that receives records synchronously
+// on the worker's thread, and the run flag the job polls.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+
+// The message number of progress records (kept for the receivers that dispatch on it).
+constexpr unsigned WM_BUILD_PROGRESS = 0x4C8;
+
+enum BuildProgressCode {
+  BUILD_START = 16,
+  BUILD_JAR_OPENED = 17,
+  BUILD_CHAPTER_STARTED = 18,
+  BUILD_FILE_ADDED = 21,
+  BUILD_PART_ADDED = 22,
+  BUILD_FINISHED = 32,
+  BUILD_STOPPED = 256,
+  BUILD_ERROR = 512,
+  BUILD_WARNING = 768,
+};
+
+// BUILD_ERROR values (also the job's result) and BUILD_WARNING values.
+enum BuildErrorCode { BUILD_ERR_PROJECT_MISSING = 16, BUILD_ERR_JAR_CREATE = 17 };
+enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2 };
+
+struct BuildProgress {
+  int Code = 0;
+  std::string Text1;
+  std::string Text2;
+  int Value1 = 0;
+  int Value2 = 0;
+};
+
+// Receiver of a job's records. Every call is synchronous on the worker's thread; the record
+// lives on the worker's stack and is valid only during the call.
+class IBuildProgressSink {
+ public:
+  virtual ~IBuildProgressSink() = default;
+  virtual void OnBuildProgress(const BuildProgress& record) = 0;
+  // The final message, sent when the job function has returned (result as its value).
+  virtual void OnBuildFinal(int result) {}
+  // A message a job shows to the user from the worker (GBK text); returns when answered.
+  virtual void ShowMessage(const std::string& text) {}
+};
+
+struct BuildParams {
+  IBuildProgressSink* NotifyWnd = nullptr;  // null: the job sends nothing and still runs
+  unsigned NotifyMsg = WM_BUILD_PROGRESS;
+  CBookSettings Settings;                   // the job's own copy; ProjectPath names the project
+  std::atomic<int>* RunFlag = nullptr;      // non-zero: go on; 0: stop. Outlives the worker.
+};
+
+// A job's one record, reused for every send as the protocol describes (fields a send does
+// not set keep their previous values), and the sends themselves.
+class BuildReporter {
+ public:
+  BuildReporter(IBuildProgressSink* sink, std::atomic<int>* runFlag) : sink_(sink), run_(runFlag) {}
+
+  BuildProgress& Record() { return rec_; }
+  // Sets the code and sends the record as it stands.
+  void Send(int code) {
+    rec_.Code = code;
+    if (sink_) sink_->OnBuildProgress(rec_);
+  }
+  void Send(int code, const std::string& text1, int value1, int value2) {
+    rec_.Text1 = text1;
+    rec_.Value1 = value1;
+    rec_.Value2 = value2;
+    Send(code);
+  }
+  void Message(const std::string& text) {
+    if (sink_) sink_->ShowMessage(text);
+  }
+  bool Running() const { return run_ == nullptr || run_->load() != 0; }
+  void ClearRunFlag() {
+    if (run_) run_->store(0);
+  }
+  IBuildProgressSink* Sink() const { return sink_; }
+  std::atomic<int>* RunFlag() const { return run_; }
+
+ private:
+  IBuildProgressSink* sink_;
+  std::atomic<int>* run_;
+  BuildProgress rec_;
+};
+
+// The worker procedure: runs the job with the block's fields, then sends the final message.
+template <typename Job>
+int RunBuildJob(BuildParams& params, Job&& job) {
+  int result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag);
+  if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
+  return result;
+}
