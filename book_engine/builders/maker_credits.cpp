@@ -1,0 +1,21 @@
+#include "book_engine/builders/maker_credits.h"
+
+#include "platform/text/codepage.h"
+
+const MakerCredits& GetMakerCredits() {
+  static const MakerCredits credits = [] {
+    auto g = [](const char* utf8) { return plat::text::Utf8ToGbk(utf8); };
+    MakerCredits c;
+    c.CreditLine = g("本书由 QuilloJar 电子书制作工具生成");
+    c.Email = "quillo@localhost";
+    c.HomeHost = "localhost";
+    c.Location = g("Quillo 工作室 中国 2026");
+    c.ProductName = "QuilloJar";
+    c.AuthorNick = g("Quillo 团队");
+    c.HomeTown = g("中国");
+    c.LogoImageUrl = "http://localhost/logo.gif";
+    c.BannerMovieUrl = "http://localhost/logo.swf";
+    return c;
+  }();
+  return credits;
+}
