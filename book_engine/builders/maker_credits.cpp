@@ -8,6 +8,7 @@ const MakerCredits& GetMakerCredits() {
     MakerCredits c;
     c.CreditLine = g("本书由 QuilloJar 电子书制作工具生成");
     c.Email = "quillo@localhost";
+    c.HomePageUrl = "http://localhost/";
     c.HomeHost = "localhost";
     c.Location = g("Quillo 工作室 中国 2026");
     c.ProductName = "QuilloJar";

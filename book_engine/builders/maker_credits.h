@@ -7,6 +7,7 @@
 struct MakerCredits {
   std::string CreditLine;    // who made the software
   std::string Email;         // the maker's contact address
+  std::string HomePageUrl;   // the maker's home page
   std::string HomeHost;      // host of the maker's home page
   std::string Location;      // home town, country and year
   std::string ProductName;   // product name of the maker's software

@@ -1,8 +1,8 @@
 #include "book_engine/builders/jar/jar_formats.h"
 
 #include <cstdio>
-#include <mutex>
 
+#include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/text/encodings.h"
 #include "platform/text/codepage.h"
@@ -14,14 +14,6 @@ std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
 const std::string kRule(28, '-');
 const std::string kCrLf = "\r\n";
 const std::string kReaderLine = "QuilloBookReader v1.0";
-
-std::mutex g_clockMutex;
-JarClock g_clock;
-
-std::time_t Now() {
-  std::lock_guard<std::mutex> lock(g_clockMutex);
-  return g_clock ? g_clock() : std::time(nullptr);
-}
 
 }  // namespace
 
@@ -44,11 +36,6 @@ const JarModuleInfo* JarModuleForPhoneType(int phoneType) {
   if (phoneType >= 0 && phoneType <= 3) return &m[static_cast<std::size_t>(phoneType)];
   if (phoneType > 17 || phoneType < 0) return &m[0];
   return nullptr;
-}
-
-void SetJarClock(JarClock clock) {
-  std::lock_guard<std::mutex> lock(g_clockMutex);
-  g_clock = std::move(clock);
 }
 
 std::string LengthDigits(long long n) {
@@ -78,15 +65,7 @@ std::string JarCreditsBlock() {
 
 std::string JarAboutTextGbk(const CBookSettings& s) {
   const MakerCredits& c = GetMakerCredits();
-  std::time_t t = Now();
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char date[64], time[64];
-  std::snprintf(date, sizeof date, "%04d%s%02d%s%02d%s", tm.tm_year + 1900, G("年").c_str(), tm.tm_mon + 1,
-                G("月").c_str(), tm.tm_mday, G("日").c_str());
-  int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
-  std::snprintf(time, sizeof time, "%d:%02d:%02d %s", hour12, tm.tm_min, tm.tm_sec,
-                (tm.tm_hour < 12 ? G("上午") : G("下午")).c_str());
+  std::time_t now = BookNow();
   const std::string full2 = "\xA1\xA1\xA1\xA1";  // two full-width blanks
 
   std::string out;
@@ -100,7 +79,7 @@ std::string JarAboutTextGbk(const CBookSettings& s) {
   out += G("作者:") + s.BookAuthor + kCrLf;
   out += G("下载:") + s.LocationUrl + kCrLf;
   out += G("发布:") + s.Producers + " " + s.ProducersEmail + kCrLf;
-  out += G("时间:") + date + " " + time + kCrLf + kCrLf;
+  out += G("时间:") + FormatBookDate(now) + " " + FormatBookTime(now) + kCrLf + kCrLf;
   out += G("相关声明：") + kCrLf;
   out += full2 + G("本电子书由发布者使用") + c.ProductName +
          G("制作，作品的版权归原作者所有，与发布者及制作软件无关；原作者如有异议，请与发布者联系。") + kCrLf;

@@ -3,8 +3,6 @@
 // Inputs are GBK; outputs are the bytes stored in the jar.
 #pragma once
 
-#include <ctime>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +40,6 @@ struct JarModuleInfo {
 // The module of a phone type: 0 and anything above 17 is Vorn; 4..17 select none (null).
 const JarModuleInfo* JarModuleForPhoneType(int phoneType);
 const std::vector<JarModuleInfo>& JarModules();
-
-// The clock the about text takes its date and time from; tests set it.
-using JarClock = std::function<std::time_t()>;
-void SetJarClock(JarClock clock);  // an empty function restores the system clock
 
 // FF FE, the ten-digit length header in text mode 1, then the text as UTF-16LE.
 std::string EncodePhoneText(std::string_view gbk, int textMode);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/text/encodings.h"
@@ -120,7 +121,7 @@ TEST(JarFormats, IndexFormsAndLongStrings) {
 }
 
 TEST(JarFormats, AboutTextUsesTheClockAndSettings) {
-  SetJarClock([] {
+  SetBookClock([] {
     std::tm tm{};
     tm.tm_year = 2026 - 1900; tm.tm_mon = 11; tm.tm_mday = 7; tm.tm_hour = 15; tm.tm_min = 4; tm.tm_sec = 5;
     tm.tm_isdst = -1;
@@ -130,7 +131,7 @@ TEST(JarFormats, AboutTextUsesTheClockAndSettings) {
   s.BookTitle = G(u8"标题甲");
   s.BookAuthor = G(u8"作者乙");
   std::string about = JarAboutTextGbk(s);
-  SetJarClock({});
+  SetBookClock({});
   EXPECT_NE(about.find(G(u8"标题:标题甲\r\n")), std::string::npos);
   EXPECT_NE(about.find(G(u8"作者:作者乙\r\n")), std::string::npos);
   EXPECT_NE(about.find(G(u8"时间:2026年12月07日 3:04:05 下午\r\n\r\n")), std::string::npos);
