@@ -156,7 +156,14 @@ std::string CProjectFile::BuildHeaderText(const CBookSettings& s) {
   AppendEntry(out, "fixtext=", std::to_string(s.FixText));
   AppendEntry(out, "html2txt=", std::to_string(s.Htm2Txt));
   for (const FixRule& r : s.Rules) {
-    out += AnsiToUtf8("fix=" + FormatFixRule(r));
+    // Each text converted on its own, so that a lone lead byte at the end of a text (or a
+    // separator byte of 0x80 or more) cannot swallow the "::" after it; for whole
+    // characters this is the same as converting the entry at once.
+    std::string sep;
+    if (r.Separator != 0) sep.push_back(r.Separator);
+    out += "fix=" + std::to_string(r.ID) + "::" + std::to_string(r.Int1) + "::" + std::to_string(r.Int2);
+    for (const std::string* t : {&r.Str1, &r.Str2, &r.Str3, static_cast<const std::string*>(&sep)}) out += "::" + AnsiToUtf8(*t);
+    out += "::" + std::to_string(r.Int3);
     out.push_back('\0');
   }
   return out;

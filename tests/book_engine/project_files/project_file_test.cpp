@@ -320,6 +320,23 @@ TEST_F(ProjectFileTest, RuleEntriesRoundTrip) {
   r.Separator = 0;
   EXPECT_EQ(FormatFixRule(r), G(u8"181::0::0::甲/乙::a/b::::::1"));
   EXPECT_EQ(ParseFixRule(FormatFixRule(r)), r);
+
+  // A text ending in a lone lead byte and a separator byte of 0x80 or more keep the fields
+  // after them in place (each becomes "?").
+  r.Str2 = "a\xD6";
+  r.Separator = '\xA1';
+  CBookSettings s;
+  s.Rules = {r};
+  CProjectFile w;
+  ASSERT_EQ(w.WriteProject(Path("r.proj"), s, {}), 1);
+  CBookSettings back;
+  ChapterList list;
+  ASSERT_EQ(w.ReadProject(Path("r.proj"), back, list), 1);
+  ASSERT_EQ(back.Rules.size(), 1u);
+  EXPECT_EQ(back.Rules[0].Str2, "a?");
+  EXPECT_EQ(back.Rules[0].Str3, "");
+  EXPECT_EQ(back.Rules[0].Separator, '?');
+  EXPECT_EQ(back.Rules[0].Int3, 1);
 }
 
 TEST_F(ProjectFileTest, LocationAndChapterTextsWithMissingPieces) {
