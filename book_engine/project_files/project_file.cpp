@@ -1,0 +1,352 @@
+#include "book_engine/project_files/project_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <optional>
+
+#include "book_engine/text/encodings.h"
+#include "book_engine/text/text_utils.h"
+#include "platform/fs/fs.h"
+
+namespace {
+
+// Largest project file the reader accepts (a project of many thousands of chapters is a
+// few megabytes).
+constexpr std::uint64_t kMaxProjectFile = 256ull << 20;
+
+void PutU32(std::string& out, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void PutU32At(unsigned char* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+}
+std::uint32_t GetU32(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+// The 64-byte block of a chapter, byte for byte.
+std::string PackBlock(const ChapterItem& c) {
+  std::string b;
+  b.reserve(ChapterItem::kBlockSize);
+  PutU32(b, c.RecordSize);
+  PutU32(b, c.Reserved1);
+  PutU32(b, static_cast<std::uint32_t>(c.Index));
+  PutU32(b, c.Reserved2);
+  b.push_back(static_cast<char>(c.FileType));
+  b.push_back(static_cast<char>(c.Reserved3));
+  b.push_back(static_cast<char>(c.LockFlags));
+  b.push_back(static_cast<char>(c.DownloadState));
+  b.append(c.UpdateTime, ChapterItem::kTimeSize);
+  b.append(c.DownloadTime, ChapterItem::kTimeSize);
+  PutU32(b, static_cast<std::uint32_t>(c.FileSize));
+  b.append(reinterpret_cast<const char*>(c.Reserved4), sizeof c.Reserved4);
+  return b;
+}
+
+void UnpackBlock(const unsigned char* p, ChapterItem& c) {
+  c.RecordSize = GetU32(p);
+  c.Reserved1 = GetU32(p + 4);
+  c.Index = static_cast<std::int32_t>(GetU32(p + 8));
+  c.Reserved2 = GetU32(p + 12);
+  c.FileType = p[16];
+  c.Reserved3 = p[17];
+  c.LockFlags = p[18];
+  c.DownloadState = p[19];
+  std::memcpy(c.UpdateTime, p + 20, ChapterItem::kTimeSize);
+  std::memcpy(c.DownloadTime, p + 36, ChapterItem::kTimeSize);
+  c.UpdateTime[ChapterItem::kTimeSize - 1] = 0;
+  c.DownloadTime[ChapterItem::kTimeSize - 1] = 0;
+  c.FileSize = static_cast<std::int32_t>(GetU32(p + 52));
+  std::memcpy(c.Reserved4, p + 56, sizeof c.Reserved4);
+}
+
+void AppendEntry(std::string& out, const std::string& key, const std::string& utf8Value) {
+  out += key;
+  out += utf8Value;
+  out.push_back('\0');
+}
+
+bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// The pieces of text that end with a NUL (bytes after the last NUL are ignored).
+std::vector<std::string> NulPieces(std::string_view text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\0') {
+      pieces.emplace_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return pieces;
+}
+
+// A bounded view of the whole file.
+class Reader {
+ public:
+  explicit Reader(std::string_view data) : data_(data) {}
+  // The u32 at off, when 4 bytes are there.
+  std::optional<std::uint32_t> U32(std::uint64_t off) const {
+    if (off > data_.size() || data_.size() - off < 4) return std::nullopt;
+    return GetU32(reinterpret_cast<const unsigned char*>(data_.data() + off));
+  }
+  // n bytes at off, when they are all there.
+  std::optional<std::string_view> Bytes(std::uint64_t off, std::uint64_t n) const {
+    if (off > data_.size() || data_.size() - off < n) return std::nullopt;
+    return data_.substr(off, n);
+  }
+  // A section at off: a u32 length and that many bytes.
+  std::optional<std::string_view> Section(std::uint64_t off) const {
+    auto len = U32(off);
+    if (!len) return std::nullopt;
+    return Bytes(off + 4, *len);
+  }
+  std::uint64_t Size() const { return data_.size(); }
+
+ private:
+  std::string_view data_;
+};
+
+}  // namespace
+
+CProjectFile::CProjectFile() {
+  for (auto& r : reserved_) r.clear();
+}
+
+std::string CProjectFile::GetCommentText() { return "#"; }
+
+std::string FormatFixRule(const FixRule& r) {
+  std::string sep;
+  if (r.Separator != 0) sep.push_back(r.Separator);
+  return std::to_string(r.ID) + "::" + std::to_string(r.Int1) + "::" + std::to_string(r.Int2) + "::" + r.Str1 +
+         "::" + r.Str2 + "::" + r.Str3 + "::" + sep + "::" + std::to_string(r.Int3);
+}
+
+FixRule ParseFixRule(const std::string& text) {
+  std::vector<std::string> p = SplitColons(text, 8);
+  FixRule r;
+  r.ID = ParseLeadingInt(p[0]);
+  r.Int1 = ParseLeadingInt(p[1]);
+  r.Int2 = ParseLeadingInt(p[2]);
+  r.Str1 = p[3];
+  r.Str2 = p[4];
+  r.Str3 = p[5];
+  std::size_t i = p[6].find_first_not_of(" \t\r\n\v\f");
+  r.Separator = i == std::string::npos ? '\0' : p[6][i];
+  r.Int3 = ParseLeadingInt(p[7]);
+  return r;
+}
+
+std::string CProjectFile::BuildHeaderText(const CBookSettings& s) {
+  std::string out;
+  AppendEntry(out, "locationname=", AnsiToUtf8(s.LocationName));
+  AppendEntry(out, "locationurl=", AnsiToUtf8(s.LocationUrl));
+  AppendEntry(out, "booktitle=", AnsiToUtf8(s.BookTitle));
+  AppendEntry(out, "bookfilename=", AnsiToUtf8(s.BookFileName));
+  AppendEntry(out, "jarbooktitle=", AnsiToUtf8(s.JarBookTitle));
+  AppendEntry(out, "jarfilename=", AnsiToUtf8(s.JarFileName));
+  AppendEntry(out, "bookauthor=", AnsiToUtf8(s.BookAuthor));
+  AppendEntry(out, "bookwhereform=", AnsiToUtf8(s.BookWhereForm));
+  AppendEntry(out, "producers=", AnsiToUtf8(s.Producers));
+  AppendEntry(out, "producersemail=", AnsiToUtf8(s.ProducersEmail));
+  AppendEntry(out, "bookbjarname=", std::to_string(s.Bjarname));
+  AppendEntry(out, "bookbjarfile=", std::to_string(s.BookBjarFile));
+  AppendEntry(out, "fixtext=", std::to_string(s.FixText));
+  AppendEntry(out, "html2txt=", std::to_string(s.Htm2Txt));
+  for (const FixRule& r : s.Rules) {
+    // Each text converted on its own, so that a lone lead byte at the end of a text (or a
+    // separator byte of 0x80 or more) cannot swallow the "::" after it; for whole
+    // characters this is the same as converting the entry at once.
+    std::string sep;
+    if (r.Separator != 0) sep.push_back(r.Separator);
+    out += "fix=" + std::to_string(r.ID) + "::" + std::to_string(r.Int1) + "::" + std::to_string(r.Int2);
+    for (const std::string* t : {&r.Str1, &r.Str2, &r.Str3, static_cast<const std::string*>(&sep)}) out += "::" + AnsiToUtf8(*t);
+    out += "::" + std::to_string(r.Int3);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+std::string CProjectFile::BuildChapterText(const ChapterItem& c) {
+  std::string out;
+  for (const std::string* t : {&c.Title, &c.FileName, &c.OrigTitle, &c.OrigPath}) {
+    out += AnsiToUtf8(*t);
+    out.push_back('\0');
+  }
+  return out;
+}
+
+int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters) {
+  std::string location = AnsiToUtf8(s.LocationUrl);
+  location.push_back('\0');
+  location += AnsiToUtf8(s.LocationName);
+  location.push_back('\0');
+  std::string headerText = BuildHeaderText(s);
+  std::string comment = GetCommentText();
+  std::string intro = AnsiToUtf8(s.Intro);
+  headerTextLength_ = static_cast<std::uint32_t>(headerText.size());
+  commentLength_ = static_cast<std::uint32_t>(comment.size());
+
+  // Offsets follow from the lengths; the file format has 32-bit offsets.
+  std::uint64_t offHeaderText = kHeaderSize + location.size();
+  std::uint64_t offComment = offHeaderText + 4 + headerText.size();
+  std::uint64_t offReserved[3];
+  offReserved[0] = offComment + 4 + comment.size();
+  offReserved[1] = offReserved[0] + 4 + reserved_[0].size();
+  offReserved[2] = offReserved[1] + 4 + reserved_[1].size();
+  std::uint64_t offIntro = offReserved[2] + 4 + reserved_[2].size();
+  std::uint64_t offEnd = offIntro + 4 + intro.size();
+  std::uint64_t offCount = offEnd + 4;
+  if (offCount > UINT32_MAX || chapters.size() > UINT32_MAX) return 0;
+
+  header_.fill(0);
+  std::memcpy(header_.data(), kMagic, 6);
+  header_[6] = 1;
+  PutU32At(&header_[8], 56);
+  header_[13] = 1;
+  PutU32At(&header_[16], static_cast<std::uint32_t>(offHeaderText));
+  PutU32At(&header_[20], static_cast<std::uint32_t>(offComment));
+  PutU32At(&header_[24], static_cast<std::uint32_t>(offCount));
+  for (int i = 0; i < 3; ++i) PutU32At(&header_[28 + 4 * i], static_cast<std::uint32_t>(offReserved[i]));
+  PutU32At(&header_[40], static_cast<std::uint32_t>(offIntro));
+  for (int i = 0; i < 4; ++i) PutU32At(&header_[44 + 4 * i], static_cast<std::uint32_t>(offEnd));
+  PutU32At(&header_[60], static_cast<std::uint32_t>(location.size()));
+
+  std::string head(reinterpret_cast<const char*>(header_.data()), header_.size());
+  head += location;
+  PutU32(head, headerTextLength_);
+  head += headerText;
+  PutU32(head, commentLength_);
+  head += comment;
+  for (const std::string& r : reserved_) {
+    PutU32(head, static_cast<std::uint32_t>(r.size()));
+    head += r;
+  }
+  PutU32(head, static_cast<std::uint32_t>(intro.size()));
+  head += intro;
+  PutU32(head, 0);
+  PutU32(head, static_cast<std::uint32_t>(chapters.size()));
+
+  plat::fs::AtomicWriter out;
+  if (!out.Open(path) || !out.Write(head)) return 0;
+  for (ChapterItem& c : chapters) {
+    std::string text = BuildChapterText(c);
+    if (text.size() > UINT32_MAX - kHeaderSize) return 0;
+    c.RecordSize = static_cast<std::uint32_t>(kHeaderSize + text.size());
+    if (!out.Write(PackBlock(c)) || !out.Write(text)) return 0;
+  }
+  return out.Commit() ? 1 : 0;
+}
+
+int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, ChapterList& chapters) {
+  plat::fs::File f;
+  if (!f.Open(path, "rb")) return 0;
+  if (!f.ReadExact(header_.data(), header_.size())) return 0;
+  if (std::memcmp(header_.data(), kMagic, 6) != 0) return 0;
+  auto size = f.Size();
+  if (!size || *size > kMaxProjectFile || *size < kHeaderSize) return 0;
+  std::string data(static_cast<std::size_t>(*size), '\0');
+  if (!f.Seek(0) || !f.ReadExact(data.data(), data.size())) return 0;
+  f.Close();
+  // The file may have changed between the two reads.
+  if (std::memcmp(data.data(), header_.data(), kHeaderSize) != 0) return 0;
+  Reader in(data);
+
+  // Everything is read into copies, which replace the caller's only when the whole file
+  // was sound.
+  CBookSettings s = settings;
+  ChapterList added;
+
+  s.LocationUrl.clear();
+  s.LocationName.clear();
+  std::uint32_t locationLength = GetU32(&header_[60]);
+  if (locationLength > 0) {
+    auto loc = in.Bytes(kHeaderSize, locationLength);
+    if (!loc) return 0;
+    std::vector<std::string> pieces = NulPieces(*loc);
+    if (!pieces.empty()) s.LocationUrl = Utf8ToAnsi(pieces[0]);
+    if (pieces.size() > 1) s.LocationName = Utf8ToAnsi(pieces[1]);
+  }
+
+  auto headerText = in.Section(GetU32(&header_[16]));
+  if (!headerText) return 0;
+  headerTextLength_ = static_cast<std::uint32_t>(headerText->size());
+  if (!headerText->empty()) {
+    s.Rules.clear();
+    for (const std::string& entry : NulPieces(*headerText)) {
+      std::size_t eq = entry.find('=');
+      if (eq == std::string::npos) continue;
+      std::string value = entry.substr(eq + 1);
+      struct Key {
+        const char* key;
+        std::string* text;
+        int* number;
+      };
+      const Key keys[] = {
+          {"locationname=", &s.LocationName, nullptr}, {"locationurl=", &s.LocationUrl, nullptr},
+          {"booktitle=", &s.BookTitle, nullptr},       {"bookfilename=", &s.BookFileName, nullptr},
+          {"jarbooktitle=", &s.JarBookTitle, nullptr}, {"bookauthor=", &s.BookAuthor, nullptr},
+          {"bookwhereform=", &s.BookWhereForm, nullptr}, {"producers=", &s.Producers, nullptr},
+          {"producersemail=", &s.ProducersEmail, nullptr}, {"bookbjarname=", nullptr, &s.Bjarname},
+          {"jarfilename=", &s.JarFileName, nullptr},   {"bookbjarfile=", nullptr, &s.BookBjarFile},
+          {"fixtext=", nullptr, &s.FixText},           {"html2txt=", nullptr, &s.Htm2Txt},
+      };
+      bool matched = false;
+      for (const Key& k : keys) {
+        if (!StartsWith(entry, k.key)) continue;
+        if (k.text) *k.text = Utf8ToAnsi(value);
+        else *k.number = ParseLeadingInt(value);
+        matched = true;
+        break;
+      }
+      if (!matched && StartsWith(entry, "fix=")) s.Rules.push_back(ParseFixRule(Utf8ToAnsi(value)));
+    }
+  }
+
+  // The comment section is not used.
+  auto intro = in.Section(GetU32(&header_[40]));
+  if (!intro) return 0;
+  if (!intro->empty()) s.Intro = Utf8ToAnsi(*intro);
+
+  std::uint64_t offCount = GetU32(&header_[24]);
+  auto count = in.U32(offCount);
+  if (!count) return 0;
+  std::uint64_t pos = offCount + 4;
+  // Every record takes at least its 64-byte block.
+  if (*count > (in.Size() - pos) / ChapterItem::kBlockSize) return 0;
+  added.reserve(*count);
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto block = in.Bytes(pos, ChapterItem::kBlockSize);
+    if (!block) return 0;
+    ChapterItem c;
+    UnpackBlock(reinterpret_cast<const unsigned char*>(block->data()), c);
+    if (c.RecordSize < ChapterItem::kBlockSize) return 0;
+    auto text = in.Bytes(pos + ChapterItem::kBlockSize, c.RecordSize - ChapterItem::kBlockSize);
+    if (!text) return 0;
+    std::vector<std::string> pieces = NulPieces(*text);
+    pieces.resize(std::max<std::size_t>(pieces.size(), 4));
+    c.Title = Utf8ToAnsi(pieces[0]);
+    c.FileName = Utf8ToAnsi(pieces[1]);
+    c.OrigTitle = Utf8ToAnsi(pieces[2]);
+    c.OrigPath = Utf8ToAnsi(pieces[3]);
+    pos += c.RecordSize;
+    added.push_back(std::move(c));
+  }
+
+  settings = std::move(s);
+  chapters.insert(chapters.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  return 1;
+}
+
+std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]) {
+  std::memset(field, 0, sizeof field);
+  std::tm tm{};
+  if (!localtime_r(&t, &tm)) return {};
+  char buf[64];
+  std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%d:%H%M%S", &tm);
+  n = std::min(n, ChapterItem::kTimeSize - 1);
+  std::memcpy(field, buf, n);
+  return std::string(field, n);
+}
