@@ -1,0 +1,43 @@
+// The program-wide settings file (QuConfig.ini: book defaults and the scheme library)
+// and the state file (korrin.ini) that the maker writes when its main window closes.
+#pragma once
+
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+
+inline constexpr const char* kConfigIniFile = "QuConfig.ini";
+inline constexpr const char* kStateIniFile = "korrin.ini";
+
+class CSettingsStore {
+ public:
+  // A scheme library holds at most this many stored schemes; a larger "Num" is read as this.
+  static constexpr int kMaxSchemes = 10000;
+
+  CSettingsStore() = default;
+  virtual ~CSettingsStore() = default;
+
+  // The fifteen configuration keys into or from settings. Missing keys give the defaults.
+  void LoadConfig(CBookSettings& settings) const;
+  // False when the file could not be written (the old file is kept).
+  bool SaveConfig(const CBookSettings& settings) const;
+  // Reads the scheme library into g_pFixLib (replacing the one there) and sets
+  // g_pCurFixScheme; the built-in scheme is first and current unless "No" names a stored one.
+  void LoadFixLib() const;
+  // Appends the rules stored for scheme n.
+  void LoadFixSchemeRules(FixScheme& scheme, int n) const;
+  // Writes the whole library of g_pFixLib in one change and clears the schemes' Changed.
+  bool SaveFixLib() const;
+  bool SaveState() const;
+
+  std::string StateIni;   // full path of korrin.ini
+  std::string ConfigIni;  // full path of QuConfig.ini
+};
+
+extern CSettingsStore* g_pSettingsStore;
+
+// Copies the values of the CHM tab of the project settings dialog: the font-size text
+// ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
+// the check box that deletes the HHP file after the build.
+void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
+                        CBookSettings& settings);

@@ -1,0 +1,115 @@
+#include "platform/zip/zip_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace plat::zip::detail {
+
+bool Stream::Seek(std::int64_t offset, int origin) {
+  std::int64_t base = 0;
+  if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = static_cast<std::int64_t>(pos_);
+  else if (origin == ZLIB_FILEFUNC_SEEK_END) base = static_cast<std::int64_t>(size_);
+  else if (origin != ZLIB_FILEFUNC_SEEK_SET) return false;
+  if ((offset > 0 && base > std::numeric_limits<std::int64_t>::max() - offset) || base + offset < 0) return false;
+  std::uint64_t target = static_cast<std::uint64_t>(base + offset);
+  if (!SeekTo(target)) return false;
+  pos_ = target;
+  return true;
+}
+
+bool FileStream::Open(std::string_view path, const char* mode) {
+  if (!file_.Open(path, mode)) return false;
+  auto size = file_.Size();
+  if (!size) {
+    file_.Close();
+    return false;
+  }
+  size_ = *size;
+  pos_ = filePos_ = 0;
+  return true;
+}
+
+std::size_t FileStream::Read(void* buf, std::size_t n) {
+  if (pos_ >= size_) return 0;
+  if (filePos_ != pos_ && !file_.Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
+  filePos_ = pos_;
+  long long got = file_.Read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_)));
+  if (got < 0) return failed_ = true, 0;
+  pos_ += static_cast<std::uint64_t>(got);
+  filePos_ = pos_;
+  return static_cast<std::size_t>(got);
+}
+
+std::size_t FileStream::Write(const void* buf, std::size_t n) {
+  if (filePos_ != pos_ && !file_.Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
+  filePos_ = pos_;
+  if (!file_.Write(buf, n)) {
+    failed_ = true;
+    filePos_ = std::numeric_limits<std::uint64_t>::max();  // unknown now
+    return 0;
+  }
+  pos_ += n;
+  filePos_ = pos_;
+  size_ = std::max(size_, pos_);
+  return n;
+}
+
+bool FileStream::SeekTo(std::uint64_t pos) {
+  return pos <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+}
+
+bool FileStream::Close() { return file_.IsOpen() ? file_.Close() && !failed_ : true; }
+
+MemoryStream::MemoryStream(std::string data) : data_(std::move(data)) { size_ = data_.size(); }
+
+std::size_t MemoryStream::Read(void* buf, std::size_t n) {
+  if (pos_ >= data_.size()) return 0;
+  std::size_t k = static_cast<std::size_t>(std::min<std::uint64_t>(n, data_.size() - pos_));
+  std::memcpy(buf, data_.data() + pos_, k);
+  pos_ += k;
+  return k;
+}
+
+std::size_t MemoryStream::Write(const void* buf, std::size_t n) {
+  if (pos_ > data_.max_size() - n) return failed_ = true, 0;
+  std::size_t end = static_cast<std::size_t>(pos_) + n;
+  if (end > data_.size()) data_.resize(end);
+  std::memcpy(data_.data() + pos_, buf, n);
+  pos_ = end;
+  size_ = data_.size();
+  return n;
+}
+
+bool MemoryStream::SeekTo(std::uint64_t pos) { return pos <= data_.max_size(); }
+
+namespace {
+Stream* S(voidpf stream) { return static_cast<Stream*>(stream); }
+
+voidpf ZCALLBACK OpenCb(voidpf opaque, const void*, int) { return opaque; }
+uLong ZCALLBACK ReadCb(voidpf, voidpf stream, void* buf, uLong size) { return S(stream)->Read(buf, size); }
+uLong ZCALLBACK WriteCb(voidpf, voidpf stream, const void* buf, uLong size) { return S(stream)->Write(buf, size); }
+ZPOS64_T ZCALLBACK TellCb(voidpf, voidpf stream) { return S(stream)->Tell(); }
+long ZCALLBACK SeekCb(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  // minizip passes a step back from the current position as a negative value cast to
+  // ZPOS64_T (as fseeko would take it); Seek refuses any position before the start.
+  return S(stream)->Seek(static_cast<std::int64_t>(offset), origin) ? 0 : -1;
+}
+int ZCALLBACK CloseCb(voidpf, voidpf) { return 0; }  // the owner closes the stream
+int ZCALLBACK ErrorCb(voidpf, voidpf stream) { return S(stream)->Failed() ? 1 : 0; }
+}  // namespace
+
+zlib_filefunc64_def FileFuncs(Stream* stream) {
+  zlib_filefunc64_def f{};
+  f.zopen64_file = OpenCb;
+  f.zread_file = ReadCb;
+  f.zwrite_file = WriteCb;
+  f.ztell64_file = TellCb;
+  f.zseek64_file = SeekCb;
+  f.zclose_file = CloseCb;
+  f.zerror_file = ErrorCb;
+  f.opaque = stream;
+  return f;
+}
+
+}  // namespace plat::zip::detail

@@ -1,0 +1,66 @@
+// The byte streams under minizip: a file through platform/fs or a memory buffer, handed to
+// minizip as a zlib_filefunc64_def. Internal to platform/zip.
+#pragma once
+
+#include <minizip/ioapi.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/fs/fs.h"
+
+namespace plat::zip::detail {
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Count of bytes read or written; short on failure or at the end.
+  virtual std::size_t Read(void* buf, std::size_t n) = 0;
+  virtual std::size_t Write(const void* buf, std::size_t n) = 0;
+  std::uint64_t Tell() const { return pos_; }
+  std::uint64_t Size() const { return size_; }
+  // origin: ZLIB_FILEFUNC_SEEK_SET / _CUR / _END. Positions beyond the end are allowed
+  // (a read there gives nothing, a write there extends the stream).
+  bool Seek(std::int64_t offset, int origin);
+  bool Failed() const { return failed_; }
+
+ protected:
+  virtual bool SeekTo(std::uint64_t pos) = 0;
+  std::uint64_t pos_ = 0, size_ = 0;
+  bool failed_ = false;
+};
+
+class FileStream final : public Stream {
+ public:
+  // mode "rb" to read an existing file, "r+b" to write into an (empty) file.
+  bool Open(std::string_view path, const char* mode);
+  std::size_t Read(void* buf, std::size_t n) override;
+  std::size_t Write(const void* buf, std::size_t n) override;
+  bool Close();
+
+ protected:
+  bool SeekTo(std::uint64_t pos) override;
+
+ private:
+  plat::fs::File file_;
+  std::uint64_t filePos_ = 0;
+};
+
+class MemoryStream final : public Stream {
+ public:
+  explicit MemoryStream(std::string data = {});
+  std::size_t Read(void* buf, std::size_t n) override;
+  std::size_t Write(const void* buf, std::size_t n) override;
+  std::string& Data() { return data_; }
+
+ protected:
+  bool SeekTo(std::uint64_t pos) override;
+
+ private:
+  std::string data_;
+};
+
+// Callbacks that route minizip's I/O to the stream (the file name minizip passes is ignored).
+zlib_filefunc64_def FileFuncs(Stream* stream);
+
+}  // namespace plat::zip::detail

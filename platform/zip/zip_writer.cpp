@@ -1,0 +1,256 @@
+#include <minizip/zip.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/fs/fs.h"
+#include "platform/text/gbk.h"
+#include "platform/zip/zip.h"
+#include "platform/zip/zip_io.h"
+
+namespace plat::zip {
+
+namespace {
+constexpr std::size_t kMaxNameBytes = 32767;  // leaves room for the UTF-8 form in the extra field
+constexpr std::size_t kChunk = 65536;
+constexpr std::uint64_t kZip64From = 0xFFFFFFFFull;
+constexpr std::size_t kLocalHeader = 30, kZip64LocalExtra = 20;
+}  // namespace
+
+struct ZipWriter::Impl {
+  std::unique_ptr<detail::Stream> stream;
+  detail::FileStream* file = nullptr;  // stream, when it is a file
+  std::string target, temp;            // GBK paths of a file archive
+  zlib_filefunc64_def funcs{};
+  zipFile zip = nullptr;
+  // The entry being written.
+  ZipEntry entry;
+  std::uint64_t entryStart = 0, written = 0;
+  std::uint32_t crc = 0;
+  bool zip64 = false, entryOpen = false;
+};
+
+ZipWriter::ZipWriter() = default;
+ZipWriter::~ZipWriter() { Abort(); }
+
+bool ZipWriter::IsOpen() const { return impl_ != nullptr; }
+std::uint64_t ZipWriter::Size() const { return impl_ ? impl_->stream->Size() : 0; }
+
+bool ZipWriter::Fail(std::string message) {
+  error_ = std::move(message);
+  return false;
+}
+
+bool ZipWriter::Create(std::string_view path, const ZipWriteOptions& options) {
+  Abort();
+  std::string target(path);
+  std::string slashed = plat::fs::ToSlashes(path);
+  std::size_t slash = plat::text::FindLastByte(slashed, '/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : slashed.substr(0, slash));
+  std::string base = slash == std::string::npos ? slashed : slashed.substr(slash + 1);
+  if (base.empty() || plat::fs::IsDir(path)) return Fail("not a file path: " + target);
+  std::string temp = plat::fs::CreateUniqueFile(folder, "." + base + ".tmp");
+  if (temp.empty()) return Fail("cannot create a file in " + folder);
+  auto file = std::make_unique<detail::FileStream>();
+  if (!file->Open(temp, "r+b")) {
+    plat::fs::RemoveFile(temp);
+    return Fail("cannot open " + temp);
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->file = file.get();
+  impl->stream = std::move(file);
+  impl->target = target;
+  impl->temp = temp;
+  return Begin(std::move(impl), options);
+}
+
+bool ZipWriter::CreateInMemory(const ZipWriteOptions& options) {
+  Abort();
+  auto impl = std::make_unique<Impl>();
+  impl->stream = std::make_unique<detail::MemoryStream>();
+  return Begin(std::move(impl), options);
+}
+
+bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options) {
+  error_.clear();
+  memory_.clear();
+  entries_.clear();
+  failed_ = false;
+  options_ = options;
+  impl->funcs = detail::FileFuncs(impl->stream.get());
+  impl->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &impl->funcs);
+  if (!impl->zip) {
+    if (!impl->temp.empty()) plat::fs::RemoveFile(impl->temp);
+    return Fail("cannot create the archive");
+  }
+  impl_ = std::move(impl);
+  return true;
+}
+
+bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time) {
+  if (!impl_) return Fail("no archive is open");
+  if (failed_) return Fail("the archive is damaged by an earlier failure");
+  std::string stored = StoredName(name);
+  if (stored.empty() || stored.size() > kMaxNameBytes || stored.find('\0') != std::string::npos)
+    return Fail("unusable entry name");
+  std::string extra = UnicodePathField(stored);
+
+  std::tm tm{};
+  if (options_.fixedTime) {
+    time = *options_.fixedTime;
+    gmtime_r(&time, &tm);
+  } else {
+    localtime_r(&time, &tm);
+  }
+  // A DOS time stamp holds 1980..2107.
+  int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
+  if (year != tm.tm_year + 1900) tm = std::tm{.tm_mday = year == 1980 ? 1 : 31, .tm_mon = year == 1980 ? 0 : 11};
+  zip_fileinfo zi{};
+  zi.tmz_date.tm_sec = static_cast<uInt>(tm.tm_sec);
+  zi.tmz_date.tm_min = static_cast<uInt>(tm.tm_min);
+  zi.tmz_date.tm_hour = static_cast<uInt>(tm.tm_hour);
+  zi.tmz_date.tm_mday = static_cast<uInt>(tm.tm_mday);
+  zi.tmz_date.tm_mon = static_cast<uInt>(tm.tm_mon);
+  zi.tmz_date.tm_year = static_cast<uInt>(year);
+
+  Impl& im = *impl_;
+  im.zip64 = size >= kZip64From;
+  int method = size < 5 ? 0 : Z_DEFLATED;
+  im.entryStart = im.stream->Size();
+  int rc = zipOpenNewFileInZip4_64(im.zip, stored.c_str(), &zi, extra.data(), static_cast<uInt>(extra.size()),
+                                   extra.data(), static_cast<uInt>(extra.size()), nullptr, method,
+                                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                   0 /* made by MS-DOS */, 0 /* no UTF-8 flag */, im.zip64 ? 1 : 0);
+  if (rc != ZIP_OK) {
+    failed_ = true;
+    return Fail("cannot add the entry " + stored);
+  }
+  im.entryOpen = true;
+  im.entry = ZipEntry{};
+  im.entry.name = stored;
+  im.entry.rawName = stored;
+  im.entry.method = method;
+  im.entry.nameLength = stored.size();
+  im.entry.extraLength = extra.size();
+  im.written = 0;
+  im.crc = 0;
+  return true;
+}
+
+bool ZipWriter::WriteData(const void* data, std::size_t n) {
+  Impl& im = *impl_;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, kChunk));
+    if (zipWriteInFileInZip(im.zip, p, k) != ZIP_OK) {
+      failed_ = true;
+      return Fail("cannot write the entry " + im.entry.name);
+    }
+    im.crc = static_cast<std::uint32_t>(crc32(im.crc, reinterpret_cast<const Bytef*>(p), k));
+    im.written += k;
+    p += k;
+    n -= k;
+  }
+  return true;
+}
+
+bool ZipWriter::EndEntry(std::uint64_t* entryBytes) {
+  Impl& im = *impl_;
+  im.entryOpen = false;
+  if (zipCloseFileInZip(im.zip) != ZIP_OK || im.stream->Failed()) {
+    failed_ = true;
+    return Fail("cannot finish the entry " + im.entry.name);
+  }
+  ZipEntry e = std::move(im.entry);
+  e.archiveBytes = im.stream->Size() - im.entryStart;
+  e.uncompressedSize = im.written;
+  e.crc = im.crc;
+  std::uint64_t header = kLocalHeader + e.nameLength + e.extraLength + (im.zip64 ? kZip64LocalExtra : 0);
+  e.compressedSize = e.archiveBytes > header ? e.archiveBytes - header : 0;
+  if (entryBytes) *entryBytes = e.archiveBytes;
+  entries_.push_back(std::move(e));
+  return true;
+}
+
+bool ZipWriter::AddFromMemory(std::string_view name, std::string_view data, std::uint64_t* entryBytes) {
+  if (!BeginEntry(name, data.size(), std::time(nullptr))) return false;
+  if (!WriteData(data.data(), data.size())) return false;
+  return EndEntry(entryBytes);
+}
+
+bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, std::uint64_t* entryBytes) {
+  if (!impl_) return Fail("no archive is open");
+  plat::fs::File in;
+  std::optional<std::uint64_t> size;
+  if (!in.Open(filePath, "rb") || !(size = in.Size())) return Fail("cannot open " + std::string(filePath));
+  std::time_t mtime = plat::fs::ModTime(filePath).value_or(std::time(nullptr));
+  if (!BeginEntry(name, *size, mtime)) return false;
+  std::vector<char> buf(kChunk);
+  for (;;) {
+    long long got = in.Read(buf.data(), buf.size());
+    if (got < 0) {
+      failed_ = true;
+      impl_->entryOpen = false;
+      zipCloseFileInZip(impl_->zip);
+      return Fail("cannot read " + std::string(filePath));
+    }
+    if (got == 0) break;
+    if (!WriteData(buf.data(), static_cast<std::size_t>(got))) return false;
+  }
+  return EndEntry(entryBytes);
+}
+
+bool ZipWriter::Close() {
+  if (!impl_) return Fail("no archive is open");
+  if (failed_) {
+    Abort();
+    return Fail(error_.empty() ? "the archive is damaged by an earlier failure" : error_);
+  }
+  Impl& im = *impl_;
+  int rc = zipClose(im.zip, nullptr);
+  im.zip = nullptr;
+  if (rc != ZIP_OK || im.stream->Failed()) {
+    Abort();
+    return Fail("cannot write the archive's directory");
+  }
+  if (!im.file) {
+    memory_ = std::move(static_cast<detail::MemoryStream&>(*im.stream).Data());
+    impl_.reset();
+    return true;
+  }
+  if (!im.file->Close()) {
+    Abort();
+    return Fail("cannot write " + im.target);
+  }
+  // The new archive gets the old file's permissions, or the usual 0666 less the umask.
+  struct stat st;
+  mode_t mode;
+  if (::stat(plat::fs::OsPath(im.target).c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::chmod(plat::fs::OsPath(im.temp).c_str(), mode);
+  if (!plat::fs::Rename(im.temp, im.target)) {
+    std::string target = im.target;
+    Abort();
+    return Fail("cannot replace " + target);
+  }
+  impl_.reset();
+  return true;
+}
+
+void ZipWriter::Abort() {
+  if (!impl_) return;
+  if (impl_->zip) zipClose(impl_->zip, nullptr);  // frees minizip's state; the bytes are dropped
+  impl_->zip = nullptr;
+  if (impl_->file) {
+    impl_->file->Close();
+    plat::fs::RemoveFile(impl_->temp);
+  }
+  impl_.reset();
+}
+
+}  // namespace plat::zip
