@@ -143,7 +143,7 @@ std::string BuildChmIndexPage(const CBookSettings& s, const ChapterList& chapter
   out += G(" <TR>    <TD class=parttitle align=middle width=100% bgColor=#ccccef   colSpan=4>【目 录 表】</TD></TR>") +
          kCrLf;
   std::size_t k = 0;
-  char num[16];
+  char num[32];
   while (k < chapters.size()) {
     out += std::string("<tr>") + kCrLf;
     for (int cell = 0; cell < 3; ++cell) {

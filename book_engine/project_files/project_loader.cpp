@@ -1,0 +1,170 @@
+// Loading a project in any of its forms: the binary project file, the text project form
+// (a ".proj" without the magic, or the "index.ppr" entry of a ".qupak" package), and the
+// chapter-list block of an ".index" file.
+#include <ctime>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/project_model/book_settings.h"
+#include "book_engine/text/field_string.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "book_engine/text/url.h"
+#include "platform/fs/fs.h"
+#include "platform/text/gbk.h"
+#include "platform/zip/zip.h"
+
+namespace {
+
+constexpr std::uint64_t kMaxTextProject = 64ull << 20;  // a text project or ".index" file
+constexpr std::uint64_t kMaxPackageIndex = 16ull << 20;  // "index.ppr" inside a package
+
+// The host of an address, or the address itself when it does not parse.
+std::string HostOrUrl(const std::string& url) {
+  UrlParts parts;
+  return ParseUrl(url, parts) ? parts.Server : url;
+}
+
+// Fills the times and size of a chapter from its file and the project file's time.
+void StampChapter(ChapterItem& item, const CBookSettings& settings, std::time_t projectTime) {
+  std::string file = settings.GetFullPath(item.FileName);
+  auto mtime = plat::fs::ModTime(file);
+  auto size = plat::fs::IsFile(file) ? plat::fs::FileSize(file) : std::nullopt;
+  // A chapter file that is not there gets the project file's time and size 0.
+  FormatTimeStamp(mtime ? *mtime : projectTime, item.UpdateTime);
+  FormatTimeStamp(projectTime, item.DownloadTime);
+  item.FileSize = size && *size <= 0x7FFFFFFF ? static_cast<std::int32_t>(*size) : 0;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  SplitString(text, "\n", lines, false);
+  return lines;
+}
+
+void ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+  const std::string header = GetTextBetween(text, "[HEADER_BEGIN]", "[HEADER_END]");
+  const std::string links = GetTextBetween(text, "[HREFURL_BEGIN]", "[HREFURL_END]");
+  const std::string rules = GetTextBetween(text, "[FIXTEXT_BEGIN]", "[FIXTEXT_END]");
+
+  s.Rules.clear();
+  if (!rules.empty()) {
+    s.FixText = ParseLeadingInt(GetKeyValue(rules, "FIXTEXT="));
+    s.Htm2Txt = ParseLeadingInt(GetKeyValue(rules, "HTML2TXT="));
+    for (const std::string& line : Lines(rules))
+      if (line.compare(0, 4, "FIX=") == 0) s.Rules.push_back(ParseFixRule(line.substr(4)));
+  } else {
+    s.FixText = g_Config.FixText;
+    s.Htm2Txt = g_Config.Htm2Txt;
+    s.Rules = CurrentSchemeRules();
+  }
+
+  s.LocationName = GetKeyValue(header, "LOCATION_NAME=");
+  s.LocationUrl = GetKeyValue(header, "LOCATION_URL=");
+  s.BookTitle = GetKeyValue(header, "BOOK_NAME=");
+  if (s.BookTitle.empty()) s.BookTitle = CPathSplit(s.ProjectPath).GetTitle();
+  s.BookFileName = GetKeyValue(header, "JAR_FILENAME=");
+  if (s.BookFileName.empty()) s.BookFileName = s.BookTitle;
+  s.JarBookTitle = GetKeyValue(header, "JAR_BOOKNAME=");
+  if (s.JarBookTitle.empty()) s.JarBookTitle = s.BookTitle;
+  s.Bjarname = header.find("BOOK_BJARNAME=") == std::string::npos
+                   ? 1
+                   : ParseLeadingInt(GetKeyValue(header, "BOOK_BJARNAME="));
+  s.BookAuthor = GetKeyValue(header, "BOOK_AUTHOR=");
+  s.BookWhereForm = GetKeyValue(header, "BOOK_WHEREFORM=");
+  s.Producers = GetKeyValue(header, "PRODUCERS=");
+  if (header.find("PRODUCERS=") == std::string::npos || s.Producers.empty()) s.Producers = g_Config.Producers;
+  s.ProducersEmail = GetKeyValue(header, "PRODUCERSEMAIL=");
+  if (header.find("PRODUCERSEMAIL=") == std::string::npos || s.ProducersEmail.empty())
+    s.ProducersEmail = g_Config.ProducersEmail;
+  s.BookBjarFile = 1;
+  s.JarFileName = s.JarBookTitle;
+  if (s.BookAuthor.empty()) s.BookAuthor = HostOrUrl(s.LocationUrl);
+  if (s.BookWhereForm.empty()) s.BookWhereForm = HostOrUrl(s.LocationUrl);
+
+  int n = 0;
+  for (const std::string& line : Lines(links)) {
+    ChapterItem item;
+    CBookSettings::ParseChapterLine(line, item);
+    item.Index = ++n;
+    StampChapter(item, s, projectTime);
+    chapters.push_back(std::move(item));
+  }
+}
+
+void ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+  std::vector<std::string> lines = Lines(GetTextBetween(text, "BEGIN::WEBHARVEST::", "END::WEBHARVEST"));
+  if (lines.size() < 2) return;
+  // Lines end in CR LF in files made on the original platform: the CR is not part of a field.
+  for (auto& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string first = lines[0];
+  if (first.compare(0, 9, "BOOKNAME=") == 0) first.erase(0, 9);
+  CFieldString book(first);
+  s.BookTitle = s.JarBookTitle = s.BookFileName = book.GetField(0, ';');
+  s.LocationUrl = book.GetField(1, ';');
+  s.LocationName = book.GetField(2, ';');
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    CFieldString f(lines[i]);
+    ChapterItem item;
+    item.Title = item.OrigTitle = f.GetField(0, ':');
+    item.FileName = item.OrigPath = f.GetField(1, ':');
+    item.Index = static_cast<std::int32_t>(i);
+    StampChapter(item, s, projectTime);
+    chapters.push_back(std::move(item));
+  }
+  s.FixText = g_Config.FixText;
+  s.Htm2Txt = g_Config.Htm2Txt;
+  s.Producers = g_Config.Producers;
+  s.ProducersEmail = g_Config.ProducersEmail;
+  s.Rules = CurrentSchemeRules();
+  s.BookAuthor = s.BookWhereForm = HostOrUrl(s.LocationUrl);
+}
+
+// The text of the first entry named exactly "index.ppr"; false when the archive is damaged
+// or the entry cannot be read.
+bool ReadPackageIndex(const std::string& path, std::string& text) {
+  plat::zip::ZipReader zip;
+  if (!zip.Open(path)) return false;
+  text.clear();
+  auto index = zip.Find("index.ppr");
+  if (!index) return true;  // a package without it loads as an empty text project
+  return zip.ExtractToMemory(*index, text, kMaxPackageIndex);
+}
+
+}  // namespace
+
+void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item) {
+  std::vector<std::string> pieces = SplitColons(line, 6);
+  item.Title = std::string(plat::text::TrimWhite(pieces[0]));
+  item.OrigPath = std::string(plat::text::TrimWhite(pieces[1]));
+  item.FileName = std::string(plat::text::TrimWhite(pieces[2]));
+  item.OrigTitle = item.Title;
+}
+
+int CBookSettings::LoadProject(ChapterList& chapters) {
+  std::string magic;
+  if (!plat::fs::ReadPrefix(ProjectPath, 6, magic)) return 0;
+  if (magic == CProjectFile::kMagic) return CProjectFile().ReadProject(ProjectPath, *this, chapters);
+
+  const std::string ext = plat::text::ToLowerAscii(CPathSplit(ProjectPath).GetExt());
+  std::string text;
+  if (ext != ".qupak") {
+    if (!plat::fs::ReadFile(ProjectPath, text, kMaxTextProject)) return 0;
+    text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
+  }
+  if (ext != ".index" && ext != ".qupak" && ext != ".proj") {
+    chapters.clear();
+    return 1;
+  }
+  if (ext == ".qupak" && !ReadPackageIndex(ProjectPath, text)) return 0;
+
+  // Work on copies so that nothing changes unless the whole load succeeds.
+  CBookSettings s = *this;
+  ChapterList list;
+  std::time_t projectTime = plat::fs::ModTime(ProjectPath).value_or(std::time(nullptr));
+  if (ext == ".index") ReadWebHarvestBlock(text, s, list, projectTime);
+  else ReadTextProject(text, s, list, projectTime);
+  *this = std::move(s);
+  chapters = std::move(list);
+  return 1;
+}
