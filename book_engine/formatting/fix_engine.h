@@ -15,7 +15,9 @@
 // Space kinds form a bit mask: 1 half-width blank, 2 full-width blank (A1 A1), 4 tab.
 #pragma once
 
+#include <climits>
 #include <cstring>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -102,6 +104,8 @@ class CReplaceIndex {
   // start) and ends at a character boundary; -1 when none. *len receives its length.
   int Match(const char* text, int length, int p, int* len) const;
   const std::string& Replacement(int k) const;
+  // False when no source can start with the byte b (b at a character start).
+  bool CanStart(unsigned char b) const { return root_[b] >= 0; }
   bool Empty() const { return sources_.empty(); }
   bool CaseSensitive() const { return caseSensitive_; }
   const CStringList& Sources() const { return sources_; }
@@ -110,6 +114,7 @@ class CReplaceIndex {
  private:
   struct Node {
     int best = -1;                 // smallest list index of a source ending here
+    int subMin = -1;               // smallest list index ending here or below
     std::vector<unsigned char> keys;  // sorted child bytes
     std::vector<int> kids;            // parallel child nodes
   };
@@ -134,7 +139,8 @@ struct ReplaceJob {
   int FoundIndex = -1;
   int FoundLength = 0;
   // The matching index over the lists; built from them by the first match when empty.
-  // A caller with a shared, parsed table (the phrase table) sets it in advance.
+  // A caller with a shared, parsed table (the phrase table) sets it in advance; the
+  // index's own sources and replacements are then used.
   std::shared_ptr<const CReplaceIndex> Index;
 };
 
@@ -291,8 +297,10 @@ class CFixEngine {
   CReplaceTable PhraseTable;
 
  protected:
-  // Room for n more bytes at d in Destination.
+  // Room for n more bytes at d in Destination. An output that would not fit an int
+  // length throws std::length_error (the caller's text stays as it was, see CFixTextFile).
   char* Room(int d, int n) {
+    if (static_cast<long long>(d) + n + 1 > INT_MAX) throw std::length_error("formatted text too long");
     Destination->Reserve(d + n + 1);
     return Destination->Data() + d;
   }
