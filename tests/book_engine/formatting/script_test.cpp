@@ -31,7 +31,7 @@ class ScriptRules : public ::testing::Test {
   void TearDown() override { EXPECT_EQ(chdir(old_.c_str()), 0); }
 
   void WriteTable(std::string_view content) { qt_test::WriteAll(dir_.Join(G(u8"繁简表.tab")), content); }
-  void RemoveTable() { ::unlink(dir_.Join(G(u8"繁简表.tab")).c_str()); }
+  void RemoveTable() { ASSERT_TRUE(plat::fs::RemoveFile(dir_.Join(G(u8"繁简表.tab")))); }
 
   // One engine that runs rule 170 twice: the phrase table is read at its first use only.
   struct Engine {

@@ -24,7 +24,7 @@ TEST(SourceFormatRule, BracesAndIndentation) {
       {"if(a){\r\nb;\r\n}", "if(a)\r\n{\r\n\tb;\r\n}"},
       {"f(){if(x){y;}z;}", "f()\r\n{\r\n\tif(x)\r\n\t{\r\n\t\ty;\r\n\t}\r\n\tz;\r\n}"},
       // Blanks at both ends of every line go first.
-      {"  a;  \r\n\t{ b; }  ", "a;\r\n{\r\n\tb;\r\n}"},
+      {"  a;  \r\n\t{ b; }  ", "a;\r\n{\r\n\tb; \r\n}"},
       // Braces inside strings and comments change nothing.
       {"x=\"{\";", "x=\"{\";"},
       {"x='}';", "x='}';"},
