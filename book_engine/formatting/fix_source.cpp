@@ -34,20 +34,25 @@ int CFixEngine::FormatSourceCode() {
 
 void CFixEngine::CopyQuoted(int& s, int& d, char quote) {
   const CTextBuffer& src = *Source;
-  CopyBytes(s, d, 1);  // the opening quote
   // Up to the next quote that does not follow a backslash character. The text is walked by
   // character, so the second byte of a two-byte character (which may be 0x5C) escapes nothing.
+  int e = s + 1;  // after the opening quote
   bool escaped = false;
-  while (!src.IsEnd(s)) {
-    unsigned char b = src.GetAt(s);
+  while (!src.IsEnd(e)) {
+    unsigned char b = src.GetAt(e);
     if (b == static_cast<unsigned char>(quote) && !escaped) {
-      CopyBytes(s, d, 1);  // the closing quote
-      return;
+      ++e;  // the closing quote
+      break;
     }
-    escaped = (b == '\\' && !src.IsLeadByte(s));
-    if (src.IsLeadByte(s)) CopyBytes(s, d, 2);
-    else CopyBytes(s, d, 1);
+    if (src.IsLeadByte(e)) {
+      escaped = false;
+      e += 2;
+    } else {
+      escaped = b == '\\';
+      ++e;
+    }
   }
+  CopyBytes(s, d, e - s);
 }
 
 void CFixEngine::CopyBlockComment(int& s, int& d) {
@@ -115,7 +120,20 @@ int CFixEngine::ReflowBraces() {
       for (int n; (n = BreakUnitAt(s)) > 0; s += n) AppendLineBreaks(d, 1);
       if (!src.IsEnd(s)) IndentCodeLine(s, d, depth);
     } else {
-      CopyChar(s, d);
+      // A run of plain code up to the next byte that one of the steps above acts on, by
+      // character (a second byte may be '{' or '}').
+      int e = s;
+      while (!src.IsEnd(e)) {
+        unsigned char c = src.GetAt(e);
+        if (src.IsLeadByte(e)) {
+          e += 2;
+          continue;
+        }
+        if (c == '"' || c == '\'' || c == '{' || c == '}' || c == '\r' || c == '\n') break;
+        if (c == '/' && e > s && (src.CommentMarkAt(e) == 1 || src.CommentMarkAt(e) == 2)) break;
+        ++e;
+      }
+      CopyBytes(s, d, e - s);
     }
   }
   EndOutput(d);
@@ -128,13 +146,15 @@ int CFixEngine::IndentContinuationLines() {
   while (!src.IsEnd(s)) {
     // 1. The code of the line up to its end or a comment; remember where its last
     // non-blank character starts, so that a second byte is never taken for "{" or "}".
-    int lineStart = s, lastStart = -1;
-    while (!src.IsEnd(s) && !src.IsLineBreak(s)) {
-      int mark = src.CommentMarkAt(s);
-      if (mark == 1 || mark == 2) break;
-      if (!IsBlank(src.GetAt(s))) lastStart = s;
-      CopyChar(s, d);
+    int lineStart = s, lastStart = -1, e = s;
+    while (!src.IsEnd(e)) {
+      unsigned char c = src.GetAt(e);
+      if (c == '\r' || c == '\n') break;
+      if (c == '/' && (src.CommentMarkAt(e) == 1 || src.CommentMarkAt(e) == 2)) break;
+      if (!IsBlank(c)) lastStart = e;
+      e += src.IsLeadByte(e) ? 2 : 1;
     }
+    CopyBytes(s, d, e - s);
     // 2. Does the next line continue this statement?
     int p = s > 0 ? s - 1 : 0;
     while (p > 0 && IsBlank(src.GetAt(p))) --p;
