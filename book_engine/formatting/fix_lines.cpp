@@ -1,0 +1,259 @@
+// Line and space operations (rule codes 101..121, 188, 189).
+#include <cstring>
+
+#include "book_engine/formatting/fix_engine.h"
+#include "book_engine/formatting/fix_passes.h"
+#include "platform/text/gbk.h"
+
+namespace {
+
+inline bool IsBreak(char c) { return c == '\r' || c == '\n'; }
+
+// Length of a space of one of the kinds at i (1 blank or tab, 2 full-width blank), else 0.
+inline int SpaceAt(const CTextBuffer& b, int i, int kinds) {
+  if (i >= b.Length) return 0;
+  char c = b.Bytes[i];
+  if (c == ' ') return (kinds & 1) ? 1 : 0;
+  if (c == '\t') return (kinds & 4) ? 1 : 0;
+  if ((kinds & 2) && b.IsFullWidthSpace(i)) return 2;
+  return 0;
+}
+
+// End of the line at s: the next CR or LF, or the end.
+inline int LineEnd(const CTextBuffer& b, int s) {
+  if (s >= b.Length) return b.Length;
+  const char* base = b.Data();
+  const char* lf = static_cast<const char*>(std::memchr(base + s, '\n', static_cast<size_t>(b.Length - s)));
+  int stop = lf ? static_cast<int>(lf - base) : b.Length;
+  const char* cr = static_cast<const char*>(std::memchr(base + s, '\r', static_cast<size_t>(stop - s)));
+  return cr ? static_cast<int>(cr - base) : stop;
+}
+
+// Length of the character at i.
+inline int CharAt(const CTextBuffer& b, int i) { return b.IsLeadByte(i) ? 2 : 1; }
+
+}  // namespace
+
+bool CFixEngine::SkipSpaces(int& s, int kinds) {
+  bool skipped = false;
+  for (int n; (n = SpaceAt(*Source, s, kinds)) != 0; s += n) skipped = true;
+  return skipped;
+}
+
+void CFixEngine::CopyUntilSpace(int& s, int& d, int kinds) {
+  const CTextBuffer& src = *Source;
+  int i = s;
+  while (i < src.Length && SpaceAt(src, i, kinds) == 0) i += CharAt(src, i);
+  CopyBytes(s, d, i - s);
+}
+
+void CFixEngine::AppendSpaces(int& d, int n) {
+  if (n <= 0) return;
+  std::memset(Room(d, n), ' ', static_cast<size_t>(n));
+  d += n;
+}
+
+void CFixEngine::AppendFullWidthSpaces(int& d, int n) {
+  if (n <= 0) return;
+  std::memset(Room(d, 2 * n), 0xA1, static_cast<size_t>(2 * n));
+  d += 2 * n;
+}
+
+int CFixEngine::CountLines() {
+  int count = 0;
+  for (int s = 0; s < Source->Length;) {
+    int u = BreakUnitAt(s);
+    if (u) {
+      ++count;
+      s += u;
+    } else {
+      s = LineEnd(*Source, s);
+    }
+  }
+  return count;
+}
+
+void CFixEngine::SkipLines(int& s, int n) {
+  for (int i = 0; i < n && s < Source->Length; ++i) {
+    s = LineEnd(*Source, s);
+    s += BreakUnitAt(s);
+  }
+}
+
+int CFixEngine::RemoveSpaces(int kinds) {
+  int s = 0, d = 0;
+  bool removed = false;
+  Destination->Reserve(Source->Length + 1);
+  while (s < Source->Length) {
+    CopyUntilSpace(s, d, kinds);
+    if (SkipSpaces(s, kinds)) removed = true;
+  }
+  EndOutput(d);
+  return removed ? 1 : 0;
+}
+
+int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
+  const CTextBuffer& src = *Source;
+  int s = 0, d = 0;
+  bool removed = false;
+  Destination->Reserve(src.Length + 1);
+  while (s < src.Length) {
+    if ((where == 0 || where == 1) && SkipSpaces(s, kinds)) removed = true;
+    int e = LineEnd(src, s);
+    int keep = e;
+    if (where == 0 || where == 2) {
+      // The end of the last character that is not a space of the kinds.
+      keep = s;
+      for (int i = s; i < e;) {
+        int sp = SpaceAt(src, i, kinds);
+        int n = sp ? sp : CharAt(src, i);
+        if (i + n > e) n = e - i;  // a lead byte right before a break stays one byte
+        i += n;
+        if (!sp) keep = i;
+      }
+      if (keep < e) removed = true;
+    }
+    CopyBytes(s, d, keep - s);
+    s = e;
+    CopyLineBreaks(s, d);
+  }
+  EndOutput(d);
+  return removed ? 1 : 0;
+}
+
+int CFixEngine::IndentParagraphs(int kinds, int count) {
+  if (count < 1) return 0;
+  std::string indent;
+  if (kinds & 1) indent.append(static_cast<size_t>(count), ' ');
+  if (kinds & 2)
+    for (int i = 0; i < count; ++i) indent.append("\xA1\xA1");
+  if (kinds & 4) indent.append(static_cast<size_t>(count), '\t');
+  int s = 0, d = 0;
+  AppendBytes(d, indent);
+  while (s < Source->Length) {
+    CopyLine(s, d, true);
+    if (s < Source->Length) AppendBytes(d, indent);
+  }
+  EndOutput(d);
+  return 1;
+}
+
+int CFixEngine::SetParagraphSpacing(int n) {
+  int s = 0, d = 0;
+  Destination->Reserve(Source->Length + 1);
+  while (s < Source->Length) {
+    CopyLine(s, d, false);
+    if (s < Source->Length) AppendLineBreaks(d, n);
+    SkipLineBreaks(s);
+  }
+  EndOutput(d);
+  return d != Source->Length ? 1 : 0;
+}
+
+int CFixEngine::MergeBlankLines() {
+  int s = 0, d = 0;
+  Destination->Reserve(Source->Length + 1);
+  while (s < Source->Length) {
+    CopyLine(s, d, false);
+    for (int k = 0; k < 2; ++k) {
+      int u = BreakUnitAt(s);
+      if (!u) break;
+      AppendLineBreaks(d, 1);
+      s += u;
+    }
+    SkipLineBreaks(s);
+  }
+  EndOutput(d);
+  return d != Source->Length ? 1 : 0;
+}
+
+int CFixEngine::MergeParagraphs() {
+  CFixPasses p(*this);
+  p.After(TrimParagraphSpaces(0, 7));
+  p.Next();
+  p.After(SetParagraphSpacing(0));
+  return p.Finish();
+}
+
+int CFixEngine::MergeLines() {
+  const CTextBuffer& src = *Source;
+  int s = 0, d = 0;
+  Destination->Reserve(src.Length + 1);
+  while (s < src.Length) {
+    CopyLine(s, d, false);
+    int units = 0;
+    for (int u; (u = BreakUnitAt(s)) != 0; s += u) ++units;
+    if (units >= 2) {
+      AppendLineBreaks(d, units);
+    } else if (s < src.Length && (src.Bytes[s] == ' ' || src.Bytes[s] == '\t' || src.IsFullWidthSpace(s))) {
+      AppendLineBreaks(d, 1);
+    }
+  }
+  EndOutput(d);
+  return d != src.Length ? 1 : 0;
+}
+
+int CFixEngine::WrapLines(int width) {
+  const CTextBuffer& src = *Source;
+  int s = 0, d = 0, n = 0;
+  bool inserted = false;
+  // At most one CR LF before every character.
+  Destination->Reserve(src.Length + 1);
+  while (s < src.Length) {
+    char c = src.Bytes[s];
+    if (src.IsLeadByte(s)) {
+      if (n >= width - 1) {
+        AppendLineBreaks(d, 1);
+        n = 0;
+        inserted = true;
+      }
+      CopyBytes(s, d, 2);
+      n += 2;
+    } else if (IsBreak(c)) {
+      CopyChar(s, d);
+      n = 0;
+    } else {
+      if (n >= width) {
+        AppendLineBreaks(d, 1);
+        n = 0;
+        inserted = true;
+      }
+      CopyBytes(s, d, 1);
+      n += 1;
+    }
+  }
+  EndOutput(d);
+  return inserted ? 1 : 0;
+}
+
+int CFixEngine::AddBlankLines() {
+  int s = 0, d = 0;
+  bool added = false;
+  Destination->Reserve(Source->Length + 1);
+  while (s < Source->Length) {
+    CopyLine(s, d, true);
+    if (s < Source->Length) {
+      AppendLineBreaks(d, 1);
+      added = true;
+    }
+  }
+  EndOutput(d);
+  return added ? 1 : 0;
+}
+
+int CFixEngine::DeleteLines(int fromEnd, int n) {
+  int s = 0, d = 0;
+  if (!fromEnd) {
+    SkipLines(s, n);
+    CopyBytes(s, d, Source->Length - s);
+  } else {
+    int keep = CountLines() - n;
+    for (int i = 0; i < keep && s < Source->Length; ++i) {
+      CopyLine(s, d, false);
+      AppendLineBreaks(d, 1);
+      s += BreakUnitAt(s);
+    }
+  }
+  EndOutput(d);
+  return 1;
+}

@@ -1,0 +1,477 @@
+// List and span replacement (rule codes 181..184 and the tables of the other families).
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <numeric>
+
+#include "book_engine/formatting/fix_engine.h"
+#include "platform/fs/fs.h"
+#include "platform/text/gbk.h"
+
+namespace {
+
+inline unsigned char FoldAscii(unsigned char b) { return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b; }
+
+// A copy with A..Z folded at character starts only (second bytes kept).
+std::string FoldAtCharStarts(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size();) {
+    unsigned char b = static_cast<unsigned char>(out[i]);
+    if (plat::text::IsLeadByte(b) && i + 1 < out.size()) {
+      i += 2;
+    } else {
+      out[i] = static_cast<char>(FoldAscii(b));
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CReplaceIndex
+
+CReplaceIndex::CReplaceIndex(const CStringList& sources, const CStringList& replacements, bool caseSensitive)
+    : sources_(sources), replacements_(replacements), caseSensitive_(caseSensitive) {
+  std::fill(std::begin(root_), std::end(root_), -1);
+  for (int k = 0; k < static_cast<int>(sources_.size()); ++k) {
+    const std::string key = caseSensitive_ ? sources_[k] : FoldAtCharStarts(sources_[k]);
+    if (key.empty()) continue;
+    int node = -1;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      unsigned char b = static_cast<unsigned char>(key[i]);
+      int next;
+      if (node < 0) {
+        next = root_[b];
+        if (next < 0) {
+          next = static_cast<int>(nodes_.size());
+          nodes_.emplace_back();
+          root_[b] = next;
+        }
+      } else {
+        Node& n = nodes_[node];
+        auto it = std::lower_bound(n.keys.begin(), n.keys.end(), b);
+        std::size_t at = static_cast<std::size_t>(it - n.keys.begin());
+        if (it != n.keys.end() && *it == b) {
+          next = n.kids[at];
+        } else {
+          next = static_cast<int>(nodes_.size());
+          n.keys.insert(it, b);
+          n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at), next);
+          nodes_.emplace_back();  // may move nodes_; n is not used after this
+        }
+      }
+      node = next;
+    }
+    if (nodes_[node].best < 0) nodes_[node].best = k;
+  }
+  // subMin: children are always created after their parent, so a backward sweep sees
+  // every child before its parent.
+  for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
+    Node& n = nodes_[i];
+    int m = n.best;
+    for (int kid : n.kids) {
+      int km = nodes_[kid].subMin;
+      if (km >= 0 && (m < 0 || km < m)) m = km;
+    }
+    n.subMin = m;
+  }
+  if (!caseSensitive_)
+    for (int c = 'A'; c <= 'Z'; ++c) root_[c] = root_[c + 32];
+}
+
+int CReplaceIndex::Child(int node, unsigned char b) const {
+  const Node& n = nodes_[node];
+  auto it = std::lower_bound(n.keys.begin(), n.keys.end(), b);
+  if (it == n.keys.end() || *it != b) return -1;
+  return n.kids[static_cast<std::size_t>(it - n.keys.begin())];
+}
+
+int CReplaceIndex::Match(const char* text, int length, int p, int* len) const {
+  if (p < 0 || p >= length) return -1;
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
+  int bestK = -1, bestLen = 0;
+  int node = -1;
+  int charEnd = p;  // end of the text character that holds byte i
+  for (int i = p; i < length; ++i) {
+    unsigned char b = t[i];
+    if (i == charEnd) {
+      bool lead = plat::text::IsLeadByte(b) && i + 1 < length;
+      charEnd = i + (lead ? 2 : 1);
+      if (!caseSensitive_ && !lead) b = FoldAscii(b);
+    }
+    node = node < 0 ? root_[b] : Child(node, b);
+    if (node < 0) break;
+    const Node& n = nodes_[node];
+    if (n.subMin < 0 || (bestK >= 0 && n.subMin >= bestK)) break;  // nothing better below
+    if (i + 1 == charEnd && n.best >= 0 && (bestK < 0 || n.best < bestK)) {
+      bestK = n.best;
+      bestLen = i + 1 - p;
+    }
+  }
+  if (bestK >= 0 && len) *len = bestLen;
+  return bestK;
+}
+
+const std::string& CReplaceIndex::Replacement(int k) const {
+  static const std::string empty;
+  return (k >= 0 && k < static_cast<int>(replacements_.size())) ? replacements_[k] : empty;
+}
+
+// ---------------------------------------------------------------------------------------
+// CReplaceTable
+
+void CReplaceTable::SplitPairs(std::string_view src, std::string_view rep, char sep, CStringList& outSources,
+                               CStringList& outReplacements) {
+  outSources.clear();
+  outReplacements.clear();
+  if (sep == '\xFF') {
+    if (src.empty()) return;
+    outSources.emplace_back(src);
+    outReplacements.emplace_back(rep);
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::size_t sp = 0, rp = 0;
+  bool repLeft = true;
+  while (sp < src.size()) {
+    std::size_t se = src.find(sep, sp);
+    if (se == std::string_view::npos) se = src.size();
+    std::string_view piece = src.substr(sp, se - sp);
+    std::string_view partner;
+    if (repLeft) {
+      std::size_t re = rep.find(sep, rp);
+      if (re == std::string_view::npos) {
+        partner = rep.substr(rp);
+        repLeft = false;
+      } else {
+        partner = rep.substr(rp, re - rp);
+        rp = re + 1;
+      }
+    }
+    if (!piece.empty()) pairs.emplace_back(std::string(piece), std::string(partner));
+    sp = se + 1;  // a separator as the last byte ends the list
+  }
+  // Sorted ascending by unsigned bytes; equal sources keep their order.
+  std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  outSources.reserve(pairs.size());
+  outReplacements.reserve(pairs.size());
+  for (auto& [s, r] : pairs) {
+    outSources.push_back(std::move(s));
+    outReplacements.push_back(std::move(r));
+  }
+}
+
+void CReplaceTable::ParsePairs(ReplaceJob* job) {
+  if (!job || job->SourceText.empty() || !job->SourceList || !job->ReplacementList) return;
+  SplitPairs(job->SourceText, job->ReplacementText, job->Separator, *job->SourceList, *job->ReplacementList);
+  job->Index.reset();
+}
+
+int CReplaceTable::CompareAt(const ReplaceJob& job, const std::string& piece) const {
+  int n = static_cast<int>(piece.size());
+  int p = job.Current - (job.Backward == 1 ? n : 0);
+  if (p < 0 || p >= job.TextLength || piece.empty() || !job.Text) return -1;
+  const std::string key = job.CaseSensitive ? piece : FoldAtCharStarts(piece);
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(job.Text);
+  int charEnd = p;
+  for (int i = 0; i < n; ++i) {
+    int at = p + i;
+    if (at >= job.TextLength) return -1;
+    unsigned char b = t[at];
+    if (at == charEnd) {
+      bool lead = plat::text::IsLeadByte(b) && at + 1 < job.TextLength;
+      charEnd = at + (lead ? 2 : 1);
+      if (!job.CaseSensitive && !lead) b = FoldAscii(b);
+    }
+    unsigned char k = static_cast<unsigned char>(key[i]);
+    if (b > k) return 1;
+    if (b < k) return -1;
+  }
+  return 0;
+}
+
+bool CReplaceTable::FindMatch(ReplaceJob& job) const {
+  if (!job.SourceList && !job.Index) return false;
+  if (job.Backward == 1) {
+    const CStringList& list = job.Index ? job.Index->Sources() : *job.SourceList;
+    for (int k = 0; k < static_cast<int>(list.size()); ++k) {
+      if (CompareAt(job, list[k]) == 0) {
+        job.FoundIndex = k;
+        job.FoundLength = static_cast<int>(list[k].size());
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!job.Index || (job.SourceList && job.Index->CaseSensitive() != (job.CaseSensitive != 0)))
+    job.Index = std::make_shared<CReplaceIndex>(*job.SourceList,
+                                                job.ReplacementList ? *job.ReplacementList : CStringList(),
+                                                job.CaseSensitive != 0);
+  int len = 0;
+  int k = job.Index->Match(job.Text, job.TextLength, job.Current, &len);
+  if (k < 0) return false;
+  job.FoundIndex = k;
+  job.FoundLength = len;
+  return true;
+}
+
+bool CReplaceTable::FindMarker(SpanJob& span, int which) const {
+  const std::string& marker = which == 0 ? span.StartMarker : span.EndMarker;
+  int m = which == 0 ? span.StartLength : span.EndLength;
+  if (m < 0 || m > static_cast<int>(marker.size())) m = static_cast<int>(marker.size());
+  if (span.ScanPos < 0 || span.ScanPos + static_cast<long long>(m) > span.TextLength) return false;
+  auto found = [&](int p) {
+    if (which == 0) span.FoundStart = p;
+    else span.FoundEnd = p + m;
+    span.ScanPos = p;
+    return true;
+  };
+  if (m == 0) return found(span.ScanPos);
+  const unsigned char* t = reinterpret_cast<const unsigned char*>(span.Text);
+  const unsigned char* mk = reinterpret_cast<const unsigned char*>(marker.data());
+  const int last = span.TextLength - m;  // last position a match can start at
+  auto equalAt = [&](int p) {
+    if (span.CaseSensitive) return std::memcmp(t + p, mk, static_cast<size_t>(m)) == 0;
+    for (int i = 0; i < m; ++i)
+      if (FoldAscii(t[p + i]) != FoldAscii(mk[i])) return false;
+    return true;
+  };
+  // A match must end at a character boundary of the text.
+  auto endsOnBoundary = [&](int p) {
+    int i = p;
+    while (i < p + m) i += (plat::text::IsLeadByte(t[i]) && i + 1 < span.TextLength) ? 2 : 1;
+    return i == p + m;
+  };
+  unsigned char first = mk[0];
+  if (first < 0x40 && !(first >= 'A' && first <= 'Z')) {
+    // A byte below 0x40 is never a second byte: every occurrence is a character start.
+    for (int p = span.ScanPos; p <= last;) {
+      const void* hit = std::memchr(t + p, first, static_cast<size_t>(last - p + 1));
+      if (!hit) return false;
+      p = static_cast<int>(static_cast<const unsigned char*>(hit) - t);
+      if (equalAt(p) && endsOnBoundary(p)) return found(p);
+      ++p;
+    }
+    return false;
+  }
+  // Otherwise try character starts only, so no match splits a two-byte character.
+  for (int p = span.ScanPos; p <= last;) {
+    if ((span.CaseSensitive ? t[p] == first : FoldAscii(t[p]) == FoldAscii(first)) && equalAt(p) && endsOnBoundary(p))
+      return found(p);
+    p += (plat::text::IsLeadByte(t[p]) && p + 1 < span.TextLength) ? 2 : 1;
+  }
+  return false;
+}
+
+bool CReplaceTable::FindSpan(SpanJob& span) const {
+  if (!FindMarker(span, 0)) return false;
+  span.ScanPos = span.FoundStart + span.StartLength;
+  return FindMarker(span, 1);
+}
+
+std::shared_ptr<const CReplaceIndex> CReplaceTable::LoadPairFile(const std::string& path, char sep, bool caseSensitive) {
+  struct Entry {
+    std::uint64_t size;
+    std::time_t mtime;
+    char sep;
+    bool cs;
+    std::shared_ptr<const CReplaceIndex> index;
+  };
+  static std::mutex mu;
+  static std::map<std::string, Entry> cache;
+  auto size = plat::fs::FileSize(path);
+  auto mtime = plat::fs::ModTime(path);
+  if (!size || !mtime) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    auto it = cache.find(path);
+    if (it != cache.end() && it->second.size == *size && it->second.mtime == *mtime && it->second.sep == sep &&
+        it->second.cs == caseSensitive)
+      return it->second.index;
+  }
+  constexpr std::uint64_t kMaxPairFile = 64u << 20;
+  std::string data;
+  if (!plat::fs::ReadFile(path, data, kMaxPairFile)) return nullptr;
+  auto line = [&](std::size_t& at) {
+    std::size_t e = data.find('\n', at);
+    if (e == std::string::npos) e = data.size();
+    std::string_view l(data.data() + at, e - at);
+    at = e < data.size() ? e + 1 : e;
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    return l;
+  };
+  std::size_t at = 0;
+  std::string_view l1 = line(at);
+  std::string_view l2 = line(at);
+  CStringList src, rep;
+  SplitPairs(l1, l2, sep, src, rep);
+  auto index = std::make_shared<const CReplaceIndex>(src, rep, caseSensitive);
+  std::lock_guard<std::mutex> lock(mu);
+  cache[path] = Entry{*size, *mtime, sep, caseSensitive, index};
+  return index;
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine passes
+
+int CFixEngine::ReplaceByTable(ReplaceJob& job) {
+  const CTextBuffer& src = *Source;
+  job.Text = src.Data();
+  job.TextLength = src.Length;
+  job.Current = 0;
+  int s = 0, d = 0;
+  bool changed = false;
+  Destination->Reserve(src.Length + 1);
+  if (job.Backward == 1 || (!job.Index && !job.SourceList)) {
+    // The general form: one match attempt per character.
+    while (s < src.Length) {
+      job.Current = s;
+      if (PhraseTable.FindMatch(job)) {
+        const CStringList* reps = job.Index ? &job.Index->Replacements() : job.ReplacementList;
+        if (reps && job.FoundIndex < static_cast<int>(reps->size())) AppendBytes(d, (*reps)[job.FoundIndex]);
+        s += job.FoundLength > 0 ? job.FoundLength : 1;
+        changed = true;
+      } else {
+        CopyChar(s, d);
+      }
+    }
+    EndOutput(d);
+    return changed ? 1 : 0;
+  }
+  if (!job.Index || (job.SourceList && job.Index->CaseSensitive() != (job.CaseSensitive != 0)))
+    job.Index = std::make_shared<CReplaceIndex>(*job.SourceList,
+                                                job.ReplacementList ? *job.ReplacementList : CStringList(),
+                                                job.CaseSensitive != 0);
+  const CReplaceIndex& index = *job.Index;
+  const CStringList& reps = index.Replacements();
+  const char* text = src.Data();
+  const int n = src.Length;
+  int run = 0;  // start of the bytes not yet copied
+  if (!index.Empty()) {
+    while (s < n) {
+      unsigned char b = static_cast<unsigned char>(text[s]);
+      bool lead = plat::text::IsLeadByte(b) && s + 1 < n;
+      if (index.CanStart(b)) {
+        int len = 0;
+        int k = index.Match(text, n, s, &len);
+        if (k >= 0 && len > 0) {
+          AppendBytes(d, text + run, s - run);
+          if (k < static_cast<int>(reps.size())) AppendBytes(d, reps[k]);
+          s += len;
+          run = s;
+          changed = true;
+          job.FoundIndex = k;
+          job.FoundLength = len;
+          continue;
+        }
+      }
+      s += lead ? 2 : 1;
+    }
+  }
+  AppendBytes(d, text + run, n - run);
+  job.Current = n;
+  EndOutput(d);
+  return changed ? 1 : 0;
+}
+
+void CFixEngine::InitSpanJob(SpanJob& span, std::string_view start, std::string_view end, std::string_view replacement) {
+  span.Text = Source->Data();
+  span.TextLength = Source->Length;
+  span.StartMarker.assign(start);
+  span.StartLength = static_cast<int>(start.size());
+  span.EndMarker.assign(end);
+  span.EndLength = static_cast<int>(end.size());
+  span.Replacement.assign(replacement);
+  span.ReplacementLength = static_cast<int>(replacement.size());
+  span.ScanPos = 0;
+  span.CaseSensitive = 0;
+  span.FoundStart = span.FoundEnd = 0;
+}
+
+int CFixEngine::ReplaceSpans(SpanJob& span) {
+  if (span.StartMarker.empty() || span.EndMarker.empty()) return 0;
+  span.Text = Source->Data();
+  span.TextLength = Source->Length;
+  CReplaceTable table;
+  int pos = 0, d = 0;
+  bool changed = false;
+  Destination->Reserve(Source->Length + 1);
+  while (pos < span.TextLength) {
+    span.ScanPos = pos;
+    if (!table.FindMarker(span, 0)) {
+      AppendBytes(d, span.Text + pos, span.TextLength - pos);
+      break;
+    }
+    AppendBytes(d, span.Text + pos, span.FoundStart - pos);
+    span.ScanPos = span.FoundStart + span.StartLength;
+    if (!table.FindMarker(span, 1)) {
+      AppendBytes(d, span.Text + span.FoundStart, span.TextLength - span.FoundStart);
+      break;
+    }
+    AppendBytes(d, span.Replacement);
+    pos = span.ScanPos = span.FoundEnd;
+    changed = true;
+  }
+  EndOutput(d);
+  return changed ? 1 : 0;
+}
+
+int CFixEngine::ReplaceList(std::string_view sources, std::string_view replacements, char sep, int caseSensitive) {
+  if (sources.empty()) return 0;
+  CStringList src, rep;
+  ReplaceJob job;
+  job.SourceList = &src;
+  job.ReplacementList = &rep;
+  job.SourceText.assign(sources);
+  job.ReplacementText.assign(replacements);
+  job.Separator = sep;
+  job.CaseSensitive = caseSensitive;
+  CReplaceTable().ParsePairs(&job);
+  return ReplaceByTable(job);
+}
+
+int CFixEngine::ReplaceStrings(const FixRule& rule) {
+  return ReplaceList(rule.Str1, rule.Str2, rule.Separator, rule.Int3);
+}
+
+int CFixEngine::ReplaceSpan(const FixRule& rule) {
+  SpanJob span;
+  InitSpanJob(span, rule.Str1, rule.Str3, rule.Str2);
+  span.CaseSensitive = rule.Int3;
+  return ReplaceSpans(span);
+}
+
+int CFixEngine::InsertAtParagraphs(const FixRule& rule) {
+  return InsertAtParagraphs(rule.Str1, rule.ID == 184);
+}
+
+int CFixEngine::InsertAtParagraphs(std::string_view text, bool atStart) {
+  if (text.empty()) return 0;
+  int s = 0, d = 0;
+  Destination->Reserve(Source->Length + 1);
+  if (!atStart) {
+    while (s < Source->Length) {
+      CopyLine(s, d, false);
+      if (BreakUnitAt(s)) {
+        AppendBytes(d, text);
+        CopyLineBreaks(s, d);
+      }
+    }
+    AppendBytes(d, text);
+  } else {
+    AppendBytes(d, text);
+    while (s < Source->Length) {
+      CopyLine(s, d, false);
+      for (int u; (u = BreakUnitAt(s)) != 0;) {
+        CopyBytes(s, d, u);
+        AppendBytes(d, text);
+      }
+    }
+  }
+  EndOutput(d);
+  return 1;
+}
