@@ -9,7 +9,7 @@ import java.util.Vector;
 public final class Book {
     private final EntrySource source;
     private final Format format;
-    private final Vector chapters = new Vector();
+    private Vector chapters = new Vector();
     private String name = "";
 
     public Book(EntrySource source, Format format) {
@@ -20,20 +20,21 @@ public final class Book {
     /** Reads the index entry; IOException when it is missing or broken (the contents stay empty). */
     public void open() throws IOException {
         chapters.removeAllElements();
+        name = "";
         InputStream in = openEntry(format.indexName);
         Vector read = new Vector();
+        String bookName = "";
         try {
             if (format.blobIndex) {
-                name = readBlobIndex(in, format.leadingZero, read);
+                bookName = readBlobIndex(in, format.leadingZero, read);
             } else {
                 readTextIndex(PhoneText.read(in, format.textMode), read);
             }
         } finally {
             in.close();
         }
-        for (int i = 0; i < read.size(); i++) {
-            chapters.addElement(read.elementAt(i));
-        }
+        chapters = read;
+        name = bookName;
     }
 
     /** The jar's MIDlet name as the string index gives it; empty for the text index. */
