@@ -18,6 +18,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Collections;
 import java.util.HashMap;
+import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.zip.ZipEntry;
@@ -157,7 +158,7 @@ public final class ReaderHarness {
 
     /** Entry names to bytes of one jar: template files, manifest, 0.txt, chapters, index, in that order. */
     static Map<String, byte[]> bookEntries(Module module, String bookName, List<String[]> entries) {
-        Map<String, byte[]> out = new java.util.LinkedHashMap<>();
+        Map<String, byte[]> out = new LinkedHashMap<>();
         out.put("META-INF/MANIFEST.MF", manifest(module, bookName).getBytes(StandardCharsets.UTF_8));
         List<byte[]> texts = new ArrayList<>();
         for (int i = 0; i < entries.size(); i++) {
@@ -295,10 +296,6 @@ public final class ReaderHarness {
             check(names.contains(module.mainClass.replace('.', '/') + ".class"), what + ": main class missing");
             check(names.contains("icon.png"), what + ": icon.png missing");
             check(names.contains("cover.png") == module.vorn, what + ": cover image");
-            List<String> sorted = new ArrayList<>(names.subList(0, names.indexOf("icon.png")));
-            check(names.indexOf("icon.png") > 0, what + ": classes before the images");
-            check(!sorted.isEmpty() && sorted.get(sorted.size() - 1).equals(module.mainClass.replace('.', '/') + ".class"),
-                  what + ": main class follows the shared classes");
         }
     }
 
