@@ -31,6 +31,7 @@ TEST(Profile, MissingFileOrKeyGivesTheDefault) {
   EXPECT_EQ(profile::GetInt("ConfigJar", "Bad", 5, ini), 0);
   EXPECT_EQ(profile::GetInt("ConfigJar", "Neg", 5, ini), -12);
   EXPECT_EQ(profile::GetString("ConfigJar", "Empty", "def", ini, 100), "");
+  EXPECT_EQ(profile::GetInt("ConfigJar", "Empty", 5, ini), 5);
   EXPECT_EQ(profile::GetString("Other", "PhoneType", "def", ini, 100), "def");
 }
 
