@@ -231,7 +231,7 @@ std::string Reader::GetString(std::string_view section, std::string_view key, st
 
 int Reader::GetInt(std::string_view section, std::string_view key, int def) const {
   auto v = file_.Get(section, key);
-  return v ? ParseDecimal(*v) : def;
+  return v && !v->empty() ? ParseDecimal(*v) : def;
 }
 
 // ---- Batch ----

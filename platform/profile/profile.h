@@ -111,7 +111,8 @@ class Batch {
 // is missing (def cut the same way).
 std::string GetString(std::string_view section, std::string_view key, std::string_view def, std::string_view file,
                       int bufferSize);
-// The value's leading decimal integer (0 when it has none); def when the key is missing.
+// The value's leading decimal integer (0 when it has none); def when the key is missing or
+// its value is empty.
 int GetInt(std::string_view section, std::string_view key, int def, std::string_view file);
 // Writes one key; creates the file and section as needed. False when the write failed.
 bool WriteString(std::string_view section, std::string_view key, std::string_view value, std::string_view file);

@@ -88,7 +88,8 @@ bool ZipReader::OpenWith(std::unique_ptr<Impl> impl) {
   }
   std::vector<ZipEntry> entries;
   std::vector<unz64_file_pos> positions;
-  entries.reserve(static_cast<std::size_t>(gi.number_entry));
+  // Each entry takes at least a 46-byte record, so the archive's size bounds the count.
+  entries.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(gi.number_entry, impl->stream->Size() / 46)));
   int rc = gi.number_entry ? unzGoToFirstFile(impl->unz) : UNZ_END_OF_LIST_OF_FILE;
   while (rc == UNZ_OK) {
     unz_file_info64 info{};

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "platform/fs/fs.h"
@@ -399,6 +400,31 @@ TEST(Zip, DamagedArchivesFailCleanly) {
   ZipReader r;
   EXPECT_FALSE(r.Open(dir.Join("cut.zip")));
   EXPECT_FALSE(r.Open(dir.Join("missing.zip")));
+}
+
+TEST(Zip, RandomlyDamagedArchivesNeverCrashOrOverrun) {
+  const std::string good = WriteFixture();
+  std::mt19937 rng(20261217);
+  for (int iter = 0; iter < 400; ++iter) {
+    std::string s = good;
+    for (int k = 1 + static_cast<int>(rng() % 4); k > 0 && !s.empty(); --k) {
+      std::size_t at = rng() % s.size();
+      switch (rng() % 3) {
+        case 0: s[at] = static_cast<char>(rng()); break;
+        case 1: s[at] = '\xff'; break;
+        default: s.resize(at + (s.size() - at) / 2); break;
+      }
+    }
+    ZipReader r;
+    if (!r.OpenMemory(s)) continue;
+    for (std::size_t i = 0; i < r.Entries().size(); ++i) {
+      std::string out;
+      if (r.ExtractToMemory(i, out, 1 << 16)) {
+        EXPECT_EQ(out.size(), r.Entries()[i].uncompressedSize);
+      }
+      EXPECT_LE(out.size(), 1u << 16);
+    }
+  }
 }
 
 TEST(Zip, SizeLimitedExtractionRefusesBiggerEntry) {

@@ -1,0 +1,91 @@
+// The sectioned index file: the link list that carries a web page's links to the
+// downloader, and the section and key access that the text project form shares.
+//
+//   [HEADER_BEGIN]
+//   LOCATION_URL=<page URL>
+//   LOCATION_NAME=<page title>
+//   HREFURL_NUMBER=<link count>
+//   [HEADER_END]
+//   [HREFURL_BEGIN]
+//   <URL>::<title>          one line per link
+//   [HREFURL_END]
+//
+// A section is the trimmed text between the first begin marker (exact, upper case) and the
+// next end marker; a missing marker gives an empty section. Keys are found ignoring case
+// and take the rest of their line, trimmed. Lines end with CR LF. In titles CR and LF are
+// removed and "::" is written "[=3A]".
+//
+// Every reader is bounded: a file larger than kMaxIndexFileBytes, a line longer than
+// kMaxIndexLineBytes or a section of more than kMaxIndexLines lines is refused as damaged,
+// with the caller's data unchanged.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::uint64_t kMaxIndexFileBytes = 64ull << 20;
+inline constexpr std::size_t kMaxIndexLineBytes = 256u << 10;
+inline constexpr std::size_t kMaxIndexLines = 200000;
+
+inline constexpr char kIndexHeaderBegin[] = "[HEADER_BEGIN]";
+inline constexpr char kIndexHeaderEnd[] = "[HEADER_END]";
+inline constexpr char kIndexLinksBegin[] = "[HREFURL_BEGIN]";
+inline constexpr char kIndexLinksEnd[] = "[HREFURL_END]";
+inline constexpr char kIndexFixTextBegin[] = "[FIXTEXT_BEGIN]";
+inline constexpr char kIndexFixTextEnd[] = "[FIXTEXT_END]";
+inline constexpr char kIndexLocationUrl[] = "LOCATION_URL=";
+inline constexpr char kIndexLocationName[] = "LOCATION_NAME=";
+inline constexpr char kIndexLinkCount[] = "HREFURL_NUMBER=";
+// The escape of "::" in titles.
+inline constexpr char kIndexColonsEscape[] = "[=3A]";
+
+// Reads a whole index file (GBK path) as text; false (text unchanged, message in *err)
+// when it cannot be read or is larger than kMaxIndexFileBytes.
+bool ReadIndexFileText(std::string_view path, std::string& text, std::string* err = nullptr);
+
+// The three sections of an index text.
+struct IndexSections {
+  std::string header, links, fixText;
+
+  // Takes the sections from text; false (sections unchanged) when the text breaks a limit.
+  bool Parse(const std::string& text, std::string* err = nullptr);
+  // A header key's value (key with its "="), empty when missing.
+  std::string HeaderValue(const std::string& key) const;
+};
+
+// The non-empty lines of a section, split at "\n" (a CR before it stays); false (lines
+// unchanged) when there are more than kMaxIndexLines.
+bool SplitIndexLines(const std::string& section, std::vector<std::string>& lines, std::string* err = nullptr);
+
+struct IndexLink {
+  std::string url;    // GBK
+  std::string title;  // GBK
+  bool operator==(const IndexLink&) const = default;
+};
+
+// The link list.
+struct IndexFile {
+  std::string LocationUrl;
+  // As stored: "::" in the page title stays "[=3A]" (the downloader shows it so).
+  std::string LocationName;
+  std::vector<IndexLink> Links;
+
+  // The file's text in the layout above (CR LF line ends).
+  std::string ToText() const;
+  // Writes the text to path (GBK), replacing the file atomically.
+  bool Save(std::string_view path, std::string* err = nullptr) const;
+
+  // Reads a link list text: LOCATION_URL and LOCATION_NAME from the header; each link line
+  // split at its first "::" into URL (unchanged) and title (trailing white space removed,
+  // "[=3A]" turned back into "::"); a line without "::" is URL and title (trailing white
+  // space removed); empty lines dropped. Missing sections give empty values and no links.
+  // False, with this object unchanged, when the text breaks a limit.
+  bool Parse(const std::string& text, std::string* err = nullptr);
+  bool Load(std::string_view path, std::string* err = nullptr);
+};
+
+// A title as the link list stores it: CR and LF removed, "::" written "[=3A]".
+std::string EscapeIndexTitle(std::string_view title);

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "book_engine/project_files/index_file.h"
+#include "platform/fs/fs.h"
+#include "tests/support/test_support.h"
+
+using qt_test::G;
+using qt_test::U;
+
+namespace {
+std::string Dump(const IndexFile& f) {
+  std::string s = "url=" + U(f.LocationUrl) + " name=" + U(f.LocationName);
+  for (const auto& l : f.Links) s += " | " + U(l.url) + " -> " + U(l.title);
+  return s;
+}
+}  // namespace
+
+TEST(IndexFile, WriterLayoutAndRoundTrip) {
+  IndexFile f;
+  f.LocationUrl = "http://book.example/12/index.html";
+  f.LocationName = G(u8"长夜::第一卷\r\n目录");
+  f.Links = {
+      {"http://book.example/12/1.html", G(u8"第1章 风起::云涌")},
+      {"http://book.example/12/2.html", G(u8"第2章\r\n夜行")},
+      {"http://book.example/12/3.html", ""},  // an empty link text
+      {"http://book.example/12/4.html?a=1&b=2", G(u8"誠 之书")},  // 誠 ends with 0x5C
+  };
+  const std::string want = G(
+      u8"[HEADER_BEGIN]\r\n"
+      u8"LOCATION_URL=http://book.example/12/index.html\r\n"
+      u8"LOCATION_NAME=长夜[=3A]第一卷目录\r\n"
+      u8"HREFURL_NUMBER=4\r\n"
+      u8"[HEADER_END]\r\n"
+      u8"[HREFURL_BEGIN]\r\n"
+      u8"http://book.example/12/1.html::第1章 风起[=3A]云涌\r\n"
+      u8"http://book.example/12/2.html::第2章夜行\r\n"
+      u8"http://book.example/12/3.html::\r\n"
+      u8"http://book.example/12/4.html?a=1&b=2::誠 之书\r\n"
+      u8"[HREFURL_END]\r\n");
+  plat::fs::TempDir dir;
+  std::string path = dir.Join("TomeCaskTmp.index");
+  ASSERT_TRUE(f.Save(path));
+  EXPECT_EQ(U(qt_test::ReadAll(path)), U(want));
+
+  IndexFile r;
+  ASSERT_TRUE(r.Load(path));
+  EXPECT_EQ(r.LocationUrl, f.LocationUrl);
+  // The page title keeps its escape; link titles get "::" back; CR and LF are gone.
+  EXPECT_EQ(U(r.LocationName), "长夜[=3A]第一卷目录");
+  std::vector<IndexLink> links = {
+      {f.Links[0].url, G(u8"第1章 风起::云涌")},
+      {f.Links[1].url, G(u8"第2章夜行")},
+      {f.Links[2].url, ""},
+      {f.Links[3].url, G(u8"誠 之书")},
+  };
+  EXPECT_EQ(r.Links, links) << Dump(r);
+}
+
+TEST(IndexFile, ReaderCases) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;  // Dump of the result, UTF-8
+  } cases[] = {
+      {"lower-case keys are keys",
+       "[HEADER_BEGIN]\r\nlocation_url= http://a/ \r\nLocation_Name=T\r\n[HEADER_END]\r\n", "url=http://a/ name=T"},
+      {"lower-case markers are not markers",
+       "[header_begin]\r\nLOCATION_URL=http://a/\r\n[header_end]\r\n[hrefurl_begin]\r\nu::t\r\n[hrefurl_end]\r\n",
+       "url= name="},
+      {"a line without :: is URL and title",
+       "[HREFURL_BEGIN]\r\nhttp://a/1.html\r\nhttp://a/2.html::two\r\n[HREFURL_END]\r\n",
+       "url= name= | http://a/1.html -> http://a/1.html | http://a/2.html -> two"},
+      {"a URL with :: is cut at the first",
+       "[HREFURL_BEGIN]\r\nhttp://[::1]/x::t\r\n[HREFURL_END]", "url= name= | http://[ -> 1]/x::t"},
+      {"no header section", "[HREFURL_BEGIN]\r\nu::t\r\n[HREFURL_END]\r\nLOCATION_URL=http://a/\r\n",
+       "url= name= | u -> t"},
+      {"no links section", "[HEADER_BEGIN]\r\nLOCATION_URL=http://a/\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\nu::t\r\n",
+       "url=http://a/ name="},
+      {"the lines count, not HREFURL_NUMBER",
+       "[HEADER_BEGIN]\r\nHREFURL_NUMBER=7\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\na::1\r\nb::2\r\n[HREFURL_END]\r\n",
+       "url= name= | a -> 1 | b -> 2"},
+      {"sections in any order, blank lines dropped, LF line ends",
+       "junk\n[HREFURL_BEGIN]\n\na::1  \n\r\n   \nb::[=3A][=3A]\n[HREFURL_END]\n[HEADER_BEGIN]\nLOCATION_NAME=N\n[HEADER_END]",
+       "url= name=N | a -> 1 | b -> ::::"},
+      {"empty text", "", "url= name="},
+      {"end marker before begin marker", "[HREFURL_END]\r\n[HREFURL_BEGIN]\r\na::b\r\n", "url= name="},
+  };
+  for (const auto& c : cases) {
+    IndexFile f;
+    f.Links = {{"old", "old"}};
+    ASSERT_TRUE(f.Parse(c.text)) << c.what;
+    EXPECT_EQ(Dump(f), c.want) << c.what;
+  }
+}
+
+TEST(IndexFile, DamagedAndHugeInputsFailCleanly) {
+  IndexFile f;
+  f.LocationUrl = "kept";
+  f.Links = {{"u", "t"}};
+  const IndexFile before = f;
+  auto unchanged = [&] {
+    EXPECT_EQ(Dump(f), Dump(before));
+  };
+  std::string err;
+  // A line longer than the limit.
+  std::string longLine = "[HREFURL_BEGIN]\r\nhttp://a/::" + std::string(kMaxIndexLineBytes, 'x') + "\r\n[HREFURL_END]";
+  EXPECT_FALSE(f.Parse(longLine, &err));
+  EXPECT_FALSE(err.empty());
+  unchanged();
+  // Just within the limit is fine.
+  ASSERT_TRUE(IndexFile().Parse("a::" + std::string(kMaxIndexLineBytes - 3, 'x')));
+  // More links than the limit.
+  std::string many = "[HREFURL_BEGIN]\n";
+  for (std::size_t i = 0; i <= kMaxIndexLines; ++i) many += "u\n";
+  many += "[HREFURL_END]";
+  EXPECT_FALSE(f.Parse(many, &err));
+  unchanged();
+  // Binary garbage is no index file, but no failure either: no sections, no links.
+  std::string garbage;
+  for (int i = 0; i < 4096; ++i) garbage.push_back(static_cast<char>((i * 131 + 7) & 0xFF));
+  IndexFile g;
+  EXPECT_TRUE(g.Parse(garbage));
+  // A file larger than the limit is not read at all; a missing file fails.
+  plat::fs::TempDir dir;
+  std::string big = dir.Join("big.index");
+  qt_test::WriteAll(big, "[HEADER_BEGIN]");
+  ASSERT_EQ(::truncate(plat::fs::OsPath(big).c_str(), static_cast<off_t>(kMaxIndexFileBytes + 1)), 0);
+  EXPECT_FALSE(f.Load(big, &err));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(f.Load(dir.Join("missing.index")));
+  unchanged();
+}
+
+TEST(IndexFile, SectionsAndLinesForTheTextProjectForm) {
+  const std::string text = G(
+      u8"[HEADER_BEGIN]\r\nBOOK_NAME= 长夜 \r\nbook_author=某人\r\n[HEADER_END]\r\n"
+      u8"[FIXTEXT_BEGIN]\r\nFIXTEXT=1\r\nFIX=101::1::2::a::b::c:: ::3\r\n\r\n[FIXTEXT_END]\r\n"
+      u8"[HREFURL_BEGIN]\r\n第1章::http://a/1::1.txt\r\n[HREFURL_END]\r\n");
+  IndexSections s;
+  ASSERT_TRUE(s.Parse(text));
+  EXPECT_EQ(U(s.HeaderValue("BOOK_NAME=")), "长夜");
+  EXPECT_EQ(U(s.HeaderValue("BOOK_AUTHOR=")), "某人");
+  EXPECT_EQ(s.HeaderValue("PRODUCERS="), "");
+  std::vector<std::string> fix, links;
+  ASSERT_TRUE(SplitIndexLines(s.fixText, fix));
+  ASSERT_EQ(fix.size(), 2u);
+  EXPECT_EQ(fix[1], "FIX=101::1::2::a::b::c:: ::3");
+  ASSERT_TRUE(SplitIndexLines(s.links, links));
+  EXPECT_EQ(links, std::vector<std::string>{G(u8"第1章::http://a/1::1.txt")});
+  std::string many(2 * (kMaxIndexLines + 1), '\n');
+  for (std::size_t i = 0; i < many.size(); i += 2) many[i] = 'x';
+  std::vector<std::string> out = {"kept"};
+  EXPECT_FALSE(SplitIndexLines(many, out));
+  EXPECT_EQ(out, std::vector<std::string>{"kept"});
+}

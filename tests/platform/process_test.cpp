@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "tests/support/test_support.h"
+
+using namespace plat;
+
+namespace {
+
+// A child that writes each of its arguments on a line of its own into the file $0.
+const char* kEchoArgs = "for a; do printf '[%s]\\n' \"$a\"; done > \"$0\"";
+
+}  // namespace
+
+TEST(Process, ArgumentsReachTheChildUnchanged) {
+  fs::TempDir dir("quillo-proc");
+  std::string out = dir.Join("args.txt");
+  std::vector<std::string> tricky = {"two words", "\"quoted\"", "a;b", "$(touch x)", "'single'", "", "back\\slash", "*"};
+  std::vector<std::string> argv = {"/bin/sh", "-c", kEchoArgs, out};
+  argv.insert(argv.end(), tricky.begin(), tricky.end());
+  auto r = process::Start(argv, true);
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0);
+  std::string want;
+  for (const auto& a : tricky) want += "[" + a + "]\n";
+  EXPECT_EQ(qt_test::ReadAll(out), want);
+  EXPECT_FALSE(fs::Exists(dir.Join("x")));
+}
+
+TEST(Process, ExitCodesStartFailuresAndOpenFiles) {
+  EXPECT_EQ(process::Start({"/bin/sh", "-c", "exit 7"}, true).exitCode, 7);
+  EXPECT_EQ(process::Start({"sh", "-c", "exit 3"}, true).exitCode, 3);  // found on PATH
+  EXPECT_FALSE(process::Start({"/no/such/program"}, true).started);
+  EXPECT_FALSE(process::Start({}, true).started);
+  EXPECT_FALSE(process::Start({""}, true).started);
+
+  // A descriptor the caller left open (without close-on-exec) is not passed on.
+  int fd = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(fd, 3);
+  std::string probe = "test -e /dev/fd/" + std::to_string(fd) + " && exit 1; exit 0";
+  EXPECT_EQ(process::Start({"/bin/sh", "-c", probe}, true).exitCode, 0);
+  ::close(fd);
+}
+
+TEST(Process, OnlyWebAddressesAndExistingPathsOpenWithTheDesktop) {
+  fs::TempDir dir("quillo-proc");
+  std::string file = dir.Join("page.html");
+  qt_test::WriteAll(file, "x");
+  using Argv = std::vector<std::string>;
+  struct Case { std::string target; std::optional<Argv> want; } cases[] = {
+      {"http://127.0.0.1/a?b=1", Argv{"xdg-open", "http://127.0.0.1/a?b=1"}},
+      {"HTTPS://127.0.0.1/", Argv{"xdg-open", "HTTPS://127.0.0.1/"}},
+      {fs::OsPath(file), Argv{"xdg-open", fs::OsPath(file)}},
+      {"http://", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"ftp://127.0.0.1/x", std::nullopt},
+      {"--help", std::nullopt},
+      {fs::OsPath(dir.Join("missing.html")), std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(process::DesktopOpenArgv(c.target), c.want) << c.target;
+  // A relative path is made absolute, so it can never read as an option.
+  auto rel = process::DesktopOpenArgv(".");
+  ASSERT_TRUE(rel);
+  EXPECT_EQ((*rel)[1][0], '/');
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "platform/fs/fs.h"
+#include "platform/registry/registry.h"
+#include "tests/support/test_support.h"
+
+using namespace plat;
+using qt_test::G;
+
+TEST(Registry, SettingsFolderFromTheEnvironment) {
+  fs::TempDir dir("quillo-reg");
+  struct Case { std::string quilloHome, xdg, home, want; } cases[] = {
+      {"/q/home", "/x/cfg", "/h", "/q/home"},
+      {"", "/x/cfg", "/h", "/x/cfg/quillo"},
+      {"", "relative/cfg", "/h", "/h/.config/quillo"},  // a relative XDG folder is ignored
+      {"", "", "/h", "/h/.config/quillo"},
+  };
+  for (const auto& c : cases) {
+    qt_test::ScopedEnv q("QUILLO_HOME", c.quilloHome), x("XDG_CONFIG_HOME", c.xdg), h("HOME", c.home);
+    EXPECT_EQ(registry::SettingsDir(), c.want) << c.quilloHome << "|" << c.xdg;
+  }
+  qt_test::ScopedEnv q("QUILLO_HOME", fs::OsPath(dir.Join("new/settings")));
+  EXPECT_EQ(registry::StorePath(), dir.Join("new/settings") + "/registry.ini");
+  EXPECT_TRUE(registry::EnsureSettingsDir());
+  EXPECT_TRUE(fs::IsDir(dir.Join("new/settings")));
+}
+
+TEST(Registry, ValuesRoundTripWithTheirTypes) {
+  qt_test::TestHome home;
+  const std::string key = "HKLM\\Software\\QuilloJar";
+  EXPECT_FALSE(registry::KeyExists(key));
+  EXPECT_FALSE(registry::QueryValue(key, "ExePathName"));
+
+  std::string path = G(u8"/opt/書誠/QuGeterDlg");
+  ASSERT_TRUE(registry::SetString(key, "ExePathName", path));
+  ASSERT_TRUE(registry::SetDword(key, "Count", 4000000000u));
+  ASSERT_TRUE(registry::SetString("HKEY_CLASSES_ROOT\\QuJarGet.Addon\\", "", "Add-on"));
+
+  auto v = registry::QueryValue("hklm\\software\\quillojar", "exepathname");  // case is ignored
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->type, registry::ValueType::Sz);
+  EXPECT_EQ(v->text, path);
+  auto n = registry::QueryValue(key, "Count");
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->type, registry::ValueType::Dword);
+  EXPECT_EQ(n->dword, 4000000000u);
+  auto def = registry::QueryValue("HKCR\\QuJarGet.Addon", "");
+  ASSERT_TRUE(def);
+  EXPECT_EQ(def->text, "Add-on");
+
+  std::string raw = qt_test::ReadAll(registry::StorePath());
+  EXPECT_NE(raw.find("[HKLM\\Software\\QuilloJar]\r\nExePathName=REG_SZ:" + path + "\r\nCount=REG_DWORD:4000000000\r\n"),
+            std::string::npos)
+      << raw;
+  EXPECT_NE(raw.find("[HKCR\\QuJarGet.Addon]\r\n@=REG_SZ:Add-on\r\n"), std::string::npos) << raw;
+
+  ASSERT_TRUE(registry::SetString(key, "ExePathName", "/usr/bin/other"));  // replaced in place
+  EXPECT_EQ(registry::QueryValue(key, "ExePathName")->text, "/usr/bin/other");
+  EXPECT_TRUE(registry::DeleteValue(key, "ExePathName"));
+  EXPECT_FALSE(registry::DeleteValue(key, "ExePathName"));
+  EXPECT_FALSE(registry::QueryValue(key, "ExePathName"));
+  EXPECT_TRUE(registry::QueryValue(key, "Count"));
+}
+
+TEST(Registry, CreateKeyAndDamagedValues) {
+  qt_test::TestHome home;
+  ASSERT_TRUE(registry::CreateKey("HKLM\\Software\\QuilloJar"));
+  EXPECT_TRUE(registry::KeyExists("HKEY_LOCAL_MACHINE\\Software\\QuilloJar"));
+  EXPECT_TRUE(registry::CreateKey("HKLM\\Software\\QuilloJar"));  // opening an existing key
+  qt_test::WriteAll(registry::StorePath(),
+                    "[HKLM\\K]\nA=REG_DWORD:99999999999\nB=REG_DWORD:-1\nC=plain\nD=REG_BINARY:00\n");
+  for (const char* name : {"A", "B", "C", "D"}) EXPECT_FALSE(registry::QueryValue("HKLM\\K", name)) << name;
+}
