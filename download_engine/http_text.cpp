@@ -9,6 +9,8 @@ namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr std::string_view kSchemeChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view s) {
@@ -23,12 +25,6 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
-}
-
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (char& c : r) c = LowerAscii(c);
-  return r;
 }
 
 // Finds the field line; the value after the colon.
@@ -188,9 +184,11 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
 }
 
 std::string ResolveLocation(std::string_view base, std::string_view value) {
-  std::string lower = Lower(value);
-  for (const char* scheme : {"http://", "https://", "ftp://", "file://"}) {
-    if (lower.compare(0, std::strlen(scheme), scheme) == 0) return std::string(value);
+  // A value that names its own scheme ("gopher://..." too) is absolute.
+  std::size_t schemeEnd = value.find("://");
+  if (schemeEnd != std::string_view::npos && schemeEnd > 0 && IsAlpha(value[0]) &&
+      value.substr(0, schemeEnd).find_first_not_of(kSchemeChars) == std::string_view::npos) {
+    return std::string(value);
   }
   std::string v(value);
   for (char& c : v) {
@@ -207,8 +205,12 @@ std::string ResolveLocation(std::string_view base, std::string_view value) {
     std::string r = parts.Service == kServiceHttps ? "https://" : parts.Service == kServiceFtp ? "ftp://" : "http://";
     r += parts.Server;
     std::uint16_t def = DefaultPort(parts.Service);
-    if (def != 0 && parts.Port != def) r += ":" + std::to_string(parts.Port);
-    return r + v;
+    if (def != 0 && parts.Port != def) {
+      r += ':';
+      r += std::to_string(parts.Port);
+    }
+    r += v;
+    return r;
   }
   int levels = 0;
   for (std::size_t p; (p = v.find("../")) != std::string::npos;) {
