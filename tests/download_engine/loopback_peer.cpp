@@ -96,6 +96,23 @@ bool PeerConn::WaitClosed() {
   }
 }
 
+bool PeerConn::StartTls(SSL_CTX* ctx) {
+  timeval tv{kWaitMs / 1000, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  own_ = SSL_new(ctx);
+  SSL_set_fd(own_, fd_);
+  if (SSL_accept(own_) != 1) return false;
+  ssl_ = own_;
+  return true;
+}
+
+PeerConn::~PeerConn() {
+  if (own_) {
+    SSL_shutdown(own_);
+    SSL_free(own_);
+  }
+}
+
 LoopbackPeer::LoopbackPeer(Script script, SSL_CTX* tls) : script_(std::move(script)), tls_(tls) {
   listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in sa{};

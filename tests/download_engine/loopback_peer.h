@@ -31,11 +31,15 @@ class PeerConn {
   void Send(std::string_view data);
   // Waits (bounded) until the other side closes; true when it did.
   bool WaitClosed();
+  // Turns the connection into a TLS server session (after a proxy's CONNECT answer).
+  bool StartTls(SSL_CTX* ctx);
+  ~PeerConn();
 
  private:
   int ReadByte();  // -1 at the end or after the bounded wait
   int fd_;
   SSL* ssl_;
+  SSL* own_ = nullptr;
 };
 
 class LoopbackPeer {
