@@ -185,6 +185,8 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
                                  bool& firstBody, std::int64_t& bytesDone) {
   std::int64_t expected;
   std::int64_t keep = 0;
+  bool sized = response.HasContentLength;
+  std::int64_t length = response.ContentLength;
   if (response.StatusCode == 206) {
     // A partial answer must start exactly where the part file ends (or at 0 when no
     // range was asked) and run to the end of the file.
@@ -193,15 +195,20 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     bool fits = range && range->First == start && (range->Total < 0 || range->Last + 1 == range->Total) &&
                 (!response.HasContentLength || response.ContentLength == range->Last - range->First + 1);
     if (!fits) return kBodyRefetch;
+    if (!sized && !response.Chunked) {
+      // The range is the promise of how many bytes follow.
+      sized = true;
+      length = range->Last - range->First + 1;
+    }
   }
   if (request.UseRange && response.StatusCode == 206) {
     bAppend = 1;
     keep = request.RangeStart;
-    expected = response.ContentLength + bytesDone;
+    expected = length + bytesDone;
   } else {
     bAppend = 0;
     bytesDone = 0;
-    expected = response.ContentLength;
+    expected = length;
   }
 
   if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsFile(localPath)) {
@@ -225,8 +232,6 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     firstBody = false;
   }
 
-  const bool sized = response.HasContentLength;
-  const std::int64_t length = response.ContentLength;
   const int idleMs = ReceiveTimeout < kIdleBodyMs ? ReceiveTimeout : kIdleBodyMs;
   ChunkedBody chunked;
   std::int64_t got = 0;

@@ -79,6 +79,8 @@ struct RangeCase {
   bool secondHasRange;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
 class RangeAnswerTest : public DownloadHttpTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(RangeAnswerTest, FileEndsWhole) {
@@ -223,6 +225,24 @@ TEST_F(DownloadHttpTest, BodyWithoutLengthEndsWhenServerCloses) {
   });
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_EQ(ReadAll(target_), "until the end");
+}
+
+// A body without a length that stalls counts as broken: the engine reconnects and asks
+// for the rest.
+TEST_F(DownloadHttpTest, StalledBodyWithoutLengthResumes) {
+  LoopbackPeer peer([](PeerConn& c, int index) {
+    std::string req = c.ReadRequest();
+    if (index == 0) {
+      c.Send(HttpAnswer("200 OK", "", "first "));
+      c.WaitClosed();
+    } else if (Field(req, "range") == "bytes=6-") {
+      c.Send(HttpAnswer("206 Partial", "Content-Range: bytes 6-9/10\r\n", "halfEXTRA"));
+    }
+  });
+  engine_.ReceiveTimeout = 200;
+  ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
+  EXPECT_EQ(ReadAll(target_), "first half");
+  EXPECT_EQ(engine_.ReconnectCount, 1);
 }
 
 TEST_F(DownloadHttpTest, StoppedBodyReconnectsSixTimesThenGivesUp) {
