@@ -5,6 +5,7 @@
 
 #include "download_engine/download_engine.h"
 #include "download_engine/http_text.h"
+#include "download_engine/part_file.h"
 #include "tests/download_engine/engine_fixture.h"
 #include "tests/download_engine/loopback_peer.h"
 #include "tests/support/test_support.h"
@@ -170,6 +171,20 @@ TEST_F(DownloadHttpTest, TargetThatCannotBeReplacedKeepsBothFiles) {
   EXPECT_EQ(Fetch(Url(peer.Port(), "/a"), 1), dl::kDownloadCannotRename);
   EXPECT_TRUE(plat::fs::IsDir(target_ + "/inside"));
   EXPECT_EQ(ReadAll(part_), "new");
+}
+
+TEST_F(DownloadHttpTest, PartFileHeldByAnotherWriterIsNotTouched) {
+  WriteAll(part_, "held");
+  dl::PartFile other;
+  ASSERT_TRUE(other.Open(part_));
+  LoopbackPeer peer([](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(HttpAnswer("200 OK", "Content-Length: 3\r\n", "new"));
+  });
+  EXPECT_EQ(Fetch(Url(peer.Port(), "/a"), 1), dl::kDownloadCannotOpenFile);
+  other.Close();
+  EXPECT_EQ(ReadAll(part_), "held");
+  EXPECT_FALSE(plat::fs::Exists(target_));
 }
 
 TEST_F(DownloadHttpTest, ChunkedBodyIsDecoded) {
