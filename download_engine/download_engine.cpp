@@ -1,0 +1,279 @@
+#include "download_engine/download_engine.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <thread>
+
+#include "download_engine/chunked_body.h"
+#include "download_engine/http_text.h"
+#include "download_engine/part_file.h"
+#include "download_engine/tls_channel.h"
+#include "platform/fs/fs.h"
+
+namespace dl {
+namespace {
+
+constexpr int kReaderSize = 10240;
+// A body without a length ends when the server closes; this long a silence is a break.
+constexpr int kIdleBodyMs = 2000;
+
+}  // namespace
+
+CDownloadEngine::CDownloadEngine() = default;
+
+CDownloadEngine::~CDownloadEngine() { CloseConnection(); }
+
+void CDownloadEngine::SetNotifyTarget(IDownloadNotifySink* sink, void* user, int bEnable) {
+  if (bEnable && sink) {
+    Sink = sink;
+    pUser = user;
+    Enabled = 1;
+  } else {
+    Sink = nullptr;
+    pUser = nullptr;
+    Enabled = 0;
+  }
+}
+
+void CDownloadEngine::SendNotify(DownloadNotify& record) {
+  record.pUser = pUser;
+  if (Enabled && Sink) Sink->OnDownloadNotify(record);
+}
+
+void CDownloadEngine::SendFinalNotify(int result) {
+  DownloadNotify n;
+  n.Code = kNotifyFinal;
+  n.Value1 = result;
+  SendNotify(n);
+}
+
+void CDownloadEngine::Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2) {
+  if (!Enabled) return;
+  DownloadNotify n;
+  n.Code = code;
+  n.Value1 = v1;
+  n.Value2 = v2;
+  n.Text1 = std::move(t1);
+  n.Text2 = std::move(t2);
+  SendNotify(n);
+}
+
+int CDownloadEngine::OpenConnection() {
+  CloseConnection();
+  Socket = CreateSocket(AF_INET, SOCK_STREAM, 0);
+  if (Socket == kInvalidSocket) return 0;
+  pReader = CreateSocketReader(Socket, kReaderSize);
+  if (!pReader) {
+    CloseConnection();
+    return 0;
+  }
+  return 1;
+}
+
+void CDownloadEngine::CloseConnection() {
+  pReader.reset();
+  tls_.reset();
+  if (Socket != kInvalidSocket) CloseSocket(Socket);
+  Socket = kInvalidSocket;
+}
+
+bool CDownloadEngine::StartTls(const std::string& host) {
+  tls_ = std::make_unique<TlsChannel>();
+  if (!tls_->Handshake(Socket, host, ReceiveTimeout)) {
+    errorText_ = tls_->Error();
+    tls_.reset();
+    return false;
+  }
+  pReader->Tls = tls_.get();
+  return true;
+}
+
+std::size_t CDownloadEngine::SendBytes(const std::string& data) {
+  if (tls_) return tls_->SendAll(data.data(), data.size(), SendTimeout);
+  return SendAll(Socket, data.data(), data.size(), SendTimeout);
+}
+
+void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
+  if (!parts.User.empty()) {
+    Connection.UseAuth = 1;
+    Connection.User = parts.User;
+    Connection.Password = parts.Password;
+  } else {
+    Connection.UseAuth = 0;
+    Connection.User.clear();
+    Connection.Password.clear();
+  }
+}
+
+int CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
+                              int ftpArg3, std::atomic<int>* cancel) {
+  int result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  CloseConnection();
+  SendFinalNotify(result);
+  return result;
+}
+
+int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
+                                 int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
+  pCancel = cancel ? cancel : &bCancel;
+  pCancel->store(0);
+  errorText_.clear();
+  UrlParts parts;
+  if (!ParseUrl(url, parts)) return kDownloadBadUrl;
+  TakeUrlCredentials(parts);
+  if (localPath.empty()) return kDownloadNoLocalPath;
+  const std::string partPath = localPath + ".down";
+  if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+
+  std::int64_t bytesDone = 0;
+  RetryCount = 0;
+  ReconnectCount = 0;
+  bool firstBody = true;
+  bool refetched = false;  // the part file was once set aside and fetched from 0
+  bool skipRange = false;  // the next request goes without a range
+  HttpRequest request;
+  request.Url = url;
+  request.Host = parts.Server;
+  request.Object = parts.Object;
+
+  for (;;) {
+    auto partSize = plat::fs::FileSize(partPath);
+    request.UseRange = !bNoResume && !skipRange && partSize && *partSize > 0 ? 1 : 0;
+    request.RangeStart = request.UseRange ? static_cast<std::int64_t>(*partSize) : 0;
+    skipRange = false;
+
+    ResponseInfo response;
+    int r = PerformRequest(request, response, parts);
+    if (Cancelled()) return kDownloadCancelled;
+    if (r == 0) {
+      int b = ReceiveBody(request, response, localPath, partPath, bNoResume, firstBody, bytesDone);
+      if (b == kBodyReadError) {
+        if (ReconnectCount < kMaxReconnects) {
+          ++ReconnectCount;
+          continue;
+        }
+        return kDownloadBodyStopped;
+      }
+      if (b != kBodyRefetch) return b;
+      r = kDownloadFailed;  // a partial answer that does not fit the part file
+    }
+    if (r == kDownloadCancelled) return kDownloadCancelled;
+    if (r == 4) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+    if (r >= kDownloadFailed) {
+      // A refused or misplaced range: the part file is set aside once and the whole
+      // file fetched again.
+      bool rangeRefused = request.UseRange && (response.StatusCode == 416 || response.StatusCode == 206);
+      if (r == kDownloadFailed && rangeRefused && !refetched) {
+        refetched = true;
+        skipRange = true;
+        if (!TruncatePartFile(partPath)) return kDownloadCannotWriteFile;
+        continue;
+      }
+      return r;
+    }
+    // Retryable failure.
+    int limit = RetryMode == 1 ? MaxRetries : RetryMode == 2 ? 99 : -1;
+    if (RetryCount > limit) return r;
+    ++RetryCount;
+    if (RetryPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+  }
+}
+
+int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
+                                 const std::string& localPath, const std::string& partPath, int bNoResume,
+                                 bool& firstBody, std::int64_t& bytesDone) {
+  std::int64_t expected;
+  std::int64_t keep = 0;
+  bool sized = response.HasContentLength;
+  std::int64_t length = response.ContentLength;
+  if (response.StatusCode == 206) {
+    // A partial answer must start exactly where the part file ends (or at 0 when no
+    // range was asked) and run to the end of the file.
+    auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
+    std::int64_t start = request.UseRange ? request.RangeStart : 0;
+    bool fits = range && range->First == start && (range->Total < 0 || range->Last + 1 == range->Total) &&
+                (!response.HasContentLength || response.ContentLength == range->Last - range->First + 1);
+    if (!fits) return kBodyRefetch;
+    if (!sized && !response.Chunked) {
+      // The range is the promise of how many bytes follow.
+      sized = true;
+      length = range->Last - range->First + 1;
+    }
+  }
+  if (request.UseRange && response.StatusCode == 206) {
+    bAppend = 1;
+    keep = request.RangeStart;
+    expected = length + bytesDone;
+  } else {
+    bAppend = 0;
+    bytesDone = 0;
+    expected = length;
+  }
+
+  if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsFile(localPath)) {
+    auto mtime = plat::fs::ModTime(localPath);
+    auto size = plat::fs::FileSize(localPath);
+    if (mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
+        static_cast<std::int64_t>(*size) == expected) {
+      return kDownloadUpToDate;
+    }
+  }
+
+  PartFile part;
+  if (!part.Open(partPath)) return kDownloadCannotOpenFile;
+  if (!part.KeepPrefix(keep)) {
+    part.Close();
+    return kDownloadCannotWriteFile;
+  }
+  if (firstBody) {
+    Notify(kNotifyFileOpened, 0, 0, localPath);
+    Notify(kNotifyBodyStart, expected, bytesDone, localPath);
+    firstBody = false;
+  }
+
+  const int idleMs = ReceiveTimeout < kIdleBodyMs ? ReceiveTimeout : kIdleBodyMs;
+  ChunkedBody chunked;
+  std::int64_t got = 0;
+  char buf[kPieceSize];
+  while (!(sized && got >= length)) {
+    if (Cancelled()) {
+      part.Close();
+      return kDownloadCancelled;
+    }
+    long n;
+    if (response.Chunked) {
+      n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
+    } else if (sized) {
+      std::int64_t left = length - got;
+      std::size_t want = left < static_cast<std::int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf;
+      n = static_cast<long>(ReaderRead(*pReader, buf, want, ReceiveTimeout));
+      if (n == 0) n = -1;
+    } else if (pReader->Count > 0) {
+      n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+    } else {
+      n = FillSocketReader(*pReader, idleMs);
+      if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+    }
+    if (n == 0) break;  // the end of an unsized or chunked body
+    if (n < 0) {
+      part.Close();
+      return kBodyReadError;
+    }
+    if (!part.Write(buf, static_cast<std::size_t>(n))) {
+      part.Close();
+      return kDownloadCannotWriteFile;
+    }
+    got += n;
+    bytesDone += n;
+    Notify(kNotifyProgress, expected, bytesDone, localPath);
+  }
+
+  Notify(kNotifyBodyDone, expected, bytesDone, localPath);
+  if (!part.Close()) return kDownloadCannotWriteFile;
+  if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
+  plat::fs::SetModTime(localPath, response.LastModified);
+  return kDownloadDone;
+}
+
+}  // namespace dl

@@ -1,0 +1,119 @@
+// CDownloadEngine fetches one URL into one local file through a part file
+// ("<target>.down") that a later call resumes. One engine per download, on the caller's
+// thread: construct, SetNotifyTarget, Download, destroy. It never throws and never
+// shows anything; every failure is a DownloadResult.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "download_engine/download_types.h"
+#include "download_engine/socket_layer.h"
+#include "download_engine/socket_reader.h"
+#include "download_engine/url_parts.h"
+
+namespace dl {
+
+class TlsChannel;
+
+class CDownloadEngine {
+ public:
+  CDownloadEngine();
+  virtual ~CDownloadEngine();
+  CDownloadEngine(const CDownloadEngine&) = delete;
+  CDownloadEngine& operator=(const CDownloadEngine&) = delete;
+
+  // With bEnable and a sink, notifications go to the sink carrying pUser; else none.
+  void SetNotifyTarget(IDownloadNotifySink* sink, void* pUser, int bEnable = 1);
+
+  // Fetches url into localPath. bNoResume disables resuming and the up-to-date test.
+  // The three FTP arguments are handed to the FTP path, which does not use them.
+  // pCancel is the caller's cancel flag (non-zero = stop) or null.
+  int Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2, int ftpArg3,
+               std::atomic<int>* pCancel);
+
+  void SendNotify(DownloadNotify& record);
+  void SendFinalNotify(int result);
+
+  // Closes any connection, then makes a socket and its reader: 1, or 0 on failure.
+  int OpenConnection();
+  void CloseConnection();
+
+  // One HTTP exchange (connect, request, response header, redirects): 0 the body may be
+  // read; 2 cancelled; 4 redirected to FTP (request.Url holds it); 100 retryable; 200
+  // failed; 201 a redirect target that cannot be fetched; 210 no socket.
+  int PerformRequest(HttpRequest& request, ResponseInfo& response, UrlParts& urlParts);
+  // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
+  // credentials go along.
+  static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
+  // 0 success; 1 retryable (5xx); 2 redirect; 3 failed.
+  static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
+
+  // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
+  // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
+  int ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls);
+
+  // The FTP path: logs in, asks for binary type, passive mode and a listing. 0 when the
+  // server accepted the listing, else 200.
+  int FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
+                  int ftpArg3, std::atomic<int>* pCancel);
+  int FtpConnect(const std::string& server, std::uint16_t port);
+  // Sends one command and reads its whole reply: reply bytes, or -1.
+  int FtpCommand(const std::string& command, std::string& reply);
+
+  // The text of the last failure that the user should see (a failed FTP connect, a TLS
+  // handshake or certificate failure); empty otherwise.
+  const std::string& ErrorText() const { return errorText_; }
+
+  // Settings (public, with their defaults).
+  std::atomic<int>* pCancel = nullptr;
+  std::atomic<int> bCancel{0};
+  int bAppend = 0;
+  int ConnectTimeout = 25000;  // ms
+  int ReceiveTimeout = 25000;  // ms
+  int SendTimeout = 25000;     // ms
+  int RetryMode = 1;           // 0 none; 1 while RetryCount <= MaxRetries; 2 while RetryCount <= 99
+  int RetryCount = 0;
+  int RetryPauseMs = 0;
+  int MaxRetries = 3;
+  int ReconnectCount = 0;
+  int Enabled = 0;
+  IDownloadNotifySink* Sink = nullptr;
+  void* pUser = nullptr;
+  ConnectionSettings Connection;
+  dl::Socket Socket = kInvalidSocket;
+  std::unique_ptr<SocketReader> pReader;
+
+  // Limits on what a peer may send.
+  static constexpr int kMaxRedirects = 20;
+  static constexpr int kMaxSendRestarts = 3;
+  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+  static constexpr int kMaxReconnects = 6;
+  static constexpr std::size_t kPieceSize = 10240;
+
+ private:
+  enum BodyOutcome : int { kBodyReadError = -1, kBodyRefetch = -2 };
+  int RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
+                  int ftpArg3, std::atomic<int>* cancel);
+  int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
+                  const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
+  bool Cancelled() const { return pCancel && pCancel->load() != 0; }
+  void TakeUrlCredentials(const UrlParts& parts);
+  bool StartTls(const std::string& host);
+  std::size_t SendBytes(const std::string& data);
+  // Reads one response header (CR LF after each line, no empty line) into header,
+  // skipping interim 1xx answers: 0, 100 (nothing more arrived), 200 (too large).
+  int ReadResponseHeader(std::string& header);
+  int ReadHeaderBlock(std::string& header, std::size_t budget);
+  int ConnectHttpTunnel(const std::string& host, std::uint16_t port);
+  int ConnectSocks(const std::string& host, std::uint16_t port);
+  int ReadFtpReply(std::string& reply);
+  void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
+
+  std::unique_ptr<TlsChannel> tls_;
+  std::string errorText_;
+};
+
+}  // namespace dl

@@ -1,0 +1,48 @@
+// Text work of one HTTP exchange: the status line, header fields, dates, lengths,
+// Location values and Basic authorization.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dl {
+
+// The status of a header whose first line is "HTTP/d.d NNN[ reason]" with a status
+// from 100 to 599; -1 for anything else.
+int GetStatusCode(std::string_view header);
+
+// The value of the first field with this name (case-insensitive, matched at the start
+// of a header line after the status line), trimmed; empty when absent. A trailing ":"
+// on the name is ignored.
+std::string GetHeaderValue(std::string_view header, std::string_view name);
+bool HasHeaderField(std::string_view header, std::string_view name);
+
+// A non-negative decimal number made of digits alone (blanks around it allowed), within
+// 64 bits; nothing for any other text.
+std::optional<std::int64_t> ParseLength(std::string_view text);
+
+struct ContentRange {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+  std::int64_t Total = -1;  // -1 for "*"
+};
+// "bytes FIRST-LAST/TOTAL" (TOTAL may be "*"), checked for order and 64-bit range.
+std::optional<ContentRange> ParseContentRange(std::string_view value);
+
+// True when the last transfer coding of a Transfer-Encoding value is "chunked".
+bool IsChunkedCoding(std::string_view value);
+
+// An HTTP date (RFC 1123, RFC 850 or asctime form, read as UTC); nothing when it cannot
+// be read.
+std::optional<std::time_t> ParseHttpDate(std::string_view text);
+
+// An absolute URL from a Location value and the URL it answered.
+std::string ResolveLocation(std::string_view base, std::string_view value);
+
+// RFC 4648 Base64 without line breaks.
+std::string EncodeBase64(std::string_view bytes);
+
+}  // namespace dl

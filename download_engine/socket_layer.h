@@ -1,0 +1,55 @@
+// TCP sockets for the download engine: non-blocking IPv4 stream sockets, every wait
+// a poll with a time-out, sends with MSG_NOSIGNAL, host names looked up through a
+// resolver that tests can replace.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace dl {
+
+using Socket = int;
+constexpr Socket kInvalidSocket = -1;
+
+// The calling thread's last socket error (an errno value).
+int GetSocketError();
+int SetSocketError(int error);
+
+int SetReuseAddress(Socket s);
+// A new non-blocking socket with address reuse on; kInvalidSocket on failure.
+Socket CreateSocket(int family, int type, int protocol);
+void CloseSocket(Socket s);
+
+// One receive / send: bytes moved (0 from a receive = the peer closed), or -errno.
+long SocketRecv(Socket s, void* buf, std::size_t len);
+long SocketSend(Socket s, const void* buf, std::size_t len);
+
+// Waits until the socket is ready for events (POLLIN / POLLOUT): 1 ready, 0 time-out
+// (ETIMEDOUT stored), -1 error (stored).
+int WaitSocket(Socket s, short events, int timeoutMs);
+
+// Bytes received (0 = the peer closed) or -1 after a time-out or an error.
+long RecvTimeout(Socket s, void* buf, std::size_t len, int timeoutMs);
+// Bytes sent (possibly fewer than asked) or -1.
+long SendTimeout(Socket s, const void* buf, std::size_t len, int timeoutMs);
+// Sends until all bytes went out or a send failed; the number of bytes sent.
+std::size_t SendAll(Socket s, const void* buf, std::size_t len, int timeoutMs);
+// Connects to an IPv4 address (network byte order) and port (host order): 0, or -1.
+int ConnectTimeout(Socket s, std::uint32_t address, std::uint16_t port, int timeoutMs);
+
+// Looks a host up: a dotted IPv4 address is taken as it is; anything else goes to the
+// resolver (getaddrinfo unless a hook is set). The first IPv4 address, network order.
+std::optional<std::uint32_t> ResolveHost(const std::string& host);
+using ResolverHook = std::function<std::optional<std::uint32_t>(const std::string& host)>;
+// Replaces the name look-up for the whole process (an empty hook restores getaddrinfo).
+void SetResolverHook(ResolverHook hook);
+// Parses a dotted IPv4 address (network order).
+std::optional<std::uint32_t> ParseIpv4(const std::string& host);
+
+// Resolves the host (failure: EHOSTUNREACH stored, -1) and connects: 0, or -1.
+int ConnectHost(Socket s, const std::string& host, std::uint16_t port, int timeoutMs);
+
+}  // namespace dl

@@ -1,0 +1,50 @@
+#include "tests/download_engine/engine_fixture.h"
+
+#include <arpa/inet.h>
+
+#include "download_engine/socket_layer.h"
+
+namespace dl_test {
+
+std::vector<int> RecordingSink::Codes() const {
+  std::vector<int> codes;
+  for (const auto& r : records) codes.push_back(r.Code);
+  return codes;
+}
+
+std::vector<dl::DownloadNotify> RecordingSink::Of(int code) const {
+  std::vector<dl::DownloadNotify> out;
+  for (const auto& r : records) {
+    if (r.Code == code) out.push_back(r);
+  }
+  return out;
+}
+
+void EngineTest::SetUp() {
+  dl::SetResolverHook([](const std::string& host) -> std::optional<std::uint32_t> {
+    if (host.size() > 5 && host.compare(host.size() - 5, 5, ".test") == 0) return htonl(INADDR_LOOPBACK);
+    return std::nullopt;
+  });
+  target_ = dir_.Join("chapter.htm");
+  part_ = target_ + ".down";
+  Prepare(engine_);
+}
+
+void EngineTest::TearDown() { dl::SetResolverHook(nullptr); }
+
+std::string EngineTest::Url(std::uint16_t port, const std::string& path, const char* scheme) {
+  return std::string(scheme) + "://www.test:" + std::to_string(port) + path;
+}
+
+void EngineTest::Prepare(dl::CDownloadEngine& engine) {
+  engine.ConnectTimeout = 2000;
+  engine.ReceiveTimeout = 2000;
+  engine.SendTimeout = 2000;
+  engine.SetNotifyTarget(&sink_, this, 1);
+}
+
+int EngineTest::Fetch(const std::string& url, int noResume) {
+  return engine_.Download(url, target_, noResume, 0, 0, 0, nullptr);
+}
+
+}  // namespace dl_test

@@ -1,0 +1,46 @@
+// Shared set-up of the engine tests: names under ".test" resolve to 127.0.0.1 (no DNS),
+// a private folder for the files, and a sink that keeps every notification.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "download_engine/download_engine.h"
+#include "platform/fs/fs.h"
+
+namespace dl_test {
+
+class RecordingSink : public dl::IDownloadNotifySink {
+ public:
+  void OnDownloadNotify(const dl::DownloadNotify& n) override {
+    records.push_back(n);
+    if (onNotify) onNotify(n);
+  }
+  std::vector<int> Codes() const;
+  // The records of one code.
+  std::vector<dl::DownloadNotify> Of(int code) const;
+  std::vector<dl::DownloadNotify> records;
+  std::function<void(const dl::DownloadNotify&)> onNotify;
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  // "http://www.test:PORT" + path
+  static std::string Url(std::uint16_t port, const std::string& path, const char* scheme = "http");
+  // An engine with short time-outs, notifications into sink.
+  void Prepare(dl::CDownloadEngine& engine);
+  int Fetch(const std::string& url, int noResume = 0);
+
+  plat::fs::TempDir dir_{"quillo-dl-test"};
+  std::string target_;
+  std::string part_;
+  RecordingSink sink_;
+  dl::CDownloadEngine engine_;
+};
+
+}  // namespace dl_test
