@@ -59,7 +59,7 @@ case "$cmd" in
     configure_build build/release -DCMAKE_BUILD_TYPE=Release
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_SANITIZE=ON
+    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON
     run_tests build/sanitize
     ;;
   bench)
