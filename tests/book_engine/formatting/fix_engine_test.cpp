@@ -21,10 +21,10 @@ TEST(FixEngine, RuleArraysAndChangeReporting) {
       {"two changing rules chain", {R(102), R(184, 0, 0, "#")}, "a b\r\nc", "#ab\r\n#c", 1},
       {"three changing rules chain", {R(102), R(184, 0, 0, "#"), R(183, 0, 0, "!")}, "a b", "#ab!", 1},
       {"unchanged rule between changing ones", {R(102), R(103), R(183, 0, 0, "!")}, "a b", "ab!", 1},
-      // 117 judges change by length: four LF become two CR LF, the same length, so the
-      // rule reports nothing and the text stays as it was.
-      {"117 same length keeps text", {R(117)}, "a\n\n\n\nb", "a\n\n\n\nb", 0},
-      {"117 same length then a change", {R(117), R(183, 0, 0, "!")}, "a\n\n\n\nb", "a!\n\n\n\nb!", 1},
+      // A rewrite that keeps the length still counts as a change: four LF become two CR LF.
+      {"117 same length", {R(117)}, "a\n\n\n\nb", "a\r\n\r\nb", 1},
+      {"117 spaced text of the same length", {R(117)}, "a\r\n\r\n\r\nb\r\n", "a\r\n\r\nb\r\n\r\n", 1},
+      {"117 nothing to do", {R(117), R(183, 0, 0, "!")}, "a\r\n\r\nb", "a!\r\n\r\nb!", 1},
   };
   for (const auto& c : cases) {
     auto o = Apply(c.rules, c.in);
@@ -37,12 +37,15 @@ TEST(FixEngine, NoChangeMeansNoSwap) {
   CTextBuffer a, b;
   CFixEngine e;
   e.Attach(&a, &b);
-  e.Source->Assign("a\n\n\n\nb");
+  e.Source->Assign("a\r\n\r\nb");
+  e.Destination->Assign("stale text");
+  for (const FixRule& r : {R(117), R(110), R(103), R(181, 0, 0, "q", "x"), R(190)}) {
+    EXPECT_EQ(e.RunRules(&r, 1), 0) << r.ID;
+    EXPECT_EQ(e.Source, &a) << r.ID;
+    EXPECT_EQ(e.Result, &a) << r.ID;
+    EXPECT_EQ(a.View(), "a\r\n\r\nb") << r.ID;
+  }
   FixRule r = R(117);
-  EXPECT_EQ(e.RunRules(&r, 1), 0);
-  EXPECT_EQ(e.Source, &a);
-  EXPECT_EQ(e.Result, &a);
-  EXPECT_EQ(a.View(), "a\n\n\n\nb");
   EXPECT_EQ(e.RunRules(&r, 0), 0);
   EXPECT_EQ(e.RunRules(&r, -3), 0);
   FixRule change = R(102);
