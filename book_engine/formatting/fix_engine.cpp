@@ -208,6 +208,11 @@ void CFixEngine::AppendTabs(int& d, int n) {
   d += n;
 }
 
+int CFixEngine::ChangedFrom(int d) const {
+  if (d != Source->Length) return 1;
+  return d > 0 && std::memcmp(Destination->Data(), Source->Data(), static_cast<size_t>(d)) != 0 ? 1 : 0;
+}
+
 void CFixEngine::EndOutput(int d) {
   Destination->Reserve(d + 1);
   Destination->Bytes[d] = 0;

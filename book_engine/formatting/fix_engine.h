@@ -227,6 +227,8 @@ class CFixEngine {
   void CopyBytes(int& s, int& d, int n);
   // Ends the output: a 0 byte at d (outside the text) and Length = d.
   void EndOutput(int d);
+  // 1 when the output Destination[0, d) differs from Source in length or in any byte.
+  int ChangedFrom(int d) const;
   // Length in bytes of the break unit at s (2 for CR LF, 1 for a lone CR or LF), 0 when none.
   int BreakUnitAt(int s) const;
 

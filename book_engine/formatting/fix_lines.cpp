@@ -147,7 +147,7 @@ int CFixEngine::SetParagraphSpacing(int n) {
     SkipLineBreaks(s);
   }
   EndOutput(d);
-  return d != Source->Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::MergeBlankLines() {
@@ -164,7 +164,7 @@ int CFixEngine::MergeBlankLines() {
     SkipLineBreaks(s);
   }
   EndOutput(d);
-  return d != Source->Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::MergeParagraphs() {
@@ -190,7 +190,7 @@ int CFixEngine::MergeLines() {
     }
   }
   EndOutput(d);
-  return d != src.Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::WrapLines(int width) {
