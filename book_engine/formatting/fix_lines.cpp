@@ -20,14 +20,7 @@ inline int SpaceAt(const CTextBuffer& b, int i, int kinds) {
 }
 
 // End of the line at s: the next CR or LF, or the end.
-inline int LineEnd(const CTextBuffer& b, int s) {
-  if (s >= b.Length) return b.Length;
-  const char* base = b.Data();
-  const char* lf = static_cast<const char*>(std::memchr(base + s, '\n', static_cast<size_t>(b.Length - s)));
-  int stop = lf ? static_cast<int>(lf - base) : b.Length;
-  const char* cr = static_cast<const char*>(std::memchr(base + s, '\r', static_cast<size_t>(stop - s)));
-  return cr ? static_cast<int>(cr - base) : stop;
-}
+inline int LineEnd(const CTextBuffer& b, int s) { return b.FindLineBreak(s); }
 
 // Length of the character at i.
 inline int CharAt(const CTextBuffer& b, int i) { return b.IsLeadByte(i) ? 2 : 1; }
