@@ -1,5 +1,7 @@
 // Line and space operations (rule codes 101..121, 188, 189).
+#include <climits>
 #include <cstring>
+#include <stdexcept>
 
 #include "book_engine/formatting/fix_engine.h"
 #include "book_engine/formatting/fix_passes.h"
@@ -116,6 +118,8 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
 
 int CFixEngine::IndentParagraphs(int kinds, int count) {
   if (count < 1) return 0;
+  // An indent of up to four bytes per count must fit an int-sized text.
+  if (static_cast<long long>(count) * 4 >= INT_MAX) throw std::length_error("indent too long");
   std::string indent;
   if (kinds & 1) indent.append(static_cast<size_t>(count), ' ');
   if (kinds & 2)
