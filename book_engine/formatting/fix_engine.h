@@ -74,6 +74,21 @@ class CTextBuffer {
   bool FollowsText(int i) const { return i > 0 && i <= Length && Bytes[i - 1] != '\r' && Bytes[i - 1] != '\n'; }
   bool PrecedesText(int i) const { return i >= 0 && i < Length - 1 && Bytes[i + 1] != '\r' && Bytes[i + 1] != '\n'; }
 
+  // Position of the next CR or LF at or after from, or Length. Scans in bounded windows,
+  // so a long run without one of the two bytes costs its length once, not once per line.
+  int FindLineBreak(int from) const {
+    const char* b = Bytes.get();
+    for (int s = from < 0 ? 0 : from; s < Length;) {
+      int w = Length - s < 4096 ? Length - s : 4096;
+      const char* lf = static_cast<const char*>(std::memchr(b + s, '\n', static_cast<size_t>(w)));
+      int lim = lf ? static_cast<int>(lf - (b + s)) : w;
+      const char* cr = static_cast<const char*>(std::memchr(b + s, '\r', static_cast<size_t>(lim)));
+      if (cr) return static_cast<int>(cr - b);
+      if (lf) return static_cast<int>(lf - b);
+      s += w;
+    }
+    return Length;
+  }
   // Capacity for at least n bytes (geometric growth, contents kept).
   void Reserve(int n) {
     if (n > Capacity) Grow(n);

@@ -42,8 +42,11 @@ std::vector<Hostile> HostileTexts() {
   std::string mixed = G(u8"　第一章　門語 \t<p>“你好”，ABC abc 123.5</p>\r\n\r\n{x=\"}\";/* { */}\r\n");
   std::string bigLine;
   while (bigLine.size() < (1u << 20)) bigLine += G(u8"門語 a\t　") + "<b>&amp;";
+  std::string crLines;  // many short lines ended by CR only: a search for LF must not rescan the rest per line
+  while (crLines.size() < (256u << 10)) crLines += G(u8"門 a") + "\r";
   return {
       {"empty", "", true},
+      {"many CR-only lines", crLines, true},
       {"lone lead byte at the end", "ab\xB0", false},
       {"only a lead byte", "\xB0", false},
       {"lone CR", "\r", true},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,6 +122,15 @@ TEST(FixTextFile, FailuresAreReported) {
   EXPECT_FALSE(f.Save(home.Path()));  // a folder is no file
   CFixTextFile nameless;
   EXPECT_FALSE(nameless.Save());
+}
+
+TEST(FixTextFile, OutputTooLargeLeavesTheText) {
+  CFixTextFile f;
+  f.Text = "a\r\nb";
+  EXPECT_EQ(f.Run({R(102), R(111, 7, INT_MAX)}), 0);
+  EXPECT_EQ(f.Text, "a\r\nb");
+  EXPECT_EQ(f.Run({R(112)}), 1);  // the engine still works afterwards
+  EXPECT_EQ(f.Text, " a\r\n b");
 }
 
 TEST(FixTextFile, SaveWithoutTargetReplacesTheExtension) {
