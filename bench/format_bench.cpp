@@ -175,3 +175,27 @@ void BM_PairFilePerChapter(benchmark::State& state) {
 BENCHMARK(BM_PairFilePerChapter)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+// The same tables with the index built once beforehand (as a cached table is): the
+// pass over the text alone.
+void BM_ListReplacePass(benchmark::State& state) {
+  auto [src, rep] = WordTable(static_cast<int>(state.range(0)));
+  CStringList s, r;
+  CReplaceTable::SplitPairs(src, rep, '/', s, r);
+  auto index = std::make_shared<const CReplaceIndex>(s, r, true);
+  CTextBuffer a, b;
+  CFixEngine e;
+  e.Attach(&a, &b);
+  const std::string& text = Novel();
+  for (auto _ : state) {
+    e.Source->Assign(text);
+    ReplaceJob job;
+    job.Index = index;
+    job.CaseSensitive = 1;
+    benchmark::DoNotOptimize(e.ReplaceByTable(job));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ListReplacePass)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}  // namespace

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <memory>
@@ -120,24 +121,31 @@ class CReplaceIndex {
   int Match(const char* text, int length, int p, int* len) const;
   const std::string& Replacement(int k) const;
   // False when no source can start with the byte b (b at a character start).
-  bool CanStart(unsigned char b) const { return root_[b] >= 0; }
+  bool CanStart(unsigned char b) const { return single_[b] >= 0 || leadBlock_[b] >= 0; }
   bool Empty() const { return sources_.empty(); }
   bool CaseSensitive() const { return caseSensitive_; }
   const CStringList& Sources() const { return sources_; }
   const CStringList& Replacements() const { return replacements_; }
 
  private:
+  // A trie over characters (a two-byte character is one step), stored flat: the edges of
+  // a node are Count consecutive entries from First, sorted by character code.
   struct Node {
-    int best = -1;                 // smallest list index of a source ending here
-    int subMin = -1;               // smallest list index ending here or below
-    std::vector<unsigned char> keys;  // sorted child bytes
-    std::vector<int> kids;            // parallel child nodes
+    int best = -1;    // smallest list index of a source ending here
+    int subMin = -1;  // smallest list index ending here or below
+    int first = 0, count = 0;
   };
-  int Child(int node, unsigned char b) const;
+  int Child(int node, unsigned code) const;
   CStringList sources_, replacements_;
   bool caseSensitive_;
-  int root_[256];
+  // The first character of a source leads straight to its node: a single byte through
+  // single_, a two-byte character through the 256-entry block of its lead byte.
+  int single_[256];
+  int leadBlock_[256];
+  std::vector<std::vector<int>> blocks_;
   std::vector<Node> nodes_;
+  std::vector<std::uint16_t> edgeCode_;
+  std::vector<int> edgeNode_;
 };
 
 // One list replacement in progress.
