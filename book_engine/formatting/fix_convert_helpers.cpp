@@ -126,8 +126,10 @@ bool NumberToCapitals(std::string_view text, std::string& out) {
   }
   if (first != std::string::npos) {
     std::string_view digits = std::string_view(integer).substr(first);
+    // A number beyond the 仟亿 place cannot be written with these units; rather than drop
+    // its leading digits, the text is left as it is.
+    if (digits.size() > 12) return false;
     // 3..5. Build from the ones digit leftwards; '0' stands for a written zero.
-    // Digits beyond the 仟亿 place are dropped.
     std::size_t n = digits.size();
     std::string built(1, digits[n - 1]);  // digits and units, held in GBK except the digit bytes
     bool zeroFlag = true, wanWritten = false, yiWritten = false;

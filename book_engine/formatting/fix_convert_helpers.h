@@ -21,7 +21,8 @@ const TablePair* MarkTable(int mode);
 const TablePair* LetterDigitTable(int mode);
 
 // A whole text read as one number written out in Chinese capital numerals (GBK). False
-// when the text holds a byte other than a digit, ".", a blank or a comma; out is then untouched.
+// when the text holds a byte other than a digit, ".", a blank or a comma, or an integer
+// part of more than 12 digits (beyond the 仟亿 place); out is then untouched.
 bool NumberToCapitals(std::string_view text, std::string& out);
 
 }  // namespace fix_convert

@@ -154,15 +154,7 @@ void CFixEngine::CopyBytes(int& s, int& d, int n) {
 void CFixEngine::CopyLine(int& s, int& d, bool withBreaks) {
   const CTextBuffer& src = *Source;
   int end = src.Length;
-  if (s < end) {
-    // The next CR or LF; both are below 0x40 and never a second byte.
-    const char* p = src.Data() + s;
-    const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - s)));
-    int stop = lf ? static_cast<int>(lf - src.Data()) : end;
-    const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - s)));
-    if (cr) stop = static_cast<int>(cr - src.Data());
-    CopyBytes(s, d, stop - s);
-  }
+  if (s < end) CopyBytes(s, d, src.FindLineBreak(s) - s);
   if (withBreaks) CopyLineBreaks(s, d);
 }
 
@@ -206,6 +198,11 @@ void CFixEngine::AppendTabs(int& d, int n) {
   if (n <= 0) return;
   std::memset(Room(d, n), '\t', static_cast<size_t>(n));
   d += n;
+}
+
+int CFixEngine::ChangedFrom(int d) const {
+  if (d != Source->Length) return 1;
+  return d > 0 && std::memcmp(Destination->Data(), Source->Data(), static_cast<size_t>(d)) != 0 ? 1 : 0;
 }
 
 void CFixEngine::EndOutput(int d) {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <memory>
@@ -74,6 +75,21 @@ class CTextBuffer {
   bool FollowsText(int i) const { return i > 0 && i <= Length && Bytes[i - 1] != '\r' && Bytes[i - 1] != '\n'; }
   bool PrecedesText(int i) const { return i >= 0 && i < Length - 1 && Bytes[i + 1] != '\r' && Bytes[i + 1] != '\n'; }
 
+  // Position of the next CR or LF at or after from, or Length. Scans in bounded windows,
+  // so a long run without one of the two bytes costs its length once, not once per line.
+  int FindLineBreak(int from) const {
+    const char* b = Bytes.get();
+    for (int s = from < 0 ? 0 : from; s < Length;) {
+      int w = Length - s < 4096 ? Length - s : 4096;
+      const char* lf = static_cast<const char*>(std::memchr(b + s, '\n', static_cast<size_t>(w)));
+      int lim = lf ? static_cast<int>(lf - (b + s)) : w;
+      const char* cr = static_cast<const char*>(std::memchr(b + s, '\r', static_cast<size_t>(lim)));
+      if (cr) return static_cast<int>(cr - b);
+      if (lf) return static_cast<int>(lf - b);
+      s += w;
+    }
+    return Length;
+  }
   // Capacity for at least n bytes (geometric growth, contents kept).
   void Reserve(int n) {
     if (n > Capacity) Grow(n);
@@ -105,24 +121,31 @@ class CReplaceIndex {
   int Match(const char* text, int length, int p, int* len) const;
   const std::string& Replacement(int k) const;
   // False when no source can start with the byte b (b at a character start).
-  bool CanStart(unsigned char b) const { return root_[b] >= 0; }
+  bool CanStart(unsigned char b) const { return single_[b] >= 0 || leadBlock_[b] >= 0; }
   bool Empty() const { return sources_.empty(); }
   bool CaseSensitive() const { return caseSensitive_; }
   const CStringList& Sources() const { return sources_; }
   const CStringList& Replacements() const { return replacements_; }
 
  private:
+  // A trie over characters (a two-byte character is one step), stored flat: the edges of
+  // a node are Count consecutive entries from First, sorted by character code.
   struct Node {
-    int best = -1;                 // smallest list index of a source ending here
-    int subMin = -1;               // smallest list index ending here or below
-    std::vector<unsigned char> keys;  // sorted child bytes
-    std::vector<int> kids;            // parallel child nodes
+    int best = -1;    // smallest list index of a source ending here
+    int subMin = -1;  // smallest list index ending here or below
+    int first = 0, count = 0;
   };
-  int Child(int node, unsigned char b) const;
+  int Child(int node, unsigned code) const;
   CStringList sources_, replacements_;
   bool caseSensitive_;
-  int root_[256];
+  // The first character of a source leads straight to its node: a single byte through
+  // single_, a two-byte character through the 256-entry block of its lead byte.
+  int single_[256];
+  int leadBlock_[256];
+  std::vector<std::vector<int>> blocks_;
   std::vector<Node> nodes_;
+  std::vector<std::uint16_t> edgeCode_;
+  std::vector<int> edgeNode_;
 };
 
 // One list replacement in progress.
@@ -227,6 +250,8 @@ class CFixEngine {
   void CopyBytes(int& s, int& d, int n);
   // Ends the output: a 0 byte at d (outside the text) and Length = d.
   void EndOutput(int d);
+  // 1 when the output Destination[0, d) differs from Source in length or in any byte.
+  int ChangedFrom(int d) const;
   // Length in bytes of the break unit at s (2 for CR LF, 1 for a lone CR or LF), 0 when none.
   int BreakUnitAt(int s) const;
 

@@ -1,5 +1,7 @@
 // Line and space operations (rule codes 101..121, 188, 189).
+#include <climits>
 #include <cstring>
+#include <stdexcept>
 
 #include "book_engine/formatting/fix_engine.h"
 #include "book_engine/formatting/fix_passes.h"
@@ -20,14 +22,7 @@ inline int SpaceAt(const CTextBuffer& b, int i, int kinds) {
 }
 
 // End of the line at s: the next CR or LF, or the end.
-inline int LineEnd(const CTextBuffer& b, int s) {
-  if (s >= b.Length) return b.Length;
-  const char* base = b.Data();
-  const char* lf = static_cast<const char*>(std::memchr(base + s, '\n', static_cast<size_t>(b.Length - s)));
-  int stop = lf ? static_cast<int>(lf - base) : b.Length;
-  const char* cr = static_cast<const char*>(std::memchr(base + s, '\r', static_cast<size_t>(stop - s)));
-  return cr ? static_cast<int>(cr - base) : stop;
-}
+inline int LineEnd(const CTextBuffer& b, int s) { return b.FindLineBreak(s); }
 
 // Length of the character at i.
 inline int CharAt(const CTextBuffer& b, int i) { return b.IsLeadByte(i) ? 2 : 1; }
@@ -123,6 +118,8 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
 
 int CFixEngine::IndentParagraphs(int kinds, int count) {
   if (count < 1) return 0;
+  // An indent of up to four bytes per count must fit an int-sized text.
+  if (static_cast<long long>(count) * 4 >= INT_MAX) throw std::length_error("indent too long");
   std::string indent;
   if (kinds & 1) indent.append(static_cast<size_t>(count), ' ');
   if (kinds & 2)
@@ -147,7 +144,7 @@ int CFixEngine::SetParagraphSpacing(int n) {
     SkipLineBreaks(s);
   }
   EndOutput(d);
-  return d != Source->Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::MergeBlankLines() {
@@ -164,7 +161,7 @@ int CFixEngine::MergeBlankLines() {
     SkipLineBreaks(s);
   }
   EndOutput(d);
-  return d != Source->Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::MergeParagraphs() {
@@ -190,7 +187,7 @@ int CFixEngine::MergeLines() {
     }
   }
   EndOutput(d);
-  return d != src.Length ? 1 : 0;
+  return ChangedFrom(d);
 }
 
 int CFixEngine::WrapLines(int width) {

@@ -42,37 +42,46 @@ int CFixEngine::ConvertQuotes(int kind, int back) {
 
 int CFixEngine::CurlStraightQuotes(int kind) {
   const CTextBuffer& src = *Source;
+  const unsigned char straight = kind == 6 ? '"' : kind == 7 ? '\'' : 0;
+  if (!straight) return 0;
   int openDouble = 1, openSingle = 1, changed = 0;
   unsigned char prev[2] = {' ', ' '};  // the last character seen
   int s = 0, d = 0;
   while (!src.IsEnd(s)) {
-    unsigned char b = src.GetAt(s);
-    if (src.IsLeadByte(s)) {
-      prev[0] = b;
-      prev[1] = src.GetAt(s + 1);
-      // Curly quotes already in the text steer the straight ones that follow.
-      if (Is(src, s, kOpenDouble[0], kOpenDouble[1])) openDouble = 0;
-      else if (Is(src, s, kCloseDouble[0], kCloseDouble[1])) openDouble = 1;
-      else if (Is(src, s, kOpenSingle[0], kOpenSingle[1])) openSingle = 0;
-      else if (Is(src, s, kCloseSingle[0], kCloseSingle[1])) openSingle = 1;
-      CopyBytes(s, d, 2);
-    } else if (b == '"' && kind == 6) {
+    // A run of characters other than the straight quote, copied at once. Curly quotes in
+    // it steer the straight ones that follow.
+    int e = s;
+    while (!src.IsEnd(e)) {
+      unsigned char b = src.GetAt(e);
+      if (src.IsLeadByte(e)) {
+        prev[0] = b;
+        prev[1] = src.GetAt(e + 1);
+        if (Is(src, e, kOpenDouble[0], kOpenDouble[1])) openDouble = 0;
+        else if (Is(src, e, kCloseDouble[0], kCloseDouble[1])) openDouble = 1;
+        else if (Is(src, e, kOpenSingle[0], kOpenSingle[1])) openSingle = 0;
+        else if (Is(src, e, kCloseSingle[0], kCloseSingle[1])) openSingle = 1;
+        e += 2;
+      } else if (b == straight) {
+        break;
+      } else {
+        prev[0] = b;  // its second byte stays; a CR LF pair counts as one character
+        e += (b == '\r' && e + 1 < src.GetLength() && src.GetAt(e + 1) == '\n') ? 2 : 1;
+      }
+    }
+    CopyBytes(s, d, e - s);
+    if (src.IsEnd(s)) break;
+    if (kind == 6) {
       bool opening = openDouble != 0 || (prev[0] == 0xA1 && prev[1] == 0xA1) || prev[0] == ' ' ||
                      (prev[0] == 0xA3 && prev[1] == 0xBA) || prev[0] == ':' || prev[0] == '\r' ||
                      prev[0] == '\n';
       AppendBytes(d, reinterpret_cast<const char*>(opening ? kOpenDouble : kCloseDouble), 2);
       openDouble = opening ? 0 : 1;
-      changed = 1;
-      ++s;
-    } else if (b == '\'' && kind == 7) {
+    } else {
       AppendBytes(d, reinterpret_cast<const char*>(openSingle ? kOpenSingle : kCloseSingle), 2);
       openSingle = !openSingle;
-      changed = 1;
-      ++s;
-    } else {
-      prev[0] = b;  // its second byte stays
-      CopyChar(s, d);
     }
+    changed = 1;  // prev is not updated by a straight quote
+    ++s;
   }
   EndOutput(d);
   return changed;

@@ -34,82 +34,134 @@ std::string FoldAtCharStarts(std::string_view s) {
 // ---------------------------------------------------------------------------------------
 // CReplaceIndex
 
+namespace {
+// The character at i of s: its length and its code (lead << 8 | trail, or the byte folded
+// when fold is set).
+inline unsigned CharCode(const unsigned char* s, int i, int n, bool fold, int* len) {
+  if (plat::text::IsLeadByte(s[i]) && i + 1 < n) {
+    *len = 2;
+    return (static_cast<unsigned>(s[i]) << 8) | s[i + 1];
+  }
+  *len = 1;
+  return fold ? FoldAscii(s[i]) : s[i];
+}
+}  // namespace
+
 CReplaceIndex::CReplaceIndex(const CStringList& sources, const CStringList& replacements, bool caseSensitive)
     : sources_(sources), replacements_(replacements), caseSensitive_(caseSensitive) {
-  std::fill(std::begin(root_), std::end(root_), -1);
+  std::fill(std::begin(single_), std::end(single_), -1);
+  std::fill(std::begin(leadBlock_), std::end(leadBlock_), -1);
+  // Build with per-node edge lists, then store them flat.
+  std::vector<std::vector<std::pair<std::uint16_t, int>>> kids;
+  auto newNode = [&]() {
+    nodes_.emplace_back();
+    kids.emplace_back();
+    return static_cast<int>(nodes_.size()) - 1;
+  };
   for (int k = 0; k < static_cast<int>(sources_.size()); ++k) {
-    const std::string key = caseSensitive_ ? sources_[k] : FoldAtCharStarts(sources_[k]);
-    if (key.empty()) continue;
-    int node = -1;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-      unsigned char b = static_cast<unsigned char>(key[i]);
-      int next;
-      if (node < 0) {
-        next = root_[b];
-        if (next < 0) {
-          next = static_cast<int>(nodes_.size());
-          nodes_.emplace_back();
-          root_[b] = next;
-        }
-      } else {
-        Node& n = nodes_[node];
-        auto it = std::lower_bound(n.keys.begin(), n.keys.end(), b);
-        std::size_t at = static_cast<std::size_t>(it - n.keys.begin());
-        if (it != n.keys.end() && *it == b) {
-          next = n.kids[at];
-        } else {
-          next = static_cast<int>(nodes_.size());
-          n.keys.insert(it, b);
-          n.kids.insert(n.kids.begin() + static_cast<std::ptrdiff_t>(at), next);
-          nodes_.emplace_back();  // may move nodes_; n is not used after this
-        }
+    const std::string& src = sources_[k];
+    const int n = static_cast<int>(src.size());
+    if (n == 0) continue;
+    const auto* kb = reinterpret_cast<const unsigned char*>(src.data());
+    int len = 0;
+    unsigned code = CharCode(kb, 0, n, !caseSensitive_, &len);
+    int node;
+    if (len == 2) {
+      int& block = leadBlock_[kb[0]];
+      if (block < 0) {
+        block = static_cast<int>(blocks_.size());
+        blocks_.emplace_back(256, -1);
       }
-      node = next;
+      node = blocks_[block][kb[1]];
+      if (node < 0) {
+        node = newNode();
+        blocks_[block][kb[1]] = node;
+      }
+    } else {
+      node = single_[code];
+      if (node < 0) {
+        node = newNode();
+        single_[code] = node;
+      }
+    }
+    for (int i = len; i < n; i += len) {
+      code = CharCode(kb, i, n, !caseSensitive_, &len);
+      const auto& list = kids[node];
+      auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(static_cast<std::uint16_t>(code), -1));
+      if (it != list.end() && it->first == code) {
+        node = it->second;
+      } else {
+        const std::ptrdiff_t at = it - list.begin();  // newNode() may move the lists
+        int next = newNode();
+        kids[node].insert(kids[node].begin() + at, {static_cast<std::uint16_t>(code), next});
+        node = next;
+      }
     }
     if (nodes_[node].best < 0) nodes_[node].best = k;
+  }
+  for (std::size_t i = 0; i < nodes_.size(); ++i) {
+    nodes_[i].first = static_cast<int>(edgeCode_.size());
+    nodes_[i].count = static_cast<int>(kids[i].size());
+    for (const auto& [code, next] : kids[i]) {
+      edgeCode_.push_back(code);
+      edgeNode_.push_back(next);
+    }
   }
   // subMin: children are always created after their parent, so a backward sweep sees
   // every child before its parent.
   for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
-    Node& n = nodes_[i];
-    int m = n.best;
-    for (int kid : n.kids) {
-      int km = nodes_[kid].subMin;
+    Node& nd = nodes_[i];
+    int m = nd.best;
+    for (int e = nd.first; e < nd.first + nd.count; ++e) {
+      int km = nodes_[edgeNode_[e]].subMin;
       if (km >= 0 && (m < 0 || km < m)) m = km;
     }
-    n.subMin = m;
+    nd.subMin = m;
   }
   if (!caseSensitive_)
-    for (int c = 'A'; c <= 'Z'; ++c) root_[c] = root_[c + 32];
+    for (int c = 'A'; c <= 'Z'; ++c) single_[c] = single_[c + 32];
 }
 
-int CReplaceIndex::Child(int node, unsigned char b) const {
+int CReplaceIndex::Child(int node, unsigned code) const {
   const Node& n = nodes_[node];
-  auto it = std::lower_bound(n.keys.begin(), n.keys.end(), b);
-  if (it == n.keys.end() || *it != b) return -1;
-  return n.kids[static_cast<std::size_t>(it - n.keys.begin())];
+  const std::uint16_t* keys = edgeCode_.data() + n.first;
+  if (n.count <= 8) {
+    for (int i = 0; i < n.count; ++i)
+      if (keys[i] == code) return edgeNode_[n.first + i];
+    return -1;
+  }
+  const std::uint16_t* it = std::lower_bound(keys, keys + n.count, static_cast<std::uint16_t>(code));
+  if (it == keys + n.count || *it != code) return -1;
+  return edgeNode_[n.first + (it - keys)];
 }
 
 int CReplaceIndex::Match(const char* text, int length, int p, int* len) const {
   if (p < 0 || p >= length) return -1;
   const unsigned char* t = reinterpret_cast<const unsigned char*>(text);
-  int bestK = -1, bestLen = 0;
-  int node = -1;
-  int charEnd = p;  // end of the text character that holds byte i
-  for (int i = p; i < length; ++i) {
-    unsigned char b = t[i];
-    if (i == charEnd) {
-      bool lead = plat::text::IsLeadByte(b) && i + 1 < length;
-      charEnd = i + (lead ? 2 : 1);
-      if (!caseSensitive_ && !lead) b = FoldAscii(b);
-    }
-    node = node < 0 ? root_[b] : Child(node, b);
+  int node, i;
+  if (plat::text::IsLeadByte(t[p]) && p + 1 < length) {
+    int block = leadBlock_[t[p]];
+    if (block < 0) return -1;
+    node = blocks_[block][t[p + 1]];
+    i = p + 2;
+  } else {
+    node = single_[t[p]];  // folded A..Z share their lower-case entry
+    i = p + 1;
+  }
+  if (node < 0) return -1;
+  int bestK = nodes_[node].best, bestLen = i - p;
+  while (i < length) {
+    const Node& cur = nodes_[node];
+    if (cur.count == 0 || (bestK >= 0 && cur.subMin >= bestK)) break;  // nothing better below
+    int clen = 0;
+    unsigned code = CharCode(t, i, length, !caseSensitive_, &clen);
+    node = Child(node, code);
     if (node < 0) break;
+    i += clen;
     const Node& n = nodes_[node];
-    if (n.subMin < 0 || (bestK >= 0 && n.subMin >= bestK)) break;  // nothing better below
-    if (i + 1 == charEnd && n.best >= 0 && (bestK < 0 || n.best < bestK)) {
+    if (n.best >= 0 && (bestK < 0 || n.best < bestK)) {
       bestK = n.best;
-      bestLen = i + 1 - p;
+      bestLen = i - p;
     }
   }
   if (bestK >= 0 && len) *len = bestLen;

@@ -103,6 +103,35 @@ TEST_F(ScriptRules, PhraseTableFromTheCurrentFolder) {
   EXPECT_EQ(U(Apply(Rule(171), G(u8"计算机")).text), U(G(u8"計算機")));
 }
 
+TEST_F(ScriptRules, PhraseTableParsedOncePerFile) {
+  WriteTable(G(u8"计算机\n电脑"));
+  auto load = [](CReplaceTable& table, int& reload) {
+    ReplaceJob job;
+    job.CaseSensitive = 1;
+    return table.LoadPhraseTable(job, reload, "");
+  };
+  CReplaceTable first, second;
+  int reload1 = 1, reload2 = 1;
+  ASSERT_EQ(load(first, reload1), 1);
+  ASSERT_EQ(load(second, reload2), 1);
+  EXPECT_EQ(reload1, 0);
+  // Two engines (two chapters) share one parsed, indexed table.
+  ASSERT_NE(first.Index, nullptr);
+  EXPECT_EQ(first.Index.get(), second.Index.get());
+  // A reload of a changed file parses it again.
+  WriteTable(G(u8"计算机/软件\n电脑/软体"));
+  reload1 = 1;
+  ASSERT_EQ(load(first, reload1), 1);
+  EXPECT_NE(first.Index.get(), second.Index.get());
+  EXPECT_EQ(first.Index->Sources().size(), 2u);
+  // Without the file nothing is loaded and the reload stays asked for.
+  ASSERT_TRUE(plat::fs::RemoveFile(dir_.Join(G(u8"繁简表.tab"))));
+  CReplaceTable third;
+  int reload3 = 1;
+  EXPECT_EQ(load(third, reload3), 0);
+  EXPECT_EQ(reload3, 1);
+}
+
 TEST_F(ScriptRules, PhraseTableWithoutMatchKeepsTheConversion) {
   WriteTable(G(u8"电脑/\n") + "x");
   auto o = Apply({Rule(170)}, G(u8"國書"));
