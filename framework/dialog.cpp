@@ -69,6 +69,7 @@ int CDialog::DoModal() {
   if (ended_) return result_;  // OnInitDialog may end the dialog at once
   if (IModalHook* hook = ModalHook()) {
     show();
+    activateWindow();
     hook->RunModal(*this);
     if (!ended_) EndDialog(IDCANCEL);
     return result_;

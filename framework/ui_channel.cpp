@@ -75,6 +75,11 @@ bool UiChannel::IsDetached() const {
   return detached_;
 }
 
+bool UiChannel::HasPending() const {
+  std::lock_guard lock(mutex_);
+  return !pending_.empty();
+}
+
 void UiChannel::Wake() {
   {
     std::lock_guard lock(mutex_);

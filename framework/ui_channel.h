@@ -37,6 +37,8 @@ class UiChannel : public std::enable_shared_from_this<UiChannel> {
 
   // Runs the sends waiting now (the UI thread's event loop does this by itself).
   void RunPending();
+  // True while a worker's send waits to be run.
+  bool HasPending() const;
 
  private:
   UiChannel() = default;
