@@ -106,8 +106,8 @@ void CSkinDialog::PaintFrame(QPainter& p) const {
     DrawBitmap(p, 4008, w - 65, 1);
   // The caption: white, left-aligned, vertically centred, one line, ellipsis at the end.
   const QRect textRect(QPoint(30, 0), QPoint(w - 70 - 1, 20 - 1));
-  const QFontMetrics fm(m_fontCaption);
   p.setFont(m_fontCaption);
+  const QFontMetrics fm = p.fontMetrics();
   p.setPen(Rgb(0xFFFFFF));
   p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
              fm.elidedText(windowTitle(), Qt::ElideRight, std::max(0, textRect.width())));
