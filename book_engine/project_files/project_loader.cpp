@@ -35,9 +35,12 @@ void StampChapter(ChapterItem& item, const CBookSettings& settings, std::time_t 
   item.FileSize = size && *size <= 0x7FFFFFFF ? static_cast<std::int32_t>(*size) : 0;
 }
 
+// The lines of a section, split at LF. A line holding only white space (the CR of a blank
+// CR LF line) is dropped like an empty one: it is no chapter.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   SplitString(text, "\n", lines, false);
+  std::erase_if(lines, [](const std::string& l) { return plat::text::TrimWhite(l).empty(); });
   return lines;
 }
 

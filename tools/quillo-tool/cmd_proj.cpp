@@ -10,11 +10,10 @@
 
 namespace {
 
-// Binary project files only for now; the other project forms come with the project loader.
+// Any project form: binary, text project, package or chapter-list block.
 bool Load(const std::string& utf8Path, CBookSettings& s, ChapterList& chapters) {
   s.ProjectPath = plat::text::Utf8ToGbk(utf8Path);
-  CProjectFile file;
-  return file.ReadProject(s.ProjectPath, s, chapters) == 1;
+  return s.LoadProject(chapters) == 1;
 }
 
 std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }
