@@ -73,6 +73,9 @@ class CJarBuilder {
   // file of the module's TextMode in the work folder; outPath receives its path. Returns its
   // byte size; 0 when the file cannot be read or holds no line (then no bytes are written).
   int MakePhoneChapterFile(const std::string& path, std::string& outPath);
+  // The same phone text into memory (the build keeps it there); false when the file cannot
+  // be read. A file without any line gives no bytes.
+  bool MakePhoneChapterText(const std::string& path, std::string& phone) const;
   // The phone text of an in-memory GBK text in the module's TextMode.
   std::string EncodePhoneText(std::string_view text) const;
 
@@ -111,6 +114,8 @@ class CJarBuilder {
   std::unique_ptr<plat::fs::TempDir> work_;
   plat::zip::ZipWriter archive_;
   std::vector<std::string> templateData_;  // bytes of the template entries, as TemplateNames
+  mutable std::size_t estimateCount_ = 0;  // entries summed into estimateSum_
+  mutable long long estimateSum_ = 0;
 
   // State of one build.
   const CBookSettings* settings_ = nullptr;
