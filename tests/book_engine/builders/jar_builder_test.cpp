@@ -562,6 +562,16 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   EXPECT_EQ(run.load(), 0);
   EXPECT_FALSE(plat::fs::Exists(home.Join("jar")));
 
+  // A project file that exists but cannot be read is the same error.
+  qt_test::WriteAll(home.Join("cut.proj"), std::string("Quillo\x01\x00", 8));
+  Recorder damaged;
+  params.NotifyWnd = &damaged;
+  params.Settings.ProjectPath = home.Join("cut.proj");
+  run.store(1);
+  EXPECT_EQ(BuildJarThread(params), BUILD_ERR_PROJECT_MISSING);
+  ASSERT_EQ(damaged.Codes(), std::vector<int>{BUILD_ERROR});
+  EXPECT_EQ(damaged.records[0].Text1, home.Join("cut.proj"));
+
   // A phone type without module builds nothing and sends only the final message.
   Recorder none;
   params.NotifyWnd = &none;
