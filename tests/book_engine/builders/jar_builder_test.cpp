@@ -151,7 +151,9 @@ Jar ReadJar(const std::string& path, int phoneType) {
   } else {
     std::vector<std::string> s = ReadUtfStrings(index);
     std::size_t k = m.IndexForm == JarIndexForm::BlobWithZero ? 1 : 0;
-    if (k == 1) EXPECT_EQ(s[0], "0");
+    if (k == 1) {
+      EXPECT_EQ(s[0], "0");
+    }
     std::size_t n = static_cast<std::size_t>(std::stoi(s[k + 1]));
     EXPECT_EQ(s.size(), k + 3 + n);
     for (std::size_t j = 0; j < n && k + 2 + j < s.size(); ++j) {
@@ -487,7 +489,9 @@ TEST(JarBuilder, CutChaptersAcrossJars) {
         EXPECT_EQ(no, lastPart[base] + 1) << "parts in order from 1";
         lastPart[base] = no;
         EXPECT_FALSE(text.empty());
-        if (text.back() != '\n') EXPECT_TRUE(text.ends_with(G(u8"末行"))) << "only the last line lacks its end";
+        if (text.back() != '\n') {
+          EXPECT_TRUE(text.ends_with(G(u8"末行"))) << "only the last line lacks its end";
+        }
         joined[base] += text;
       }
       // The estimate of the jar before its index: within the limit, a part by at most its last line.
@@ -616,7 +620,9 @@ TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {
     std::string folder = book.Home() + "/jar\\" + c.folderName;
     EXPECT_EQ(rec.records.front().Text1, folder);
     EXPECT_EQ(rec.messages.size(), c.message ? 1u : 0u);
-    if (c.message) EXPECT_EQ(rec.messages[0], G(u8"存在,另外名字!"));
+    if (c.message) {
+      EXPECT_EQ(rec.messages[0], G(u8"存在,另外名字!"));
+    }
     EXPECT_TRUE(plat::fs::IsDir(folder));
     EXPECT_EQ(qt_test::ReadAll(outside + "/keep.txt"), "keep");
     bool rebuiltBook = c.folderName == "Book";
