@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 
 #include "book_engine/builders/book_clock.h"
@@ -452,10 +453,25 @@ TEST(JarBuilder, CutChaptersAcrossJars) {
     for (int i = 1; i <= n; ++i) t += G(u8"第") + std::to_string(i) + G(u8"行 ") + tag + G(u8" 的内容，文字。") + "\r\n";
     return t;
   };
+  // Less repetitive text (characters drawn from 16): it compresses well below the two
+  // thirds the size tests assume, yet a few chapters fill a jar.
+  auto mixed = [](unsigned seed, int n) {
+    static const std::string set = G(u8"天地玄黄宇宙洪荒日月盈昃辰宿列张");
+    std::mt19937 rng(seed);
+    std::string t;
+    for (int i = 0; i < n; ++i) {
+      for (int k = 0; k < 40; ++k) t.append(set, (rng() % (set.size() / 2)) * 2, 2);
+      t += "\r\n";
+    }
+    return t;
+  };
   const std::vector<std::pair<std::string, std::string>> texts = {
-      {"A", lines("A", 3)}, {"B", lines("B", 2000)}, {"C", lines("C", 20)}, {"D", lines("D", 150) + G(u8"末行")}};
+      {"A", lines("A", 3)},         {"B", lines("B", 2000)},      {"C", lines("C", 20)},
+      {"E", mixed(1, 200)},         {"F", mixed(2, 200)},         {"G", mixed(3, 200)},
+      {"D", lines("D", 150) + G(u8"末行")}};
 
-  for (int limit : {3000, 4500, 9000, 30000}) {
+  int movedOn = 0;  // chapters begun again in the next jar, over the whole table
+  for (int limit : {3000, 4500, 9000, 14000, 20000, 30000}) {
     SCOPED_TRACE(limit);
     JarBook book;
     book.settings.JarLength = limit;
@@ -507,7 +523,30 @@ TEST(JarBuilder, CutChaptersAcrossJars) {
     EXPECT_EQ(partRecords, partEntries);
     EXPECT_EQ(jarRecords, jarCount);
     EXPECT_TRUE(book.WorkFoldersGone());
+
+    // The order of the records: a chapter is begun (again only right after a new jar),
+    // its parts are numbered from 1, and it ends with its place from 1.
+    ASSERT_EQ(rec.records.front().Code, BUILD_START);
+    int current = -1, nextPart = 1;
+    for (std::size_t k = 1; k + 1 < rec.records.size(); ++k) {
+      const BuildProgress& r = rec.records[k];
+      if (r.Code == BUILD_CHAPTER_STARTED) {
+        if (r.Value1 == current) {
+          EXPECT_EQ(rec.records[k - 1].Code, BUILD_JAR_OPENED) << k;
+          ++movedOn;
+        }
+        current = r.Value1;
+        nextPart = 1;
+      } else if (r.Code == BUILD_PART_ADDED) {
+        EXPECT_EQ(r.Value1, nextPart++) << k;
+      } else if (r.Code == BUILD_FILE_ADDED) {
+        EXPECT_EQ(r.Value1, current + 1) << k;
+      } else {
+        EXPECT_EQ(r.Code, BUILD_JAR_OPENED) << k;
+      }
+    }
   }
+  EXPECT_GT(movedOn, 0) << "some chapter did not fit the rest of a jar";
 }
 
 TEST(JarBuilder, StopDuringACutLeavesCompleteJars) {
