@@ -1,0 +1,531 @@
+#include "book_engine/builders/jar/jar_builder.h"
+
+#include <cstdio>
+
+#include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "book_engine/text/unicode_file.h"
+#include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
+
+namespace {
+
+JarTemplateSource& TemplateSourceSlot() {
+  static JarTemplateSource source;
+  return source;
+}
+
+const std::string& AboutTitle() {
+  static const std::string s = plat::text::Utf8ToGbk("关于");
+  return s;
+}
+
+const std::string& DefaultJarName() {
+  static const std::string s = plat::text::Utf8ToGbk("小说");
+  return s;
+}
+
+const std::string& FolderExistsMessage() {
+  static const std::string s = plat::text::Utf8ToGbk("存在,另外名字!");
+  return s;
+}
+
+// A text as a text-mode read gives it: every CR LF becomes LF.
+std::string TextModeRead(std::string_view raw) {
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+    out.push_back(raw[i]);
+  }
+  return out;
+}
+
+// The phone text of a text-mode text, as CUnicodeFile writes it line by line; no bytes for
+// a text without any line.
+std::string PhoneTextOf(std::string_view text, int mode) {
+  return text.empty() ? std::string() : EncodePhoneText(text, mode);
+}
+
+bool WriteWorkFile(const std::string& path, std::string_view data) {
+  plat::fs::File f;
+  return f.Open(path, "wb") && f.Write(data) && f.Close();
+}
+
+bool EndsWithSeparator(const std::string& s) {
+  if (s.empty()) return false;
+  if (s.back() == '/') return true;
+  std::size_t last = plat::text::FindLastByte(s, '\\');
+  return last != std::string::npos && last + 1 == s.size();
+}
+
+std::string Numbered(const std::string& stem, int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "_%02d", n);
+  return stem + buf;
+}
+
+}  // namespace
+
+void SetJarTemplateSource(JarTemplateSource source) { TemplateSourceSlot() = std::move(source); }
+const JarTemplateSource& GetJarTemplateSource() { return TemplateSourceSlot(); }
+
+// ---------------------------------------------------------------------------------------
+// One jar
+
+CJarBuilder::CJarBuilder() : TemplateSource(GetJarTemplateSource()), work_(std::make_unique<plat::fs::TempDir>("quillo-jar")) {}
+
+CJarBuilder::~CJarBuilder() = default;
+
+std::string CJarBuilder::WorkFile(const std::string& sourcePath, const char* ext) const {
+  if (!work_ || !work_->Ok()) return {};
+  return work_->Join(MakeSafeFileName(CPathSplit(sourcePath).GetTitle()) + ext);
+}
+
+std::string CJarBuilder::EncodePhoneText(std::string_view text) const { return ::EncodePhoneText(text, TextMode); }
+
+bool CJarBuilder::ExtractTemplate() {
+  std::string_view bytes = TemplateSource ? TemplateSource(ResourceId) : std::string_view();
+  if (bytes.empty()) return false;
+  plat::zip::ZipReader reader;
+  if (!reader.OpenMemory(std::string(bytes))) return false;
+  std::vector<std::string> names, data;
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < reader.Entries().size(); ++i) {
+    const plat::zip::ZipEntry& e = reader.Entries()[i];
+    std::string content;
+    if (!e.IsDir()) {
+      if (total + e.uncompressedSize > kMaxTemplateBytes) return false;
+      if (!reader.ExtractToMemory(i, content, kMaxTemplateBytes - total)) return false;
+      total += content.size();
+    }
+    names.push_back(e.name);
+    data.push_back(std::move(content));
+  }
+  // A reader program: at least its main class.
+  if (names.empty()) return false;
+  if (Module) {
+    std::string mainClass = Module->MainClass;
+    for (char& c : mainClass)
+      if (c == '.') c = '/';
+    mainClass += ".class";
+    bool found = false;
+    for (const auto& n : names) found = found || n == mainClass;
+    if (!found) return false;
+  }
+  TemplateNames = std::move(names);
+  templateData_ = std::move(data);
+  return true;
+}
+
+bool CJarBuilder::OpenJar(const CBookSettings& settings, const std::string& path, const std::string& name) {
+  JarPath = path.empty() ? DefaultJarName() : path;
+  BookName = name.empty() ? JarPath : name;
+  CloseJar();
+  std::string folder = GetDriveDir(JarPath);
+  if (!folder.empty() && !CreateDirectoryTree(folder)) return false;
+  JarPath = CPathSplit(JarPath).GetPathNoExt() + ".jar";
+  if (!archive_.Create(JarPath)) return false;
+  for (std::size_t i = 0; i < TemplateNames.size() && i < templateData_.size(); ++i) {
+    if (!archive_.AddFromMemory(TemplateNames[i], templateData_[i])) {
+      archive_.Abort();
+      return false;
+    }
+  }
+  Entries.clear();
+  JarOpen = true;
+  if (!AddManifestAndAbout(settings)) {
+    // A jar without its manifest or about entry is no book: nothing is left of it.
+    archive_.Abort();
+    JarOpen = false;
+    Entries.clear();
+    return false;
+  }
+  return true;
+}
+
+bool CJarBuilder::AddManifestAndAbout(const CBookSettings& settings) {
+  if (!archive_.AddFromMemory("META-INF\\MANIFEST.MF", BuildManifestText())) return false;
+  std::string about = BuildAboutText(settings);
+  return AddChapterData(about, AboutTitle(), static_cast<int>(about.size()));
+}
+
+bool CJarBuilder::CloseJar() {
+  if (!JarOpen) return true;
+  bool ok = archive_.AddFromMemory(IndexName, BuildIndexText());
+  ok = archive_.Close() && ok;
+  if (archive_.IsOpen()) archive_.Abort();
+  JarOpen = false;
+  Entries.clear();
+  if (plat::fs::IsFile(JarPath)) WriteJadFile();
+  return ok;
+}
+
+bool CJarBuilder::AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size) {
+  if (!JarOpen) return false;
+  std::string name = std::to_string(Entries.size()) + ".txt";
+  bool ok = filePath ? archive_.AddFromFile(name, *filePath) : archive_.AddFromMemory(name, data);
+  if (ok) Entries.push_back(JarEntry{title, size, 0, name});
+  return ok;
+}
+
+bool CJarBuilder::AddChapterFile(const std::string& path, const std::string& title, int size) {
+  return AddEntry({}, &path, title.empty() ? CPathSplit(path).GetTitle() : title, size);
+}
+
+bool CJarBuilder::AddChapterData(std::string_view data, const std::string& title, int size) {
+  return AddEntry(data, nullptr, title, size);
+}
+
+long long CJarBuilder::EstimateJarSize() const {
+  long long n = 800;
+  for (const auto& e : archive_.Entries())
+    n += static_cast<long long>(e.compressedSize + e.nameLength + e.extraLength + e.commentLength);
+  return n;
+}
+
+int CJarBuilder::MakePhoneChapterFile(const std::string& path, std::string& outPath) {
+  std::string raw;
+  if (!plat::fs::IsFile(path) || !plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return 0;
+  std::string out = WorkFile(path, ".tmp");
+  if (out.empty()) return 0;
+  CUnicodeFile file;
+  file.HeaderMode = TextMode;
+  if (!file.Open(out)) return 0;
+  outPath = out;
+  std::string text = TextModeRead(raw);
+  raw = std::string();
+  bool ok = text.empty() || file.WriteLine(text, 1);
+  if (!file.Close() || !ok) return 0;
+  std::optional<std::uint64_t> size = plat::fs::FileSize(out);
+  if (!size || *size > static_cast<std::uint64_t>(INT32_MAX)) return 0;
+  return static_cast<int>(*size);
+}
+
+std::string CJarBuilder::BuildAboutText(const CBookSettings& settings) {
+  return EncodePhoneText(JarAboutTextGbk(settings));
+}
+std::string CJarBuilder::WriteJadFile() { return {}; }
+std::string CJarBuilder::BuildIndexText() { return {}; }
+std::string CJarBuilder::BuildManifestText() { return {}; }
+
+// ---------------------------------------------------------------------------------------
+// The reader modules
+
+CJarReaderModule::CJarReaderModule(int phoneType) {
+  Module = JarModuleForPhoneType(phoneType);
+  IndexName = Module->IndexName;
+  TextMode = Module->TextMode;
+  ResourceId = Module->ResourceId;
+}
+
+std::string CJarReaderModule::BuildManifestText() { return BuildJarManifest(*Module, BookName); }
+
+std::string CJarReaderModule::BuildIndexText() {
+  if (Module->IndexForm == JarIndexForm::Text) return BuildJarIndexText(Entries);
+  return BuildJarIndexBlob(*Module, BookName, Entries);
+}
+
+std::string CJarReaderModule::WriteJadFile() {
+  std::optional<std::uint64_t> size = plat::fs::FileSize(JarPath);
+  if (!size || !plat::fs::IsFile(JarPath)) return {};
+  CPathSplit split(JarPath);
+  std::string text = BuildJadText(*Module, BookName, split.GetFileName(), static_cast<long long>(*size));
+  if (!plat::fs::WriteFileAtomic(split.GetPathNoExt() + ".jad", text)) return {};
+  return text;
+}
+
+std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType) {
+  const JarModuleInfo* m = JarModuleForPhoneType(phoneType);
+  if (!m) return nullptr;
+  switch (m->PhoneType) {
+    case 1: return std::make_unique<CJarEBookModule>();
+    case 2: return std::make_unique<CJarJavaBookModule>();
+    case 3: return std::make_unique<CJarTarnbookModule>();
+    default: return std::make_unique<CJarVornModule>();
+  }
+}
+
+int BuildJarThread(BuildParams& params) {
+  std::unique_ptr<CJarBuilder> module = MakeJarModule(params.Settings.PhoneType);
+  if (!module) {
+    if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
+    return 0;
+  }
+  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run) {
+    return module->BuildJarBook(s, wnd, msg, run);
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// The build
+
+struct CJarBuilder::ChapterRun {
+  std::size_t index = 0;
+  int count = 0;
+  const ChapterItem* item = nullptr;
+  std::string fullPath;  // the chapter's file
+  std::string source;    // the file the phone text was made of (chapter file or ".tmp1")
+  std::string tmp1;      // the formatted chapter, when it was formatted
+  std::string tmp;       // its phone text file
+  int size = 0;          // S
+};
+
+bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count) {
+  if (jarCount_ > 0 && JarOpen) {
+    std::string closing = JarPath;
+    if (!CloseJar()) rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
+  }
+  ++jarCount_;
+  std::string path = outputFolder_ + "\\" + Numbered(jarFileName_, jarCount_) + ".jar";
+  if (!OpenJar(settings, path, Numbered(jarTitle_, jarCount_))) {
+    rep.Send(BUILD_ERROR, path, BUILD_ERR_JAR_CREATE, count);
+    rep.ClearRunFlag();
+    return false;
+  }
+  baseEstimate_ = EstimateJarSize();
+  newJar_ = false;
+  rep.Send(BUILD_JAR_OPENED, JarPath, jarCount_, count);
+  return true;
+}
+
+CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& rep) {
+  const std::string& title = run.item->Title;
+  auto addFile = [&](bool unlimited) {
+    bool ok = AddChapterFile(run.tmp, title, run.size);
+    plat::fs::RemoveFile(run.tmp);
+    if (unlimited && EstimateJarSize() > kUnlimitedJarBytes) newJar_ = true;
+    return ok ? Placed::Added : Placed::Failed;
+  };
+  if (limit_ == 0) return addFile(true);
+
+  long long e = 2LL * run.size / 3;
+  if (e + baseEstimate_ > limit_) return Placed::Cut;
+  if (EstimateJarSize() + e < limit_) return addFile(false);
+
+  // Near the limit: the exact size of the entry, compressed in memory.
+  std::string data;
+  if (!plat::fs::ReadFile(run.tmp, data, kMaxChapterBytes)) {
+    plat::fs::RemoveFile(run.tmp);
+    return Placed::Failed;
+  }
+  std::string name = std::to_string(Entries.size()) + ".txt";
+  plat::zip::ZipWriter probe;
+  long long d = 0;
+  if (probe.CreateInMemory() && probe.AddFromMemory(name, data) && probe.Close())
+    d = static_cast<long long>(probe.Memory().size());
+  else
+    return Placed::Cut;
+  if (d + baseEstimate_ > limit_) return Placed::Cut;
+  if (EstimateJarSize() + d <= limit_) {
+    bool ok = AddChapterData(data, title, run.size);
+    plat::fs::RemoveFile(run.tmp);
+    return ok ? Placed::Added : Placed::Failed;
+  }
+  newJar_ = true;
+  return Placed::NextJar;
+}
+
+// Cuts the chapter into parts by lines. False only when a jar could not be created (the
+// error is sent); a chapter file that cannot be read sends its warning and gives true with
+// run.size set to 0.
+bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
+  plat::fs::RemoveFile(run.tmp);
+  std::string raw;
+  if (!plat::fs::ReadFile(run.source, raw, kMaxChapterBytes)) {
+    rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
+    run.size = 0;
+    return true;
+  }
+  const std::string text = TextModeRead(raw);
+  raw.clear();
+  raw.shrink_to_fit();
+
+  baseEstimate_ = EstimateJarSize();
+  int partNo = 0;
+  bool partOpen = false;
+  std::string part;
+  long long written = 0;  // bytes of the part as a text-mode write puts them (LF as CR LF)
+
+  auto closePart = [&]() {
+    partOpen = false;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "(%d)", partNo);
+    std::string partTitle = run.item->Title + suffix;
+    std::string phone = PhoneTextOf(part, TextMode);
+    part.clear();
+    if (!AddChapterData(phone, partTitle, static_cast<int>(phone.size()))) {
+      rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
+      return;
+    }
+    rep.Record().Text2 = partTitle;
+    rep.Send(BUILD_PART_ADDED, run.item->FileName, partNo, run.count);
+  };
+
+  constexpr std::size_t kLineBytes = 1023;  // one text-mode line read
+  std::size_t at = 0;
+  while (rep.Running()) {
+    if (at >= text.size()) {
+      if (partOpen) {
+        closePart();
+        newJar_ = false;
+      }
+      break;
+    }
+    // The next line, up to its LF, at most kLineBytes bytes cut at a character boundary.
+    std::size_t lf = text.find('\n', at);
+    std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
+    if (end - at > kLineBytes) {
+      end = at + plat::text::CutAtChar(std::string_view(text).substr(at, end - at), kLineBytes).size();
+    }
+    std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end;
+
+    if (newJar_) {
+      if (!OpenNumberedJar(*settings_, rep, run.count)) return false;
+      baseEstimate_ = EstimateJarSize();
+    }
+    if (!partOpen) {
+      ++partNo;
+      partOpen = true;
+      written = 0;
+    }
+    part.append(line);
+    written += static_cast<long long>(line.size()) + (line.back() == '\n' ? 1 : 0);
+    long long p = 2 * written / 3;
+    if (p + baseEstimate_ > limit_) {
+      closePart();
+      newJar_ = true;
+    }
+  }
+  return true;
+}
+
+int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
+                              std::atomic<int>* runFlag) {
+  BuildReporter rep(notifyWnd, runFlag);
+  settings_ = &settings;
+  limit_ = settings.JarLength;
+  std::string project = settings.ProjectPath;
+  std::string savePath = settings.SavePath;
+  if (!EndsWithSeparator(savePath)) savePath += "\\";
+  std::string base = settings.SaveFlag < 3 ? GetDriveDir(project) : GetDriveDir(savePath);
+
+  ChapterList chapters;
+  if (GetPathType(project) == 0 || !settings.LoadProject(chapters)) {
+    rep.Send(BUILD_ERROR, project, BUILD_ERR_PROJECT_MISSING, 0);
+    rep.ClearRunFlag();
+    return BUILD_ERR_PROJECT_MISSING;
+  }
+  const int count = static_cast<int>(chapters.size());
+  std::string bookFile = MakeSafeFileName(settings.BookFileName);
+  jarTitle_ = (settings.Bjarname == 0 && !settings.JarBookTitle.empty()) ? settings.JarBookTitle : settings.BookTitle;
+  jarFileName_ = (settings.BookBjarFile == 0 && !settings.JarFileName.empty()) ? MakeSafeFileName(settings.JarFileName)
+                                                                               : bookFile;
+
+  outputFolder_ = base + "jar\\" + bookFile;
+  if (GetPathType(outputFolder_) != 0) {
+    if (settings.SaveFlag == 1 || settings.SaveFlag == 4) {
+      std::string folder;
+      for (int n = 2; n <= 99; ++n) {
+        folder = base + "jar\\" + bookFile + "(" + std::to_string(n) + ")";
+        if (GetPathType(folder) == 0) break;
+      }
+      outputFolder_ = folder;
+    } else if (settings.SaveFlag == 2 || settings.SaveFlag == 5) {
+      rep.Message(FolderExistsMessage());
+    }
+  }
+
+  rep.Send(BUILD_START, outputFolder_, count, 0);
+  // A private work folder for this build, removed when it ends.
+  work_ = std::make_unique<plat::fs::TempDir>("quillo-jar");
+  struct WorkCleanup {
+    CJarBuilder* self;
+    ~WorkCleanup() {
+      self->work_.reset();
+      self->settings_ = nullptr;
+    }
+  } cleanup{this};
+
+  if (!ExtractTemplate()) {
+    rep.Send(BUILD_ERROR, std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
+    rep.ClearRunFlag();
+    return BUILD_ERR_TEMPLATE;
+  }
+  DeleteDirectory(outputFolder_);
+  newJar_ = true;
+  jarCount_ = 0;
+  baseEstimate_ = 0;
+
+  const bool formatAny = settings.GetFixRuleCount() != 0;
+  std::size_t i = 0;
+  for (; i < chapters.size() && rep.Running(); ++i) {
+    const ChapterItem& c = chapters[i];
+    if (c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2) continue;
+    ChapterRun run;
+    run.index = i;
+    run.count = count;
+    run.item = &c;
+    bool prepared = false;
+    for (;;) {
+      if (newJar_ && !OpenNumberedJar(settings, rep, count)) return BUILD_ERR_JAR_CREATE;
+      run.fullPath = settings.GetFullPath(c.FileName);
+      rep.Send(BUILD_CHAPTER_STARTED, c.FileName, static_cast<int>(i), count);
+
+      if (!prepared) {
+        prepared = true;
+        run.source = run.fullPath;
+        if (formatAny && !c.IsEditLocked()) {
+          std::string ext = plat::text::ToLowerAscii(CPathSplit(run.fullPath).GetExt());
+          CFixTextFile file;
+          if (!file.Load(run.fullPath)) {
+            rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
+            break;
+          }
+          std::vector<FixRule> rules = settings.GetFixRules(ext == ".html" || ext == ".htm");
+          if (!rules.empty()) file.Run(rules);
+          file.Text += JarCreditsBlock();
+          run.tmp1 = WorkFile(run.fullPath, ".tmp1");
+          if (run.tmp1.empty() || !WriteWorkFile(run.tmp1, file.Text)) {
+            if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
+            rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
+            break;
+          }
+          run.source = run.tmp1;
+        }
+        run.size = MakePhoneChapterFile(run.source, run.tmp);
+        if (run.size == 0) {
+          if (!run.tmp.empty()) plat::fs::RemoveFile(run.tmp);
+          if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
+          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_NO_PHONE_TEXT, count);
+          break;
+        }
+      }
+
+      Placed placed = PlaceChapter(run, rep);
+      if (placed == Placed::NextJar) continue;
+      bool added = placed == Placed::Added;
+      if (placed == Placed::Failed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
+      if (placed == Placed::Cut) {
+        if (!CutChapter(run, rep)) return BUILD_ERR_JAR_CREATE;
+        added = run.size != 0;
+      }
+      if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
+      if (added) {
+        rep.Record().Text2 = JarPath;
+        rep.Send(BUILD_FILE_ADDED, c.FileName, static_cast<int>(i) + 1, count);
+      }
+      break;
+    }
+  }
+
+  // The last jar gets its index, directory and JAD before the final record goes out.
+  std::string lastJar = JarPath;
+  if (!CloseJar()) rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
+  rep.Record().Text2.clear();
+  rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
+  return 0;
+}

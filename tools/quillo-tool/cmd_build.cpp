@@ -1,0 +1,85 @@
+// build KIND PROJECT [--config INI]: run a build job on a project and print one line per
+// progress record, Code<TAB>Value1<TAB>Value2<TAB>Text1<TAB>Text2 (texts in UTF-8). The
+// kinds (jar, chm, txt, tidy) register themselves (build_jobs.h).
+//
+// The job's settings are the program-wide configuration (--config INI, else the defaults of
+// a missing configuration file) with the project path, as the main window hands them on:
+// the output options (SavePath, SaveFlag, JarLength, PhoneType ...) come from the
+// configuration, the texts and rules from the project file that the job loads.
+#include <atomic>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+#include "book_engine/settings/settings_store.h"
+#include "platform/text/codepage.h"
+#include "tools/quillo-tool/build_jobs.h"
+#include "tools/quillo-tool/command.h"
+
+namespace tool {
+namespace {
+
+std::map<std::string, BuildJobRunner>& Jobs() {
+  static std::map<std::string, BuildJobRunner> jobs;
+  return jobs;
+}
+
+std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }
+
+// Prints every record as it arrives; a message the job shows goes to stderr.
+class PrintingSink : public IBuildProgressSink {
+ public:
+  void OnBuildProgress(const BuildProgress& r) override {
+    std::printf("%d\t%d\t%d\t%s\t%s\n", r.Code, r.Value1, r.Value2, U(r.Text1).c_str(), U(r.Text2).c_str());
+    std::fflush(stdout);
+  }
+  void OnBuildFinal(int result) override { final_ = result; }
+  void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", U(text).c_str()); }
+  int final_ = -1;
+};
+
+int RunBuild(const Args& args) {
+  std::string kinds;
+  for (const auto& [kind, run] : Jobs()) kinds += (kinds.empty() ? "" : "|") + kind;
+  std::string config;
+  Args rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--config") {
+      if (i + 1 >= args.size()) return Usage("build");
+      config = args[++i];
+    } else {
+      rest.push_back(args[i]);
+    }
+  }
+  if (rest.size() != 2) return Usage("build");
+  auto job = Jobs().find(rest[0]);
+  if (job == Jobs().end()) return Fail("unknown build kind " + rest[0] + " (known: " + kinds + ")");
+
+  CSettingsStore store;
+  store.ConfigIni = plat::text::Utf8ToGbk(config);
+  g_pSettingsStore = &store;
+  store.LoadFixLib();
+  store.LoadConfig(g_Config);
+
+  PrintingSink sink;
+  std::atomic<int> running{1};
+  BuildParams params;
+  params.NotifyWnd = &sink;
+  params.Settings = g_Config;
+  params.Settings.ProjectPath = plat::text::Utf8ToGbk(rest[1]);
+  params.RunFlag = &running;
+  int result = job->second(params);
+  g_pSettingsStore = nullptr;
+  if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));
+  return 0;
+}
+
+Command cmd{"build", "jar|chm|txt|tidy PROJECT [--config INI]", "run a build job, print its progress records",
+            &RunBuild};
+
+}  // namespace
+
+BuildJob::BuildJob(const char* kind, BuildJobRunner run) { Jobs()[kind] = run; }
+
+}  // namespace tool
