@@ -311,3 +311,5 @@ int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
     return build.Abandon();
   }
 }
+
+int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }

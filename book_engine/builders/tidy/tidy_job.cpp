@@ -143,3 +143,5 @@ int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*
   }
   return 0;
 }
+
+int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }

@@ -176,3 +176,5 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
     return build.Abandon();
   }
 }
+
+int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }

@@ -13,6 +13,8 @@
 // through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
 // the project file is missing, 17 when the build folder or the archive cannot be made.
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+// The worker procedure of the TXT command: runs BuildTxtBook with the block's fields, then sends the final message.
+int BuildTxtThread(BuildParams& params);
 
 // The contents text "000_目录.txt" (GBK, CR LF).
 std::string BuildTxtContents(const CBookSettings& settings, const ChapterList& chapters);
