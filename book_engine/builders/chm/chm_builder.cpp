@@ -6,6 +6,8 @@
 #include <cstring>
 #include <exception>
 
+#include <unistd.h>
+
 #include "book_engine/builders/build_output.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/formatting/fix_text_file.h"
@@ -130,6 +132,12 @@ std::string BuildChmChapterPage(const std::string& text, const std::string& titl
 std::vector<std::string> ChmCompilerArgv(const std::string& projectName) {
   const char* env = std::getenv("QUILLO_CHM_COMPILER");
   std::string program = env && *env ? env : "chmcmd";
+  // The compiler runs in the build folder: a relative path given with a folder is taken
+  // from the current folder, where it was meant.
+  if (program.find('/') != std::string::npos && program[0] != '/') {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) program = std::string(buf) + "/" + program;
+  }
   return {program, "--no-html-scan", projectName};
 }
 
@@ -307,7 +315,7 @@ int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
   ChmBuild build(settings, sink, runFlag);
   try {
     return build.Run();
-  } catch (const std::exception&) {
+  } catch (...) {
     return build.Abandon();
   }
 }

@@ -138,7 +138,7 @@ int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*
   TidyRun run(settings, sink, runFlag);
   try {
     run.Run();
-  } catch (const std::exception&) {
+  } catch (...) {
     run.Abandon();
   }
   return 0;

@@ -172,7 +172,7 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
   TxtBuild build(settings, sink, runFlag);
   try {
     return build.Run();
-  } catch (const std::exception&) {
+  } catch (...) {
     return build.Abandon();
   }
 }
