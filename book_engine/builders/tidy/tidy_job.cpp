@@ -69,8 +69,12 @@ class TidyRun {
     bool written = false;
     if (loaded || !projectThere) written = CProjectFile().WriteProject(s_.ProjectPath, s_, chapters) != 0;
     if (written) {
-      // The old chapter files go only once the project names the new ones.
-      for (const std::string& f : toDelete) plat::fs::RemoveFile(f);
+      // The old chapter files go only once the project names the new ones, and only when
+      // no chapter still names them.
+      NameSet named;
+      for (const ChapterItem& ch : chapters) named.Add(Key(s_.GetFullPath(ch.FileName)));
+      for (const std::string& f : toDelete)
+        if (!named.Contains(Key(f))) plat::fs::RemoveFile(f);
     } else {
       rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
     }

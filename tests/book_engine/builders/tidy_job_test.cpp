@@ -199,3 +199,15 @@ TEST_F(TidyJobTest, UnreadableProjectIsNotReplaced) {
   EXPECT_TRUE(plat::fs::IsFile(Books() + "/New.proj"));
   EXPECT_TRUE(plat::fs::IsDir(Books() + "/New_files/bak"));
 }
+
+TEST_F(TidyJobTest, FileStillNamedByAnotherChapterIsKept) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>shared</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                           Chapter("2", "Novel_files\\001.htm", FILETYPE_HTML, LOCK_EDIT)});
+  EXPECT_EQ(Tidy(s), 0);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].FileName, "Novel_files\\001.txt");
+  EXPECT_EQ(after[1].FileName, "Novel_files\\001.htm");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>shared</p>");
+}
