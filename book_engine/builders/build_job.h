@@ -24,7 +24,12 @@ enum BuildProgressCode {
 };
 
 // BUILD_ERROR values (also the job's result) and BUILD_WARNING values.
-enum BuildErrorCode { BUILD_ERR_PROJECT_MISSING = 16, BUILD_ERR_JAR_CREATE = 17 };
+//   16 the project file does not exist, or exists but cannot be read (Text1 the project path);
+//   17 a JAR file cannot be created (Text1 the jar path);
+//   18 the JAR builder's template archive (its reader program) is missing or is not a
+//      readable ZIP archive holding the module's main class (Text1 the resource number in
+//      decimal); nothing is built and an earlier output folder stays as it was.
+enum BuildErrorCode { BUILD_ERR_PROJECT_MISSING = 16, BUILD_ERR_JAR_CREATE = 17, BUILD_ERR_TEMPLATE = 18 };
 enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2 };
 
 struct BuildProgress {

@@ -127,6 +127,8 @@ bool CJarBuilder::OpenJar(const CBookSettings& settings, const std::string& path
   std::string folder = GetDriveDir(JarPath);
   if (!folder.empty() && !CreateDirectoryTree(folder)) return false;
   JarPath = CPathSplit(JarPath).GetPathNoExt() + ".jar";
+  estimateCount_ = 0;
+  estimateSum_ = 0;
   if (!archive_.Create(JarPath)) return false;
   for (std::size_t i = 0; i < TemplateNames.size() && i < templateData_.size(); ++i) {
     if (!archive_.AddFromMemory(TemplateNames[i], templateData_[i])) {
@@ -180,10 +182,21 @@ bool CJarBuilder::AddChapterData(std::string_view data, const std::string& title
 }
 
 long long CJarBuilder::EstimateJarSize() const {
-  long long n = 800;
-  for (const auto& e : archive_.Entries())
-    n += static_cast<long long>(e.compressedSize + e.nameLength + e.extraLength + e.commentLength);
-  return n;
+  // A running sum over the archive's entries (a new archive starts with none).
+  const auto& entries = archive_.Entries();
+  if (entries.size() < estimateCount_) estimateCount_ = 0, estimateSum_ = 0;
+  for (; estimateCount_ < entries.size(); ++estimateCount_) {
+    const auto& e = entries[estimateCount_];
+    estimateSum_ += static_cast<long long>(e.compressedSize + e.nameLength + e.extraLength + e.commentLength);
+  }
+  return 800 + estimateSum_;
+}
+
+bool CJarBuilder::MakePhoneChapterText(const std::string& path, std::string& phone) const {
+  std::string raw;
+  if (!plat::fs::IsFile(path) || !plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return false;
+  phone = PhoneTextOf(TextModeRead(raw), TextMode);
+  return phone.size() <= static_cast<std::size_t>(INT32_MAX);
 }
 
 int CJarBuilder::MakePhoneChapterFile(const std::string& path, std::string& outPath) {
@@ -269,7 +282,7 @@ struct CJarBuilder::ChapterRun {
   std::string fullPath;  // the chapter's file
   std::string source;    // the file the phone text was made of (chapter file or ".tmp1")
   std::string tmp1;      // the formatted chapter, when it was formatted
-  std::string tmp;       // its phone text file
+  std::string phone;     // its phone text
   int size = 0;          // S
 };
 
@@ -293,37 +306,28 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
 
 CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& rep) {
   const std::string& title = run.item->Title;
-  auto addFile = [&](bool unlimited) {
-    bool ok = AddChapterFile(run.tmp, title, run.size);
-    plat::fs::RemoveFile(run.tmp);
-    if (unlimited && EstimateJarSize() > kUnlimitedJarBytes) newJar_ = true;
+  auto add = [&]() {
+    bool ok = AddChapterData(run.phone, title, run.size);
+    run.phone = std::string();
     return ok ? Placed::Added : Placed::Failed;
   };
-  if (limit_ == 0) return addFile(true);
+  if (limit_ == 0) {
+    Placed placed = add();
+    if (EstimateJarSize() > kUnlimitedJarBytes) newJar_ = true;
+    return placed;
+  }
 
   long long e = 2LL * run.size / 3;
   if (e + baseEstimate_ > limit_) return Placed::Cut;
-  if (EstimateJarSize() + e < limit_) return addFile(false);
+  if (EstimateJarSize() + e < limit_) return add();
 
-  // Near the limit: the exact size of the entry, compressed in memory.
-  std::string data;
-  if (!plat::fs::ReadFile(run.tmp, data, kMaxChapterBytes)) {
-    plat::fs::RemoveFile(run.tmp);
-    return Placed::Failed;
-  }
+  // Near the limit: the exact size of the entry, a whole archive compressed in memory.
   std::string name = std::to_string(Entries.size()) + ".txt";
   plat::zip::ZipWriter probe;
-  long long d = 0;
-  if (probe.CreateInMemory() && probe.AddFromMemory(name, data) && probe.Close())
-    d = static_cast<long long>(probe.Memory().size());
-  else
-    return Placed::Cut;
+  if (!probe.CreateInMemory() || !probe.AddFromMemory(name, run.phone) || !probe.Close()) return Placed::Cut;
+  long long d = static_cast<long long>(probe.Memory().size());
   if (d + baseEstimate_ > limit_) return Placed::Cut;
-  if (EstimateJarSize() + d <= limit_) {
-    bool ok = AddChapterData(data, title, run.size);
-    plat::fs::RemoveFile(run.tmp);
-    return ok ? Placed::Added : Placed::Failed;
-  }
+  if (EstimateJarSize() + d <= limit_) return add();
   newJar_ = true;
   return Placed::NextJar;
 }
@@ -332,7 +336,7 @@ CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& re
 // error is sent); a chapter file that cannot be read sends its warning and gives true with
 // run.size set to 0.
 bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
-  plat::fs::RemoveFile(run.tmp);
+  run.phone = std::string();
   std::string raw;
   if (!plat::fs::ReadFile(run.source, raw, kMaxChapterBytes)) {
     rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
@@ -495,10 +499,12 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
             break;
           }
           run.source = run.tmp1;
+          run.phone = PhoneTextOf(TextModeRead(file.Text), TextMode);
+        } else if (!MakePhoneChapterText(run.source, run.phone)) {
+          run.phone.clear();
         }
-        run.size = MakePhoneChapterFile(run.source, run.tmp);
+        run.size = run.phone.size() <= static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(run.phone.size()) : 0;
         if (run.size == 0) {
-          if (!run.tmp.empty()) plat::fs::RemoveFile(run.tmp);
           if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
           rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_NO_PHONE_TEXT, count);
           break;

@@ -4,9 +4,9 @@
 // that do not fit even an empty jar into parts by lines. The four reader modules differ only
 // in their template archive, index entry, text mode and the texts of manifest, index and JAD.
 //
-// Progress goes to an IBuildProgressSink as BuildProgress records (build_job.h). Besides the
-// codes listed there, BuildJarBook ends with BUILD_ERROR BUILD_ERR_TEMPLATE (18) when the
-// module's template archive is missing or is not a readable ZIP archive; nothing is built then.
+// Progress goes to an IBuildProgressSink as BuildProgress records (build_job.h), whose error
+// codes include BUILD_ERR_TEMPLATE (18): the module's template archive is missing or unreadable.
+// The final record goes out only after the last jar has its index, directory and JAD.
 #pragma once
 
 #include <atomic>
@@ -21,11 +21,6 @@
 #include "book_engine/project_model/book_settings.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
-
-// BUILD_ERROR value of BuildJarBook (beside 16 and 17): the template archive of the module
-// (the reader program) is missing or unreadable. Text1 is the resource number in decimal,
-// Value2 the chapter count. The previous output folder is left as it was.
-inline constexpr int BUILD_ERR_TEMPLATE = 18;
 
 // Where the template archives come from: the bytes of resource number id (empty when there
 // is none). The programs hand in their resource table once at start-up.
@@ -73,6 +68,9 @@ class CJarBuilder {
   // file of the module's TextMode in the work folder; outPath receives its path. Returns its
   // byte size; 0 when the file cannot be read or holds no line (then no bytes are written).
   int MakePhoneChapterFile(const std::string& path, std::string& outPath);
+  // The same phone text into memory (the build keeps it there); false when the file cannot
+  // be read. A file without any line gives no bytes.
+  bool MakePhoneChapterText(const std::string& path, std::string& phone) const;
   // The phone text of an in-memory GBK text in the module's TextMode.
   std::string EncodePhoneText(std::string_view text) const;
 
@@ -111,6 +109,8 @@ class CJarBuilder {
   std::unique_ptr<plat::fs::TempDir> work_;
   plat::zip::ZipWriter archive_;
   std::vector<std::string> templateData_;  // bytes of the template entries, as TemplateNames
+  mutable std::size_t estimateCount_ = 0;  // entries summed into estimateSum_
+  mutable long long estimateSum_ = 0;
 
   // State of one build.
   const CBookSettings* settings_ = nullptr;
