@@ -12,9 +12,10 @@
 
 // Builds the project in base + "chm\" + N (N the safe book file name) and compiles it to
 // base + "chm\" + N + ".chm". 0 when the run ended (finished or stopped), 16 when the project
-// file is missing, 17 when the build folder cannot be made.
+// file is missing or cannot be read, 17 when the build folder cannot be made.
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
-// The worker procedure of the CHM command: runs BuildChmBook with the block's fields, then sends the final message.
+// The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
+// then sends the final message.
 int BuildChmThread(BuildParams& params);
 
 // "table.hhc": the book, the contents and about pages, and one item per chapter by position.

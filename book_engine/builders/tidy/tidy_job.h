@@ -14,5 +14,6 @@ std::string TidyChapterFolder(const std::string& projectPath);
 
 // Runs the job on the project named by settings.ProjectPath; always 0.
 int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
-// The worker procedure of the tidy command: runs TidyProjectJob with the block's fields, then sends the final message.
+// The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
+// then sends the final message.
 int TidyProjectThread(BuildParams& params);

@@ -85,7 +85,8 @@ class TxtBuild {
     std::string base = PrepareBuildBase(s_);
     if (GetPathType(s_.ProjectPath) == 0) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     ChapterList chapters;
-    s_.LoadProject(chapters);
+    // A project file that is there but cannot be read builds nothing.
+    if (!s_.LoadProject(chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     PageStyle style = MakePageStyle(s_);

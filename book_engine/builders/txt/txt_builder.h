@@ -11,9 +11,11 @@
 
 // Builds the archive F\N.zip, F = base + "txt\" + N, N the safe book file name. Reports
 // through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
-// the project file is missing, 17 when the build folder or the archive cannot be made.
+// the project file is missing or cannot be read, 17 when the build folder or the archive
+// cannot be made.
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
-// The worker procedure of the TXT command: runs BuildTxtBook with the block's fields, then sends the final message.
+// The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
+// then sends the final message.
 int BuildTxtThread(BuildParams& params);
 
 // The contents text "000_目录.txt" (GBK, CR LF).

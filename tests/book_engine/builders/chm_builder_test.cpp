@@ -243,4 +243,11 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
   ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].Code, BUILD_ERROR);
   EXPECT_EQ(run.load(), 0);
+
+  qt_test::WriteAll(Dir() + "/bad.proj", "Quillo damaged");
+  s.ProjectPath = Dir() + "/bad.proj";
+  sink.records.clear();
+  run = 1;
+  EXPECT_EQ(Build(s), 16);
+  EXPECT_EQ(sink.Codes(), std::vector<int>{BUILD_ERROR});
 }

@@ -202,6 +202,17 @@ TEST_F(TxtBookTest, MissingProjectAndUncreatableFolderAreErrors) {
   EXPECT_EQ(sink.records[0].Text1, s.ProjectPath);
   EXPECT_EQ(run.load(), 0);
 
+  // A project file that is there but cannot be read: the same error, nothing written.
+  plat::fs::MakeDirs(Dir());
+  qt_test::WriteAll(Dir() + "/bad.proj", "Quillo damaged");
+  s.ProjectPath = Dir() + "/bad.proj";
+  sink.records.clear();
+  run = 1;
+  EXPECT_EQ(Build(s), 16);
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].Text1, s.ProjectPath);
+  EXPECT_FALSE(plat::fs::Exists(Dir() + "/txt"));
+
   // A file where the "txt" folder should be.
   s = MakeProject();
   qt_test::WriteAll(Dir() + "/txt", "x");
