@@ -25,7 +25,8 @@ enum BuildProgressCode {
 
 // BUILD_ERROR values (also the job's result) and BUILD_WARNING values.
 //   16 the project file does not exist, or exists but cannot be read (Text1 the project path);
-//   17 a JAR file cannot be created (Text1 the jar path);
+//   17 a JAR file cannot be created (Text1 the jar path), or the TXT book's folder or
+//      archive, or the CHM book's build folder (Text1 that path);
 //   18 the JAR builder's template archive (its reader program) is missing or is not a
 //      readable ZIP archive holding the module's main class (Text1 the resource number in
 //      decimal); nothing is built and an earlier output folder stays as it was.

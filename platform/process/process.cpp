@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <algorithm>
 #include <thread>
 
 #include "platform/text/gbk.h"
@@ -56,6 +59,55 @@ StartResult Start(const std::vector<std::string>& argv, bool wait) {
   } else {
     std::thread([pid] { WaitFor(pid); }).detach();
   }
+  return r;
+}
+
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
+  RunResult r;
+  if (argv.empty() || argv[0].empty()) return r;
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return r;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return r;
+  }
+  bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 1) == 0 &&
+            posix_spawn_file_actions_adddup2(&actions, fds[1], 2) == 0 &&
+            posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+            (options.workingDir.empty() ||
+             posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str()) == 0);
+  pid_t pid = 0;
+  int rc = -1;
+  if (ok) {
+    bool onPath = argv[0].find('/') == std::string::npos;
+    rc = onPath ? ::posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
+                : ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (rc != 0) {
+    ::close(fds[0]);
+    return r;
+  }
+  r.started = true;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::size_t room = options.maxOutput > r.output.size() ? options.maxOutput - r.output.size() : 0;
+    r.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
+  }
+  ::close(fds[0]);
+  r.exitCode = WaitFor(pid);
   return r;
 }
 

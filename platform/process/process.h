@@ -19,6 +19,21 @@ struct StartResult {
 // the child is reaped in the background when it ends.
 StartResult Start(const std::vector<std::string>& argv, bool wait = false);
 
+// Options of Run: the child's working folder (an operating-system path; empty keeps the
+// caller's) and how much of its standard output and error (merged) to keep.
+struct RunOptions {
+  std::string workingDir;
+  std::size_t maxOutput = 64 * 1024;  // the first bytes are kept; the rest is read and dropped
+};
+struct RunResult {
+  bool started = false;
+  int exitCode = -1;   // the exit status, or 128 + signal number
+  std::string output;  // standard output and error, up to maxOutput bytes
+};
+// Starts the program in its own working folder (the caller's folder never changes), collects
+// its output and waits for it to end.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
+
 // The argv that opens target with the desktop (xdg-open), or nullopt when target is neither
 // an http/https URL nor an existing local file or folder (given as an operating-system
 // path; a relative path is made absolute).

@@ -1,0 +1,40 @@
+// What the CHM and TXT builders share: the base folder of a build, the choice of a build
+// folder beside earlier builds, the page style, unique entry names, and removal of a build
+// folder that stays inside its root.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "book_engine/builders/book_pages.h"
+#include "book_engine/builders/build_job.h"
+#include "book_engine/project_model/book_settings.h"
+
+// Gives SavePath its trailing separator and returns the folder the outputs go under: the
+// project file's folder for SaveFlag 0 to 2, else SavePath's.
+std::string PrepareBuildBase(CBookSettings& settings);
+
+// The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
+// root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an
+// existing folder brings the message "存在,另外名字!" through the reporter; it is used anyway.
+std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep);
+
+// The font size ("%dpt" of TextHight, 10 when it lies outside 6..16) and colour texts.
+// TextHight itself is set to 10 when it was out of range.
+PageStyle MakePageStyle(CBookSettings& settings);
+
+// Names already given in one archive or folder, compared ignoring the case of A..Z. Unique()
+// returns stem + ext, or stem + "(2)" + ext, "(3)" ... for a name given before, and keeps it.
+class NameSet {
+ public:
+  bool Contains(const std::string& name) const;
+  void Add(const std::string& name);
+  std::string Unique(const std::string& stem, const std::string& ext);
+
+ private:
+  std::set<std::string> names_;
+};
+
+// Deletes folder with everything in it, but only when it lies strictly inside root (no ".."
+// part, not a link itself). 1 when it is gone, 0 otherwise.
+int DeleteBuildFolder(const std::string& root, const std::string& folder);

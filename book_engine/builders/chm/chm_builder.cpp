@@ -1,0 +1,324 @@
+#include "book_engine/builders/chm/chm_builder.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include <unistd.h>
+
+#include "book_engine/builders/build_output.h"
+#include "book_engine/builders/maker_credits.h"
+#include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "platform/fs/fs.h"
+#include "platform/process/process.h"
+#include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
+
+namespace {
+
+const char* const kCrLf = "\r\n";
+std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+
+std::string PageName(int n) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%03d.htm", n);
+  return buf;
+}
+
+// A text inside a double-quoted attribute of the contents file.
+std::string Attr(const std::string& s) { return plat::text::ReplaceAll(s, "\"", "&quot;"); }
+
+std::string SitemapItem(const std::string& indent, const std::string& name, const std::string& local, int image) {
+  std::string out = indent + "<LI> <OBJECT type=\"text/sitemap\">\r\n";
+  out += indent + "\t<param name=\"Name\" value=\"" + Attr(name) + "\">\r\n";
+  if (!local.empty()) out += indent + "\t<param name=\"Local\" value=\"" + local + "\">\r\n";
+  if (image) out += indent + "\t<param name=\"ImageNumber\" value=\"" + std::to_string(image) + "\">\r\n";
+  out += indent + "\t</OBJECT>\r\n";
+  return out;
+}
+
+std::string NavCells(int i, int count) {
+  std::string prev = i >= 1 ? "<a href=" + PageName(i) + G("><font color=blue>上 一 页</font></a>")
+                            : G("<font color=red>上 一 页</font>");
+  std::string next = i < count - 1 ? "<a href=" + PageName(i + 2) + G("><font color=blue>下 一 页</font></a>")
+                                   : G("<font color=red>下 一 页</font>");
+  return "<td width=33% align=center>" + prev +
+         G("</td><td width=34% align=center><a href=index.htm><font color=blue>回 目 录</font></a></td><td width=33% "
+           "align=center>") +
+         next;
+}
+
+bool IsHtmlName(const std::string& path) {
+  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  return ext == ".html" || ext == ".htm";
+}
+
+// Reads an ENCINT (7 bits a byte, high bit: more follow) of a directory entry.
+bool ReadEncInt(const unsigned char*& p, const unsigned char* end, std::uint64_t& v) {
+  v = 0;
+  for (int k = 0; k < 9; ++k) {
+    if (p >= end) return false;
+    unsigned char b = *p++;
+    v = (v << 7) | (b & 0x7F);
+    if (!(b & 0x80)) return true;
+  }
+  return false;
+}
+
+std::uint64_t Le(const std::string& d, std::size_t at, int bytes) {
+  std::uint64_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(d[at + k]);
+  return v;
+}
+
+}  // namespace
+
+std::string ChmWindowTitle(const std::string& bookTitle) { return "Quilloruzoz - " + bookTitle; }
+
+std::string BuildChmContents(const std::string& title, const ChapterList& chapters) {
+  std::string out = "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n<HTML>\r\n<HEAD>\r\n";
+  out += "<meta name=\"GENERATOR\" content=\"Microsoft&reg; HTML Help Workshop 4.1\">\r\n";
+  out += "<!-- Sitemap 1.0 -->\r\n</HEAD><BODY>\r\n";
+  out += "<OBJECT type=\"text/site properties\">\r\n\t<param name=\"ImageType\" value=\"Folder\">\r\n</OBJECT>\r\n";
+  out += "<UL>\r\n";
+  out += SitemapItem("\t", title, "", 1);
+  out += "\t<UL>\r\n";
+  out += SitemapItem("\t\t", G("目录"), "files/index.htm", 21);
+  out += SitemapItem("\t\t", G("关于"), "files/about.htm", 9);
+  for (std::size_t k = 0; k < chapters.size(); ++k)
+    out += SitemapItem("\t\t", chapters[k].Title, "files/" + PageName(static_cast<int>(k) + 1), 0);
+  out += "\t</UL>\r\n</UL>\r\n</BODY></HTML>\r\n";
+  return out;
+}
+
+std::string BuildChmProject(const std::string& compiledFile, const std::string& windowTitle, int pages) {
+  std::string out = "[OPTIONS]\r\nCompatibility=1.1 or later\r\n";
+  out += "Compiled file=" + compiledFile + kCrLf;
+  out += "Contents file=table.hhc\r\nDefault Window=Default\r\nDefault topic=files/index.htm\r\n";
+  out += "Display compile progress=Yes\r\nFull-text search=No\r\n";
+  out += G("Language=0x804 中文(中国)") + kCrLf + G("Default font=宋体,9,0") + kCrLf;
+  out += "Title=" + windowTitle + kCrLf;
+  out += "\r\n[WINDOWS]\r\nDefault=\"" + windowTitle +
+         "\",\"table.hhc\",,\"files/index.htm\",\"files/index.htm\",,,,,0x43521,,0x304e,[0,0,640,480],,,,,,,0\r\n";
+  out += "\r\n\r\n[FILES]\r\nfiles/index.htm\r\nfiles/about.htm\r\n";
+  for (int n = 1; n <= pages; ++n) out += "files/" + PageName(n) + kCrLf;
+  out += kCrLf;
+  return out;
+}
+
+std::string BuildChmChapterPage(const std::string& text, const std::string& title, int i, int count,
+                                const PageStyle& style) {
+  const std::string nav = NavCells(i, count);
+  FixRule rule;
+  rule.ID = 187;
+  rule.Int3 = 1;
+  rule.Str1 = BuildPageHead(title, style);
+  rule.Str2 = BuildPageBanner() + BuildTopLinks() + kCrLf + "<P><P>" + kCrLf + "<DIV class=title  align=center>" +
+              title + "<HR width=95%></DIV>" + kCrLf + "<div align=center><Table width=80% align=center border=0><tr>" +
+              nav + "</td></tr></table></div>" + kCrLf;
+  rule.Str3 = "<div align=center><Table width=95% align=center border=0><tr>" + nav +
+              "</td></tr><tr><td width=100% colspan=3>" + BuildPageFooter() + "</td></tr></table></div>" + kCrLf;
+  CFixTextFile page;
+  page.Text = text;
+  page.Run(&rule, 1);
+  return page.Text;
+}
+
+std::vector<std::string> ChmCompilerArgv(const std::string& projectName) {
+  const char* env = std::getenv("QUILLO_CHM_COMPILER");
+  std::string program = env && *env ? env : "chmcmd";
+  // The compiler runs in the build folder: a relative path given with a folder is taken
+  // from the current folder, where it was meant.
+  if (program.find('/') != std::string::npos && program[0] != '/') {
+    char buf[4096];
+    if (::getcwd(buf, sizeof buf)) program = std::string(buf) + "/" + program;
+  }
+  return {program, "--no-html-scan", projectName};
+}
+
+bool ChmListsFile(const std::string& chmPath, const std::string& name) {
+  constexpr std::uint64_t kMaxDirectory = 64u << 20;
+  std::string head;
+  if (!plat::fs::ReadPrefix(chmPath, 0x60, head) || head.size() < 0x58 || head.compare(0, 4, "ITSF") != 0) return false;
+  std::uint64_t dirOffset = Le(head, 0x48, 8), dirLength = Le(head, 0x50, 8);
+  auto size = plat::fs::FileSize(chmPath);
+  if (!size || dirOffset > *size || dirLength > *size - dirOffset || dirLength > kMaxDirectory || dirLength < 0x54)
+    return false;
+  plat::fs::File f;
+  std::string dir(static_cast<std::size_t>(dirLength), '\0');
+  if (!f.Open(chmPath, "rb") || !f.Seek(static_cast<std::int64_t>(dirOffset)) || !f.ReadExact(dir.data(), dir.size()))
+    return false;
+  if (dir.compare(0, 4, "ITSP") != 0) return false;
+  std::uint64_t headerLength = Le(dir, 0x08, 4), chunkSize = Le(dir, 0x10, 4), chunks = Le(dir, 0x2C, 4);
+  if (chunkSize < 0x14 || headerLength > dir.size() || chunks > (dir.size() - headerLength) / chunkSize) return false;
+  for (std::uint64_t c = 0; c < chunks; ++c) {
+    std::size_t at = static_cast<std::size_t>(headerLength + c * chunkSize);
+    if (dir.compare(at, 4, "PMGL") != 0) continue;
+    std::uint64_t freeSpace = Le(dir, at + 4, 4);
+    if (freeSpace > chunkSize - 0x14) continue;
+    const auto* base = reinterpret_cast<const unsigned char*>(dir.data()) + at;
+    const unsigned char* p = base + 0x14;
+    const unsigned char* end = base + (chunkSize - freeSpace);
+    while (p < end) {
+      std::uint64_t len, section, offset, length;
+      if (!ReadEncInt(p, end, len) || len > static_cast<std::uint64_t>(end - p)) break;
+      std::string_view entry(reinterpret_cast<const char*>(p), static_cast<std::size_t>(len));
+      p += len;
+      if (!ReadEncInt(p, end, section) || !ReadEncInt(p, end, offset) || !ReadEncInt(p, end, length)) break;
+      if (entry == name) return true;
+    }
+  }
+  return false;
+}
+
+ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath) {
+  ChmCompileResult r;
+  plat::process::RunOptions options;
+  options.workingDir = plat::fs::OsPath(folder);
+  auto run = plat::process::Run(ChmCompilerArgv(plat::fs::OsPath(projectName)), options);
+  if (!run.started) {
+    r.message = "the HTML Help compiler could not be started";
+    return r;
+  }
+  if (run.exitCode != 0) {
+    r.message = "the HTML Help compiler failed (exit status " + std::to_string(run.exitCode) + "): " + run.output;
+    return r;
+  }
+  auto size = plat::fs::FileSize(chmPath);
+  if (!size || *size == 0 || !ChmListsFile(chmPath, "/table.hhc")) {
+    r.message = "the HTML Help compiler wrote no book: " + run.output;
+    return r;
+  }
+  r.ok = true;
+  r.message = run.output;
+  return r;
+}
+
+namespace {
+
+class ChmBuild {
+ public:
+  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+
+  int Run() {
+    std::string base = PrepareBuildBase(s_);
+    if (GetPathType(s_.ProjectPath) == 0) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    ChapterList chapters;
+    // A project file that is there but cannot be read builds nothing.
+    if (!s_.LoadProject(chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    const int count = static_cast<int>(chapters.size());
+    const std::string name = MakeSafeFileName(s_.BookFileName);
+    const std::string root = base + "chm";
+    PageStyle style = MakePageStyle(s_);
+    const std::string folder = ChooseBuildFolder(root, name, s_.SaveFlag, rep_);
+    chmPath_ = root + "\\" + name + ".chm";
+    rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
+    const std::string files = folder + "\\files";
+    if (!CreateDirectoryTree(files)) return Error(folder, BUILD_ERR_JAR_CREATE, count);
+
+    const int rules = s_.GetFixRuleCount();
+    int i = 0;
+    for (; i < count; ++i) {
+      if (!rep_.Running()) break;
+      const ChapterItem& ch = chapters[i];
+      const std::string page = files + "\\" + PageName(i + 1);
+      if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) {
+        // Passed over without a record, but the contents and the file list name its page.
+        plat::fs::WriteFileAtomic(page, BuildChmChapterPage("", ch.Title, i, count, style));
+        continue;
+      }
+      const std::string full = s_.GetFullPath(ch.FileName);
+      rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
+      CFixTextFile fix(full);
+      bool loaded = fix.Load() != 0;
+      if (loaded && rules > 0 && !ch.IsEditLocked()) {
+        std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
+        if (!list.empty()) fix.Run(list);
+        // The formatted text is the page's text, as a saved and reloaded GBK file would be.
+      }
+      if (!loaded) {
+        rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
+        fix.Text.clear();
+      }
+      if (!plat::fs::WriteFileAtomic(page, BuildChmChapterPage(fix.Text, ch.Title, i, count, style)))
+        rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
+      rep_.Record().Text2 = folder;
+      rep_.Send(BUILD_FILE_ADDED, ch.FileName, i + 1, count);
+    }
+
+    if (rep_.Running()) {
+      plat::fs::WriteFileAtomic(files + "\\index.htm", BuildChmIndexPage(s_, chapters, style));
+      plat::fs::WriteFileAtomic(files + "\\about.htm", BuildAboutPage(s_, style));
+      plat::fs::WriteFileAtomic(folder + "\\table.hhc", BuildChmContents(s_.BookTitle, chapters));
+      const std::string hhp = name + ".hhp";
+      // The compiled file's name as it stands on disk, relative to the build folder.
+      const std::string compiled = "../" + plat::fs::OsPath(name) + ".chm";
+      plat::fs::WriteFileAtomic(folder + "\\" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
+      if (Compile(folder, hhp)) {
+        if (s_.DeleteHhp) DeleteBuildFolder(root, folder);
+      } else {
+        rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
+      }
+      rep_.Record().Text2 = folder;
+      rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
+    }
+    rep_.Record().Text2 = chmPath_;
+    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, root, 1, i);
+    return 0;
+  }
+
+  int Abandon() { return Error(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
+
+ private:
+  int Error(const std::string& path, int code, int value2) {
+    rep_.Send(BUILD_ERROR, path, code, value2);
+    rep_.ClearRunFlag();
+    return code;
+  }
+
+  // Compiles; an earlier book of the same name is set aside meanwhile and comes back when
+  // the compile fails. A failed compile leaves no empty book behind.
+  bool Compile(const std::string& folder, const std::string& hhp) {
+    std::string kept;
+    if (plat::fs::IsFile(chmPath_)) {
+      kept = plat::fs::CreateUniqueFile(CPathSplit(chmPath_).GetDir(), "chm-kept.tmp");
+      if (kept.empty() || !plat::fs::Rename(chmPath_, kept)) {
+        if (!kept.empty()) plat::fs::RemoveFile(kept);
+        kept.clear();
+      }
+    }
+    ChmCompileResult r = CompileChm(folder, hhp, chmPath_);
+    if (r.ok) {
+      if (!kept.empty()) plat::fs::RemoveFile(kept);
+      return true;
+    }
+    if (!kept.empty()) {
+      plat::fs::Rename(kept, chmPath_);
+    } else if (plat::fs::FileSize(chmPath_).value_or(1) == 0) {
+      plat::fs::RemoveFile(chmPath_);
+    }
+    return false;
+  }
+
+  CBookSettings& s_;
+  BuildReporter rep_;
+  std::string chmPath_;
+};
+
+}  // namespace
+
+int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
+  ChmBuild build(settings, sink, runFlag);
+  try {
+    return build.Run();
+  } catch (...) {
+    return build.Abandon();
+  }
+}
+
+int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }

@@ -1,0 +1,151 @@
+#include "book_engine/builders/tidy/tidy_job.h"
+
+#include <exception>
+#include <vector>
+
+#include "book_engine/builders/build_output.h"
+#include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "platform/fs/fs.h"
+#include "platform/text/gbk.h"
+
+std::string TidyChapterFolder(const std::string& projectPath) {
+  CPathSplit p(projectPath);
+  return p.GetDir() + p.GetTitle() + "_files";
+}
+
+namespace {
+
+bool IsHtmlName(const std::string& path) {
+  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  return ext == ".html" || ext == ".htm";
+}
+
+// A path as a comparison key: '/' separators, A..Z lowered.
+std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
+
+class TidyRun {
+ public:
+  TidyRun(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+
+  void Run() {
+    const std::string folder = TidyChapterFolder(s_.ProjectPath);
+    const std::string bak = folder + "\\bak";
+    CPathSplit proj(s_.ProjectPath);
+    const bool projectThere = GetPathType(s_.ProjectPath) == 1;
+    ChapterList chapters;
+    const bool loaded = s_.LoadProject(chapters) != 0;
+    const int n = static_cast<int>(chapters.size());
+    rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
+    CreateDirectoryTree(bak);
+    if (projectThere) plat::fs::CopyFile(s_.ProjectPath, bak + "\\" + proj.GetFileName());
+
+    // Every chapter file of the project is taken: no new file may be written over one.
+    for (const ChapterItem& ch : chapters) taken_.Add(Key(s_.GetFullPath(ch.FileName)));
+
+    const int rules = s_.GetFixRuleCount();
+    std::vector<std::string> toDelete;
+    for (int k = 0; k < n; ++k) {
+      ChapterItem& ch = chapters[k];
+      const std::string t = s_.GetFullPath(ch.FileName);
+      if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
+      CPathSplit tp(t);
+      const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
+      const bool backedUp = plat::fs::CopyFile(t, backup);
+      if (!ch.IsEditLocked()) {
+        rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
+        if (rules != 0 && !Format(ch, t, backedUp, folder, proj.GetTitle(), toDelete)) {
+          rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
+          continue;
+        }
+      }
+      rep_.Record().Text2 = s_.ProjectPath;
+      rep_.Send(BUILD_FILE_ADDED, s_.GetFullPath(ch.FileName), k + 1, n);
+    }
+
+    // A project file that is there but could not be read is left as it is.
+    bool written = false;
+    if (loaded || !projectThere) written = CProjectFile().WriteProject(s_.ProjectPath, s_, chapters) != 0;
+    if (written) {
+      // The old chapter files go only once the project names the new ones, and only when
+      // no chapter still names them.
+      NameSet named;
+      for (const ChapterItem& ch : chapters) named.Add(Key(s_.GetFullPath(ch.FileName)));
+      for (const std::string& f : toDelete)
+        if (!named.Contains(Key(f))) plat::fs::RemoveFile(f);
+    } else {
+      rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
+    }
+    if (rep_.Running()) {
+      rep_.Record().Text2 = s_.ProjectPath;
+      rep_.Send(BUILD_FILE_ADDED, "", n + 1, n + 1);
+    }
+    rep_.Record().Text2.clear();
+    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, folder, 1, n);
+  }
+
+  // Ends the run after an unexpected failure, with the records a receiver waits for.
+  void Abandon() {
+    rep_.Record().Text2.clear();
+    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, TidyChapterFolder(s_.ProjectPath), 1, 0);
+  }
+
+ private:
+  // The backup file name of a chapter; a second chapter file of the same name in this run
+  // gets a numbered name so that both copies are kept.
+  std::string UniqueBackupName(const std::string& title, const std::string& ext) { return backups_.Unique(title, ext); }
+
+  // Formats the chapter file t into the chapter folder and points the record to the new
+  // file. False when the chapter cannot be loaded or its new file not written; the record
+  // and the file are then left as they were.
+  bool Format(ChapterItem& ch, const std::string& t, bool backedUp, const std::string& folder,
+              const std::string& projTitle, std::vector<std::string>& toDelete) {
+    CFixTextFile fix(t);
+    if (!fix.Load()) return false;
+    std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(t));
+    if (!list.empty()) fix.Run(list);
+
+    CPathSplit tp(t);
+    const std::string ownKey = Key(t);
+    // The new name: the title with ".txt", numbered when another chapter's file or an
+    // earlier output has that name (the chapter's own file may be replaced).
+    std::string stem = tp.GetTitle(), name = stem + ".txt";
+    for (int k = 2;; ++k) {
+      std::string key = Key(folder + "\\" + name);
+      if (!taken_.Contains(key) || key == ownKey) break;
+      name = stem + "(" + std::to_string(k) + ").txt";
+    }
+    const std::string b = folder + "\\" + name;
+    const bool replacesItself = Key(b) == ownKey;
+    // The original goes away (replaced or deleted) only when its backup is there.
+    const bool removesOriginal = replacesItself || plat::fs::ToSlashes(GetDriveDir(b)) == plat::fs::ToSlashes(tp.GetDir());
+    if (removesOriginal && !backedUp) return false;
+    if (!fix.Save(b)) return false;
+    taken_.Add(Key(b));
+    if (removesOriginal && !replacesItself) toDelete.push_back(t);
+    ch.FileName = projTitle + "_files\\" + CPathSplit(name).GetTitle() + ".txt";
+    ch.LockFlags = LOCK_EDIT | LOCK_DOWNLOAD;
+    ch.FileType = FILETYPE_TEXT;
+    return true;
+  }
+
+  CBookSettings& s_;
+  BuildReporter rep_;
+  NameSet backups_, taken_;
+};
+
+}  // namespace
+
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
+  TidyRun run(settings, sink, runFlag);
+  try {
+    run.Run();
+  } catch (...) {
+    run.Abandon();
+  }
+  return 0;
+}
+
+int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }

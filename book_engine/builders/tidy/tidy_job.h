@@ -1,0 +1,19 @@
+// The tidy job: backs up a project and its chapter files, formats every chapter that is not
+// edit-locked into a ".txt" file in the project's chapter folder, points the chapter record
+// to it, locks the chapter and rewrites the project file. It needs no window.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "book_engine/builders/build_job.h"
+#include "book_engine/project_model/book_settings.h"
+
+// The project's chapter folder: the project file's folder, its title and "_files".
+std::string TidyChapterFolder(const std::string& projectPath);
+
+// Runs the job on the project named by settings.ProjectPath; always 0.
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+// The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
+// then sends the final message.
+int TidyProjectThread(BuildParams& params);

@@ -1,0 +1,181 @@
+#include "book_engine/builders/txt/txt_builder.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "book_engine/builders/book_pages.h"
+#include "book_engine/builders/build_output.h"
+#include "book_engine/builders/jar/jar_formats.h"
+#include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/text/encodings.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
+#include "platform/zip/zip.h"
+
+namespace {
+
+std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+
+bool IsHtmlName(const std::string& path) {
+  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  return ext == ".html" || ext == ".htm";
+}
+
+}  // namespace
+
+std::string BuildTxtContents(const CBookSettings& s, const ChapterList& chapters) {
+  std::string out = G("标题: ") + s.BookTitle + "\r\n" + G("来源: ") + s.BookWhereForm + "\r\n" + G("作者: ") +
+                    s.BookAuthor + "\r\n" + G("原始下载: ") + s.LocationUrl + "\r\n" + G("发布者: ") + s.Producers +
+                    "\r\n" + G("发布者Eamil: ") + s.ProducersEmail + "\r\n\r\n" + G("目录:") + "\r\n";
+  char num[32];
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    std::snprintf(num, sizeof num, "%03zu : ", k + 1);
+    out += num + chapters[k].Title + "\r\n";
+  }
+  return out;
+}
+
+std::string TxtCreditsBlock() { return "\r\n" + JarCreditsBlock(); }
+
+std::string TxtEntryStem(int way, int n, const std::string& title) {
+  char num[32];
+  if (way == 1) {
+    std::snprintf(num, sizeof num, "%03d_", n);
+    return num + MakeSafeFileName(title);
+  }
+  if (way == 2) {
+    std::snprintf(num, sizeof num, "%03d", n);
+    return G("第") + num + G("篇");
+  }
+  return MakeSafeFileName(title);
+}
+
+std::string TextToUnicodeBytes(std::string_view text) {
+  if (text.empty()) return {};
+  std::string lf;
+  lf.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf.push_back(text[i]);
+  }
+  return std::string("\xFF\xFE", 2) + AnsiToUtf16LE(lf);
+}
+
+int CopyTextToUnicodeFile(const std::string& source, const std::string& target) {
+  if (!CPathSplit(source).Exists()) return 0;
+  std::string text;
+  if (!plat::fs::ReadFile(source, text, CFixTextFile::kMaxFileBytes)) return 0;
+  std::string bytes = TextToUnicodeBytes(text);
+  if (!plat::fs::WriteFileAtomic(target, bytes)) return 0;
+  return static_cast<int>(bytes.size());
+}
+
+namespace {
+
+class TxtBuild {
+ public:
+  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+
+  int Run() {
+    std::string base = PrepareBuildBase(s_);
+    if (GetPathType(s_.ProjectPath) == 0) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    ChapterList chapters;
+    // A project file that is there but cannot be read builds nothing.
+    if (!s_.LoadProject(chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    const int count = static_cast<int>(chapters.size());
+    const std::string name = MakeSafeFileName(s_.BookFileName);
+    PageStyle style = MakePageStyle(s_);
+    folder_ = ChooseBuildFolder(base + "txt", name, s_.SaveFlag, rep_);
+    archivePath_ = folder_ + "\\" + name + ".zip";
+    if (!CreateDirectoryTree(folder_)) return Error(folder_, BUILD_ERR_JAR_CREATE, 0);
+    rep_.Send(BUILD_START, folder_, count + 1, rep_.Record().Value2);
+
+    plat::zip::ZipWriter zip;
+    const std::string contentsName = G("000_目录.txt"), aboutName = G("000_关于.html");
+    if (!zip.Create(archivePath_) || !zip.AddFromMemory(contentsName, BuildTxtContents(s_, chapters)) ||
+        !zip.AddFromMemory(aboutName, BuildAboutPage(s_, style)))
+      return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
+    names_.Add(contentsName);
+    names_.Add(aboutName);
+
+    const int rules = s_.GetFixRuleCount();
+    int i = 0;
+    for (; i < count; ++i) {
+      if (!rep_.Running()) break;
+      const ChapterItem& ch = chapters[i];
+      if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
+      const std::string full = s_.GetFullPath(ch.FileName);
+      rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
+      if (!AddChapter(zip, ch, full, i + 1, rules)) {
+        if (!zipUsable_) return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
+        rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
+        continue;
+      }
+      rep_.Record().Text2 = folder_;
+      rep_.Send(BUILD_FILE_ADDED, ch.FileName, i + 1, count);
+    }
+    if (rep_.Running()) {
+      rep_.Record().Text2 = folder_;
+      rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
+    }
+    if (!zip.Close()) return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
+    rep_.Record().Text2 = archivePath_;
+    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, folder_, 1, i);
+    return 0;
+  }
+
+  // For an exception that escaped: the run ends with an error record.
+  int Abandon() { return Error(archivePath_.empty() ? s_.ProjectPath : archivePath_, BUILD_ERR_JAR_CREATE, 0); }
+
+ private:
+  int Error(const std::string& path, int code, int value2) {
+    rep_.Send(BUILD_ERROR, path, code, value2);
+    rep_.ClearRunFlag();
+    return code;
+  }
+
+  // Adds one chapter; false when it could not be read or added (zipUsable_ tells whether
+  // the archive can still take entries).
+  bool AddChapter(plat::zip::ZipWriter& zip, const ChapterItem& ch, const std::string& full, int n, int rules) {
+    std::string text;
+    if (rules > 0 && !ch.IsEditLocked()) {
+      CFixTextFile fix(full);
+      if (!fix.Load()) return false;
+      std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
+      if (!list.empty()) fix.Run(list);
+      text = std::move(fix.Text);
+      text += TxtCreditsBlock();
+    } else if (!plat::fs::IsFile(full) || !plat::fs::ReadFile(full, text, CFixTextFile::kMaxFileBytes)) {
+      return false;
+    }
+    if (s_.TextFormat == 1) text = TextToUnicodeBytes(text);
+    // Entry names are given only to chapters that go in, so a left-out chapter takes none.
+    const std::string entry = names_.Unique(TxtEntryStem(s_.TextNameWay, n, ch.Title), ".txt");
+    zipUsable_ = zip.AddFromMemory(entry, text);
+    return zipUsable_;
+  }
+
+  CBookSettings& s_;
+  BuildReporter rep_;
+  std::string folder_, archivePath_;
+  NameSet names_;
+  bool zipUsable_ = true;
+};
+
+}  // namespace
+
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
+  TxtBuild build(settings, sink, runFlag);
+  try {
+    return build.Run();
+  } catch (...) {
+    return build.Abandon();
+  }
+}
+
+int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }

@@ -1,0 +1,34 @@
+// The TXT book: a ZIP archive of a project's chapters as text files, formatted with the
+// project's scheme, with a contents text and an about page.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "book_engine/builders/build_job.h"
+#include "book_engine/project_model/book_settings.h"
+
+// Builds the archive F\N.zip, F = base + "txt\" + N, N the safe book file name. Reports
+// through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
+// the project file is missing or cannot be read, 17 when the build folder or the archive
+// cannot be made.
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+// The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
+// then sends the final message.
+int BuildTxtThread(BuildParams& params);
+
+// The contents text "000_目录.txt" (GBK, CR LF).
+std::string BuildTxtContents(const CBookSettings& settings, const ChapterList& chapters);
+// CR LF and the six lines of the maker's credits, appended to every formatted chapter.
+std::string TxtCreditsBlock();
+// The entry name of chapter number n (from 1) by TextNameWay; the title is made a safe file
+// name first, so that no entry name holds a folder.
+std::string TxtEntryStem(int textNameWay, int n, const std::string& title);
+
+// GBK text -> UTF-16LE with the byte-order mark FF FE and LF line ends (CR LF becomes LF);
+// whole lines are converted, so no character is ever cut. Empty text gives no bytes.
+std::string TextToUnicodeBytes(std::string_view text);
+// Converts the text file source into the UTF-16LE file target (as TextToUnicodeBytes). The
+// byte length of target, 0 on failure (or for an empty source).
+int CopyTextToUnicodeFile(const std::string& source, const std::string& target);

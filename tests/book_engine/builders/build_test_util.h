@@ -1,0 +1,95 @@
+// Shared pieces of the build job tests: a recording receiver, a project on disk, and a
+// ZIP archive read back by Python's zipfile.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "book_engine/builders/build_job.h"
+#include "book_engine/project_files/project_file.h"
+#include "platform/process/process.h"
+#include "tests/support/test_support.h"
+
+namespace build_test {
+
+// Keeps every record; onRecord (when set) runs after each one, e.g. to clear the run flag.
+class RecordingSink : public IBuildProgressSink {
+ public:
+  void OnBuildProgress(const BuildProgress& r) override {
+    records.push_back(r);
+    if (onRecord) onRecord(r);
+  }
+  void ShowMessage(const std::string& text) override { messages.push_back(text); }
+  std::vector<int> Codes() const {
+    std::vector<int> out;
+    for (const auto& r : records) out.push_back(r.Code);
+    return out;
+  }
+  std::vector<BuildProgress> records;
+  std::vector<std::string> messages;
+  std::function<void(const BuildProgress&)> onRecord;
+};
+
+inline ChapterItem Chapter(const std::string& title, const std::string& file, int type = 0, int lock = 0) {
+  ChapterItem c;
+  c.Title = title;
+  c.FileName = file;
+  c.FileType = static_cast<std::uint8_t>(type);
+  c.LockFlags = static_cast<std::uint8_t>(lock);
+  return c;
+}
+
+// Writes the binary project file; its ProjectPath is set to path.
+inline CBookSettings WriteProject(const std::string& path, CBookSettings s, const ChapterList& chapters) {
+  s.ProjectPath = path;
+  EXPECT_EQ(CProjectFile().WriteProject(path, s, chapters), 1);
+  return s;
+}
+
+struct ZipItem {
+  std::string rawName;      // the stored name bytes (GBK)
+  std::string unicodePath;  // the UTF-8 name of the Unicode Path extra field, or empty
+  std::string data;
+};
+
+// Reads the archive with Python's zipfile (run with an argv, no shell).
+inline std::vector<ZipItem> ReadZipWithPython(const std::string& path) {
+  static const char* script = R"(import sys, zipfile, struct
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        raw = i.orig_filename.encode('utf-8' if i.flag_bits & 0x800 else 'cp437')
+        up = b''
+        e = i.extra
+        while len(e) >= 4:
+            tag, n = struct.unpack('<HH', e[:4])
+            if tag == 0x7075: up = e[9:4 + n]
+            e = e[4 + n:]
+        print(raw.hex(), up.hex(), z.read(i).hex(), sep='\t')
+)";
+  // Debian's python3 (the one the project's packages install) when it is there.
+  const std::string python = plat::fs::IsFile("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  auto r = plat::process::Run({python, "-c", script, plat::fs::OsPath(path)}, {"", 64u << 20});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  std::vector<ZipItem> items;
+  auto unhex = [](const std::string& h) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16)));
+    return out;
+  };
+  std::size_t p = 0;
+  while (p < r.output.size()) {
+    std::size_t e = r.output.find('\n', p);
+    if (e == std::string::npos) e = r.output.size();
+    std::string line = r.output.substr(p, e - p);
+    p = e + 1;
+    std::size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+    if (t1 == std::string::npos || t2 == std::string::npos) continue;
+    items.push_back({unhex(line.substr(0, t1)), unhex(line.substr(t1 + 1, t2 - t1 - 1)), unhex(line.substr(t2 + 1))});
+  }
+  return items;
+}
+
+}  // namespace build_test

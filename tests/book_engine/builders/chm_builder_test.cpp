@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "book_engine/builders/book_clock.h"
+#include "book_engine/builders/build_output.h"
+#include "book_engine/builders/chm/chm_builder.h"
+#include "platform/text/codepage.h"
+#include "tests/book_engine/builders/build_test_util.h"
+
+using build_test::Chapter;
+using build_test::RecordingSink;
+using qt_test::G;
+
+TEST(ChmTexts, GoldenProjectFile) {
+  std::string want =
+      "[OPTIONS]\r\nCompatibility=1.1 or later\r\nCompiled file=../book.chm\r\nContents file=table.hhc\r\n"
+      "Default Window=Default\r\nDefault topic=files/index.htm\r\nDisplay compile progress=Yes\r\n"
+      "Full-text search=No\r\n" +
+      G(u8"Language=0x804 中文(中国)\r\nDefault font=宋体,9,0\r\nTitle=Quilloruzoz - 书\r\n") +
+      "\r\n[WINDOWS]\r\nDefault=\"" + G(u8"Quilloruzoz - 书") +
+      "\",\"table.hhc\",,\"files/index.htm\",\"files/index.htm\",,,,,0x43521,,0x304e,[0,0,640,480],,,,,,,0\r\n"
+      "\r\n\r\n[FILES]\r\nfiles/index.htm\r\nfiles/about.htm\r\nfiles/001.htm\r\nfiles/002.htm\r\n\r\n";
+  EXPECT_EQ(BuildChmProject("../book.chm", ChmWindowTitle(G(u8"书")), 2), want);
+}
+
+TEST(ChmTexts, GoldenContentsFile) {
+  ChapterList chapters = {Chapter(G(u8"第一章"), "a.txt"), Chapter("say \"hi\"", "b.txt", FILETYPE_HEADING2)};
+  std::string item = "<LI> <OBJECT type=\"text/sitemap\">\r\n";
+  std::string want =
+      "<!DOCTYPE HTML PUBLIC \"-//IETF//DTD HTML//EN\">\r\n<HTML>\r\n<HEAD>\r\n"
+      "<meta name=\"GENERATOR\" content=\"Microsoft&reg; HTML Help Workshop 4.1\">\r\n<!-- Sitemap 1.0 -->\r\n"
+      "</HEAD><BODY>\r\n<OBJECT type=\"text/site properties\">\r\n\t<param name=\"ImageType\" value=\"Folder\">\r\n"
+      "</OBJECT>\r\n<UL>\r\n"
+      "\t" + item + "\t\t<param name=\"Name\" value=\"" + G(u8"书名") + "\">\r\n"
+      "\t\t<param name=\"ImageNumber\" value=\"1\">\r\n\t\t</OBJECT>\r\n"
+      "\t<UL>\r\n"
+      "\t\t" + item + "\t\t\t<param name=\"Name\" value=\"" + G(u8"目录") + "\">\r\n"
+      "\t\t\t<param name=\"Local\" value=\"files/index.htm\">\r\n\t\t\t<param name=\"ImageNumber\" value=\"21\">\r\n"
+      "\t\t\t</OBJECT>\r\n"
+      "\t\t" + item + "\t\t\t<param name=\"Name\" value=\"" + G(u8"关于") + "\">\r\n"
+      "\t\t\t<param name=\"Local\" value=\"files/about.htm\">\r\n\t\t\t<param name=\"ImageNumber\" value=\"9\">\r\n"
+      "\t\t\t</OBJECT>\r\n"
+      "\t\t" + item + "\t\t\t<param name=\"Name\" value=\"" + G(u8"第一章") + "\">\r\n"
+      "\t\t\t<param name=\"Local\" value=\"files/001.htm\">\r\n\t\t\t</OBJECT>\r\n"
+      "\t\t" + item + "\t\t\t<param name=\"Name\" value=\"say &quot;hi&quot;\">\r\n"
+      "\t\t\t<param name=\"Local\" value=\"files/002.htm\">\r\n\t\t\t</OBJECT>\r\n"
+      "\t</UL>\r\n</UL>\r\n</BODY></HTML>\r\n";
+  EXPECT_EQ(BuildChmContents(G(u8"书名"), chapters), want);
+}
+
+TEST(ChmTexts, ChapterPageLinks) {
+  PageStyle style;
+  const std::string redPrev = G(u8"<font color=red>上 一 页</font>"), redNext = G(u8"<font color=red>下 一 页</font>");
+  std::string first = BuildChmChapterPage("a<b", G(u8"一"), 0, 3, style);
+  EXPECT_NE(first.find(redPrev), std::string::npos);
+  EXPECT_NE(first.find(G(u8"<a href=002.htm><font color=blue>下 一 页</font></a>")), std::string::npos);
+  EXPECT_NE(first.find("a&lt;b"), std::string::npos);
+  EXPECT_EQ(first.rfind(BuildPageHead(G(u8"一"), style), 0), 0u);
+  std::string second = BuildChmChapterPage("", "x", 1, 3, style);
+  EXPECT_NE(second.find(G(u8"<a href=001.htm><font color=blue>上 一 页</font></a>")), std::string::npos);
+  EXPECT_NE(second.find(G(u8"<a href=003.htm><font color=blue>下 一 页</font></a>")), std::string::npos);
+  std::string last = BuildChmChapterPage("", "x", 2, 3, style);
+  EXPECT_NE(last.find(redNext), std::string::npos);
+  EXPECT_EQ(last.find(redPrev), std::string::npos);
+}
+
+TEST(ChmTexts, PageStyleFontSize) {
+  struct Case { int hight; const char* want; } cases[] = {{5, "10pt"}, {17, "10pt"}, {6, "6pt"}, {16, "16pt"}};
+  for (const auto& c : cases) {
+    CBookSettings s;
+    s.TextHight = c.hight;
+    EXPECT_EQ(MakePageStyle(s).FontSize, c.want) << c.hight;
+  }
+}
+
+TEST(ChmTexts, DirectoryCheckRejectsDamage) {
+  qt_test::TestHome home;
+  std::string itsf = "ITSF" + std::string(0x44, '\0') + std::string("\x00\x00\x00\x10\x00\x00\x00\x00", 8) +
+                     std::string("\xFF\xFF\xFF\xFF\x00\x00\x00\x00", 8) + std::string(8, '\0');
+  const std::string damaged[] = {"", "ITSF", std::string(0x60, 'x'), itsf};
+  for (const auto& d : damaged) {
+    qt_test::WriteAll(home.Join("x.chm"), d);
+    EXPECT_FALSE(ChmListsFile(home.Join("x.chm"), "/table.hhc")) << d.size();
+  }
+}
+
+TEST(BuildFolders, DeletionStaysInsideTheRoot) {
+  qt_test::TestHome home;
+  std::string root = home.Join("chm");
+  plat::fs::MakeDirs(root + "/book/files");
+  plat::fs::MakeDirs(home.Join("outside"));
+  EXPECT_EQ(DeleteBuildFolder(root, root + "\\..\\outside"), 0);
+  EXPECT_EQ(DeleteBuildFolder(root, root), 0);
+  EXPECT_EQ(DeleteBuildFolder(root, home.Join("outside")), 0);
+  EXPECT_TRUE(plat::fs::IsDir(home.Join("outside")));
+  EXPECT_EQ(DeleteBuildFolder(root, root + "\\book"), 1);
+  EXPECT_FALSE(plat::fs::Exists(root + "/book"));
+  EXPECT_TRUE(plat::fs::IsDir(root));
+}
+
+namespace {
+
+bool HaveChmTools() {
+  return plat::process::Run({"chmcmd"}, {}).started && plat::process::Run({"chmls"}, {}).started;
+}
+
+class ChmBookTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBookClock([] { return std::time_t{1700000000}; });
+    settings.BookFileName = G(u8"小说");
+    settings.BookTitle = G(u8"书名");
+    settings.FixText = 0;
+    settings.Htm2Txt = 1;
+  }
+  void TearDown() override { SetBookClock({}); }
+
+  std::string Dir() const { return home.Path() + "/books"; }
+  std::string Root() const { return Dir() + "/chm"; }
+  std::string Folder() const { return Root() + "\\" + G(u8"小说"); }
+  std::string ChmPath() const { return Root() + "\\" + G(u8"小说") + ".chm"; }
+
+  // A text chapter, a passed-over heading, a chapter whose file is missing, an HTML chapter.
+  CBookSettings MakeProject() {
+    plat::fs::MakeDirs(Dir() + "/novel_files");
+    qt_test::WriteAll(Dir() + "/novel_files/001.txt", G(u8"第一行\r\n第二行"));
+    qt_test::WriteAll(Dir() + "/novel_files/004.htm", "<html><body><p>Hello</p></body></html>");
+    return build_test::WriteProject(Dir() + "/novel.proj", settings,
+                                    {Chapter(G(u8"第一章"), "novel_files\\001.txt"),
+                                     Chapter(G(u8"分卷"), "", FILETYPE_HEADING2),
+                                     Chapter(G(u8"缺失"), "novel_files\\003.txt"),
+                                     Chapter(G(u8"网页"), "novel_files\\004.htm", FILETYPE_HTML)});
+  }
+  int Build(const CBookSettings& s) { return BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run); }
+
+  // A stand-in compiler: a script given by QUILLO_CHM_COMPILER.
+  std::string FakeCompiler(const std::string& body) {
+    std::string path = home.Join("fake-compiler-" + std::to_string(++fakes));
+    qt_test::WriteAll(path, "#!/bin/sh\n" + body + "\n");
+    EXPECT_EQ(::chmod(plat::fs::OsPath(path).c_str(), 0700), 0);
+    return path;
+  }
+
+  qt_test::TestHome home;
+  CBookSettings settings;
+  RecordingSink sink;
+  std::atomic<int> run{1};
+  int fakes = 0;
+};
+
+}  // namespace
+
+TEST_F(ChmBookTest, RealCompileListsEveryPage) {
+  if (!HaveChmTools()) GTEST_SKIP() << "chmcmd/chmls (fp-utils) not installed";
+  settings.DeleteHhp = 0;
+  CBookSettings s = MakeProject();
+  ASSERT_EQ(Build(s), 0);
+
+  ASSERT_FALSE(sink.records.empty());
+  const BuildProgress& last = sink.records.back();
+  EXPECT_EQ(last.Code, BUILD_FINISHED);
+  EXPECT_EQ(last.Text1, Root());
+  EXPECT_EQ(last.Text2, ChmPath());
+  EXPECT_EQ(last.Value2, 4);
+  std::vector<int> codes = sink.Codes();
+  std::vector<int> want = {BUILD_START,           BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED, BUILD_CHAPTER_STARTED,
+                           BUILD_WARNING,         BUILD_FILE_ADDED,      BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED,
+                           BUILD_FILE_ADDED,      BUILD_FINISHED};
+  EXPECT_EQ(codes, want);
+  EXPECT_TRUE(ChmListsFile(ChmPath(), "/table.hhc"));
+
+  auto ls = plat::process::Run({"chmls", "list", plat::fs::OsPath(ChmPath())}, {});
+  ASSERT_EQ(ls.exitCode, 0) << ls.output;
+  for (const char* name : {"/table.hhc", "/files/index.htm", "/files/about.htm", "/files/001.htm", "/files/002.htm",
+                           "/files/003.htm", "/files/004.htm"})
+    EXPECT_NE(ls.output.find(std::string(name) + "\n"), std::string::npos) << name << "\n" << ls.output;
+
+  // The HTML chapter was turned into text, then into a page; the missing one has an empty page.
+  std::string page4 = qt_test::ReadAll(Folder() + "/files/004.htm");
+  EXPECT_NE(page4.find("Hello"), std::string::npos);
+  EXPECT_EQ(page4.find("<p>Hello"), std::string::npos);
+  EXPECT_TRUE(plat::fs::IsFile(Folder() + "/files/003.htm"));
+  EXPECT_TRUE(plat::fs::IsFile(Folder() + "/" + G(u8"小说") + ".hhp"));
+}
+
+TEST_F(ChmBookTest, DeleteHhpLeavesOnlyTheBook) {
+  if (!HaveChmTools()) GTEST_SKIP() << "chmcmd/chmls (fp-utils) not installed";
+  settings.DeleteHhp = 1;
+  plat::fs::MakeDirs(Dir());
+  CBookSettings s = build_test::WriteProject(Dir() + "/empty.proj", settings, {});
+  ASSERT_EQ(Build(s), 0);
+  EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
+  EXPECT_TRUE(ChmListsFile(ChmPath(), "/files/about.htm"));
+  EXPECT_FALSE(plat::fs::Exists(Folder()));
+  EXPECT_TRUE(plat::fs::IsDir(Root()));
+}
+
+TEST_F(ChmBookTest, FailedCompileWarnsAndKeepsTheBuildFolder) {
+  settings.DeleteHhp = 1;
+  CBookSettings s = MakeProject();
+  struct Case { std::string compiler; bool oldBook; } cases[] = {
+      {home.Join("no-such-compiler"), false},
+      {FakeCompiler("exit 3"), false},
+      // Exit 0 but an empty book, written where the project names it (relative to the
+      // working folder, which must be the build folder).
+      {FakeCompiler(": > \"../" + plat::text::GbkToUtf8(G(u8"小说")) + ".chm\"; exit 0"), false},
+      {FakeCompiler("echo broken > \"../" + plat::text::GbkToUtf8(G(u8"小说")) + ".chm\"; exit 0"), true},
+  };
+  for (const auto& c : cases) {
+    qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(c.compiler));
+    if (c.oldBook) qt_test::WriteAll(ChmPath(), "old book");
+    sink.records.clear();
+    run = 1;
+    ASSERT_EQ(Build(s), 0);
+    ASSERT_GE(sink.records.size(), 3u);
+    const BuildProgress& warn = sink.records[sink.records.size() - 3];
+    EXPECT_EQ(warn.Code, BUILD_WARNING) << c.compiler;
+    EXPECT_EQ(warn.Text1, ChmPath());
+    EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
+    EXPECT_TRUE(plat::fs::IsDir(Folder())) << "the build folder is kept after a failed compile";
+    if (c.oldBook) EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book");
+    else EXPECT_FALSE(plat::fs::Exists(ChmPath())) << c.compiler;
+  }
+}
+
+TEST_F(ChmBookTest, StopSkipsTheCompile) {
+  CBookSettings s = MakeProject();
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(FakeCompiler("exit 0")));
+  sink.onRecord = [&](const BuildProgress& r) {
+    if (r.Code == BUILD_FILE_ADDED && r.Value1 == 1) run = 0;
+  };
+  ASSERT_EQ(Build(s), 0);
+  EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
+  EXPECT_EQ(sink.records.back().Text2, ChmPath());
+  EXPECT_EQ(sink.records.back().Value2, 1);
+  EXPECT_TRUE(plat::fs::IsFile(Folder() + "/files/001.htm"));
+  EXPECT_FALSE(plat::fs::Exists(Folder() + "/table.hhc"));
+
+  s.ProjectPath = Dir() + "/none.proj";
+  sink.records.clear();
+  run = 1;
+  EXPECT_EQ(Build(s), 16);
+  ASSERT_EQ(sink.records.size(), 1u);
+  EXPECT_EQ(sink.records[0].Code, BUILD_ERROR);
+  EXPECT_EQ(run.load(), 0);
+
+  qt_test::WriteAll(Dir() + "/bad.proj", "Quillo damaged");
+  s.ProjectPath = Dir() + "/bad.proj";
+  sink.records.clear();
+  run = 1;
+  EXPECT_EQ(Build(s), 16);
+  EXPECT_EQ(sink.Codes(), std::vector<int>{BUILD_ERROR});
+}

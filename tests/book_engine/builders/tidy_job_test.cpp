@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "book_engine/builders/tidy/tidy_job.h"
+#include "tests/book_engine/builders/build_test_util.h"
+
+using build_test::Chapter;
+using build_test::RecordingSink;
+using qt_test::G;
+
+namespace {
+
+class TidyJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::fs::MakeDirs(Books() + "/Novel_files");
+    settings.FixText = 0;
+    settings.Htm2Txt = 1;
+  }
+  std::string Books() const { return home.Path() + "/Books"; }
+  std::string Proj() const { return Books() + "/Novel.proj"; }
+  std::string F() const { return Books() + "/Novel_files"; }
+
+  CBookSettings Write(const ChapterList& chapters) { return build_test::WriteProject(Proj(), settings, chapters); }
+  int Tidy(const CBookSettings& s) { return TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, &run); }
+  ChapterList Reload() {
+    CBookSettings s;
+    s.ProjectPath = Proj();
+    ChapterList out;
+    EXPECT_EQ(s.LoadProject(out), 1);
+    return out;
+  }
+
+  qt_test::TestHome home;
+  CBookSettings settings;
+  RecordingSink sink;
+  std::atomic<int> run{1};
+};
+
+}  // namespace
+
+TEST_F(TidyJobTest, HtmlChapterBecomesLockedTextWithBackups) {
+  qt_test::WriteAll(F() + "/001.htm", "<html><body><p>Hello there</p></body></html>");
+  CBookSettings s = Write({Chapter(G(u8"第一章"), "Novel_files\\001.htm", FILETYPE_HTML)});
+  const std::string projectBefore = qt_test::ReadAll(Proj());
+  EXPECT_EQ(Tidy(s), 0);
+
+  std::string text = qt_test::ReadAll(F() + "/001.txt");
+  EXPECT_NE(text.find("Hello there"), std::string::npos);
+  EXPECT_EQ(text.find("<p>"), std::string::npos);
+  EXPECT_FALSE(plat::fs::Exists(F() + "/001.htm"));
+  EXPECT_EQ(qt_test::ReadAll(F() + "/bak/001.htm"), "<html><body><p>Hello there</p></body></html>");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/bak/Novel.proj"), projectBefore);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].FileName, "Novel_files\\001.txt");
+  EXPECT_EQ(after[0].LockFlags, 0x11);
+  EXPECT_EQ(after[0].FileType, 0);
+  EXPECT_EQ(after[0].Title, G(u8"第一章"));
+
+  using P = std::tuple<int, std::string, std::string, int, int>;
+  std::vector<P> got;
+  for (const auto& r : sink.records) got.emplace_back(r.Code, r.Text1, r.Text2, r.Value1, r.Value2);
+  const std::string folder = Books() + "/Novel_files";
+  std::vector<P> want = {
+      {BUILD_START, folder, "", 2, 0},
+      {BUILD_CHAPTER_STARTED, "Novel_files\\001.htm", "", 0, 1},
+      {BUILD_FILE_ADDED, Books() + "/Novel_files\\001.txt", Proj(), 1, 1},
+      {BUILD_FILE_ADDED, "", Proj(), 2, 2},
+      {BUILD_FINISHED, folder, "", 1, 1},
+  };
+  EXPECT_EQ(got, want);
+
+  // A second run formats nothing again: the chapter is edit-locked now.
+  sink.records.clear();
+  CBookSettings again = settings;
+  again.ProjectPath = Proj();
+  EXPECT_EQ(Tidy(again), 0);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_FILE_ADDED, BUILD_FILE_ADDED, BUILD_FINISHED}));
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.txt"), text);
+}
+
+TEST_F(TidyJobTest, ChapterKindsAndTheirRecords) {
+  settings.FixText = 1;  // no rules of its own: text chapters are saved unchanged
+  const std::string outside = home.Path() + "/texts";
+  plat::fs::MakeDirs(outside);
+  qt_test::WriteAll(outside + "/ch1.txt", "outside text");
+  qt_test::WriteAll(F() + "/002.htm", "<p>locked</p>");
+  qt_test::WriteAll(F() + "/005.txt", "after the missing one");
+  CBookSettings s = Write({
+      Chapter("outside", outside + "/ch1.txt"),
+      Chapter("locked", "Novel_files\\002.htm", FILETYPE_HTML, LOCK_EDIT),
+      Chapter("heading", "", FILETYPE_HEADING2),
+      Chapter("missing", "Novel_files\\004.txt"),
+      Chapter("next", "Novel_files\\005.txt"),
+  });
+  EXPECT_EQ(Tidy(s), 0);
+
+  struct Row { const char* title; std::vector<int> codes; std::string fileAfter; int lockAfter; } rows[] = {
+      {"outside", {BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED}, "Novel_files\\ch1.txt", 0x11},
+      {"locked", {BUILD_FILE_ADDED}, "Novel_files\\002.htm", LOCK_EDIT},
+      {"heading", {}, "", 0},
+      {"missing", {BUILD_CHAPTER_STARTED, BUILD_WARNING}, "Novel_files\\004.txt", 0},
+      {"next", {BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED}, "Novel_files\\005.txt", 0x11},
+  };
+  // Records between BUILD_START and the closing record, grouped by chapter.
+  std::vector<int> want = {BUILD_START};
+  for (const auto& r : rows) want.insert(want.end(), r.codes.begin(), r.codes.end());
+  want.push_back(BUILD_FILE_ADDED);
+  want.push_back(BUILD_FINISHED);
+  EXPECT_EQ(sink.Codes(), want);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 5u);
+  for (std::size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(after[k].Title, rows[k].title);
+    EXPECT_EQ(after[k].FileName, rows[k].fileAfter) << rows[k].title;
+    EXPECT_EQ(after[k].LockFlags, rows[k].lockAfter) << rows[k].title;
+  }
+  EXPECT_EQ(qt_test::ReadAll(F() + "/ch1.txt"), "outside text");
+  EXPECT_TRUE(plat::fs::IsFile(outside + "/ch1.txt"));  // a source outside the folder stays
+  EXPECT_EQ(qt_test::ReadAll(F() + "/005.txt"), "after the missing one");
+  EXPECT_TRUE(plat::fs::IsFile(F() + "/bak/002.htm"));
+  EXPECT_TRUE(plat::fs::IsFile(F() + "/bak/ch1.txt"));
+}
+
+TEST_F(TidyJobTest, SameTitlesKeepSeparateOutputsAndBackups) {
+  plat::fs::MakeDirs(home.Path() + "/a");
+  plat::fs::MakeDirs(home.Path() + "/b");
+  qt_test::WriteAll(home.Path() + "/a/ch.txt", "first");
+  qt_test::WriteAll(home.Path() + "/b/ch.txt", "second");
+  // A chapter already named like the first one's output must not be overwritten either.
+  qt_test::WriteAll(F() + "/ch(2).txt", "third");
+  settings.FixText = 1;
+  CBookSettings s = Write({Chapter("1", home.Path() + "/a/ch.txt"), Chapter("2", home.Path() + "/b/ch.txt"),
+                           Chapter("3", "Novel_files\\ch(2).txt", 0, LOCK_EDIT)});
+  EXPECT_EQ(Tidy(s), 0);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].FileName, "Novel_files\\ch.txt");
+  EXPECT_EQ(after[1].FileName, "Novel_files\\ch(3).txt");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/ch.txt"), "first");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/ch(3).txt"), "second");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/ch(2).txt"), "third");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/bak/ch.txt"), "first");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/bak/ch(2).txt"), "second");
+}
+
+TEST_F(TidyJobTest, AbortStillProcessesEveryChapter) {
+  settings.FixText = 1;
+  for (const char* n : {"1", "2", "3"}) qt_test::WriteAll(F() + "/" + n + ".htm", std::string("<p>") + n + "</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\1.htm"), Chapter("2", "Novel_files\\2.htm"),
+                           Chapter("3", "Novel_files\\3.htm")});
+  sink.onRecord = [&](const BuildProgress& r) {
+    if (r.Code == BUILD_START) run = 0;
+  };
+  EXPECT_EQ(Tidy(s), 0);
+  for (const char* n : {"1", "2", "3"}) EXPECT_TRUE(plat::fs::IsFile(F() + "/" + n + ".txt")) << n;
+  EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
+  EXPECT_EQ(sink.records.back().Value2, 3);
+  EXPECT_EQ(sink.records[sink.records.size() - 2].Value1, 3);  // no closing record
+  for (const auto& c : Reload()) EXPECT_EQ(c.LockFlags, 0x11);
+}
+
+TEST_F(TidyJobTest, FailedWriteLosesNoChapter) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
+  qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
+  // A folder where the first chapter's new file should go: the write fails.
+  plat::fs::MakeDirs(F() + "/001.txt");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                           Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)});
+  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>");
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].FileName, "Novel_files\\001.htm");
+  EXPECT_EQ(after[0].LockFlags, 0);
+  EXPECT_EQ(after[1].FileName, "Novel_files\\002.txt");
+  int warnings = 0;
+  for (const auto& r : sink.records)
+    if (r.Code == BUILD_WARNING) {
+      ++warnings;
+      EXPECT_EQ(r.Text1, Books() + "/Novel_files\\001.htm");
+    }
+  EXPECT_EQ(warnings, 1);
+
+}
+
+TEST_F(TidyJobTest, UnreadableProjectIsNotReplaced) {
+  qt_test::WriteAll(Proj(), "Quillo damaged");
+  CBookSettings s = settings;
+  s.ProjectPath = Proj();
+  EXPECT_EQ(TidyProjectJob(s, nullptr, WM_BUILD_PROGRESS, &run), 0);
+  EXPECT_EQ(qt_test::ReadAll(Proj()), "Quillo damaged");
+
+  // A missing project: no chapters, a project written from the settings.
+  s.ProjectPath = Books() + "/New.proj";
+  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_FILE_ADDED, BUILD_FINISHED}));
+  EXPECT_EQ(sink.records[0].Value1, 1);
+  EXPECT_TRUE(plat::fs::IsFile(Books() + "/New.proj"));
+  EXPECT_TRUE(plat::fs::IsDir(Books() + "/New_files/bak"));
+}
+
+TEST_F(TidyJobTest, FileStillNamedByAnotherChapterIsKept) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>shared</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                           Chapter("2", "Novel_files\\001.htm", FILETYPE_HTML, LOCK_EDIT)});
+  EXPECT_EQ(Tidy(s), 0);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0].FileName, "Novel_files\\001.txt");
+  EXPECT_EQ(after[1].FileName, "Novel_files\\001.htm");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>shared</p>");
+}
