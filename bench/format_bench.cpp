@@ -61,9 +61,9 @@ const std::string& Novel() {
 // Linearity is compared between two sizes that both exceed the caches, so that the
 // ratio shows the algorithm rather than the memory hierarchy.
 const std::string& LargeNovel(int mb) {
-  static const std::string n16 = MakeNovel(16u << 20);
-  static const std::string n32 = MakeNovel(32u << 20);
-  return mb == 32 ? n32 : n16;
+  static const std::string small = MakeNovel(40u << 20);
+  static const std::string large = MakeNovel(80u << 20);
+  return mb == 80 ? large : small;
 }
 const std::string& HtmlNovel() {
   static const std::string n = MakeNovel(5u << 20, true);
@@ -115,12 +115,12 @@ void RuleArgs(benchmark::internal::Benchmark* b) {
 void LinearArgs(benchmark::internal::Benchmark* b) {
   for (const auto& c : FixCodes())
     if (c.ID != 186)
-      for (int mb : {16, 32}) b->Args({c.ID, mb});
+      for (int mb : {40, 80}) b->Args({c.ID, mb});
 }
 
 // BM_Rule/<code>/5: the 5 MB novel (an HTML form of it for 186).
 BENCHMARK(BM_Rule)->Apply(RuleArgs)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-// BM_RuleLinear/<code>/16 and /32: the time on 32 MB should be at most twice that on 16 MB.
+// BM_RuleLinear/<code>/40 and /80: the time on 80 MB should be at most twice that on 40 MB.
 BENCHMARK(BM_Rule)->Name("BM_RuleLinear")->Apply(LinearArgs)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 // A typical 20-rule scheme.
