@@ -43,8 +43,9 @@ class CTextBuffer {
 
   // Size n (capacity at least n + 1) and Length n; contents beyond the old length are unspecified.
   void SetSize(int n) {
+    if (n < 0) n = 0;
     Reserve(n + 1);
-    Length = n < 0 ? 0 : n;
+    Length = n;
   }
   void Assign(const char* bytes, int n) {
     SetSize(n);
