@@ -58,9 +58,12 @@ const std::string& Novel() {
   static const std::string n = MakeNovel(5u << 20);
   return n;
 }
-const std::string& DoubleNovel() {
-  static const std::string n = MakeNovel(10u << 20);
-  return n;
+// Linearity is compared between two sizes that both exceed the caches, so that the
+// ratio shows the algorithm rather than the memory hierarchy.
+const std::string& LargeNovel(int mb) {
+  static const std::string small = MakeNovel(40u << 20);
+  static const std::string large = MakeNovel(80u << 20);
+  return mb == 80 ? large : small;
 }
 const std::string& HtmlNovel() {
   static const std::string n = MakeNovel(5u << 20, true);
@@ -100,23 +103,25 @@ void RunRulesOver(benchmark::State& state, const std::string& text, const std::v
 
 void BM_Rule(benchmark::State& state) {
   int id = static_cast<int>(state.range(0));
-  bool twice = state.range(1) == 2;
-  const std::string& text = id == 186 ? HtmlNovel() : (twice ? DoubleNovel() : Novel());
+  int mb = static_cast<int>(state.range(1));
+  const std::string& text = id == 186 ? HtmlNovel() : (mb > 5 ? LargeNovel(mb) : Novel());
   state.SetLabel(std::to_string(text.size() >> 20) + " MB");
   RunRulesOver(state, text, {Rule(id)});
 }
 
 void RuleArgs(benchmark::internal::Benchmark* b) {
-  for (const auto& c : FixCodes()) b->Args({c.ID, 1});
+  for (const auto& c : FixCodes()) b->Args({c.ID, 5});
 }
 void LinearArgs(benchmark::internal::Benchmark* b) {
   for (const auto& c : FixCodes())
-    if (c.ID != 186) b->Args({c.ID, 2});
+    if (c.ID != 186)
+      for (int mb : {40, 80}) b->Args({c.ID, mb});
 }
 
+// BM_Rule/<code>/5: the 5 MB novel (an HTML form of it for 186).
 BENCHMARK(BM_Rule)->Apply(RuleArgs)->Unit(benchmark::kMillisecond)->MinTime(0.2);
-// The same rules on a text twice as long: compare the time with BM_Rule/<code>/1.
-BENCHMARK(BM_Rule)->Name("BM_RuleDoubleText")->Apply(LinearArgs)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+// BM_RuleLinear/<code>/40 and /80: the time on 80 MB should be at most twice that on 40 MB.
+BENCHMARK(BM_Rule)->Name("BM_RuleLinear")->Apply(LinearArgs)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
 // A typical 20-rule scheme.
 void BM_Scheme(benchmark::State& state) {

@@ -43,8 +43,9 @@ class CTextBuffer {
 
   // Size n (capacity at least n + 1) and Length n; contents beyond the old length are unspecified.
   void SetSize(int n) {
+    if (n < 0) n = 0;
     Reserve(n + 1);
-    Length = n < 0 ? 0 : n;
+    Length = n;
   }
   void Assign(const char* bytes, int n) {
     SetSize(n);
@@ -128,13 +129,10 @@ class CReplaceIndex {
   const CStringList& Replacements() const { return replacements_; }
 
  private:
-  // A trie over characters (a two-byte character is one step), stored flat: the edges of
-  // a node are Count consecutive entries from First, sorted by character code.
-  struct Node {
-    int best = -1;    // smallest list index of a source ending here
-    int subMin = -1;  // smallest list index ending here or below
-    int first = 0, count = 0;
-  };
+  // A trie over characters (a two-byte character is one step), stored in one array so
+  // that a node and its edges share cache lines: at offset o, [o] the smallest list index
+  // of a source ending here (or -1), [o+1] the smallest ending here or below, [o+2] the
+  // number of edges, then per edge its character code and the child's offset, sorted by code.
   int Child(int node, unsigned code) const;
   CStringList sources_, replacements_;
   bool caseSensitive_;
@@ -143,9 +141,7 @@ class CReplaceIndex {
   int single_[256];
   int leadBlock_[256];
   std::vector<std::vector<int>> blocks_;
-  std::vector<Node> nodes_;
-  std::vector<std::uint16_t> edgeCode_;
-  std::vector<int> edgeNode_;
+  std::vector<std::int32_t> pool_;
 };
 
 // One list replacement in progress.

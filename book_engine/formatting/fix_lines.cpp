@@ -76,13 +76,35 @@ void CFixEngine::SkipLines(int& s, int n) {
 }
 
 int CFixEngine::RemoveSpaces(int kinds) {
-  int s = 0, d = 0;
+  const CTextBuffer& src = *Source;
+  const auto* t = reinterpret_cast<const unsigned char*>(src.Data());
+  const int n = src.Length;
+  const bool blank = kinds & 1, full = kinds & 2, tab = kinds & 4;
+  Destination->Reserve(n + 1);
+  char* out = Destination->Data();
+  int d = 0, run = 0;  // run: start of the bytes not yet copied
   bool removed = false;
-  Destination->Reserve(Source->Length + 1);
-  while (s < Source->Length) {
-    CopyUntilSpace(s, d, kinds);
-    if (SkipSpaces(s, kinds)) removed = true;
+  for (int s = 0; s < n;) {
+    unsigned char c = t[s];
+    int skip = 0, step = 1;
+    if ((c == ' ' && blank) || (c == '\t' && tab)) {
+      skip = 1;
+    } else if (plat::text::IsLeadByte(c) && s + 1 < n) {
+      step = 2;
+      if (full && c == 0xA1 && t[s + 1] == 0xA1) skip = 2;
+    }
+    if (skip) {
+      std::memcpy(out + d, t + run, static_cast<size_t>(s - run));
+      d += s - run;
+      s += skip;
+      run = s;
+      removed = true;
+    } else {
+      s += step;
+    }
   }
+  std::memcpy(out + d, t + run, static_cast<size_t>(n - run));
+  d += n - run;
   EndOutput(d);
   return removed ? 1 : 0;
 }
@@ -97,6 +119,17 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
     int e = LineEnd(src, s);
     int keep = e;
     if (where == 0 || where == 2) {
+      // Blanks and tabs are below 0x40, never a second byte: strip them from the end.
+      const auto* t = reinterpret_cast<const unsigned char*>(src.Data());
+      while (keep > s && ((t[keep - 1] == ' ' && (kinds & 1)) || (t[keep - 1] == '\t' && (kinds & 4)))) --keep;
+      bool fullAtEnd = (kinds & 2) && keep - s >= 2 && t[keep - 1] == 0xA1 && t[keep - 2] == 0xA1;
+      if (!fullAtEnd) {
+        if (keep < e) removed = true;
+        CopyBytes(s, d, keep - s);
+        s = e;
+        CopyLineBreaks(s, d);
+        continue;
+      }
       // The end of the last character that is not a space of the kinds.
       keep = s;
       for (int i = s; i < e;) {
@@ -192,32 +225,48 @@ int CFixEngine::MergeLines() {
 
 int CFixEngine::WrapLines(int width) {
   const CTextBuffer& src = *Source;
+  const auto* t = reinterpret_cast<const unsigned char*>(src.Data());
+  const int len = src.Length;
   int s = 0, d = 0, n = 0;
   bool inserted = false;
-  // At most one CR LF before every character.
-  Destination->Reserve(src.Length + 1);
-  while (s < src.Length) {
-    char c = src.Bytes[s];
-    if (src.IsLeadByte(s)) {
+  char* out = nullptr;
+  int room = 0;  // bytes that may still be written at out + d without growing
+  while (s < len) {
+    if (room < 4) {  // a step writes at most CR LF and two bytes
+      Room(d, len - s + 4 + (len - s) / 2);
+      out = Destination->Data();
+      room = Destination->GetCapacity() - d - 1;
+    }
+    unsigned char c = t[s];
+    int before = d;
+    if (plat::text::IsLeadByte(c) && s + 1 < len) {
       if (n >= width - 1) {
-        AppendLineBreaks(d, 1);
+        out[d++] = '\r';
+        out[d++] = '\n';
         n = 0;
         inserted = true;
       }
-      CopyBytes(s, d, 2);
+      out[d++] = static_cast<char>(c);
+      out[d++] = static_cast<char>(t[s + 1]);
+      s += 2;
       n += 2;
     } else if (IsBreak(c)) {
-      CopyChar(s, d);
+      out[d++] = static_cast<char>(c);
+      if (c == '\r' && s + 1 < len && t[s + 1] == '\n') out[d++] = '\n', ++s;
+      ++s;
       n = 0;
     } else {
       if (n >= width) {
-        AppendLineBreaks(d, 1);
+        out[d++] = '\r';
+        out[d++] = '\n';
         n = 0;
         inserted = true;
       }
-      CopyBytes(s, d, 1);
+      out[d++] = static_cast<char>(c);
+      ++s;
       n += 1;
     }
+    room -= d - before;
   }
   EndOutput(d);
   return inserted ? 1 : 0;

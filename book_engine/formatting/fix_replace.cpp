@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <numeric>
 
 #include "book_engine/formatting/fix_engine.h"
@@ -51,12 +52,15 @@ CReplaceIndex::CReplaceIndex(const CStringList& sources, const CStringList& repl
     : sources_(sources), replacements_(replacements), caseSensitive_(caseSensitive) {
   std::fill(std::begin(single_), std::end(single_), -1);
   std::fill(std::begin(leadBlock_), std::end(leadBlock_), -1);
-  // Build with per-node edge lists, then store them flat.
-  std::vector<std::vector<std::pair<std::uint16_t, int>>> kids;
+  // Build with per-node edge lists (nodes numbered in creation order), then lay out.
+  struct Temp {
+    int best = -1, subMin = -1;
+    std::vector<std::pair<std::uint16_t, int>> kids;
+  };
+  std::vector<Temp> nodes;
   auto newNode = [&]() {
-    nodes_.emplace_back();
-    kids.emplace_back();
-    return static_cast<int>(nodes_.size()) - 1;
+    nodes.emplace_back();
+    return static_cast<int>(nodes.size()) - 1;
   };
   for (int k = 0; k < static_cast<int>(sources_.size()); ++k) {
     const std::string& src = sources_[k];
@@ -86,53 +90,72 @@ CReplaceIndex::CReplaceIndex(const CStringList& sources, const CStringList& repl
     }
     for (int i = len; i < n; i += len) {
       code = CharCode(kb, i, n, !caseSensitive_, &len);
-      const auto& list = kids[node];
+      const auto& list = nodes[node].kids;
       auto it = std::lower_bound(list.begin(), list.end(), std::make_pair(static_cast<std::uint16_t>(code), -1));
       if (it != list.end() && it->first == code) {
         node = it->second;
       } else {
         const std::ptrdiff_t at = it - list.begin();  // newNode() may move the lists
         int next = newNode();
-        kids[node].insert(kids[node].begin() + at, {static_cast<std::uint16_t>(code), next});
+        nodes[node].kids.insert(nodes[node].kids.begin() + at, {static_cast<std::uint16_t>(code), next});
         node = next;
       }
     }
-    if (nodes_[node].best < 0) nodes_[node].best = k;
+    if (nodes[node].best < 0) nodes[node].best = k;
   }
-  for (std::size_t i = 0; i < nodes_.size(); ++i) {
-    nodes_[i].first = static_cast<int>(edgeCode_.size());
-    nodes_[i].count = static_cast<int>(kids[i].size());
-    for (const auto& [code, next] : kids[i]) {
-      edgeCode_.push_back(code);
-      edgeNode_.push_back(next);
-    }
-  }
-  // subMin: children are always created after their parent, so a backward sweep sees
-  // every child before its parent.
-  for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
-    Node& nd = nodes_[i];
-    int m = nd.best;
-    for (int e = nd.first; e < nd.first + nd.count; ++e) {
-      int km = nodes_[edgeNode_[e]].subMin;
+  // subMin: children are created after their parent, so a backward sweep sees every
+  // child before its parent.
+  for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i) {
+    int m = nodes[i].best;
+    for (const auto& kid : nodes[i].kids) {
+      int km = nodes[kid.second].subMin;
       if (km >= 0 && (m < 0 || km < m)) m = km;
     }
-    nd.subMin = m;
+    nodes[i].subMin = m;
   }
+  std::vector<std::int32_t> offset(nodes.size());
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    offset[i] = static_cast<std::int32_t>(total);
+    total += 3 + 2 * nodes[i].kids.size();
+  }
+  if (total > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("replacement table too large");
+  pool_.resize(total);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    std::int32_t* o = pool_.data() + offset[i];
+    o[0] = nodes[i].best;
+    o[1] = nodes[i].subMin;
+    o[2] = static_cast<std::int32_t>(nodes[i].kids.size());
+    for (std::size_t e = 0; e < nodes[i].kids.size(); ++e) {
+      o[3 + 2 * e] = nodes[i].kids[e].first;
+      o[4 + 2 * e] = offset[static_cast<std::size_t>(nodes[i].kids[e].second)];
+    }
+  }
+  for (int& v : single_)
+    if (v >= 0) v = offset[static_cast<std::size_t>(v)];
+  for (auto& block : blocks_)
+    for (int& v : block)
+      if (v >= 0) v = offset[static_cast<std::size_t>(v)];
   if (!caseSensitive_)
     for (int c = 'A'; c <= 'Z'; ++c) single_[c] = single_[c + 32];
 }
 
 int CReplaceIndex::Child(int node, unsigned code) const {
-  const Node& n = nodes_[node];
-  const std::uint16_t* keys = edgeCode_.data() + n.first;
-  if (n.count <= 8) {
-    for (int i = 0; i < n.count; ++i)
-      if (keys[i] == code) return edgeNode_[n.first + i];
+  const std::int32_t* o = pool_.data() + node;
+  const int count = o[2];
+  const std::int32_t* edges = o + 3;
+  if (count <= 8) {
+    for (int i = 0; i < count; ++i)
+      if (static_cast<unsigned>(edges[2 * i]) == code) return edges[2 * i + 1];
     return -1;
   }
-  const std::uint16_t* it = std::lower_bound(keys, keys + n.count, static_cast<std::uint16_t>(code));
-  if (it == keys + n.count || *it != code) return -1;
-  return edgeNode_[n.first + (it - keys)];
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (static_cast<unsigned>(edges[2 * mid]) < code) lo = mid + 1;
+    else hi = mid;
+  }
+  return (lo < count && static_cast<unsigned>(edges[2 * lo]) == code) ? edges[2 * lo + 1] : -1;
 }
 
 int CReplaceIndex::Match(const char* text, int length, int p, int* len) const {
@@ -149,18 +172,19 @@ int CReplaceIndex::Match(const char* text, int length, int p, int* len) const {
     i = p + 1;
   }
   if (node < 0) return -1;
-  int bestK = nodes_[node].best, bestLen = i - p;
+  const std::int32_t* pool = pool_.data();
+  int bestK = pool[node], bestLen = i - p;
   while (i < length) {
-    const Node& cur = nodes_[node];
-    if (cur.count == 0 || (bestK >= 0 && cur.subMin >= bestK)) break;  // nothing better below
+    const std::int32_t* cur = pool + node;
+    if (cur[2] == 0 || (bestK >= 0 && cur[1] >= bestK)) break;  // nothing better below
     int clen = 0;
     unsigned code = CharCode(t, i, length, !caseSensitive_, &clen);
     node = Child(node, code);
     if (node < 0) break;
     i += clen;
-    const Node& n = nodes_[node];
-    if (n.best >= 0 && (bestK < 0 || n.best < bestK)) {
-      bestK = n.best;
+    int b = pool[node];
+    if (b >= 0 && (bestK < 0 || b < bestK)) {
+      bestK = b;
       bestLen = i - p;
     }
   }

@@ -74,8 +74,12 @@ TEST(ListReplace, IndexAgreesWithListOrder) {
   for (int cs = 0; cs <= 1; ++cs) {
     std::string srcText, repText;
     for (int k = 0; k < 60; ++k) {
-      srcText += (k ? "/" : "") + word(3);
-      repText += (k ? "/" : "") + std::to_string(k);
+      if (k) {
+        srcText += '/';
+        repText += '/';
+      }
+      srcText += word(3);
+      repText += std::to_string(k);
     }
     std::string text;
     for (int i = 0; i < 400; ++i) text += word(2);

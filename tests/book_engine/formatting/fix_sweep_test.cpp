@@ -70,7 +70,9 @@ TEST(FixSweep, EveryCodeOnHostileTexts) {
     for (const FixRule& rule : Variants(id)) {
       for (const auto& h : texts) {
         auto o = Apply({rule}, h.text);
-        if (!o.changed) EXPECT_EQ(o.text, h.text) << id << " " << h.name;
+        if (!o.changed) {
+          EXPECT_EQ(o.text, h.text) << id << " " << h.name;
+        }
         if (h.wellFormed) {
           EXPECT_TRUE(WellFormedGbk(o.text)) << "code " << id << " Int1 " << rule.Int1 << " on " << h.name;
         }
@@ -85,6 +87,8 @@ TEST(FixSweep, LongScheme) {
   for (int id = 101; id <= 190; ++id) scheme.push_back(Variants(id)[0]);
   for (const auto& h : HostileTexts()) {
     auto o = Apply(scheme, h.text);
-    if (h.wellFormed) EXPECT_TRUE(WellFormedGbk(o.text)) << h.name;
+    if (h.wellFormed) {
+      EXPECT_TRUE(WellFormedGbk(o.text)) << h.name;
+    }
   }
 }
