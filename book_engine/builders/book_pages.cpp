@@ -4,6 +4,7 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/maker_credits.h"
+#include "book_engine/text/folder_utils.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -126,13 +127,13 @@ std::string BuildBookInfoTable(const CBookSettings& s) {
 }
 
 std::string BuildPageFooter() {
-  return "<HR>" + G("本书由") + " <a href=" + GetMakerCredits().HomePageUrl +
+  return "<HR>" + G("本书由") + " <a href=" + g_HomePageUrl +
          "><font color=blue>Quillo ruzoz</font></a> " + G("制作");
 }
 
 std::string BuildTopLinks() {
   return "<div align=center><Table width=95% align=center border=0><tr><td><p align=left><a href=" +
-         GetMakerCredits().HomePageUrl + ">Quillo ruzoz</a> - <a href=about.htm>" + G("关于本书") +
+         g_HomePageUrl + ">Quillo ruzoz</a> - <a href=about.htm>" + G("关于本书") +
          "</a></td></tr></table></div>";
 }
 

@@ -68,18 +68,28 @@ void AppendEntry(std::string& out, const std::string& key, const std::string& ut
   out.push_back('\0');
 }
 
-bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-// The pieces of text that end with a NUL (bytes after the last NUL are ignored).
-std::vector<std::string> NulPieces(std::string_view text) {
-  std::vector<std::string> pieces;
+// Calls take(piece) for each piece of text that ends with a NUL (bytes after the last NUL
+// are ignored), at most maxPieces times. Pieces are handed over one by one: a text of many
+// NULs would otherwise become a list many times its own size.
+template <class Take>
+void ForEachNulPiece(std::string_view text, std::size_t maxPieces, Take take) {
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0') {
-      pieces.emplace_back(text.substr(start, i - start));
-      start = i + 1;
-    }
+  for (std::size_t n = 0; n < maxPieces; ++n) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string_view::npos) return;
+    take(text.substr(start, end - start));
+    start = end + 1;
   }
+}
+
+// The first n NUL-ended pieces of text; pieces the text lacks are empty.
+std::vector<std::string> NulPieces(std::string_view text, std::size_t n) {
+  std::vector<std::string> pieces;
+  pieces.reserve(n);
+  ForEachNulPiece(text, n, [&](std::string_view p) { pieces.emplace_back(p); });
+  pieces.resize(n);
   return pieces;
 }
 
@@ -265,9 +275,9 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
   if (locationLength > 0) {
     auto loc = in.Bytes(kHeaderSize, locationLength);
     if (!loc) return 0;
-    std::vector<std::string> pieces = NulPieces(*loc);
-    if (!pieces.empty()) s.LocationUrl = Utf8ToAnsi(pieces[0]);
-    if (pieces.size() > 1) s.LocationName = Utf8ToAnsi(pieces[1]);
+    std::vector<std::string> pieces = NulPieces(*loc, 2);
+    s.LocationUrl = Utf8ToAnsi(pieces[0]);
+    s.LocationName = Utf8ToAnsi(pieces[1]);
   }
 
   auto headerText = in.Section(GetU32(&header_[16]));
@@ -275,10 +285,10 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
   headerTextLength_ = static_cast<std::uint32_t>(headerText->size());
   if (!headerText->empty()) {
     s.Rules.clear();
-    for (const std::string& entry : NulPieces(*headerText)) {
+    ForEachNulPiece(*headerText, SIZE_MAX, [&](std::string_view entry) {
       std::size_t eq = entry.find('=');
-      if (eq == std::string::npos) continue;
-      std::string value = entry.substr(eq + 1);
+      if (eq == std::string_view::npos) return;
+      std::string value(entry.substr(eq + 1));
       struct Key {
         const char* key;
         std::string* text;
@@ -302,7 +312,7 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
         break;
       }
       if (!matched && StartsWith(entry, "fix=")) s.Rules.push_back(ParseFixRule(Utf8ToAnsi(value)));
-    }
+    });
   }
 
   // The comment section is not used.
@@ -325,8 +335,7 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
     if (c.RecordSize < ChapterItem::kBlockSize) return 0;
     auto text = in.Bytes(pos + ChapterItem::kBlockSize, c.RecordSize - ChapterItem::kBlockSize);
     if (!text) return 0;
-    std::vector<std::string> pieces = NulPieces(*text);
-    pieces.resize(std::max<std::size_t>(pieces.size(), 4));
+    std::vector<std::string> pieces = NulPieces(*text, 4);
     c.Title = Utf8ToAnsi(pieces[0]);
     c.FileName = Utf8ToAnsi(pieces[1]);
     c.OrigTitle = Utf8ToAnsi(pieces[2]);

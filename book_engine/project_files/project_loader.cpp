@@ -3,6 +3,7 @@
 // chapter-list block of an ".index" file.
 #include <ctime>
 
+#include "book_engine/project_files/index_file.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/text/field_string.h"
@@ -36,24 +37,26 @@ void StampChapter(ChapterItem& item, const CBookSettings& settings, std::time_t 
 }
 
 // The lines of a section, split at LF. A line holding only white space (the CR of a blank
-// CR LF line) is dropped like an empty one: it is no chapter.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  SplitString(text, "\n", lines, false);
+// CR LF line) is dropped like an empty one: it is no chapter. False when the section has
+// more lines than an index file may hold (each line becomes a record with a file look-up).
+bool Lines(const std::string& text, std::vector<std::string>& lines) {
+  if (!SplitIndexLines(text, lines)) return false;
   std::erase_if(lines, [](const std::string& l) { return plat::text::TrimWhite(l).empty(); });
-  return lines;
+  return true;
 }
 
-void ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
   const std::string header = GetTextBetween(text, "[HEADER_BEGIN]", "[HEADER_END]");
   const std::string links = GetTextBetween(text, "[HREFURL_BEGIN]", "[HREFURL_END]");
   const std::string rules = GetTextBetween(text, "[FIXTEXT_BEGIN]", "[FIXTEXT_END]");
+  std::vector<std::string> ruleLines, linkLines;
+  if (!Lines(rules, ruleLines) || !Lines(links, linkLines)) return false;
 
   s.Rules.clear();
   if (!rules.empty()) {
     s.FixText = ParseLeadingInt(GetKeyValue(rules, "FIXTEXT="));
     s.Htm2Txt = ParseLeadingInt(GetKeyValue(rules, "HTML2TXT="));
-    for (const std::string& line : Lines(rules))
+    for (const std::string& line : ruleLines)
       if (line.compare(0, 4, "FIX=") == 0) s.Rules.push_back(ParseFixRule(line.substr(4)));
   } else {
     s.FixText = g_Config.FixText;
@@ -85,18 +88,20 @@ void ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
   if (s.BookWhereForm.empty()) s.BookWhereForm = HostOrUrl(s.LocationUrl);
 
   int n = 0;
-  for (const std::string& line : Lines(links)) {
+  for (const std::string& line : linkLines) {
     ChapterItem item;
     CBookSettings::ParseChapterLine(line, item);
     item.Index = ++n;
     StampChapter(item, s, projectTime);
     chapters.push_back(std::move(item));
   }
+  return true;
 }
 
-void ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
-  std::vector<std::string> lines = Lines(GetTextBetween(text, "BEGIN::WEBHARVEST::", "END::WEBHARVEST"));
-  if (lines.size() < 2) return;
+bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+  std::vector<std::string> lines;
+  if (!Lines(GetTextBetween(text, "BEGIN::WEBHARVEST::", "END::WEBHARVEST"), lines)) return false;
+  if (lines.size() < 2) return true;
   // Lines end in CR LF in files made on the original platform: the CR is not part of a field.
   for (auto& line : lines)
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -121,6 +126,7 @@ void ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList&
   s.ProducersEmail = g_Config.ProducersEmail;
   s.Rules = CurrentSchemeRules();
   s.BookAuthor = s.BookWhereForm = HostOrUrl(s.LocationUrl);
+  return true;
 }
 
 // The text of the first entry named exactly "index.ppr"; false when the archive is damaged
@@ -165,8 +171,9 @@ int CBookSettings::LoadProject(ChapterList& chapters) {
   CBookSettings s = *this;
   ChapterList list;
   std::time_t projectTime = plat::fs::ModTime(ProjectPath).value_or(std::time(nullptr));
-  if (ext == ".index") ReadWebHarvestBlock(text, s, list, projectTime);
-  else ReadTextProject(text, s, list, projectTime);
+  bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime)
+                               : ReadTextProject(text, s, list, projectTime);
+  if (!read) return 0;
   *this = std::move(s);
   chapters = std::move(list);
   return 1;

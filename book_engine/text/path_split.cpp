@@ -23,7 +23,7 @@ void CPathSplit::Split() {
   std::size_t nameStart = lastSep == std::string::npos ? start : lastSep + 1;
   if (lastDot != std::string::npos && lastDot < nameStart) lastDot = std::string::npos;
   std::size_t extStart = lastDot == std::string::npos ? p.size() : lastDot;
-  Dir = std::string(CutAtChar(std::string_view(p).substr(start, nameStart - start), 255));
+  Dir = std::string(CutAtChar(std::string_view(p).substr(start, nameStart - start), kMaxDir));
   Fname = std::string(CutAtChar(std::string_view(p).substr(nameStart, extStart - nameStart), 255));
   Ext = std::string(CutAtChar(std::string_view(p).substr(extStart), 255));
 }

@@ -3,6 +3,7 @@
 // two-byte character is never a separator or a dot.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 class CPathSplit {
@@ -18,8 +19,12 @@ class CPathSplit {
   std::string GetFileName();     // file name with extension
   int Exists();                  // 1 when a file or folder is there (one trailing separator removed)
 
+  // The directory holds up to the longest path Linux takes (a folder deeper than 255 bytes
+  // is common there); the file name and extension up to 255 bytes.
+  static constexpr std::size_t kMaxDir = 4095;
+
   std::string Path;
-  // Parts, each cut to its field's size (2, 255, 255, 255 bytes) at a character boundary.
+  // Parts, each cut to its field's size (2, kMaxDir, 255, 255 bytes) at a character boundary.
   std::string Drive, Dir, Fname, Ext;
 };
 

@@ -1,7 +1,6 @@
 #include "book_engine/text/text_utils.h"
 
-#include <climits>
-
+#include "platform/profile/profile.h"
 #include "platform/text/gbk.h"
 
 using namespace plat::text;
@@ -62,15 +61,4 @@ std::vector<std::string> SplitColons(const std::string& text, std::size_t minPie
   return pieces;
 }
 
-int ParseLeadingInt(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  bool neg = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
-  long long v = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    v = v * 10 + (text[i++] - '0');
-    if (v > INT_MAX) { v = static_cast<long long>(INT_MAX) + (neg ? 1 : 0); break; }
-  }
-  return static_cast<int>(neg ? -v : v);
-}
+int ParseLeadingInt(const std::string& text) { return plat::profile::ParseDecimal(text); }

@@ -214,6 +214,26 @@ File::~File() {
 bool File::Open(std::string_view path, const char* mode) {
   if (f_) Close();
   if (path.empty()) return false;
+  if (mode[0] == 'r' && !std::strchr(mode, '+')) {
+    // Reading takes regular files only: a folder opens for reading on Linux, a pipe would
+    // wait for a writer, and a device (a terminal, /dev/zero) would never end. The open
+    // itself must not wait, so it is made non-blocking and switched back once checked.
+    int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;
+    else if (int fl = ::fcntl(fd, F_GETFL); fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
+    else if (!(f_ = ::fdopen(fd, mode))) err = errno;
+    if (err) {
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    return true;
+  }
   f_ = std::fopen(OsPath(path).c_str(), mode);
   if (f_) {
     // A folder opens for reading on Linux; it is not a file.

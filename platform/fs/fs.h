@@ -80,7 +80,8 @@ class File {
   File& operator=(const File&) = delete;
   File(File&& o) noexcept : f_(o.f_) { o.f_ = nullptr; }
 
-  // mode as fopen's ("rb", "wb", "ab", "r+b").
+  // mode as fopen's ("rb", "wb", "ab", "r+b"). A read-only mode opens regular files only
+  // (never a folder, a pipe or a device), without waiting.
   bool Open(std::string_view path, const char* mode);
   bool IsOpen() const { return f_ != nullptr; }
   // Reads up to n bytes; returns the count, or -1 on a read error.

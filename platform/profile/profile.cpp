@@ -2,6 +2,7 @@
 
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
@@ -84,7 +85,8 @@ bool LockFile(plat::fs::File& f, std::string_view iniPath) {
 bool IniFile::Load(std::string_view path, bool* missing) {
   if (missing) *missing = false;
   std::string data;
-  if (!plat::fs::ReadFile(path, data, kMaxFileSize)) {
+  if (!plat::fs::ReadFile(path, data, kMaxFileSize) ||
+      static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) >= kMaxLines) {
     Parse({});
     if (missing) *missing = !plat::fs::Exists(path) && !plat::fs::IsLink(path);
     return false;

@@ -8,8 +8,10 @@
 //
 // Every write loads the file, changes it and replaces it atomically (a temporary file
 // beside it, then a rename), while holding an exclusive lock on "<file>.lock", so writers
-// in several processes never lose each other's keys. Files larger than kMaxFileSize are
-// not read (defaults) and not rewritten (the write fails).
+// in several processes never lose each other's keys. Files larger than kMaxFileSize or of
+// more than kMaxLines lines are not read (defaults) and not rewritten (the write fails):
+// every line is kept as a record, so a file of many short lines would take many times
+// its own size.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +26,14 @@
 namespace plat::profile {
 
 inline constexpr std::uint64_t kMaxFileSize = 16u << 20;
+inline constexpr std::size_t kMaxLines = 1u << 20;
 
 // The parsed text of one INI file, kept line by line so that a rewrite keeps everything
 // it does not change byte for byte.
 class IniFile {
  public:
-  // Loads the file; false (and an empty document) when it is missing, unreadable or too big.
+  // Loads the file; false (and an empty document) when it is missing, unreadable or too big
+  // (in bytes or in lines).
   // missing, when given, is set when the file simply does not exist.
   bool Load(std::string_view path, bool* missing = nullptr);
   void Parse(std::string_view text);

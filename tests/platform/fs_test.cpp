@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
@@ -62,4 +64,33 @@ TEST(Fs, ReadFileBoundsTheSize) {
   EXPECT_TRUE(ReadFile(t.Join("f"), out, 100));
   EXPECT_EQ(out.size(), 100u);
   EXPECT_FALSE(ReadFile(t.Path(), out));  // a folder is not a file
+}
+
+// Whole-file reads take regular files only: a pipe without a writer or a device named where
+// a file is expected (a chapter file of a project, say) fails at once instead of waiting or
+// reading without end. Run in a child process that an alarm ends should a read wait.
+TEST(Fs, ReadsRefusePipesAndDevices) {
+  TempDir t;
+  std::string fifo = t.Join(G(u8"管道"));
+  ASSERT_EQ(::mkfifo(OsPath(fifo).c_str(), 0600), 0);
+  struct Case { const char* name; std::string path; } cases[] = {{"pipe", fifo}, {"device", "/dev/zero"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          ::alarm(10);
+          std::string out = "unchanged";
+          std::string prefix = out;
+          File f;
+          bool refused = !ReadFile(c.path, out, 1u << 20) && !ReadPrefix(c.path, 6, prefix) && !f.Open(c.path, "rb");
+          std::_Exit(refused && out == "unchanged" && prefix == "unchanged" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  qt_test::WriteAll(t.Join("f"), "regular");
+  std::string out;
+  EXPECT_TRUE(ReadFile(t.Join("f"), out));
+  EXPECT_EQ(out, "regular");
+  File w;
+  EXPECT_TRUE(w.Open("/dev/null", "wb"));  // writing to a device is unchanged
 }

@@ -128,6 +128,15 @@ TEST(Profile, HugeAndBinaryFilesAreReadSafely) {
   EXPECT_EQ(profile::GetString("S", "k", "def", ini, 100), "def");
   EXPECT_FALSE(profile::WriteString("S", "k", "w", ini));  // never rewritten from a partial read
   EXPECT_EQ(fs::FileSize(ini), huge.size());
+
+  // Within the size limit but of more lines than an INI file may have: each line would
+  // become a record many times its size.
+  std::string many = "[S]\nk=v\n" + std::string(profile::kMaxLines, '\n');
+  ASSERT_LT(many.size(), profile::kMaxFileSize);
+  WriteAll(ini, many);
+  EXPECT_EQ(profile::GetString("S", "k", "def", ini, 100), "def");
+  EXPECT_FALSE(profile::WriteString("S", "k", "w", ini));
+  EXPECT_EQ(fs::FileSize(ini), many.size());
 }
 
 TEST(Profile, BatchGivesTheSameFileAsSingleWrites) {

@@ -1,18 +1,15 @@
 // format [--rule FIX]... [--scheme-ini INI --scheme NO] IN OUT
 // Formats one chapter file with the rules of a scheme (read from a QuConfig.ini scheme
 // library) followed by the --rule rules in the order given, and saves the result to OUT.
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/fix_rule.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/text_utils.h"
-#include "platform/fs/fs.h"
+#include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
-#include "platform/text/gbk.h"
 #include "tools/quillo-tool/command.h"
 
 namespace {
@@ -39,7 +36,7 @@ int RunFormat(const tool::Args& args) {
   if (!ini.empty()) {
     CSettingsStore store;
     store.ConfigIni = plat::text::Utf8ToGbk(ini);
-    if (!plat::fs::IsFile(store.ConfigIni)) return tool::Fail("cannot read " + ini);
+    if (!plat::profile::IniFile().Load(store.ConfigIni)) return tool::Fail("cannot read " + ini);
     FixScheme stored;
     store.LoadFixSchemeRules(stored, ParseLeadingInt(scheme));
     rules = std::move(stored.Rules);

@@ -2,6 +2,7 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/book_pages.h"
+#include "book_engine/text/folder_utils.h"
 #include "tests/support/test_support.h"
 
 using qt_test::G;
@@ -56,4 +57,21 @@ TEST(BookPages, AboutPageFillsTheDownloadAddress) {
   s.LocationUrl.clear();
   EXPECT_NE(BuildAboutPage(s, PageStyle{}).find("<a href=></a>"), std::string::npos);
   SetBookClock({});
+}
+
+// The footer and the links line point at the program's home-page setting.
+TEST(BookPages, FooterAndTopLinksFollowTheHomePageSetting) {
+  const std::string saved = g_HomePageUrl;
+  g_HomePageUrl = "http://home.example/";
+  std::string footer = BuildPageFooter(), links = BuildTopLinks();
+  CBookSettings s;
+  std::string index = BuildChmIndexPage(s, {}, PageStyle{}), about = BuildAboutPage(s, PageStyle{});
+  g_HomePageUrl = saved;
+  EXPECT_NE(footer.find("<a href=http://home.example/>"), std::string::npos) << footer;
+  EXPECT_EQ(links.find("<div align=center><Table width=95% align=center border=0><tr><td><p align=left>"
+                       "<a href=http://home.example/>Quillo ruzoz</a>"),
+            0u)
+      << links;
+  EXPECT_NE(index.find(links), std::string::npos);
+  EXPECT_NE(about.find(footer), std::string::npos);
 }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -428,6 +430,50 @@ TEST_F(ProjectFileTest, DamagedFilesAreRefusedAndChangeNothing) {
   CProjectFile r;
   EXPECT_EQ(r.ReadProject(Path("absent.proj"), s, list), 0);
   EXPECT_EQ(r.ReadProject(dir_.Path(), s, list), 0) << "a folder is not a project";
+}
+
+// A header text or a chapter text of many NUL bytes is read piece by piece: reading it
+// needs memory in proportion to the file, not a list entry for every NUL. Checked in a
+// child process whose address space leaves room for the file and little more.
+TEST_F(ProjectFileTest, TextsOfManyNulsAreReadWithinTheFilesOwnSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not suit AddressSanitizer";
+#else
+  constexpr std::size_t kNuls = 12u << 20;
+  const std::string nuls(kNuls, '\0');
+  struct Case {
+    const char* name;
+    std::string headerText, chapterText;
+    std::string title;
+  } cases[] = {
+      {"header text", Entry("booktitle=t") + nuls, std::string("A\0", 2), "A"},
+      {"chapter text", Entry("booktitle=t"), "B" + nuls, "B"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = Assemble(std::string("u\0n\0", 4), c.headerText, "", {{1, 0, 0, 0, "", "", 5, c.chapterText}});
+    WriteAll(Path("nuls.proj"), bytes);
+    bytes = std::string();
+    EXPECT_EXIT(
+        {
+          long pages = 0;
+          if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+          }
+          struct rlimit limit;
+          limit.rlim_cur = limit.rlim_max =
+              static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (256u << 20);
+          if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
+          CBookSettings s;
+          ChapterList list;
+          bool ok = CProjectFile().ReadProject(Path("nuls.proj"), s, list) == 1 && s.BookTitle == "t" &&
+                    list.size() == 1 && list[0].Title == c.title;
+          std::_Exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+#endif
 }
 
 TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {

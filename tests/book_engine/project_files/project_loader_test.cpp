@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "book_engine/project_files/index_file.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/project_model/book_settings.h"
 #include "platform/fs/fs.h"
@@ -266,4 +267,40 @@ TEST_F(ProjectLoaderTest, FormsAndExtensions) {
   EXPECT_EQ(t.BookTitle, "same");
   EXPECT_TRUE(chapters.empty());
   EXPECT_EQ(Load(dir_.Join("absent.proj"), t, chapters), 0);
+}
+
+// Every line of a text form becomes a record with a look-up of its file, so a section of
+// more lines than an index file may hold is refused, with nothing changed; a section at the
+// limit loads.
+TEST_F(ProjectLoaderTest, SectionsBeyondTheLineLimitAreRefused) {
+  auto lines = [](std::size_t n, const std::string& line) {
+    std::string t;
+    t.reserve(n * (line.size() + 2));
+    for (std::size_t i = 0; i < n; ++i) t += line + "\r\n";
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::string file, text;
+  } cases[] = {
+      {"links", "links.proj", TextProject("BOOK_NAME=x\r\n", lines(kMaxIndexLines + 1, "t::u::f"))},
+      {"rules", "rules.proj", TextProject("BOOK_NAME=x\r\n", "t::u::f\r\n", lines(kMaxIndexLines + 1, "FIX=101"))},
+      {"harvest", "list.index",
+       "BEGIN::WEBHARVEST::\r\nBOOKNAME=B;http://h/;S\r\n" + lines(kMaxIndexLines, "t:f") + "END::WEBHARVEST\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(dir_.Join(c.file), c.text);
+    CBookSettings s;
+    s.BookTitle = "kept";
+    ChapterList chapters(2);
+    EXPECT_EQ(Load(dir_.Join(c.file), s, chapters), 0);
+    EXPECT_EQ(s.BookTitle, "kept");
+    EXPECT_EQ(chapters.size(), 2u);
+  }
+  WriteAll(dir_.Join("full.proj"), TextProject("BOOK_NAME=x\r\n", lines(kMaxIndexLines, "t::u::f")));
+  CBookSettings s;
+  ChapterList chapters;
+  ASSERT_EQ(Load(dir_.Join("full.proj"), s, chapters), 1);
+  EXPECT_EQ(chapters.size(), kMaxIndexLines);
 }

@@ -38,6 +38,12 @@ TEST(BookSettings, FullPathOfChapterFiles) {
   s.ProjectPath = "/home/u/b.proj";
   EXPECT_EQ(s.GetFullPath("b_files\\001.htm"), "/home/u/b_files\\001.htm");
   EXPECT_EQ(s.GetFullPath("/abs/x"), "/abs/x");
+  // A project folder deeper than 255 bytes, as Linux paths can be.
+  const std::string deep = "/home/u/" + std::string(150, 'd') + "/" + G(u8"小说").append(150, 'e') + "/";
+  s.ProjectPath = deep + "b.proj";
+  EXPECT_EQ(s.GetFullPath("b_files\\001.htm"), deep + "b_files\\001.htm");
+  EXPECT_EQ(GetDriveDir(s.ProjectPath), deep);
+  EXPECT_EQ(CPathSplit(s.ProjectPath).GetFileName(), "b.proj");
 }
 
 TEST(BookSettings, DefaultsResetAndRuleCounts) {
