@@ -95,7 +95,7 @@ public final class Book {
 
     /**
      * ["0"], book name, count, one "name,size,title" per entry (the title may hold commas), then
-     * the credits string, which is not read. Returns the book name.
+     * the credits string, which must be there but is not kept. Returns the book name.
      */
     static String readBlobIndex(InputStream in, boolean leadingZero, Vector out) throws IOException {
         DataInputStream data = new DataInputStream(in);
@@ -114,6 +114,7 @@ public final class Book {
             int size = parseNumber(item.substring(comma1 + 1, comma2));
             out.addElement(new Chapter(item.substring(comma2 + 1), item.substring(0, comma1), size));
         }
+        data.readUTF();  // the credits string, read only to find an index cut short
         return bookName;
     }
 
