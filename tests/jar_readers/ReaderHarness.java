@@ -432,7 +432,8 @@ public final class ReaderHarness {
                     opened++;
                     check(cut == index.length, c[1] + " cut to " + cut + " of " + index.length + " bytes was read");
                 } catch (IOException e) {
-                    check(book.size() == 0, c[1] + " cut to " + cut + " bytes left contents");
+                    check(book.size() == 0 && e.getMessage() != null,
+                          c[1] + " cut to " + cut + " bytes: contents left or no reason given");
                 }
             }
             check(opened == 1, c[1] + ": the whole index opens");

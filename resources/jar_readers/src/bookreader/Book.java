@@ -1,6 +1,7 @@
 package bookreader;
 
 import java.io.DataInputStream;
+import java.io.EOFException;
 import java.io.IOException;
 import java.io.InputStream;
 import java.util.Vector;
@@ -26,7 +27,11 @@ public final class Book {
         String bookName = "";
         try {
             if (format.blobIndex) {
-                bookName = readBlobIndex(in, format.leadingZero, read);
+                try {
+                    bookName = readBlobIndex(in, format.leadingZero, read);
+                } catch (EOFException e) {
+                    throw new IOException("index cut short");
+                }
             } else {
                 readTextIndex(PhoneText.read(in, format.textMode), read);
             }
