@@ -15,7 +15,7 @@ import java.util.zip.ZipFile;
  * Reads the jars of one book made by the jar builder through each jar's own main class and
  * compares the contents and texts with the chapters the book was made of.
  *
- * BuiltBookCheck PHONE_TYPE EXPECTED JAR...
+ * BuiltBookCheck EXPECTED PHONE_TYPE=JAR:JAR... ...   (one argument per module's book)
  *
  * EXPECTED holds one line per chapter, in book order: title TAB cut TAB file of its expected
  * text (UTF-8). A chapter with cut 1 must come as parts "title(1)", "title(2)" ... over more
@@ -45,18 +45,24 @@ public final class BuiltBookCheck {
     }
 
     public static void main(String[] args) throws Exception {
-        ReaderHarness.Module module = ReaderHarness.MODULES[Integer.parseInt(args[0])];
-        List<Read> read = new ArrayList<>();
-        for (int j = 2; j < args.length; j++) {
-            try {
-                readJar(module, Path.of(args[j]), j - 1, read);
-            } catch (IOException | ReflectiveOperationException e) {
-                check(false, args[j] + ": " + e);
+        List<String> expected = Files.readAllLines(Path.of(args[0]), StandardCharsets.UTF_8);
+        for (int b = 1; b < args.length; b++) {
+            String[] book = args[b].split("=", 2);
+            ReaderHarness.Module module = ReaderHarness.MODULES[Integer.parseInt(book[0])];
+            String[] jars = book[1].split(":");
+            int before = failures;
+            List<Read> read = new ArrayList<>();
+            for (int j = 0; j < jars.length; j++) {
+                try {
+                    readJar(module, Path.of(jars[j]), j + 1, read);
+                } catch (IOException | ReflectiveOperationException e) {
+                    check(false, jars[j] + ": " + e);
+                }
             }
+            compare(module, expected, read);
+            System.out.println(module.archive + ": " + jars.length + " jars, "
+                               + (failures == before ? "all checks passed" : (failures - before) + " check(s) failed"));
         }
-        compare(module, Files.readAllLines(Path.of(args[1]), StandardCharsets.UTF_8), read);
-        System.out.println(module.archive + ": " + (args.length - 2) + " jars, "
-                           + (failures == 0 ? "all checks passed" : failures + " check(s) failed"));
         System.exit(failures == 0 ? 0 : 1);
     }
 

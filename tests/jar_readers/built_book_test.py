@@ -113,30 +113,32 @@ def main():
     os.makedirs(env["TMPDIR"])
 
     failed = False
-    expected = None
+    source = os.path.join(work, "project")
+    write_project(source)
+    # title<TAB>cut<TAB>file of the expected text, in book order.
+    lines = []
+    for n, (name, title, _, file_type, lock) in enumerate(CHAPTERS):
+        if file_type == 10:
+            continue
+        path = os.path.join(work, f"expected{n}.txt")
+        with open(path, "wb") as f:
+            f.write(expected_text(source, name, lock).encode("utf-8"))
+        lines.append(f"{title}\t{1 if name == '005.txt' else 0}\t{path}\n")
+    expected = os.path.join(work, "expected.tsv")
+    with open(expected, "wb") as f:
+        f.write("".join(lines).encode("utf-8"))
+
+    books = []
     for phone, template in enumerate(TEMPLATES):
         folder = os.path.join(work, f"book{phone}")
-        project = write_project(folder)
-        if expected is None:
-            # title<TAB>cut<TAB>file of the expected text, in book order.
-            lines = []
-            for n, (name, title, _, file_type, lock) in enumerate(CHAPTERS):
-                if file_type == 10:
-                    continue
-                path = os.path.join(work, f"expected{n}.txt")
-                with open(path, "wb") as f:
-                    f.write(expected_text(folder, name, lock).encode("utf-8"))
-                lines.append(f"{title}\t{1 if name == '005.txt' else 0}\t{path}\n")
-            expected = os.path.join(work, "expected.tsv")
-            with open(expected, "wb") as f:
-                f.write("".join(lines).encode("utf-8"))
+        shutil.copytree(source, folder)
         # Room for the short chapters in a jar, not for the long one.
         jar_length = os.path.getsize(os.path.join(templates, template)) + 6000
         ini = os.path.join(work, f"config{phone}.ini")
         with open(ini, "w") as f:
             f.write(f"[ConfigJar]\nPhoneType={phone}\nJarLength={jar_length}\n[ConfigPath]\nSaveFlag=0\n"
                     "[ConfigFix]\nFixText=1\nHtm2Txt=1\n")
-        r = run([tool, "build", "jar", project, "--config", ini], env=env)
+        r = run([tool, "build", "jar", os.path.join(folder, "book.proj"), "--config", ini], env=env)
         if r.stderr:
             print(f"FAIL: build jar {phone} said {r.stderr!r}")
             failed = True
@@ -155,10 +157,11 @@ def main():
             shutil.copyfile(os.path.join(out, name), stem + ".jar")
             shutil.copyfile(os.path.join(out, name[:-4] + ".jad"), stem + ".jad")
             paths.append(stem + ".jar")
-        r = subprocess.run([java, "-cp", classpath, "BuiltBookCheck", str(phone), expected] + paths,
-                           capture_output=True, text=True, encoding="utf-8")
-        sys.stdout.write(r.stdout + r.stderr)
-        failed = failed or r.returncode != 0
+        books.append(f"{phone}=" + ":".join(paths))
+    r = subprocess.run([java, "-cp", classpath, "BuiltBookCheck", expected] + books,
+                       capture_output=True, text=True, encoding="utf-8")
+    sys.stdout.write(r.stdout + r.stderr)
+    failed = failed or r.returncode != 0 or len(books) != len(TEMPLATES)
     print("FAILED" if failed else "all built books read back")
     return 1 if failed else 0
 
