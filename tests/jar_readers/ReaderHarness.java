@@ -326,12 +326,14 @@ public final class ReaderHarness {
         Object[][] cases = {
             {hex("FF FE"), 0, ""},
             {hex("FF FE 41 00 2D 4E"), 0, "A中"},
-            {hex("FF FE 41 00 42"), 0, "A"},                                               // odd last byte dropped
+            {hex("FF FE 41 00 42"), 0, null},                                                // cut inside a character
             {hex("41 00"), 0, null},                                                         // no byte-order mark
             {hex(""), 0, null},
             {concat(concat(hex("FF FE"), ascii("0000000000")), crlf), 1, ""},
             {concat(concat(concat(hex("FF FE"), ascii("0000000002")), crlf), hex("41 00 42 00")), 1, "A"},
-            {concat(concat(concat(hex("FF FE"), ascii("0000000010")), crlf), hex("41 00 42 00")), 1, "AB"}, // cut entry
+            {concat(concat(concat(hex("FF FE"), ascii("0000000010")), crlf), hex("41 00 42 00")), 1, null}, // cut entry
+            {concat(concat(concat(hex("FF FE"), ascii("0000000003")), crlf), hex("41 00 42 00")), 1, null}, // cut inside a character
+            {concat(concat(concat(hex("FF FE"), ascii("0000000005")), crlf), hex("41 00 42 00")), 1, null}, // one byte missing
             {concat(concat(concat(hex("FF FE"), ascii("00000000x2")), crlf), hex("41 00")), 1, null},
             {concat(concat(concat(hex("FF FE"), ascii("9999999999")), crlf), hex("41 00")), 1, null},
             {concat(concat(hex("FF FE"), ascii("0000000002")), hex("41 00 42 00 43 00")), 1, null},     // no CR LF
@@ -411,6 +413,30 @@ public final class ReaderHarness {
                 refused = true;
             }
             check(refused && book.size() == 0, "broken index refused: " + c[3]);
+        }
+        // An index cut at any byte is refused.
+        Object[][] whole = {
+            {Format.EBOOK, "index", good},
+            {Format.JAVABOOK, "index", strings("书_01", "2", "0.txt,4,关于", "1.txt,6,第一章,上", "credits")},
+            {Format.VORN, "index.txt", phoneText("2\r\n关于\r\n/0.txt\r\n第一章,上\r\n/1.txt\r\n", 1)},
+        };
+        for (Object[] c : whole) {
+            byte[] index = (byte[]) c[2];
+            int opened = 0;
+            for (int cut = 0; cut <= index.length; cut++) {
+                MapSource source = new MapSource();
+                source.entries.put((String) c[1], Arrays.copyOf(index, cut));
+                Book book = new Book(source, (Format) c[0]);
+                try {
+                    book.open();
+                    opened++;
+                    check(cut == index.length, c[1] + " cut to " + cut + " of " + index.length + " bytes was read");
+                } catch (IOException e) {
+                    check(book.size() == 0 && e.getMessage() != null,
+                          c[1] + " cut to " + cut + " bytes: contents left or no reason given");
+                }
+            }
+            check(opened == 1, c[1] + ": the whole index opens");
         }
         // A size field below zero (an entry the builder could not measure) does not stop the book.
         MapSource source = new MapSource();

@@ -1,6 +1,7 @@
 package bookreader;
 
 import java.io.DataInputStream;
+import java.io.EOFException;
 import java.io.IOException;
 import java.io.InputStream;
 import java.util.Vector;
@@ -26,7 +27,11 @@ public final class Book {
         String bookName = "";
         try {
             if (format.blobIndex) {
-                bookName = readBlobIndex(in, format.leadingZero, read);
+                try {
+                    bookName = readBlobIndex(in, format.leadingZero, read);
+                } catch (EOFException e) {
+                    throw new IOException("index cut short");
+                }
             } else {
                 readTextIndex(PhoneText.read(in, format.textMode), read);
             }
@@ -95,7 +100,7 @@ public final class Book {
 
     /**
      * ["0"], book name, count, one "name,size,title" per entry (the title may hold commas), then
-     * the credits string, which is not read. Returns the book name.
+     * the credits string, which must be there but is not kept. Returns the book name.
      */
     static String readBlobIndex(InputStream in, boolean leadingZero, Vector out) throws IOException {
         DataInputStream data = new DataInputStream(in);
@@ -114,6 +119,7 @@ public final class Book {
             int size = parseNumber(item.substring(comma1 + 1, comma2));
             out.addElement(new Chapter(item.substring(comma2 + 1), item.substring(0, comma1), size));
         }
+        data.readUTF();  // the credits string, read only to find an index cut short
         return bookName;
     }
 

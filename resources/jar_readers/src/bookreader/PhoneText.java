@@ -15,7 +15,10 @@ public final class PhoneText {
 
     private PhoneText() {}
 
-    /** Reads a whole entry and returns its text; IOException when its header is broken or it is too large. */
+    /**
+     * Reads a whole entry and returns its text; IOException when its header is broken, the
+     * entry is shorter than its header says or ends inside a character, or it is too large.
+     */
     public static String read(InputStream in, int mode) throws IOException {
         return decode(readAll(in), mode);
     }
@@ -40,8 +43,15 @@ public final class PhoneText {
                 length = length * 10 + digit;
             }
             start = HEADER_BYTES;
-            // A length beyond the entry's end means a cut entry: show what is there.
-            end = Math.min(end, start + length);
+            // A length beyond the entry's end means a cut entry: refused, as is a text
+            // cut inside a character below.
+            if (length > end - start) {
+                throw new IOException("text cut short");
+            }
+            end = start + length;
+        }
+        if (((end - start) & 1) != 0) {
+            throw new IOException("text cut inside a character");
         }
         char[] chars = new char[(end - start) / 2];
         for (int i = 0; i < chars.length; i++) {
