@@ -17,10 +17,18 @@ function(quillo_test name dir)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} test_support GTest::gtest GTest::gtest_main)
+  quillo_test_build_options(${name})
   # The source and build folders reach the tests as macros (and the source folder also as
   # an environment variable).
   target_compile_definitions(${name} PRIVATE QUILLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QUILLO_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# Test programs compile at -O1 (the libraries keep the build type's flags) with GoogleTest
+# and the standard headers precompiled: most of the build's time is spent on tests.
+function(quillo_test_build_options name)
+  target_compile_options(${name} PRIVATE -O1)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
 endfunction()

@@ -33,7 +33,7 @@ bool BlockEquals(const QImage& image, int x, int y, const QImage& picture) {
 
 void SaveArtefact(const QImage& image, const std::string& name) {
   const char* bin = std::getenv("QUILLO_BINARY_DIR");
-  const QString dir = QString::fromUtf8(bin ? bin : ".") + QStringLiteral("/test-artefacts");
+  const QString dir = QString::fromUtf8(bin ? bin : QUILLO_BINARY_DIR) + QStringLiteral("/test-artefacts");
   QDir().mkpath(dir);
   image.save(dir + u'/' + QString::fromStdString(name) + QStringLiteral(".png"));
 }
