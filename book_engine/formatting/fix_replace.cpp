@@ -310,10 +310,19 @@ bool CReplaceTable::FindMarker(SpanJob& span, int which) const {
   const unsigned char* t = reinterpret_cast<const unsigned char*>(span.Text);
   const unsigned char* mk = reinterpret_cast<const unsigned char*>(marker.data());
   const int last = span.TextLength - m;  // last position a match can start at
+  // Without case sensitivity A..Z fold at character starts of the text only; the second
+  // byte of a two-byte character is compared as it stands.
   auto equalAt = [&](int p) {
     if (span.CaseSensitive) return std::memcmp(t + p, mk, static_cast<size_t>(m)) == 0;
-    for (int i = 0; i < m; ++i)
-      if (FoldAscii(t[p + i]) != FoldAscii(mk[i])) return false;
+    for (int i = 0; i < m;) {
+      if (plat::text::IsLeadByte(t[p + i]) && p + i + 1 < span.TextLength) {
+        if (i + 1 >= m || t[p + i] != mk[i] || t[p + i + 1] != mk[i + 1]) return false;
+        i += 2;
+      } else {
+        if (FoldAscii(t[p + i]) != FoldAscii(mk[i])) return false;
+        ++i;
+      }
+    }
     return true;
   };
   // A match must end at a character boundary of the text.
