@@ -272,7 +272,8 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
-  plat::fs::SetModTime(localPath, response.LastModified);
+  // Without a readable Last-Modified the file keeps the time it was written.
+  if (response.HasLastModified) plat::fs::SetModTime(localPath, response.LastModified);
   return kDownloadDone;
 }
 
