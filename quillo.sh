@@ -16,6 +16,7 @@ PACKAGES=(
   qt6-base-dev fonts-noto-cjk
   fp-utils openjdk-17-jdk-headless
   zip
+  lighttpd tinyproxy microsocks python3-pyftpdlib curl
 )
 
 install_packages() {

@@ -143,21 +143,21 @@ int CDownloadEngine::FtpDownload(const std::string& url, const std::string& loca
     return !Cancelled();
   };
 
-  if (!step("USER " + Connection.User + " \r\n")) return kDownloadCancelled;
+  if (!step("USER " + Connection.User + "\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) == "331") {
     Notify(kNotifyFtpPassword, 0, 0, PasswordPrompt());
     bool accepted = false;
     for (int i = 0; i < 3 && !accepted; ++i) {
-      if (!step("PASS " + Connection.Password + " \r\n")) return kDownloadCancelled;
+      if (!step("PASS " + Connection.Password + "\r\n")) return kDownloadCancelled;
       accepted = GetFtpReplyCode(reply) == "230";
     }
     if (!accepted) return kDownloadFailed;
   }
-  if (!step("TYPE I \r\n")) return kDownloadCancelled;
+  if (!step("TYPE I\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) != "200") return kDownloadFailed;
-  if (!step("PASV \r\n")) return kDownloadCancelled;
+  if (!step("PASV\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) != "227") return kDownloadFailed;
-  if (!step("LIST " + path + " \r\n")) return kDownloadCancelled;
+  if (!step("LIST " + path + "\r\n")) return kDownloadCancelled;
   // Even an accepted listing leaves the local file unwritten: that is no success.
   if (GetFtpReplyCode(reply) == "150") errorText_ = NoFileText();
   return kDownloadFailed;

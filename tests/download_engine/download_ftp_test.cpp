@@ -42,14 +42,14 @@ TEST_F(DownloadFtpTest, AnonymousListing) {
   // The listing is accepted, but no file is fetched: that is no success.
   EXPECT_EQ(r, dl::kDownloadFailed);
   EXPECT_FALSE(engine_.ErrorText().empty());
-  EXPECT_EQ(sent, (std::vector<std::string>{"USER  \r\n", "TYPE I \r\n", "PASV \r\n", "LIST /pub/my book.txt \r\n"}));
+  EXPECT_EQ(sent, (std::vector<std::string>{"USER \r\n", "TYPE I\r\n", "PASV\r\n", "LIST /pub/my book.txt\r\n"}));
   EXPECT_FALSE(plat::fs::Exists(target_));
   EXPECT_FALSE(plat::fs::Exists(part_));
   auto replies = sink_.Of(dl::kNotifyFtpReply);
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[0].Text1, "220-Welcome\r\n220-to the test\r\n220 ready");
   EXPECT_EQ(replies[0].Text2, "");
-  EXPECT_EQ(replies[1].Text2, "USER  \r\n");
+  EXPECT_EQ(replies[1].Text2, "USER \r\n");
   EXPECT_EQ(sink_.Of(dl::kNotifyFtpCommand).size(), 4u);
 }
 
@@ -62,9 +62,9 @@ TEST_F(DownloadFtpTest, PasswordIsSentWhenAsked) {
               sent);
   EXPECT_EQ(r, dl::kDownloadFailed);
   ASSERT_EQ(sent.size(), 5u);
-  EXPECT_EQ(sent[0], "USER reader \r\n");
-  EXPECT_EQ(sent[1], "PASS pw \r\n");
-  EXPECT_EQ(sent[4], "LIST /x \r\n");
+  EXPECT_EQ(sent[0], "USER reader\r\n");
+  EXPECT_EQ(sent[1], "PASS pw\r\n");
+  EXPECT_EQ(sent[4], "LIST /x\r\n");
   auto prompt = sink_.Of(dl::kNotifyFtpPassword);
   ASSERT_EQ(prompt.size(), 1u);
   EXPECT_EQ(prompt[0].Text1, G(u8"服务器要求验证密码。"));
@@ -119,14 +119,14 @@ TEST_F(DownloadFtpTest, PasswordNeverShownInNotifications) {
        "550 no\r\n"},
       sent);
   ASSERT_GE(sent.size(), 3u);
-  EXPECT_EQ(sent[1], "PASS s3cret \r\n");  // the server gets it
+  EXPECT_EQ(sent[1], "PASS s3cret\r\n");  // the server gets it
   std::vector<std::string> shownPass;
   for (const auto& r : sink_.records) {
     EXPECT_EQ(r.Text1.find("s3cret"), std::string::npos) << r.Code;
     EXPECT_EQ(r.Text2.find("s3cret"), std::string::npos) << r.Code;
     if (r.Code == dl::kNotifyFtpCommand && r.Text1.rfind("PASS", 0) == 0) shownPass.push_back(r.Text1);
   }
-  EXPECT_EQ(shownPass, (std::vector<std::string>{"PASS ******** \r\n", "PASS ******** \r\n"}));
+  EXPECT_EQ(shownPass, (std::vector<std::string>{"PASS ********\r\n", "PASS ********\r\n"}));
 }
 
 TEST_F(DownloadFtpTest, CancelBetweenStepsStopsTheDialogue) {
@@ -165,7 +165,7 @@ TEST_F(DownloadFtpTest, RedirectToFtpTakesTheFtpPath) {
   });
   EXPECT_EQ(Fetch(Url(web.Port(), "/a")), dl::kDownloadFailed);
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[3], "LIST /d/f \r\n");
+  EXPECT_EQ(sent[3], "LIST /d/f\r\n");
 }
 
 TEST(FtpTextTest, DecodeUrl) {
