@@ -156,6 +156,33 @@ TEST_F(DownloadFlowTest, CancelFromAnotherThreadKeepsPartFileForTheNextCall) {
   EXPECT_TRUE(ReadAll(target_) == body);
 }
 
+TEST_F(DownloadFlowTest, EndlessHeadersStop) {
+  // Each peer streams its piece over and over (at most 8 MB) until the engine gives up.
+  const struct {
+    const char* name;
+    std::string start;
+    std::string piece;
+  } cases[] = {
+      {"endless fields", "HTTP/1.1 200 OK\r\n", "X-Filler: ffffffffffffffffffffffffffffffff\r\n"},
+      {"one endless line", "HTTP/1.1 200 OK\r\nX-Long: ", std::string(1000, 'f')},
+      {"endless interim answers", "", "HTTP/1.1 100 Continue\r\n\r\n"},
+  };
+  for (const auto& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    LoopbackPeer peer([&](PeerConn& c, int) {
+      c.ReadRequest();
+      c.Send(cs.start);
+      std::string block;
+      while (block.size() < 64 * 1024) block += cs.piece;
+      for (std::size_t sent = 0; sent < 8u << 20; sent += block.size()) c.Send(block);
+    });
+    EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadFailed);
+    EXPECT_EQ(peer.Connections(), 1);
+    EXPECT_TRUE(sink_.Of(dl::kNotifyResponse).empty());
+    sink_.records.clear();
+  }
+}
+
 TEST_F(DownloadFlowTest, UnreadableLastModifiedCountsAsAbsent) {
   // 31 February would roll over to 2 March 2004 if it were taken as a date.
   const std::time_t rolledOver = 1078222830;  // 2004-03-02 10:20:30 UTC

@@ -5,6 +5,8 @@
 // listing). A missing program fails its test: ./quillo.sh test installs them all.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "download_engine/download_engine.h"
 #include "tests/download_engine/engine_fixture.h"
 #include "tests/download_engine/server_process.h"
@@ -29,6 +31,19 @@ std::string Program(const char* package, const std::vector<std::string>& paths) 
   return p;
 }
 
+// Starts a server on count fresh free ports; setUp writes its config for them and gives
+// its command line. Another program may take a port in between: up to three tries.
+bool StartOnFreePorts(ServerProcess& server, std::size_t count, std::vector<std::uint16_t>& ports,
+                      const std::function<std::vector<std::string>(const std::vector<std::uint16_t>&)>& setUp,
+                      const std::string& log) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    ports.clear();
+    for (std::size_t i = 0; i < count; ++i) ports.push_back(FreePort());
+    if (server.Start(setUp(ports), ports, log)) return true;
+  }
+  return false;
+}
+
 std::string BookBody() {
   std::string s(300000, '\0');
   for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char>((i * 7919 + i / 251) & 0xFF);
@@ -50,23 +65,26 @@ class RealPeersTest : public EngineTest {
   void StartWeb() {
     std::string lighttpd = Program("lighttpd", {"/usr/sbin/lighttpd", "/usr/bin/lighttpd"});
     ASSERT_FALSE(lighttpd.empty());
-    webPort_ = FreePort();
-    tlsPort_ = FreePort();
     WriteAll(dir_.Join("server.pem"), ca_.ServerPem());
-    std::string conf = "server.modules = (\"mod_openssl\")\n"
-                       "server.document-root = \"" + dir_.Join("www") + "\"\n"
-                       "server.bind = \"127.0.0.1\"\n"
-                       "server.port = " + std::to_string(webPort_) + "\n"
-                       "server.errorlog = \"" + dir_.Join("lighttpd.err") + "\"\n"
-                       "mimetype.assign = (\"\" => \"application/octet-stream\")\n"
-                       "$SERVER[\"socket\"] == \"127.0.0.1:" + std::to_string(tlsPort_) + "\" {\n"
-                       "  ssl.engine = \"enable\"\n"
-                       "  ssl.pemfile = \"" + dir_.Join("server.pem") + "\"\n"
-                       "}\n";
-    WriteAll(dir_.Join("lighttpd.conf"), conf);
-    ASSERT_TRUE(web_.Start({lighttpd, "-D", "-f", dir_.Join("lighttpd.conf")}, {webPort_, tlsPort_},
-                           dir_.Join("lighttpd.log")))
+    std::vector<std::uint16_t> ports;
+    auto setUp = [&](const std::vector<std::uint16_t>& p) {
+      std::string conf = "server.modules = (\"mod_openssl\")\n"
+                         "server.document-root = \"" + dir_.Join("www") + "\"\n"
+                         "server.bind = \"127.0.0.1\"\n"
+                         "server.port = " + std::to_string(p[0]) + "\n"
+                         "server.errorlog = \"" + dir_.Join("lighttpd.err") + "\"\n"
+                         "mimetype.assign = (\"\" => \"application/octet-stream\")\n"
+                         "$SERVER[\"socket\"] == \"127.0.0.1:" + std::to_string(p[1]) + "\" {\n"
+                         "  ssl.engine = \"enable\"\n"
+                         "  ssl.pemfile = \"" + dir_.Join("server.pem") + "\"\n"
+                         "}\n";
+      WriteAll(dir_.Join("lighttpd.conf"), conf);
+      return std::vector<std::string>{lighttpd, "-D", "-f", dir_.Join("lighttpd.conf")};
+    };
+    ASSERT_TRUE(StartOnFreePorts(web_, 2, ports, setUp, dir_.Join("lighttpd.log")))
         << web_.Error();
+    webPort_ = ports[0];
+    tlsPort_ = ports[1];
   }
 
   std::string WebUrl(const char* host = "www.test") const {
@@ -118,13 +136,19 @@ TEST_F(RealPeersTest, TinyproxyWithBasicLogin) {
   ASSERT_NO_FATAL_FAILURE(StartWeb());
   std::string tinyproxy = Program("tinyproxy", {"/usr/bin/tinyproxy", "/usr/sbin/tinyproxy"});
   ASSERT_FALSE(tinyproxy.empty());
-  std::uint16_t port = FreePort();
-  WriteAll(dir_.Join("tinyproxy.conf"), "Port " + std::to_string(port) +
-                                            "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\nAllow 127.0.0.1\n"
-                                            "LogLevel Info\nBasicAuth reader s3cret\n");
   ServerProcess proxy;
-  ASSERT_TRUE(proxy.Start({tinyproxy, "-d", "-c", dir_.Join("tinyproxy.conf")}, {port}, dir_.Join("tinyproxy.log")))
+  std::vector<std::uint16_t> ports;
+  ASSERT_TRUE(StartOnFreePorts(
+      proxy, 1, ports,
+      [&](const std::vector<std::uint16_t>& p) {
+        WriteAll(dir_.Join("tinyproxy.conf"), "Port " + std::to_string(p[0]) +
+                                                  "\nListen 127.0.0.1\nTimeout 30\nMaxClients 8\n"
+                                                  "Allow 127.0.0.1\nLogLevel Info\nBasicAuth reader s3cret\n");
+        return std::vector<std::string>{tinyproxy, "-d", "-c", dir_.Join("tinyproxy.conf")};
+      },
+      dir_.Join("tinyproxy.log")))
       << proxy.Error();
+  const std::uint16_t port = ports[0];
   engine_.Connection.ProxyType = dl::kProxyHttp;
   engine_.Connection.ProxyHost = "127.0.0.1";
   engine_.Connection.ProxyPort = port;
@@ -146,23 +170,26 @@ TEST_F(RealPeersTest, MicrosocksWithAndWithoutLogin) {
   ASSERT_FALSE(microsocks.empty());
   engine_.Connection.ProxyType = dl::kProxySocks5;
   engine_.Connection.ProxyHost = "127.0.0.1";
+  auto socksArgs = [&](bool login) {
+    return [&, login](const std::vector<std::uint16_t>& p) {
+      std::vector<std::string> argv{microsocks, "-i", "127.0.0.1", "-p", std::to_string(p[0])};
+      if (login) argv.insert(argv.end(), {"-u", "reader", "-P", "s3cret"});
+      return argv;
+    };
+  };
+  std::vector<std::uint16_t> ports;
   {
-    std::uint16_t port = FreePort();
     ServerProcess socks;
-    ASSERT_TRUE(socks.Start({microsocks, "-i", "127.0.0.1", "-p", std::to_string(port)}, {port},
-                            dir_.Join("microsocks.log")))
-        << socks.Error();
-    engine_.Connection.ProxyPort = port;
+    ASSERT_TRUE(StartOnFreePorts(socks, 1, ports, socksArgs(false), dir_.Join("microsocks.log"))) << socks.Error();
+    engine_.Connection.ProxyPort = ports[0];
     ASSERT_EQ(Fetch(WebUrl(), 1), dl::kDownloadDone);
     EXPECT_TRUE(ReadAll(target_) == body_);
   }
   ASSERT_TRUE(plat::fs::RemoveFile(target_));
-  std::uint16_t port = FreePort();
   ServerProcess socks;
-  ASSERT_TRUE(socks.Start({microsocks, "-i", "127.0.0.1", "-p", std::to_string(port), "-u", "reader", "-P",
-                           "s3cret"},
-                          {port}, dir_.Join("microsocks-login.log")))
+  ASSERT_TRUE(StartOnFreePorts(socks, 1, ports, socksArgs(true), dir_.Join("microsocks-login.log")))
       << socks.Error();
+  const std::uint16_t port = ports[0];
   engine_.Connection.ProxyPort = port;
   EXPECT_EQ(Fetch(WebUrl(), 1), dl::kDownloadNetworkFailed);  // the server asks a login; none is set
   engine_.Connection.ProxyAuth = 1;
@@ -191,11 +218,16 @@ TEST_F(RealPeersTest, PyftpdlibLoginAndListing) {
            "FTPHandler.authorizer = a\n"
            "FTPHandler.auth_failed_timeout = 0\n"
            "FTPServer(('127.0.0.1', port), FTPHandler).serve_forever()\n");
-  std::uint16_t port = FreePort();
   ServerProcess ftp;
-  ASSERT_TRUE(ftp.Start({python, dir_.Join("ftpd.py"), std::to_string(port), dir_.Join("www")}, {port},
-                        dir_.Join("ftpd.log")))
+  std::vector<std::uint16_t> ports;
+  ASSERT_TRUE(StartOnFreePorts(
+      ftp, 1, ports,
+      [&](const std::vector<std::uint16_t>& p) {
+        return std::vector<std::string>{python, dir_.Join("ftpd.py"), std::to_string(p[0]), dir_.Join("www")};
+      },
+      dir_.Join("ftpd.log")))
       << ftp.Error() << "\n" << ReadAll(dir_.Join("ftpd.log"));
+  const std::uint16_t port = ports[0];
   auto url = [&](const char* password) { return "ftp://reader:" + std::string(password) + "@127.0.0.1:" +
                                                 std::to_string(port) + "/book.bin"; };
 
