@@ -15,7 +15,8 @@ PACKAGES=(
   zlib1g-dev libminizip-dev libssl-dev
   qt6-base-dev fonts-noto-cjk
   fp-utils openjdk-17-jdk-headless
-  zip
+  zip opencc curl
+  lighttpd tinyproxy microsocks python3-pyftpdlib
 )
 
 install_packages() {

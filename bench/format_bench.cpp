@@ -3,6 +3,11 @@
 // size of its table. Figures are bytes per second of input text.
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +17,8 @@
 #include "book_engine/formatting/fix_text_file.h"
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
+
+extern char** environ;
 
 namespace {
 
@@ -203,4 +210,61 @@ void BM_ListReplacePass(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ListReplacePass)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+}  // namespace
+
+namespace {
+// Rule 171 (simplified to traditional) beside the opencc command (s2t.json) on the same
+// 5 MB novel, as UTF-8 for opencc. Each iteration times both once; the counters give
+// the milliseconds of each and how many times longer opencc takes. opencc's time
+// includes its start and the loading of its dictionaries (opencc_start_ms, an empty
+// file, shows that part); it also matches phrases, which rule 171 does not.
+double SecondsOf(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+bool RunOpencc(const std::string& in, const std::string& out) {
+  const char* argv[] = {"opencc", "-c", "s2t.json", "-i", in.c_str(), "-o", out.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "opencc", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_S2TVersusOpencc(benchmark::State& state) {
+  plat::fs::TempDir dir("quillo-bench");
+  const std::string in = dir.Join("novel.txt"), empty = dir.Join("empty.txt"), out = dir.Join("out.txt");
+  plat::fs::WriteFileAtomic(in, plat::text::GbkToUtf8(Novel()));
+  plat::fs::WriteFileAtomic(empty, "");
+  if (!RunOpencc(empty, out)) {
+    state.SkipWithError("the opencc command is not installed");
+    return;
+  }
+  CTextBuffer a, b;
+  CFixEngine e;
+  e.Attach(&a, &b);
+  FixRule r = Rule(171);
+  e.Source->Assign(Novel());  // warm: buffers grown before timing
+  e.RunRules({r});
+  double ours = 0, theirs = 0, start = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    ours += SecondsOf([&] {
+      e.Source->Assign(Novel());
+      benchmark::DoNotOptimize(e.RunRules({r}));
+    });
+    theirs += SecondsOf([&] { ok = RunOpencc(in, out) && ok; });
+    start += SecondsOf([&] { ok = RunOpencc(empty, out) && ok; });
+  }
+  if (!ok) state.SkipWithError("opencc failed");
+  double n = static_cast<double>(state.iterations());
+  state.counters["quillo_ms"] = 1000 * ours / n;
+  state.counters["opencc_ms"] = 1000 * theirs / n;
+  state.counters["opencc_start_ms"] = 1000 * start / n;
+  state.counters["opencc_over_quillo"] = ours > 0 ? theirs / ours : 0;
+  state.SetLabel(std::to_string(Novel().size() >> 20) + " MB GBK");
+}
+BENCHMARK(BM_S2TVersusOpencc)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace

@@ -53,6 +53,16 @@ int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
   const int type = Connection.ProxyType;
   auto local = ResolveHost(host);
   if (type == kProxySocks4 && !local) return 100;
+  // Texts that do not fit the messages are refused before anything is sent: a SOCKS5
+  // name or login field has one length byte; a SOCKS4 text ends at a zero byte.
+  if (type == kProxySocks5) {
+    if ((!local && (host.empty() || host.size() > 255)) ||
+        (Connection.ProxyAuth && (Connection.ProxyUser.size() > 255 || Connection.ProxyPassword.size() > 255))) {
+      return 200;
+    }
+  } else if (Connection.ProxyUser.find('\0') != std::string::npos || host.find('\0') != std::string::npos) {
+    return 200;
+  }
   if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return 100;
   SocksReply reply;
 

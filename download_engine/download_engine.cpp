@@ -14,7 +14,10 @@
 namespace dl {
 namespace {
 
-constexpr int kReaderSize = 10240;
+// The body still moves in pieces of at most kPieceSize bytes (one write and one
+// progress notification each); a reader several pieces large takes them from the
+// socket in fewer receives.
+constexpr int kReaderSize = 64 * 1024;
 // A body without a length ends when the server closes; this long a silence is a break.
 constexpr int kIdleBodyMs = 2000;
 
@@ -272,7 +275,8 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
-  plat::fs::SetModTime(localPath, response.LastModified);
+  // Without a readable Last-Modified the file keeps the time it was written.
+  if (response.HasLastModified) plat::fs::SetModTime(localPath, response.LastModified);
   return kDownloadDone;
 }
 

@@ -55,8 +55,10 @@ class CDownloadEngine {
   // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
   int ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls);
 
-  // The FTP path: logs in, asks for binary type, passive mode and a listing. 0 when the
-  // server accepted the listing, else 200.
+  // The FTP path: logs in, asks for binary type, passive mode and a listing. It fetches
+  // no file, so it always fails: 200 (ErrorText says so when the server accepted the
+  // listing), or 2 when the cancel flag was set between two steps. The connect and
+  // every reply wait are bounded by ConnectTimeout and ReceiveTimeout.
   int FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
                   int ftpArg3, std::atomic<int>* pCancel);
   int FtpConnect(const std::string& server, std::uint16_t port);

@@ -90,7 +90,7 @@ struct ResponseInfo {
   bool HasContentLength = false;
   bool Chunked = false;
   int StatusCode = 0;
-  std::time_t LastModified = 0;    // the moment of parsing when the header has none
+  std::time_t LastModified = 0;    // the moment of parsing when the header has none or an unreadable one
   bool HasLastModified = false;
   int HasLocation = 0;
   std::string Location;

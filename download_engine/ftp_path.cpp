@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "download_engine/download_engine.h"
+#include "download_engine/http_text.h"
 #include "platform/text/codepage.h"
 
 namespace dl {
@@ -25,6 +26,19 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text that would end a command early or add one.
 bool Unsafe(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }
+
+// A path with a control byte (below 0x20, or 0x7F) goes into no command.
+bool HasControlByte(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
+}
+
+const std::string& NoFileText() {
+  static const std::string text = "the FTP path lists the file but does not fetch it";
+  return text;
+}
 
 const std::string& PasswordPrompt() {
   static const std::string text = plat::text::Utf8ToGbk("服务器要求验证密码。");
@@ -99,43 +113,54 @@ int CDownloadEngine::ReadFtpReply(std::string& reply) {
 }
 
 int CDownloadEngine::FtpCommand(const std::string& command, std::string& reply) {
-  Notify(kNotifyFtpCommand, 0, 0, command);
+  const std::string shown = MaskCredentials(command);
+  Notify(kNotifyFtpCommand, 0, 0, shown);
   int n = -1;
   if (SendAll(Socket, command.data(), command.size(), SendTimeout) == command.size()) n = ReadFtpReply(reply);
   else reply.clear();
-  Notify(kNotifyFtpReply, 0, 0, reply, command);
+  Notify(kNotifyFtpReply, 0, 0, reply, shown);
   return n;
 }
 
 int CDownloadEngine::FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
+  if (cancel) pCancel = cancel;
   UrlParts parts;
   ParseUrl(url, parts);
   TakeUrlCredentials(parts);
   std::string path = DecodeUrl(parts.Object);
-  if (Unsafe(path) || Unsafe(Connection.User) || Unsafe(Connection.Password)) return kDownloadFailed;
+  if (HasControlByte(path) || Unsafe(Connection.User) || Unsafe(Connection.Password)) return kDownloadFailed;
+  if (Cancelled()) return kDownloadCancelled;
   if (!FtpConnect(parts.Server, parts.Port ? parts.Port : 21)) return kDownloadFailed;
+  if (Cancelled()) return kDownloadCancelled;
 
   std::string reply;
   ReadFtpReply(reply);
   Notify(kNotifyFtpReply, 0, 0, reply, "");
+  // Each step of the dialogue: the command, then the cancel flag.
+  auto step = [&](const std::string& command) {
+    FtpCommand(command, reply);
+    return !Cancelled();
+  };
 
-  FtpCommand("USER " + Connection.User + " \r\n", reply);
+  if (!step("USER " + Connection.User + "\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) == "331") {
     Notify(kNotifyFtpPassword, 0, 0, PasswordPrompt());
     bool accepted = false;
     for (int i = 0; i < 3 && !accepted; ++i) {
-      FtpCommand("PASS " + Connection.Password + " \r\n", reply);
+      if (!step("PASS " + Connection.Password + "\r\n")) return kDownloadCancelled;
       accepted = GetFtpReplyCode(reply) == "230";
     }
     if (!accepted) return kDownloadFailed;
   }
-  FtpCommand("TYPE I \r\n", reply);
+  if (!step("TYPE I\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) != "200") return kDownloadFailed;
-  FtpCommand("PASV \r\n", reply);
+  if (!step("PASV\r\n")) return kDownloadCancelled;
   if (GetFtpReplyCode(reply) != "227") return kDownloadFailed;
-  FtpCommand("LIST " + path + " \r\n", reply);
-  return GetFtpReplyCode(reply) == "150" ? kDownloadDone : kDownloadFailed;
+  if (!step("LIST " + path + "\r\n")) return kDownloadCancelled;
+  // Even an accepted listing leaves the local file unwritten: that is no success.
+  if (GetFtpReplyCode(reply) == "150") errorText_ = NoFileText();
+  return kDownloadFailed;
 }
 
 }  // namespace dl

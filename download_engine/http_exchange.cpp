@@ -16,13 +16,14 @@ bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n", 0) != s
 
 std::string CDownloadEngine::BuildRequest(const ConnectionSettings& settings, const HttpRequest& request,
                                           bool viaHttpProxy) {
-  std::string t = "GET " + (viaHttpProxy ? request.Url : request.Object) + " HTTP/1.1\r\n";
+  // The user information of a URL goes only into the Authorization line.
+  std::string t = "GET " + (viaHttpProxy ? StripUserInfo(request.Url) : request.Object) + " HTTP/1.1\r\n";
   if (viaHttpProxy && settings.ProxyAuth) {
     t += "Proxy-Authorization: Basic " + EncodeBase64(settings.ProxyUser + ":" + settings.ProxyPassword) + "\r\n";
   }
   if (settings.UseAuth) t += "Authorization: Basic " + EncodeBase64(settings.User + ":" + settings.Password) + "\r\n";
   t += "Host: " + request.Host + "\r\n";
-  if (!request.Referer.empty()) t += "Referer: " + request.Referer + "\r\n";
+  if (!request.Referer.empty()) t += "Referer: " + StripUserInfo(request.Referer) + "\r\n";
   t += "Accept: */*\r\n";
   t += "Pragma: no-cache\r\n";
   t += "Cache-Control: no-cache\r\n";
@@ -123,7 +124,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
       return kDownloadBadUrl;
     }
     std::string text = BuildRequest(Connection, request, viaHttpProxy);
-    Notify(kNotifyRequest, redirected, urlParts.Port, text, urlParts.Server);
+    Notify(kNotifyRequest, redirected, urlParts.Port, MaskCredentials(text), urlParts.Server);
     if (SendBytes(text) < text.size()) {
       if (GetSocketError() == ETIMEDOUT && sendRestarts < kMaxSendRestarts) {
         ++sendRestarts;

@@ -65,9 +65,12 @@ int MonthOf(std::string_view name) {
 }
 
 std::optional<std::time_t> MakeUtc(int year, int month, int day, int h, int m, int s) {
-  if (year < 1970 || year > 9999 || month < 1 || day < 1 || day > 31 || h > 23 || m > 59 || s > 60) {
+  if (year < 1970 || year > 9999 || month < 1 || month > 12 || day < 1 || h > 23 || m > 59 || s > 59) {
     return std::nullopt;
   }
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) return std::nullopt;
   std::tm t{};
   t.tm_year = year - 1900;
   t.tm_mon = month - 1;
@@ -235,6 +238,58 @@ std::string ResolveLocation(std::string_view base, std::string_view value) {
     if (slash == pathStart) break;
   }
   return b + "/" + v;
+}
+
+std::string StripUserInfo(std::string_view url) {
+  std::size_t sep = url.find("://");
+  std::size_t start = sep == std::string_view::npos ? 0 : sep + 3;
+  std::size_t end = url.find_first_of("/?#\\", start);
+  if (end == std::string_view::npos) end = url.size();
+  std::size_t at = url.substr(start, end - start).rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  std::string out(url.substr(0, start));
+  out += url.substr(start + at + 1);
+  return out;
+}
+
+std::string MaskCredentials(std::string_view text) {
+  static constexpr std::string_view kMask = "********";
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+    std::string_view line = text.substr(pos, next - pos);
+    std::size_t bodyEnd = line.size();
+    while (bodyEnd > 0 && (line[bodyEnd - 1] == '\r' || line[bodyEnd - 1] == '\n')) --bodyEnd;
+    std::string_view ending = line.substr(bodyEnd);
+    std::size_t keep = std::string_view::npos;  // bytes of the line shown as they are
+    for (std::string_view name : {std::string_view("authorization:"), std::string_view("proxy-authorization:")}) {
+      if (line.size() >= name.size() && EqualNoCase(line.substr(0, name.size()), name)) {
+        keep = name.size();
+        // The scheme name stays readable: "Basic ********".
+        std::size_t v = line.find_first_not_of(" \t", keep);
+        if (v != std::string_view::npos && v < bodyEnd) {
+          std::size_t blank = line.find(' ', v);
+          if (blank != std::string_view::npos && blank < bodyEnd) keep = blank;
+        }
+      }
+    }
+    if (keep == std::string_view::npos && line.size() >= 5 && EqualNoCase(line.substr(0, 5), "pass ")) keep = 4;
+    if (keep == std::string_view::npos) {
+      out += line;
+    } else {
+      out += line.substr(0, keep);
+      out += ' ';
+      out += kMask;
+      // An FTP command keeps its blank before CR LF.
+      if (bodyEnd > 0 && line[bodyEnd - 1] == ' ' && keep == 4) out += ' ';
+      out += ending;
+    }
+    pos = next;
+  }
+  return out;
 }
 
 std::string EncodeBase64(std::string_view bytes) {

@@ -42,6 +42,13 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text);
 // An absolute URL from a Location value and the URL it answered.
 std::string ResolveLocation(std::string_view base, std::string_view value);
 
+// The URL without "user:password@" in its authority (unchanged when it has none).
+std::string StripUserInfo(std::string_view url);
+
+// A request or command text fit to show: the values of Authorization and
+// Proxy-Authorization lines, and the argument of an FTP PASS command, become "********".
+std::string MaskCredentials(std::string_view text);
+
 // RFC 4648 Base64 without line breaks.
 std::string EncodeBase64(std::string_view bytes);
 

@@ -3,10 +3,15 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace dl {
 
 bool PartFile::Open(const std::string& path) {
   if (!file_.Open(path, "r+b") && !file_.Open(path, "w+b")) return false;
+  // Each piece goes to the file at once, in one write, not through a stream buffer
+  // that would split it in two.
+  std::setvbuf(file_.Handle(), nullptr, _IONBF, 0);
   if (flock(fileno(file_.Handle()), LOCK_EX | LOCK_NB) != 0) {
     file_.Close();
     return false;

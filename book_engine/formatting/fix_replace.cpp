@@ -15,21 +15,6 @@ namespace {
 
 inline unsigned char FoldAscii(unsigned char b) { return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b; }
 
-// A copy with A..Z folded at character starts only (second bytes kept).
-std::string FoldAtCharStarts(std::string_view s) {
-  std::string out(s);
-  for (std::size_t i = 0; i < out.size();) {
-    unsigned char b = static_cast<unsigned char>(out[i]);
-    if (plat::text::IsLeadByte(b) && i + 1 < out.size()) {
-      i += 2;
-    } else {
-      out[i] = static_cast<char>(FoldAscii(b));
-      ++i;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -251,7 +236,7 @@ int CReplaceTable::CompareAt(const ReplaceJob& job, const std::string& piece) co
   int n = static_cast<int>(piece.size());
   int p = job.Current - (job.Backward == 1 ? n : 0);
   if (p < 0 || p >= job.TextLength || piece.empty() || !job.Text) return -1;
-  const std::string key = job.CaseSensitive ? piece : FoldAtCharStarts(piece);
+  const std::string key = job.CaseSensitive ? piece : plat::text::ToLowerAscii(piece);
   const unsigned char* t = reinterpret_cast<const unsigned char*>(job.Text);
   int charEnd = p;
   for (int i = 0; i < n; ++i) {
@@ -310,10 +295,19 @@ bool CReplaceTable::FindMarker(SpanJob& span, int which) const {
   const unsigned char* t = reinterpret_cast<const unsigned char*>(span.Text);
   const unsigned char* mk = reinterpret_cast<const unsigned char*>(marker.data());
   const int last = span.TextLength - m;  // last position a match can start at
+  // Without case sensitivity A..Z fold at character starts of the text only; the second
+  // byte of a two-byte character is compared as it stands.
   auto equalAt = [&](int p) {
     if (span.CaseSensitive) return std::memcmp(t + p, mk, static_cast<size_t>(m)) == 0;
-    for (int i = 0; i < m; ++i)
-      if (FoldAscii(t[p + i]) != FoldAscii(mk[i])) return false;
+    for (int i = 0; i < m;) {
+      if (plat::text::IsLeadByte(t[p + i]) && p + i + 1 < span.TextLength) {
+        if (i + 1 >= m || t[p + i] != mk[i] || t[p + i + 1] != mk[i + 1]) return false;
+        i += 2;
+      } else {
+        if (FoldAscii(t[p + i]) != FoldAscii(mk[i])) return false;
+        ++i;
+      }
+    }
     return true;
   };
   // A match must end at a character boundary of the text.

@@ -1,6 +1,8 @@
 // The FTP path against a scripted control-connection peer.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "download_engine/download_engine.h"
 #include "download_engine/ftp_path.h"
 #include "tests/download_engine/engine_fixture.h"
@@ -37,15 +39,17 @@ TEST_F(DownloadFtpTest, AnonymousListing) {
               {"230 ok\r\n", "200 binary\r\n", "227 Entering (127,0,0,1,1,2)\r\n",
                "150 here it comes\r\n"},
               sent);
-  EXPECT_EQ(r, dl::kDownloadDone);
-  EXPECT_EQ(sent, (std::vector<std::string>{"USER  \r\n", "TYPE I \r\n", "PASV \r\n", "LIST /pub/my book.txt \r\n"}));
+  // The listing is accepted, but no file is fetched: that is no success.
+  EXPECT_EQ(r, dl::kDownloadFailed);
+  EXPECT_FALSE(engine_.ErrorText().empty());
+  EXPECT_EQ(sent, (std::vector<std::string>{"USER \r\n", "TYPE I\r\n", "PASV\r\n", "LIST /pub/my book.txt\r\n"}));
   EXPECT_FALSE(plat::fs::Exists(target_));
   EXPECT_FALSE(plat::fs::Exists(part_));
   auto replies = sink_.Of(dl::kNotifyFtpReply);
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[0].Text1, "220-Welcome\r\n220-to the test\r\n220 ready");
   EXPECT_EQ(replies[0].Text2, "");
-  EXPECT_EQ(replies[1].Text2, "USER  \r\n");
+  EXPECT_EQ(replies[1].Text2, "USER \r\n");
   EXPECT_EQ(sink_.Of(dl::kNotifyFtpCommand).size(), 4u);
 }
 
@@ -58,9 +62,9 @@ TEST_F(DownloadFtpTest, PasswordIsSentWhenAsked) {
               sent);
   EXPECT_EQ(r, dl::kDownloadFailed);
   ASSERT_EQ(sent.size(), 5u);
-  EXPECT_EQ(sent[0], "USER reader \r\n");
-  EXPECT_EQ(sent[1], "PASS pw \r\n");
-  EXPECT_EQ(sent[4], "LIST /x \r\n");
+  EXPECT_EQ(sent[0], "USER reader\r\n");
+  EXPECT_EQ(sent[1], "PASS pw\r\n");
+  EXPECT_EQ(sent[4], "LIST /x\r\n");
   auto prompt = sink_.Of(dl::kNotifyFtpPassword);
   ASSERT_EQ(prompt.size(), 1u);
   EXPECT_EQ(prompt[0].Text1, G(u8"服务器要求验证密码。"));
@@ -99,10 +103,51 @@ TEST_F(DownloadFtpTest, ConnectFailureIsHandedToCaller) {
   EXPECT_EQ(sink_.records.back().Value1, dl::kDownloadFailed);
 }
 
-TEST_F(DownloadFtpTest, EscapedLineBreakInPathIsRefused) {
+TEST_F(DownloadFtpTest, EscapedControlByteInPathIsRefused) {
   LoopbackPeer peer([](PeerConn& c, int) { c.WaitClosed(); });
-  EXPECT_EQ(Fetch("ftp://files.test:" + std::to_string(peer.Port()) + "/x%0D%0ADELE%20y"), dl::kDownloadFailed);
+  for (const char* path : {"/x%0D%0ADELE%20y", "/x%0Ay", "/x%00", "/x%01", "/x%09y", "/x%1F", "/x%7F"}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Fetch("ftp://files.test:" + std::to_string(peer.Port()) + path), dl::kDownloadFailed);
+  }
   EXPECT_EQ(peer.Connections(), 0);
+}
+
+TEST_F(DownloadFtpTest, PasswordNeverShownInNotifications) {
+  std::vector<std::string> sent;
+  Run("reader:s3cret@files.test/x", "220 ready\r\n",
+      {"331 password please\r\n", "530 no\r\n", "230 ok\r\n", "200 binary\r\n", "227 passive\r\n",
+       "550 no\r\n"},
+      sent);
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(sent[1], "PASS s3cret\r\n");  // the server gets it
+  std::vector<std::string> shownPass;
+  for (const auto& r : sink_.records) {
+    EXPECT_EQ(r.Text1.find("s3cret"), std::string::npos) << r.Code;
+    EXPECT_EQ(r.Text2.find("s3cret"), std::string::npos) << r.Code;
+    if (r.Code == dl::kNotifyFtpCommand && r.Text1.rfind("PASS", 0) == 0) shownPass.push_back(r.Text1);
+  }
+  EXPECT_EQ(shownPass, (std::vector<std::string>{"PASS ********\r\n", "PASS ********\r\n"}));
+}
+
+TEST_F(DownloadFtpTest, CancelBetweenStepsStopsTheDialogue) {
+  std::atomic<int> cancel{0};
+  sink_.onNotify = [&](const dl::DownloadNotify& n) {
+    if (n.Code == dl::kNotifyFtpReply && n.Text2.rfind("TYPE", 0) == 0) cancel = 1;
+  };
+  std::vector<std::string> sent;
+  LoopbackPeer peer([&](PeerConn& c, int) {
+    c.Send("220 ready\r\n");
+    for (const char* reply : {"230 ok\r\n", "200 ok\r\n", "227 ok\r\n", "150 ok\r\n"}) {
+      std::string line = c.ReadLine();
+      if (line.empty()) return;
+      sent.push_back(line);
+      c.Send(reply);
+    }
+  });
+  EXPECT_EQ(engine_.Download("ftp://files.test:" + std::to_string(peer.Port()) + "/x", target_, 0, 0, 0, 0, &cancel),
+            dl::kDownloadCancelled);
+  EXPECT_EQ(sink_.records.back().Value1, dl::kDownloadCancelled);
+  for (const auto& r : sink_.Of(dl::kNotifyFtpCommand)) EXPECT_NE(r.Text1.rfind("PASV", 0), 0u);
 }
 
 TEST_F(DownloadFtpTest, RedirectToFtpTakesTheFtpPath) {
@@ -118,9 +163,9 @@ TEST_F(DownloadFtpTest, RedirectToFtpTakesTheFtpPath) {
     c.ReadRequest();
     c.Send(HttpAnswer("302 Found", "Location: ftp://files.test:" + std::to_string(ftp.Port()) + "/d/f\r\n", ""));
   });
-  EXPECT_EQ(Fetch(Url(web.Port(), "/a")), dl::kDownloadDone);
+  EXPECT_EQ(Fetch(Url(web.Port(), "/a")), dl::kDownloadFailed);
   ASSERT_EQ(sent.size(), 4u);
-  EXPECT_EQ(sent[3], "LIST /d/f \r\n");
+  EXPECT_EQ(sent[3], "LIST /d/f\r\n");
 }
 
 TEST(FtpTextTest, DecodeUrl) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "download_engine/http_text.h"
 #include "tests/download_engine/loopback_peer.h"
 #include "tests/support/test_support.h"
 
@@ -32,8 +33,9 @@ std::string BuildDir() {
   return path;
 }
 
-// Runs quillo-tool with the arguments; waits at most 30 seconds for its output.
-ToolRun RunTool(const std::vector<std::string>& args) {
+// Runs quillo-tool with the arguments; waits at most 30 seconds for its output (and
+// its error output too, with withErrors).
+ToolRun RunTool(const std::vector<std::string>& args, bool withErrors = false) {
   ToolRun run;
   std::string tool = BuildDir() + "/tools/quillo-tool/quillo-tool";
   std::vector<std::string> argv{tool};
@@ -46,6 +48,7 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (withErrors) posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = -1;
   int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, cargv.data(), environ);
@@ -120,6 +123,30 @@ TEST(FetchCommandTest, FailureThroughProxyIsReported) {
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "result 100");
   EXPECT_EQ(greeting, std::string("\x05\x02\x00\x02", 4));
+}
+
+TEST(FetchCommandTest, LoginNeverPrinted) {
+  plat::fs::TempDir dir("quillo-fetch");
+  LoopbackPeer proxy([](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(HttpAnswer("200 OK", "Content-Length: 2\r\n", "ok"));
+  });
+  ToolRun run = RunTool({"fetch", "http://reader:s3cret@127.0.0.1:1/p", dir.Join("x"), "--proxy",
+                         "http://pu:pr0xypw@127.0.0.1:" + std::to_string(proxy.Port()), "--timeout", "2000"},
+                        true);
+  EXPECT_EQ(run.status, 0);
+  ToolRun bad = RunTool({"fetch", "http://127.0.0.1/", "f", "--proxy", "ftp://pu:pr0xypw@127.0.0.1:1"}, true);
+  EXPECT_NE(bad.status, 0);
+  ASSERT_EQ(bad.lines.size(), 1u);
+  EXPECT_EQ(bad.lines[0], "quillo-tool: bad --proxy value: ftp://127.0.0.1:1");
+  run.lines.insert(run.lines.end(), bad.lines.begin(), bad.lines.end());
+  ASSERT_GT(run.lines.size(), 5u);
+  for (const auto& l : run.lines) {
+    EXPECT_EQ(l.find("s3cret"), std::string::npos) << l;
+    EXPECT_EQ(l.find("pr0xypw"), std::string::npos) << l;
+    EXPECT_EQ(l.find(dl::EncodeBase64("reader:s3cret")), std::string::npos) << l;
+    EXPECT_EQ(l.find(dl::EncodeBase64("pu:pr0xypw")), std::string::npos) << l;
+  }
 }
 
 TEST(FetchCommandTest, BadArgumentsAreRefused) {

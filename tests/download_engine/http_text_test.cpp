@@ -59,8 +59,14 @@ TEST(HttpTextTest, Dates) {
   EXPECT_EQ(dl::ParseHttpDate("Tuesday, 15-Jun-04 10:20:30 GMT"), t);
   EXPECT_EQ(dl::ParseHttpDate("Tue Jun 15 10:20:30 2004"), t);
   EXPECT_EQ(dl::ParseHttpDate("Sun Nov  6 08:49:37 1994"), 784111777);
+  EXPECT_EQ(dl::ParseHttpDate("Sun, 29 Feb 2004 00:00:00 GMT"), 1078012800);  // a leap day
+  EXPECT_EQ(dl::ParseHttpDate("Tue, 29 Feb 2000 00:00:00 GMT"), 951782400);
   for (const char* bad : {"", "yesterday", "Tue, 15 Xyz 2004 10:20:30 GMT", "Tue, 15 Jun 2004 25:20:30 GMT",
-                          "Tue, 1 Jun 2004 10:20:30 GMT"}) {
+                          "Tue, 1 Jun 2004 10:20:30 GMT", "Tue, 31 Feb 2004 10:20:30 GMT",
+                          "Thu, 29 Feb 2001 10:20:30 GMT", "Sat, 31 Apr 2004 10:20:30 GMT",
+                          "Tue, 00 Jun 2004 10:20:30 GMT", "Tue, 15 Jun 2004 10:60:30 GMT",
+                          "Tue, 15 Jun 2004 10:20:61 GMT", "Tue, 15 Jun 1969 10:20:30 GMT",
+                          "Tue, 15-Jun-04 10:20:99 GMT", "Tue Feb 30 10:20:30 2004"}) {
     EXPECT_FALSE(dl::ParseHttpDate(bad)) << bad;
   }
 }
@@ -77,6 +83,10 @@ TEST(HttpTextTest, ResolveLocation) {
       {"https://host:8443/a", "\\x\\y", "https://host:8443/x/y"},
       {"http://host/a/b/d.htm", "../c.htm", "http://host/a/c.htm"},
       {"http://host/a/b/d.htm", "../../../../c.htm", "http://host/c.htm"},
+      {"http://host/", "../../c.htm", "http://host/c.htm"},
+      {"http://host", "../c.htm", "http://host/c.htm"},
+      {"http://u:p@host:81/a/b", "../../../x/../c.htm", "http://u:p@host:81/c.htm"},
+      {"http://host/a/b?q=../../z/", "../c.htm", "http://host/c.htm"},
       {"http://host/a/b.htm?q=/z", "c.htm", "http://host/a/c.htm"},
       {"http://host", "x.htm", "http://host/x.htm"},
       {"http://host/a", "HTTP://other/x", "HTTP://other/x"},
@@ -85,6 +95,28 @@ TEST(HttpTextTest, ResolveLocation) {
       {"https://host/a", "//cdn.test/x", "https://cdn.test/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(dl::ResolveLocation(c.base, c.value), c.result) << c.base << " + " << c.value;
+}
+
+TEST(HttpTextTest, CredentialsLeaveNoTrace) {
+  EXPECT_EQ(dl::StripUserInfo("http://u:p@h.test:81/a@b?c@d"), "http://h.test:81/a@b?c@d");
+  EXPECT_EQ(dl::StripUserInfo("http://a@b:p@h.test"), "http://h.test");
+  EXPECT_EQ(dl::StripUserInfo("http://h.test/x@y"), "http://h.test/x@y");
+  EXPECT_EQ(dl::StripUserInfo("u:p@h.test/x"), "h.test/x");
+  const struct {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"GET / HTTP/1.1\r\nAuthorization: Basic dTpw\r\nHost: h\r\n\r\n",
+       "GET / HTTP/1.1\r\nAuthorization: Basic ********\r\nHost: h\r\n\r\n"},
+      {"GET / HTTP/1.1\r\nproxy-authorization:Basic cHU6cHA=\r\n\r\n",
+       "GET / HTTP/1.1\r\nproxy-authorization:Basic ********\r\n\r\n"},
+      {"GET / HTTP/1.1\r\nAuthorization: dTpw\r\n", "GET / HTTP/1.1\r\nAuthorization: ********\r\n"},
+      {"PASS pw \r\n", "PASS ******** \r\n"},
+      {"pass pw", "pass ********"},
+      {"USER pw \r\n", "USER pw \r\n"},
+      {"GET /Authorization: HTTP/1.1\r\nX-Authorization: 1\r\n", "GET /Authorization: HTTP/1.1\r\nX-Authorization: 1\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dl::MaskCredentials(c.text), c.shown) << c.text;
 }
 
 TEST(HttpTextTest, Base64) {
@@ -97,10 +129,10 @@ TEST(HttpTextTest, RequestText) {
   const dl::ConnectionSettings s{.User = "u", .Password = "p", .ProxyUser = "pu", .ProxyPassword = "pp",
                                  .UseAuth = 1, .ProxyAuth = 1};
   dl::HttpRequest r;
-  r.Url = "http://h.test/a?b";
+  r.Url = "http://u:p@h.test/a?b";
   r.Host = "h.test";
   r.Object = "/a?b";
-  r.Referer = "http://h.test/";
+  r.Referer = "http://u:p@h.test/";
   r.UseRange = 1;
   r.RangeStart = 5000000000;
   EXPECT_EQ(dl::CDownloadEngine::BuildRequest(s, r, true),

@@ -63,6 +63,12 @@ TestCa::TestCa(const std::vector<std::string>& serverNames) {
   long len = BIO_get_mem_data(mem, &data);
   caPem_.assign(data, static_cast<std::size_t>(len));
   BIO_free(mem);
+  mem = BIO_new(BIO_s_mem());
+  PEM_write_bio_X509(mem, cert);
+  PEM_write_bio_PrivateKey(mem, key, nullptr, nullptr, 0, nullptr, nullptr);
+  len = BIO_get_mem_data(mem, &data);
+  serverPem_.assign(data, static_cast<std::size_t>(len));
+  BIO_free(mem);
 
   ctx_ = SSL_CTX_new(TLS_server_method());
   SSL_CTX_use_certificate(ctx_, cert);

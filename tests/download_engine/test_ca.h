@@ -18,11 +18,14 @@ class TestCa {
 
   // The CA certificate in PEM form (what a trust store file holds).
   const std::string& CaPem() const { return caPem_; }
+  // The server certificate and its private key in PEM form (for a server program).
+  const std::string& ServerPem() const { return serverPem_; }
   // A server context presenting the signed certificate.
   SSL_CTX* ServerContext() const { return ctx_; }
 
  private:
   std::string caPem_;
+  std::string serverPem_;
   SSL_CTX* ctx_ = nullptr;
 };
 

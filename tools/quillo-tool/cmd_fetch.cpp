@@ -6,6 +6,7 @@
 #include <string>
 
 #include "download_engine/download_engine.h"
+#include "download_engine/http_text.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
 
@@ -69,7 +70,10 @@ int RunFetch(const tool::Args& args) {
     if (a == "--no-resume") {
       noResume = 1;
     } else if (a == "--proxy" && i + 1 < args.size()) {
-      if (!ParseProxy(args[++i], engine.Connection)) return tool::Fail("bad --proxy value: " + args[i]);
+      // The value may hold a login, which is not repeated.
+      if (!ParseProxy(args[++i], engine.Connection)) {
+        return tool::Fail("bad --proxy value: " + dl::StripUserInfo(args[i]));
+      }
     } else if (a == "--timeout" && i + 1 < args.size()) {
       long long ms = 0;
       if (!ParseNumber(args[++i], 1, 3600000, ms)) return tool::Fail("bad --timeout value: " + args[i]);

@@ -268,7 +268,16 @@ int BuildJarThread(BuildParams& params) {
     return 0;
   }
   return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run) {
-    return module->BuildJarBook(s, wnd, msg, run);
+    try {
+      return module->BuildJarBook(s, wnd, msg, run);
+    } catch (...) {
+      // Nothing leaves the worker: the run ends with an error record naming the jar in
+      // progress (or the project when none was opened).
+      BuildReporter rep(wnd, run);
+      rep.Send(BUILD_ERROR, module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
+      rep.ClearRunFlag();
+      return static_cast<int>(BUILD_ERR_JAR_CREATE);
+    }
   });
 }
 

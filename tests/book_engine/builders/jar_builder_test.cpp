@@ -624,6 +624,33 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   EXPECT_EQ(none.finals, std::vector<int>{0});
 }
 
+// A failure that throws inside the build (here: no memory for the reader program) ends
+// the run with an error record and the final message; nothing leaves the worker.
+TEST(JarBuilder, ExceptionInsideTheBuildEndsTheRunWithAnError) {
+  JarBook book;
+  book.Chapter("one", "ch/1.txt", "text\r\n");
+  EXPECT_EQ(CProjectFile().WriteProject(book.Project(), book.settings, book.chapters), 1);
+  SetJarTemplateSource([](int) -> std::string_view { throw std::bad_alloc(); });
+  Recorder rec;
+  std::atomic<int> run{1};
+  BuildParams params;
+  params.NotifyWnd = &rec;
+  params.Settings = book.settings;
+  params.Settings.ProjectPath = book.Project();
+  params.Settings.PhoneType = 2;
+  params.RunFlag = &run;
+  int result = -1;
+  EXPECT_NO_THROW(result = BuildJarThread(params));
+  SetJarTemplateSource({});
+  EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
+  ASSERT_FALSE(rec.records.empty());
+  EXPECT_EQ(rec.records.back().Code, BUILD_ERROR);
+  EXPECT_EQ(rec.records.back().Value1, BUILD_ERR_JAR_CREATE);
+  EXPECT_EQ(rec.finals, std::vector<int>{BUILD_ERR_JAR_CREATE});
+  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(book.WorkFoldersGone());
+}
+
 TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {
   struct Case {
     int saveFlag;

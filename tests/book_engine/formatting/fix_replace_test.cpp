@@ -136,6 +136,15 @@ TEST(SpanReplace, Cases) {
       {"case-sensitive markers", R(182, 0, 0, "<B>", "*", "</b>", '/', 1), "a<b>x</b>c<B>y</b>", "a<b>x</b>c*", 1},
       {"marker never matches a second byte", R(182, 0, 0, "T", "", "Z"), G(u8"門語T1Z"), G(u8"門語"), 1},
       {"adjacent spans", R(182, 0, 0, "(", "-", ")"), "(a)(b)", "--", 1},
+      // Case folding leaves second bytes alone: 81 41 and 81 61 are two different characters.
+      {"second byte not folded after a blank", R(182, 0, 0, "[" + qt_test::Hex("81 41"), "", "]"),
+       "x[" + qt_test::Hex("81 61") + "1]y", "x[" + qt_test::Hex("81 61") + "1]y", 0},
+      {"second byte not folded at the start", R(182, 0, 0, qt_test::Hex("81 41"), "", "]"),
+       "x" + qt_test::Hex("81 61") + "1]y", "x" + qt_test::Hex("81 61") + "1]y", 0},
+      {"second byte not folded in the end marker", R(182, 0, 0, "[", "", qt_test::Hex("81 41")),
+       "x[1" + qt_test::Hex("81 61") + "y", "x[1" + qt_test::Hex("81 61") + "y", 0},
+      {"same character still matches", R(182, 0, 0, "[" + qt_test::Hex("81 41"), "", "]"),
+       "x[" + qt_test::Hex("81 41") + "1]y", "xy", 1},
   };
   for (const auto& c : cases) {
     auto o = Apply({c.rule}, c.in);
