@@ -1,0 +1,45 @@
+#include "framework/application.h"
+
+#include <QEvent>
+
+namespace fw {
+namespace {
+
+int g_userDepth = 0;
+
+bool IsUserInput(QEvent::Type t) {
+  switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  if (!IsUserInput(event->type())) return QApplication::notify(receiver, event);
+  ++g_userDepth;
+  struct Leave {
+    ~Leave() { --g_userDepth; }
+  } leave;
+  return QApplication::notify(receiver, event);
+}
+
+bool InUserInput() { return g_userDepth > 0; }
+
+}  // namespace fw

@@ -1,0 +1,18 @@
+// The application object of both programs. It tells the framework when an event from the
+// user (mouse, keyboard) is being handled, so that controls notify for user actions only.
+#pragma once
+
+#include <QApplication>
+
+namespace fw {
+
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// True while the UI thread handles a mouse or keyboard event from the user.
+bool InUserInput();
+
+}  // namespace fw

@@ -1,0 +1,121 @@
+#include "framework/prompts.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "framework/ids.h"
+#include "framework/text.h"
+
+namespace fw {
+namespace {
+
+// GBK path from a path the chooser gives.
+std::string ToGbkPath(const QString& path) { return Gbk(path); }
+
+class QtPrompts : public IPrompts {
+ public:
+  int MessageBox(QWidget* owner, const MessageRequest& r) override {
+    QMessageBox box(owner);
+    box.setText(Qs(r.text));
+    box.setWindowTitle(Qs(r.caption));
+    switch (r.style & 0xF0) {
+      case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    switch (r.style & 0x0F) {
+      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+      case MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+      default: box.setStandardButtons(QMessageBox::Ok); break;
+    }
+    switch (box.exec()) {
+      case QMessageBox::Ok: return IDOK;
+      case QMessageBox::Yes: return IDYES;
+      case QMessageBox::No: return IDNO;
+      default: return (r.style & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+    }
+  }
+
+  std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& r) override {
+    std::vector<std::string> out;
+    const QString title = Qs(r.title), dir = Qs(r.initialPath), filter = QtFilter(r.filter);
+    if (r.multiple) {
+      for (const QString& f : QFileDialog::getOpenFileNames(owner, title, dir, filter)) out.push_back(ToGbkPath(f));
+    } else {
+      const QString f = QFileDialog::getOpenFileName(owner, title, dir, filter);
+      if (!f.isEmpty()) out.push_back(ToGbkPath(f));
+    }
+    return out;
+  }
+
+  std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& r) override {
+    const QString f = QFileDialog::getSaveFileName(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    if (f.isEmpty()) return std::nullopt;
+    return ToGbkPath(f);
+  }
+
+  std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& r) override {
+    const QString f = QFileDialog::getExistingDirectory(owner, Qs(r.title), Qs(r.initialPath));
+    if (f.isEmpty()) return std::nullopt;
+    return ToGbkPath(f);
+  }
+
+  int TrackPopup(QMenu& menu, QPoint screenPos) override {
+    QAction* chosen = menu.exec(screenPos);
+    return chosen ? chosen->data().toInt() : 0;
+  }
+};
+
+QtPrompts& QtDefault() {
+  static QtPrompts prompts;
+  return prompts;
+}
+
+IPrompts* g_prompts = nullptr;
+
+std::string& Title() {
+  static std::string title;
+  return title;
+}
+
+}  // namespace
+
+IPrompts& Prompts() { return g_prompts ? *g_prompts : QtDefault(); }
+
+IPrompts* SetPrompts(IPrompts* prompts) {
+  IPrompts* old = g_prompts;
+  g_prompts = prompts;
+  return old;
+}
+
+void SetAppTitle(std::string titleGbk) { Title() = std::move(titleGbk); }
+const std::string& AppTitle() { return Title(); }
+
+int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
+  return Prompts().MessageBox(owner, MessageRequest{std::string(text), std::string(caption), style});
+}
+
+QString QtFilter(std::string_view filterGbk) {
+  const QStringList parts = Qs(filterGbk).split(u'|');
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].isEmpty() && parts[i + 1].isEmpty()) break;
+    QString patterns = parts[i + 1];
+    patterns.replace(u';', u' ');
+    QString desc = parts[i];
+    // The description often repeats the patterns in brackets; Qt reads patterns from the
+    // last bracket pair, so give them once, plainly.
+    out << desc + QStringLiteral(" (") + patterns + u')';
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+}  // namespace fw

@@ -1,0 +1,56 @@
+// The prompts seam: message boxes, file and folder choosers, popup menus. Everything that
+// would run a nested event loop to ask the user goes through Prompts(), which tests replace.
+#pragma once
+
+#include <QPoint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace fw {
+
+struct MessageRequest {
+  std::string text;     // GBK
+  std::string caption;  // GBK
+  unsigned style = 0;   // MB_* buttons | icon
+};
+
+struct FileRequest {
+  std::string title;        // GBK; empty gives the chooser's own
+  std::string filter;       // GBK, "描述(*.txt)|*.txt|所有文件(*.*)|*.*||"
+  std::string initialPath;  // GBK: folder or file name to start from
+  bool multiple = false;    // open only: several files may be chosen
+};
+
+class IPrompts {
+ public:
+  virtual ~IPrompts() = default;
+  // Returns IDOK, IDCANCEL, IDYES or IDNO.
+  virtual int MessageBox(QWidget* owner, const MessageRequest& request) = 0;
+  // The chosen files (GBK paths); empty when cancelled.
+  virtual std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& request) = 0;
+  virtual std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& request) = 0;
+  virtual std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& request) = 0;
+  // Shows a popup menu at a screen point; the chosen item's command id, 0 when none.
+  virtual int TrackPopup(QMenu& menu, QPoint screenPos) = 0;
+};
+
+// The prompts in use (Qt's dialogs unless replaced); never null.
+IPrompts& Prompts();
+// Replaces the prompts (null restores Qt's); returns the previous replacement or null.
+IPrompts* SetPrompts(IPrompts* prompts);
+
+// The program's title (GBK), the caption of the framework's own messages.
+void SetAppTitle(std::string titleGbk);
+const std::string& AppTitle();
+
+// Convenience over Prompts().MessageBox.
+int MessageBox(QWidget* owner, std::string_view textGbk, std::string_view captionGbk, unsigned style);
+
+// Qt form of a filter in the "desc|pattern|desc|pattern||" form ("desc (pattern);;...").
+QString QtFilter(std::string_view filterGbk);
+
+}  // namespace fw
