@@ -117,8 +117,13 @@ void CDialog::closeEvent(QCloseEvent* event) {
 }
 
 void CDialog::keyPressEvent(QKeyEvent* event) {
+  if (!isWindow()) {
+    // A page: Enter and Esc belong to the dialog that holds it.
+    event->ignore();
+    return;
+  }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && event->modifiers() == Qt::NoModifier && isWindow()) {
+  if (enter && event->modifiers() == Qt::NoModifier) {
     // The focused push button, else the default one, else OK.
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     if (focused && focused->isEnabled()) {

@@ -201,6 +201,7 @@ void CSkinDialog::mouseReleaseEvent(QMouseEvent* event) {
 void CSkinDialog::CancelPress() {
   if (PressedButton != kNone) {
     PressedButton = kNone;
+    if (QWidget::mouseGrabber() == this) releaseMouse();
     update();
   }
   dragging_ = false;

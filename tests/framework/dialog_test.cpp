@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "framework/prompts.h"
@@ -261,11 +262,55 @@ TEST_F(DialogTest, PopupMenusGoThroughThePromptsAndRunEnabledCommandsOnly) {
   dlg.DoModal();
 }
 
-TEST(FilterTest, WindowsFiltersBecomeQtFilters) {
+TEST(FilterTest, BarSeparatedFiltersBecomeQtFilters) {
   EXPECT_EQ(fw::QtFilter(G(u8"工程文件(*.proj)|*.proj|所有文件(*.*)|*.*||")).toStdString(),
             "工程文件(*.proj) (*.proj);;所有文件(*.*) (*.*)");
   EXPECT_EQ(fw::QtFilter("Text|*.txt;*.htm||").toStdString(), "Text (*.txt *.htm)");
   EXPECT_EQ(fw::QtFilter("").toStdString(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RealModalLoopTest, EndDialogEndsANestedLoop) {
+  ASSERT_EQ(fw::ModalHook(), nullptr);
+  CSampleDlg dlg;
+  QTimer::singleShot(0, &dlg, [&] {
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.EndDialog(fw::IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), fw::IDOK);
+  EXPECT_FALSE(dlg.isVisible());
+  CSampleDlg closed;
+  QTimer::singleShot(0, &closed, [&] { closed.close(); });  // the close box
+  EXPECT_EQ(closed.DoModal(), fw::IDCANCEL);
+}
+
+// A dialog holding a page (a child dialog): keys in the page reach the dialog.
+class CHolderDlg : public fw::CDialog {
+ public:
+  fw::CDialog page;
+
+ protected:
+  void CreateControls() override {
+    auto* layout = new QVBoxLayout(this);
+    page.Create(this);
+    layout->addWidget(&page);
+    auto* edit = new QLineEdit;
+    (new QVBoxLayout(&page))->addWidget(edit);
+    AddControl(100, edit);
+  }
+};
+
+TEST_F(DialogTest, EscapeInAPageCancelsTheDialogAndLeavesThePage) {
+  CHolderDlg dlg;
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    QTest::keyClick(d.GetDlgItem(100), Qt::Key_Escape);
+    EXPECT_TRUE(d.IsEnded());
+    EXPECT_FALSE(dlg.page.IsEnded());
+  });
+  EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // buttons and caption strip driven with the mouse.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -162,6 +163,15 @@ TEST_F(SkinDialogTest, PressShowsThePressedImageAndReleaseElsewhereCancels) {
     QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, QPoint(w - 50, 8));
     EXPECT_TRUE(BlockEquals(Render(d), w - 65, 1, Bitmap(4008)));
     QTest::mouseRelease(&d, Qt::LeftButton, Qt::NoModifier, QPoint(w - 100, 8));
+    // Losing the mouse (another window taking it) also ends the press.
+    QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, QPoint(w - 10, 8));
+    QEvent lost(QEvent::WindowDeactivate);
+    QApplication::sendEvent(&d, &lost);
+    EXPECT_EQ(d.GetPressedButton(), 0);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_TRUE(BlockEquals(Render(d), w - 23, 1, Bitmap(4004)));
+    QTest::mouseRelease(&d, Qt::LeftButton, Qt::NoModifier, QPoint(w - 10, 8));
+    EXPECT_FALSE(d.IsEnded());  // the release of a cancelled press does nothing
     EXPECT_FALSE(d.isMaximized());
     EXPECT_FALSE(d.isMinimized());
     d.EndDialog(fw::IDOK);
@@ -186,7 +196,7 @@ TEST_F(SkinDialogTest, MaximiseRestoresAMaximisedWindowAndCloseCancels) {
 }
 
 TEST_F(SkinDialogTest, SystemMenuButtonOpensTheSystemMenu) {
-  CFrameDlg dlg(fw::SC_CLOSE ? CSkinDialog::kSystemMenu : 0);
+  CFrameDlg dlg(CSkinDialog::kSystemMenu);
   Run(dlg, [&](CFrameDlg& d) {
     ui.ExpectPopup([](QMenu& menu) {
       QStringList texts;

@@ -1,0 +1,9 @@
+#include "maker_app/ui/color_controls_font.h"
+
+#include "framework/text.h"
+
+QFont ColorControlFont() {
+  QFont f(fw::Qs(fw::U8(u8"宋体")));
+  f.setPointSize(9);
+  return f;
+}
