@@ -102,9 +102,7 @@ class CDialog : public QDialog {
   template <class D>
   void SetNotifications(std::span<const Notify<D>> table);
 
-  // For the framework's controls: true while the dialog itself sets controls from code.
-  bool SettingFromCode() const { return fromCode_ > 0; }
-  // Runs fn with notifications held back.
+  // Runs fn with notifications held back (for setting controls through Qt directly).
   void FromCode(const std::function<void()>& fn);
 
   // QDialog overrides that route to the handlers above.

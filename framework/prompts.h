@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QMenu;
