@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -447,6 +448,42 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
     EXPECT_EQ(fw::Gbk(d.CellTip()->text()), longTitle);
     move(1, 3);
     EXPECT_FALSE(d.CellTip()->isVisible());
+    Click(d.m_btnExit);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
+  CQuilloJarDlg dlg;
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    const std::vector<int> order = {ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, 0, ID_CONFIG,
+                                    ID_OPEN_SOURCE_URL, 0, ID_BUILD_JAR, ID_BUILD_PDF, ID_BUILD_CHM, ID_BUILD_TXT};
+    std::vector<int> ids;
+    for (QAction* a : d.m_toolBar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    EXPECT_EQ(ids, order);
+    for (QAction* a : d.m_toolBar->actions()) {
+      if (a->isSeparator()) continue;
+      SCOPED_TRACE(a->data().toInt());
+      EXPECT_FALSE(a->icon().isNull());
+      auto* button = qobject_cast<QToolButton*>(d.m_toolBar->widgetForAction(a));
+      ASSERT_NE(button, nullptr);
+      const int id = a->data().toInt();
+      const bool caption = id == ID_CONFIG || id == ID_BUILD_JAR || id == ID_BUILD_PDF || id == ID_BUILD_CHM ||
+                           id == ID_BUILD_TXT;
+      EXPECT_EQ(button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, caption);
+    }
+    QAction* jar = nullptr;
+    for (QAction* a : d.m_toolBar->actions())
+      if (a->data().toInt() == ID_BUILD_JAR) jar = a;
+    ASSERT_NE(jar, nullptr);
+    EXPECT_EQ(qt_test::U(fw::Gbk(jar->text())), "创JAR书");
+    // The bars sit above the template's controls, which moved down by the bars' height.
+    EXPECT_LE(d.m_toolBar->geometry().bottom(), d.GetDlgItem(IDC_BOOK_TITLE)->geometry().top());
+    EXPECT_LE(d.m_menuBar->geometry().bottom(), d.m_toolBar->geometry().top());
+    EXPECT_LE(d.GetDlgItem(IDC_EXIT)->geometry().bottom(), d.height() - CSkinDialog::kClientMargins.bottom());
     Click(d.m_btnExit);
   });
 }
