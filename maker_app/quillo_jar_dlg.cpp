@@ -256,21 +256,24 @@ void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
 bool CQuilloJarDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
 
-  m_tip = new QLabel(this, Qt::ToolTip);
-  m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
-  m_tip->setAutoFillBackground(true);
-  m_tip->setMargin(2);
+  const bool first = m_tip == nullptr;  // a second modal run reuses what the first made
+  if (first) {
+    m_tip = new QLabel(this, Qt::ToolTip);
+    m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_tip->setAutoFillBackground(true);
+    m_tip->setMargin(2);
+  }
   m_tip->hide();
 
   const std::string& about = LoadString(IDS_ABOUTBOX);
-  if (!about.empty()) {
+  if (first && !about.empty()) {
     AppendSystemMenu(0, "");
     AppendSystemMenu(IDM_ABOUTBOX, about);
   }
 
   setWindowIcon(m_hIcon);
 
-  if (!m_menuBar) {
+  if (first) {
     m_menuBar = CreateMenuBar(MainMenu());
     m_toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
     m_toolBar->setMovable(false);

@@ -56,6 +56,7 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnFileExit();
   void OnChangeBookTitle();
   void OnListItemChanged();
+  // The About box comes with the program's other commands; until then nothing shows.
   void ShowAboutBox() {}
 
   // Members (the command rules and the jobs read them).
