@@ -130,7 +130,11 @@ class MainDialogTest : public ui_test::UiTest {
   }
 
   static void AddRows(CQuilloJarDlg& d, int n) {
-    for (int i = 0; i < n; ++i) d.InsertChapterRow("t" + std::to_string(i), "f.txt", "", -1);
+    for (int i = 0; i < n; ++i) {
+      std::string title = "t";
+      title += std::to_string(i);
+      d.InsertChapterRow(title, "f.txt", "", -1);
+    }
   }
   static void Select(CQuilloJarDlg& d, int row) {
     d.m_list->clearSelection();
@@ -174,7 +178,7 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
     EXPECT_EQ(d.m_project.Rules, SchemeRules());
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"茶园小记"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "chayuan");
-    EXPECT_EQ(qt_test::U(d.GetDlgItemText(IDC_PROJECT_STATUS)), "工程文件: < " + qt_test::U(path) + " > 共计 2 文本文件");
+    EXPECT_EQ(qt_test::U(d.GetDlgItemText(IDC_PROJECT_STATUS)), std::string("工程文件: < ") + qt_test::U(path) + " > 共计 2 文本文件");
     ASSERT_EQ(d.m_list->GetItemCount(), 2);
     // Rows: number, lock images, title, file, source, size (missing file: nothing).
     const struct {
@@ -322,9 +326,13 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
     ui.ExpectPopup([&](QMenu& menu) {
-      for (QAction* a : menu.findChildren<QAction*>())
-        if (a->data().toInt() == ID_EDIT_SELECT_ALL) EXPECT_TRUE(a->isEnabled());
-        else if (a->data().toInt() == IDC_VIEW_TEXT) EXPECT_FALSE(a->isEnabled());
+      for (QAction* a : menu.findChildren<QAction*>()) {
+        if (a->data().toInt() == ID_EDIT_SELECT_ALL) {
+          EXPECT_TRUE(a->isEnabled());
+        } else if (a->data().toInt() == IDC_VIEW_TEXT) {
+          EXPECT_FALSE(a->isEnabled());
+        }
+      }
       return 0;
     });
     d.TrackPopupMenu(ChapterPopupMenu(), QPoint(10, 10));
