@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -197,6 +198,14 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
       EXPECT_EQ(d.m_list->GetItemText(r, 5), rows[r].source);
       EXPECT_EQ(d.m_list->GetItemText(r, 6), rows[r].size);
       EXPECT_EQ(d.m_list->GetItemData(r), r + 1);
+    }
+    // Columns: widths, and only the title, file and source columns can be resized.
+    const int widths[] = {50, 20, 20, 160, 120, 120, 60};
+    ASSERT_EQ(d.m_list->columnCount(), 7);
+    for (int col = 0; col < 7; ++col) {
+      SCOPED_TRACE(col);
+      EXPECT_EQ(d.m_list->columnWidth(col), widths[col]);
+      EXPECT_EQ(d.m_header->sectionResizeMode(col) == QHeaderView::Fixed, col < 3 || col == 6);
     }
     // Opening the same file (as the Open command does) keeps the file's own rules.
     d.OpenProject(path);
