@@ -20,6 +20,7 @@
 
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/settings/settings_store.h"
+#include "book_engine/text/folder_utils.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
@@ -164,6 +165,9 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     EXPECT_EQ(d.m_bModified + d.m_bReadOnly + d.m_bAborting + d.m_bBuilding->load(), 0);
     // The configuration's defaults became the project's.
     EXPECT_EQ(d.m_project.JarLength, 64000);
+    // The home-page link hands its address to the desktop.
+    QTest::mouseClick(d.m_linkHome, Qt::LeftButton, Qt::NoModifier, d.m_linkHome->rect().center());
+    EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + g_HomePageUrl});
     Click(d.m_btnExit);
   });
 }
