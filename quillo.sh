@@ -51,17 +51,22 @@ cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
-    install_packages
+    install_packages  # fonts-noto-cjk among them, so that the Chinese texts show
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
-    echo "QuilloJar's window is not built yet; here is the sample project as the engine reads it:" >&2
-    exec build/release/tools/quillo-tool/quillo-tool proj-dump "${1:-resources/sample/sample.proj}"
+    [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2
+      echo "cannot open; here is the project as the engine reads it instead:" >&2
+      exec build/release/tools/quillo-tool/quillo-tool proj-dump "$1"
+    fi
+    exec build/release/maker_app/QuilloJar "$@"
     ;;
   test)
     install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON
+    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON
     run_tests build/sanitize
     ;;
   bench)

@@ -66,17 +66,19 @@ int CDialog::DoModal() {
   ended_ = false;
   result_ = IDCANCEL;
   OnInitDialog();
-  if (ended_) return result_;  // OnInitDialog may end the dialog at once
-  if (IModalHook* hook = ModalHook()) {
-    show();
-    activateWindow();
-    hook->RunModal(*this);
-    if (!ended_) EndDialog(IDCANCEL);
-    return result_;
+  if (!ended_) {  // OnInitDialog may end the dialog at once
+    if (IModalHook* hook = ModalHook()) {
+      show();
+      activateWindow();
+      hook->RunModal(*this);
+      if (!ended_) EndDialog(IDCANCEL);
+    } else {
+      inExec_ = true;
+      exec();
+      inExec_ = false;
+    }
   }
-  inExec_ = true;
-  exec();
-  inExec_ = false;
+  OnDestroy();
   return result_;
 }
 

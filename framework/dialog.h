@@ -94,6 +94,8 @@ class CDialog : public QDialog {
   virtual void OnCancel();
   // The window's close request (close box, Alt+F4, system menu). Base: OnCancel.
   virtual void OnClose();
+  // The window goes away: called once at the end of each modal run. Base: nothing.
+  virtual void OnDestroy() {}
 
   template <class D>
   void SetCommands(std::span<const Command<D>> table);

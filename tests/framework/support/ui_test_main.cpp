@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("QUILLO_SOURCE_DIR", QUILLO_SOURCE_DIR, 0);
+  setenv("QUILLO_BINARY_DIR", QUILLO_BINARY_DIR, 0);
   ::testing::InitGoogleTest(&argc, argv);
   fw::Application app(argc, argv);
   return RUN_ALL_TESTS();

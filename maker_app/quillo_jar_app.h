@@ -1,0 +1,34 @@
+// QuilloJar's application object: start-up, the settings store, the registry value with
+// the program's path, the project path from the command line, and the end of the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "book_engine/settings/settings_store.h"
+
+class CQuilloJarApp {
+ public:
+  CQuilloJarApp() = default;
+  virtual ~CQuilloJarApp() = default;
+
+  // Needs the framework's application (fw::Application) to exist. Sets up the settings
+  // store in the settings folder, registers the program's path, runs the main window
+  // modally with the project named by args (the program's arguments, GBK) and returns
+  // false when it has closed: the program ends then.
+  virtual bool InitInstance(const std::vector<std::string>& args);
+  virtual int ExitInstance() { return 0; }
+  // Writes ExeCreateBookName (the running program's full path).
+  void RegisterExePath();
+
+  CSettingsStore m_store;
+};
+
+extern CQuilloJarApp theApp;
+
+// The project path given to the program: its arguments joined by single blanks, with the
+// white space around them removed; the case is kept. Empty: none.
+std::string ProjectPathFromArgs(const std::vector<std::string>& args);
+
+// The registry key and value of the program's path.
+inline constexpr const char* kExeCreateBookNameValue = "ExeCreateBookName";

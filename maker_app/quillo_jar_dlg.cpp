@@ -1,0 +1,566 @@
+#include "maker_app/quillo_jar_dlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <cstdio>
+
+#include "book_engine/settings/settings_store.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "framework/data_exchange.h"
+#include "framework/desktop.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
+#include "framework/text.h"
+#include "framework/ui_channel.h"
+#include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/worker_thread.h"
+#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "platform/fs/fs.h"
+#include "resources/maker/maker_resources.h"
+
+using namespace res;
+using fw::U8;
+
+namespace {
+
+// The client area of template 102 (below the bars), in pixels.
+constexpr int kClientWidth = 680;
+constexpr int kClientHeight = 440;
+
+const std::string& UntitledName() {
+  static const std::string s = U8(u8"未命名.proj");
+  return s;
+}
+
+QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// The file name with its extension, without the folder.
+std::string FileNameOf(const std::string& path) {
+  CPathSplit split(path);
+  split.Split();
+  return split.GetFileName();
+}
+
+using Dlg = CQuilloJarDlg;
+
+bool Always(const Dlg&) { return true; }
+bool Never(const Dlg&) { return false; }
+bool Rows(const Dlg& d) { return d.m_list && d.m_list->GetItemCount() > 0; }
+bool Writable(const Dlg& d) { return d.m_bReadOnly == 0; }
+bool Saveable(const Dlg& d) { return d.m_bModified != 0 && d.m_bReadOnly == 0; }
+bool NoWorker(const Dlg& d) { return !d.IsWorkerRunning(); }
+bool CanBuild(const Dlg& d) { return Rows(d) && NoWorker(d); }
+bool CanDelete(const Dlg& d) { return d.m_list && d.m_list->GetFirstSelectedRow() >= 0 && Writable(d); }
+bool CanMoveUp(const Dlg& d) { return d.m_list && d.m_list->GetFirstSelectedRow() > 0 && Writable(d); }
+bool CanMoveDown(const Dlg& d) {
+  if (!d.m_list) return false;
+  const int s = d.m_list->GetFirstSelectedRow();
+  return s >= 0 && s < d.m_list->GetItemCount() - 1 && Writable(d);
+}
+
+// The command table: id, handler (null: none yet or none at all), update rule. Commands
+// whose handlers come with the project, chapter and job commands are marked pending: their
+// items stay disabled until then, whatever their rule says.
+struct CommandRow {
+  int id;
+  void (Dlg::*handler)();
+  bool (*rule)(const Dlg&);
+  bool pending;
+};
+
+const CommandRow kCommandTable[] = {
+    {ID_NEW_PROJECT, nullptr, Always, true},
+    {ID_OPEN_PROJECT, nullptr, Always, true},
+    {ID_SAVE_PROJECT, nullptr, Saveable, true},
+    {ID_SAVE_PROJECT_AS, nullptr, Never, false},
+    {ID_TIDY_PROJECT, nullptr, NoWorker, true},
+    {ID_IMPORT_CHM, nullptr, Never, false},
+    {ID_IMPORT_PDF, nullptr, Never, false},
+    {ID_FILE_MRU_FIRST, nullptr, Never, false},
+    {ID_FILE_MRU_LAST, nullptr, Never, false},
+    {ID_FILE_EXIT, &Dlg::OnFileExit, Always, false},
+    {ID_EDIT_UNDO, nullptr, Never, false},
+    {ID_EDIT_REDO, nullptr, Never, false},
+    {ID_EDIT_CUT, nullptr, Never, false},
+    {ID_EDIT_COPY, nullptr, Never, false},
+    {ID_EDIT_PASTE, nullptr, Never, false},
+    {ID_EDIT_CLEAR, nullptr, CanDelete, true},
+    {ID_EDIT_SELECT_ALL, nullptr, Rows, false},
+    {ID_ADD_FILES, nullptr, Writable, true},
+    {ID_ADD_DIRECTORY, nullptr, Writable, true},
+    {ID_EDIT_INTRODUCTION, nullptr, Always, true},
+    {ID_ADD_COVER, nullptr, Never, false},
+    {ID_BUILD_JAR, nullptr, CanBuild, true},
+    {ID_BUILD_CHM, nullptr, CanBuild, true},
+    {ID_BUILD_PDF, nullptr, CanBuild, false},
+    {ID_BUILD_TXT, nullptr, CanBuild, true},
+    {ID_PUBLISH, nullptr, Never, false},
+    {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
+    {ID_OPEN_SOURCE_URL, nullptr, Always, true},
+    {ID_CONFIG, nullptr, Always, true},
+    {ID_APP_ABOUT, nullptr, Always, true},
+    {ID_VISIT_HOME_PAGE, nullptr, Always, true},
+    {ID_HELP_MAKER, nullptr, Always, true},
+    {ID_HELP_DOWNLOADER, nullptr, Always, true},
+    {ID_ONLINE_UPGRADE, nullptr, Always, true},
+    {IDC_VIEW_TEXT, nullptr, Always, true},
+    {ID_CHANGE_CHAPTER_TITLE, nullptr, Always, true},
+    {ID_TOGGLE_EDIT_LOCK, nullptr, Always, true},
+    {ID_TOGGLE_DOWNLOAD_LOCK, nullptr, Always, true},
+    {IDC_MOVE_UP, nullptr, CanMoveUp, true},
+    {IDC_MOVE_DOWN, nullptr, CanMoveDown, true},
+    {ID_MOVE_TO_TOP, nullptr, CanMoveUp, true},
+    {ID_MOVE_TO_BOTTOM, nullptr, CanMoveDown, true},
+    // Buttons only: their enabling is UpdateButtons'.
+    {IDC_PROPERTIES, nullptr, nullptr, true},
+    {IDC_VIEW_RESULT, nullptr, nullptr, true},
+    {IDC_EXIT, &Dlg::OnExit, nullptr, false},
+};
+
+const CommandRow* FindCommand(int id) {
+  for (const CommandRow& row : kCommandTable)
+    if (row.id == id) return &row;
+  return nullptr;
+}
+
+// The framework's form of the table, with the pending items held disabled.
+std::vector<fw::Command<Dlg>> BoundCommands() {
+  std::vector<fw::Command<Dlg>> out;
+  for (const CommandRow& row : kCommandTable) {
+    if (row.pending)
+      out.push_back({row.id, nullptr, Never});
+    else
+      out.push_back({row.id, row.handler, row.rule});
+  }
+  return out;
+}
+
+const fw::Notify<Dlg> kNotifications[] = {
+    {IDC_CHAPTER_LIST, fw::Event::SelChange, &Dlg::OnListItemChanged},
+    {IDC_BOOK_TITLE, fw::Event::Changed, &Dlg::OnChangeBookTitle},
+};
+
+}  // namespace
+
+CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
+    : CSkinDialog(parent), m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
+  m_project.Reset();
+  m_project.FixText = 1;
+  m_project.Htm2Txt = 1;
+  m_strBookTitle = U8(u8"未命名");
+  m_strFileName = U8(u8"未命名");
+  m_hIcon = QIcon(ProgramIcon());
+  static const std::vector<fw::Command<Dlg>> commands = BoundCommands();
+  SetCommands<Dlg>(commands);
+  SetNotifications<Dlg>(kNotifications);
+  SetFrameStyle(kMinimizeBox | kSystemMenu);
+  tipTimer_.setSingleShot(true);
+  tipTimer_.setInterval(500);
+  connect(&tipTimer_, &QTimer::timeout, this, [this] { ShowPendingTip(); });
+}
+
+CQuilloJarDlg::~CQuilloJarDlg() {
+  qApp->removeEventFilter(this);
+  // A worker still running here was told to stop; it is joined before the window goes.
+  m_channel->Detach();
+  m_pBuildThread.reset();
+}
+
+// ---- template 102 ----
+
+void CQuilloJarDlg::CreateControls() {
+  setWindowTitle(QStringLiteral("Quillo ruzoz"));
+  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
+    w->setParent(this);
+    w->setGeometry(x, y, width, height);
+    w->setProperty("templatePos", QPoint(x, y));
+    if (id) AddControl(id, w);
+    return w;
+  };
+  auto label = [&](int id, const char8_t* text, int x, int y, int width) {
+    auto* l = new QLabel(fw::Qs(U8(text)));
+    place(id, l, x, y, width, 20);
+    return l;
+  };
+  auto button = [&](int id, const char8_t* text, int x, int y, int width, int height) {
+    auto* b = new CSkinButton(U8(text));
+    b->setAutoDefault(false);
+    place(id, b, x, y, width, height);
+    return b;
+  };
+
+  label(IDC_BOOK_TITLE_LABEL, u8"电子书名(标题)：", 10, 9, 104);
+  place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
+  label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
+  place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
+  m_linkHome = label(IDC_HOME_LINK, u8"", 584, 9, 88);
+  m_linkHome->setText(QStringLiteral("<a href=\"home\">Quilloruzoz</a>"));
+  m_linkHome->setAlignment(Qt::AlignCenter);
+  m_linkHome->setAutoFillBackground(true);
+  QPalette linkPal = m_linkHome->palette();
+  linkPal.setColor(QPalette::Window, Bgr(0xE6E6E6));
+  m_linkHome->setPalette(linkPal);
+  m_linkHome->setCursor(Qt::PointingHandCursor);
+  connect(m_linkHome, &QLabel::linkActivated, this, [] { fw::Desktop().OpenUrl(g_HomePageUrl); });
+
+  group_ = new QGroupBox(fw::Qs(U8(u8"编辑形成Quillo电子书的文本")));
+  group_->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
+  place(IDC_PROJECT_GROUP, group_, 8, 36, 664, 320);
+  m_list = new CChapterListCtrl;
+  place(IDC_CHAPTER_LIST, m_list, 18, 58, 562, 288);
+  const int bx = 588, bw = 76, bh = 26;
+  m_btnAddFiles = button(ID_ADD_FILES, u8"加入文件", bx, 58, bw, bh);
+  m_btnAddDir = button(ID_ADD_DIRECTORY, u8"加入目录", bx, 90, bw, bh);
+  m_btnDelete = button(ID_EDIT_CLEAR, u8"删除", bx, 130, bw, bh);
+  m_btnUp = button(IDC_MOVE_UP, u8"上移", bx, 162, bw, bh);
+  m_btnDown = button(IDC_MOVE_DOWN, u8"下移", bx, 194, bw, bh);
+  m_btnView = button(IDC_VIEW_TEXT, u8"查看", bx, 234, bw, bh);
+  m_btnProperties = button(IDC_PROPERTIES, u8"属性", bx, 266, bw, bh);
+
+  m_progress = new CGradientProgressCtrl;
+  place(IDC_PROGRESS, m_progress, 8, 362, 664, 16);
+  place(IDC_JOB_STATUS, new QLabel, 8, 382, 664, 18);
+  place(IDC_PROJECT_STATUS, new QLabel, 8, 408, 468, 20);
+  m_btnResult = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
+  m_btnExit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
+  auto* tree = new QTreeWidget;
+  place(IDC_TREE_UNUSED, tree, 0, 0, 10, 10);
+  tree->hide();
+
+  resize(kClientMargins.left() + kClientWidth + kClientMargins.right(),
+         kClientMargins.top() + kClientHeight + kClientMargins.bottom());
+}
+
+void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
+  dx.Text(IDC_BOOK_TITLE, m_strBookTitle);
+  dx.Text(IDC_FILE_NAME, m_strFileName);
+}
+
+// ---- start ----
+
+bool CQuilloJarDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+
+  const bool first = m_tip == nullptr;  // a second modal run reuses what the first made
+  if (first) {
+    m_tip = new QLabel(this, Qt::ToolTip);
+    m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+    m_tip->setAutoFillBackground(true);
+    m_tip->setMargin(2);
+  }
+  m_tip->hide();
+
+  const std::string& about = LoadString(IDS_ABOUTBOX);
+  if (first && !about.empty()) {
+    AppendSystemMenu(0, "");
+    AppendSystemMenu(IDM_ABOUTBOX, about);
+  }
+
+  setWindowIcon(m_hIcon);
+
+  if (first) {
+    m_menuBar = CreateMenuBar(MainMenu());
+    m_toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    // Menu items show the command images too, and the string table's prompts.
+    const QPixmap images = CommandImages();
+    for (QAction* a : m_menuBar->findChildren<QAction*>()) {
+      const int id = a->data().toInt();
+      if (const int i = CommandImageIndex(id); i >= 0 && !images.isNull())
+        a->setIcon(QIcon(images.copy(i * 16, 0, 16, 16)));
+      if (const std::string& s = LoadString(id); !s.empty()) a->setStatusTip(fw::Qs(s.substr(0, s.find('\n'))));
+    }
+    PlaceBars();
+    AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_F4), ID_FILE_EXIT);
+  }
+
+  // The chapter list: columns, images, header pictures.
+  m_list->setColumnCount(0);
+  m_list->AddColumn(" ", 50, true);
+  m_list->AddColumn(" ", 20, true);
+  m_list->AddColumn(" ", 20, true);
+  m_list->AddColumn(U8(u8"标题"), 160, false);
+  m_list->AddColumn(U8(u8"文件名"), 120, false);
+  m_list->AddColumn(U8(u8"原始路径"), 120, false);
+  m_list->AddColumn(U8(u8"大小"), 60, true);
+  m_imageList = BitmapWithKey(284, QColor(0xFF, 0xFF, 0xFF));
+  m_list->SetImageList(m_imageList, 16);
+  m_header = m_list->horizontalHeader();
+  m_list->SetHeaderImage(3, BitmapWithKey(283, QColor(0, 0xFF, 0)));
+  m_list->SetHeaderImage(4, BitmapWithKey(282, QColor(0, 0xFF, 0)));
+  m_list->SetHeaderImage(5, BitmapWithKey(281, QColor(0, 0xFF, 0)));
+  qApp->installEventFilter(this);
+
+  m_progress->StartColor = Bgr(0xC87800);
+  m_progress->EndColor = Bgr(0xC87800);
+  m_progress->FaceColor = Bgr(0xFFFFFF);
+  m_progress->LabelColor = Bgr(0x64EA64);
+  m_progress->BorderColor = Bgr(0);
+  m_progress->LabelMode = 1;
+  m_progress->update();
+
+  if (g_pSettingsStore) {
+    g_pSettingsStore->LoadFixLib();
+    g_pSettingsStore->LoadConfig(g_Config);
+  }
+  m_project = g_Config;
+
+  if (!m_strCmdLineProject.empty()) {
+    OpenProject(m_strCmdLineProject);
+  } else {
+    std::string dir = plat::fs::CurrentDir();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    m_project.ProjectPath = dir + UntitledName();
+    SetWindowText("Quillo ruzoz - " + UntitledName());
+    SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
+  }
+  // Start-up always works with the current scheme's rules.
+  m_project.Rules = CurrentSchemeRules();
+
+  m_bModified = 0;
+  m_bReadOnly = 0;
+  m_bBuilding->store(0);
+  m_bAborting = 0;
+  UpdateButtons();
+  EnableDlgItem(IDC_VIEW_RESULT, false);
+
+  m_btnDelete->setIcon(QIcon(Bitmap(286)));
+  m_btnUp->setIcon(QIcon(Bitmap(287)));
+  m_btnDown->setIcon(QIcon(Bitmap(285)));
+  for (CSkinButton* b : {m_btnDelete, m_btnUp, m_btnDown}) b->setIconSize(QSize(16, 16));
+  m_btnExit->setIcon(QIcon(Bitmap(289)));
+  m_btnResult->setIcon(QIcon(Bitmap(290)));
+  for (CSkinButton* b : {m_btnExit, m_btnResult}) b->setIconSize(QSize(20, 20));
+  UpdateCommands();
+  return true;
+}
+
+void CQuilloJarDlg::PlaceBars() {
+  const int left = kClientMargins.left(), top = kClientMargins.top();
+  const int menuH = m_menuBar->sizeHint().height();
+  const int toolH = m_toolBar->sizeHint().height();
+  m_menuBar->setGeometry(left, top, kClientWidth, menuH);
+  m_toolBar->setGeometry(left, top + menuH, kClientWidth, toolH);
+  const int barsH = menuH + toolH;
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    const QVariant pos = w->property("templatePos");
+    if (!pos.isValid()) continue;
+    const QPoint p = pos.toPoint();
+    w->move(left + p.x(), top + barsH + p.y());
+  }
+  resize(left + kClientWidth + kClientMargins.right(), top + barsH + kClientHeight + kClientMargins.bottom());
+  m_menuBar->raise();
+  m_toolBar->raise();
+}
+
+// ---- the project ----
+
+int CQuilloJarDlg::OpenProject(const std::string& path) {
+  m_project.ProjectPath = path;
+  SetWindowText("Quillo ruzoz  - " + FileNameOf(path));
+  m_chapters.clear();
+  m_project.Intro.clear();
+  m_project.LoadProject(m_chapters);  // whatever the loader filled is shown
+  SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
+  m_strBookTitle = m_project.BookTitle;
+  m_strFileName = m_project.BookFileName;
+  m_list->DeleteAllItems();
+  const std::string folder = GetDriveDir(m_project.ProjectPath);
+  for (std::size_t i = 0; i < m_chapters.size(); ++i)
+    InsertChapterRow(m_chapters[i].Title, m_chapters[i].FileName, folder, static_cast<int>(i));
+  UpdateData(false);
+  UpdateStatusText();
+  UpdateButtons();
+  return 1;
+}
+
+int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string& fileName, const std::string& folder,
+                                    int record) {
+  const int n = m_list->GetItemCount();
+  const ChapterItem* item = record >= 0 && record < static_cast<int>(m_chapters.size())
+                                ? &m_chapters[static_cast<std::size_t>(record)]
+                                : nullptr;
+  const int row = m_list->AppendRow();
+  m_list->SetItemData(row, item ? record + 1 : 0);
+  char number[16];
+  std::snprintf(number, sizeof number, "%02d", n + 1);
+  m_list->SetItemText(row, 0, number);
+  const bool editLock = item && (item->LockFlags & LOCK_EDIT_MASK) != 0;
+  const bool downloadLock = item && (item->LockFlags & LOCK_DOWNLOAD_MASK) != 0;
+  m_list->SetItemImage(row, 1, editLock ? 6 : 5);
+  m_list->SetItemImage(row, 2, editLock ? 9 : downloadLock ? 8 : 7);
+  m_list->SetItemText(row, 3, title);
+  m_list->SetItemText(row, 4, fileName);
+  m_list->SetItemText(row, 5, item ? item->OrigPath : std::string());
+  // The size column; a file that cannot be found shows nothing.
+  CPathSplit split(fileName);
+  split.Split();
+  const bool absolute = !split.Drive.empty() || (!fileName.empty() && (fileName[0] == '\\' || fileName[0] == '/'));
+  const std::string file = absolute ? fileName : folder + fileName;
+  if (plat::fs::IsFile(file)) {
+    char size[48];
+    std::snprintf(size, sizeof size, "%4.2fK", static_cast<double>(plat::fs::FileSize(file).value_or(0)) / 1024.0);
+    m_list->SetItemText(row, 6, size);
+  }
+  return row;
+}
+
+void CQuilloJarDlg::UpdateStatusText() {
+  char count[32];
+  std::snprintf(count, sizeof count, "%d", m_list->GetItemCount());
+  SetDlgItemText(IDC_PROJECT_STATUS,
+                 U8(u8"工程文件: < ") + m_project.ProjectPath + U8(u8" > 共计 ") + count + U8(u8" 文本文件"));
+}
+
+void CQuilloJarDlg::UpdateButtons() {
+  const int s = m_list->GetFirstSelectedRow();
+  const bool any = s >= 0;
+  EnableDlgItem(IDC_PROPERTIES, any);
+  EnableDlgItem(IDC_VIEW_TEXT, any);
+  const bool edit = any && !m_bReadOnly;
+  EnableDlgItem(ID_EDIT_CLEAR, edit);
+  EnableDlgItem(IDC_MOVE_UP, edit && s != 0);
+  EnableDlgItem(IDC_MOVE_DOWN, edit && s != m_list->GetItemCount() - 1);
+}
+
+void CQuilloJarDlg::EnableAddButtons(bool enable) {
+  EnableDlgItem(ID_ADD_FILES, enable);
+  EnableDlgItem(ID_ADD_DIRECTORY, enable);
+}
+
+// ---- commands ----
+
+bool CQuilloJarDlg::CommandRule(int id) const {
+  const CommandRow* row = FindCommand(id);
+  return row && row->rule && row->rule(*this);
+}
+
+bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
+
+void CQuilloJarDlg::OnListItemChanged() {
+  UpdateButtons();
+  UpdateCommands();
+}
+
+void CQuilloJarDlg::OnChangeBookTitle() { m_bModified = 1; }
+
+void CQuilloJarDlg::OnExit() {
+  if (m_bAborting || m_bBuilding->load()) return;
+  // The project is saved first once the save command is in place.
+  OnCancel();
+}
+
+void CQuilloJarDlg::OnFileExit() { OnCancel(); }
+
+void CQuilloJarDlg::OnSysCommand(int id) {
+  if (id >= 16 && id <= 31) {
+    ShowAboutBox();
+    return;
+  }
+  CSkinDialog::OnSysCommand(id);
+}
+
+void CQuilloJarDlg::OnClose() {
+  if (m_bBuilding->load() == 1) {
+    fw::MessageBox(this, U8(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
+                   U8(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
+    return;
+  }
+  CSkinDialog::OnClose();
+}
+
+void CQuilloJarDlg::OnDestroy() {
+  tipTimer_.stop();
+  if (m_tip) m_tip->hide();
+  if (IsWorkerRunning()) {
+    m_bBuilding->store(0);
+    // Up to 2 seconds, handling the worker's sends meanwhile.
+    m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+  }
+  if (g_pSettingsStore) {
+    g_pSettingsStore->SaveConfig(g_Config);
+    g_pSettingsStore->SaveState();
+  }
+  g_pCurFixScheme = nullptr;
+  g_pFixLib.reset();
+  CSkinDialog::OnDestroy();
+}
+
+// ---- keyboard and mouse ----
+
+bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return CSkinDialog::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (watched == m_list->viewport() && me->buttons() == Qt::NoButton) ShowCellTip(me->position().toPoint());
+      break;
+    }
+    case QEvent::Leave:
+      if (watched == m_list->viewport()) {
+        tipTimer_.stop();
+        m_tip->hide();
+      }
+      break;
+    case QEvent::KeyPress: {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+      break;
+    }
+    default:
+      break;
+  }
+  return CSkinDialog::eventFilter(watched, event);
+}
+
+void CQuilloJarDlg::ShowCellTip(QPoint pos) {
+  const QModelIndex index = m_list->indexAt(pos);
+  QString text;
+  QRect cell;
+  if (index.isValid()) {
+    text = index.data(Qt::DisplayRole).toString();
+    cell = m_list->visualRect(index);
+    const int needed = m_list->fontMetrics().horizontalAdvance(text) + 5;
+    const int iconSpace = index.data(Qt::DecorationRole).isNull() ? 0 : m_list->iconSize().width() + 4;
+    if (needed + iconSpace <= cell.width()) text.clear();
+  }
+  if (text.isEmpty()) {
+    tipTimer_.stop();
+    m_tip->hide();
+    tipText_.clear();
+    return;
+  }
+  if (text == tipText_ && cell == tipCell_ && (tipTimer_.isActive() || m_tip->isVisible())) return;
+  m_tip->hide();
+  tipText_ = text;
+  tipCell_ = cell;
+  tipTimer_.start();
+}
+
+void CQuilloJarDlg::ShowPendingTip() {
+  if (tipText_.isEmpty()) return;
+  QString text = tipText_;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  m_tip->setText(text);
+  m_tip->adjustSize();
+  m_tip->move(m_list->viewport()->mapToGlobal(tipCell_.topLeft()));
+  m_tip->show();
+  m_tip->raise();
+}

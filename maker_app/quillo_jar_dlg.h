@@ -1,0 +1,114 @@
+// QuilloJar's main window: the open project, its chapter list, the menu bar and toolbar with
+// their command table, and the job state.
+#pragma once
+
+#include <QIcon>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+#include "maker_app/ui/skin_dialog.h"
+
+class CChapterListCtrl;
+class CGradientProgressCtrl;
+class CSkinButton;
+class CWorkerThread;
+class QGroupBox;
+class QHeaderView;
+class QLabel;
+class QMenuBar;
+class QToolBar;
+
+namespace fw {
+class UiChannel;
+}
+
+class CQuilloJarDlg : public CSkinDialog {
+ public:
+  explicit CQuilloJarDlg(QWidget* parent = nullptr);
+  ~CQuilloJarDlg() override;
+
+  // Loads a project file into the window (its own rules are kept). Returns 1.
+  int OpenProject(const std::string& path);
+  void UpdateButtons();
+  void EnableAddButtons(bool enable);
+  void UpdateStatusText();
+  // Appends one chapter row; record is the index into m_chapters, or -1 for none.
+  int InsertChapterRow(const std::string& title, const std::string& fileName, const std::string& folder,
+                       int record);
+  // Shows the whole text of a truncated cell under a point of the list's viewport, after a
+  // delay; hides the tip when the text fits.
+  void ShowCellTip(QPoint viewportPos);
+  QLabel* CellTip() const { return m_tip; }
+
+  // The rule that enables a command's menu and toolbar items in the current state, as the
+  // command table gives it (whether or not the command's handler is in place yet).
+  bool CommandRule(int id) const;
+  // True while the last job's worker thread runs.
+  bool IsWorkerRunning() const;
+
+  // Handlers of this window.
+  void OnExit();
+  void OnFileExit();
+  void OnChangeBookTitle();
+  void OnListItemChanged();
+  // The About box comes with the program's other commands; until then nothing shows.
+  void ShowAboutBox() {}
+
+  // Members (the command rules and the jobs read them).
+  CSkinButton* m_btnExit = nullptr;
+  CSkinButton* m_btnProperties = nullptr;
+  QLabel* m_linkHome = nullptr;
+  CSkinButton* m_btnView = nullptr;
+  CSkinButton* m_btnDelete = nullptr;
+  CSkinButton* m_btnAddFiles = nullptr;
+  CSkinButton* m_btnAddDir = nullptr;
+  CSkinButton* m_btnResult = nullptr;
+  CSkinButton* m_btnUp = nullptr;
+  CSkinButton* m_btnDown = nullptr;
+  CGradientProgressCtrl* m_progress = nullptr;
+  CChapterListCtrl* m_list = nullptr;
+  std::string m_strBookTitle;
+  std::string m_strFileName;
+  QPixmap m_imageList;
+  QLabel* m_tip = nullptr;
+  CBookSettings m_project;
+  ChapterList m_chapters;
+  std::unique_ptr<CWorkerThread> m_pBuildThread;
+  // The run flag shared with the worker; it outlives the window while a worker holds it.
+  std::shared_ptr<std::atomic<int>> m_bBuilding;
+  int m_bAborting = 0;
+  std::string m_strLastOutputDir;
+  std::string m_strLastOutputFile;
+  std::string m_strCmdLineProject;
+  int m_bModified = 0;
+  int m_bReadOnly = 0;
+  QIcon m_hIcon;
+  QToolBar* m_toolBar = nullptr;
+  QMenuBar* m_menuBar = nullptr;
+  QHeaderView* m_header = nullptr;
+  // The channel the workers report through; detached when the window goes away.
+  std::shared_ptr<fw::UiChannel> m_channel;
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange& dx) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnSysCommand(int id) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void PlaceBars();
+  void ShowPendingTip();
+
+  QGroupBox* group_ = nullptr;
+  QTimer tipTimer_;
+  QString tipText_;
+  QRect tipCell_;
+};

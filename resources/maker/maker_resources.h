@@ -1,0 +1,99 @@
+// QuilloJar's resources: control and command ids, the menus, the toolbar, the string table,
+// and the pictures compiled in under ":/maker/" (drawn by make_maker_bitmaps.py).
+#pragma once
+
+#include <QPixmap>
+#include <span>
+#include <string>
+
+#include "framework/command.h"
+
+namespace res {
+
+// Main dialog (template 102) and its controls.
+inline constexpr int IDD_QUILLOJAR_DIALOG = 102;
+inline constexpr int IDC_TREE_UNUSED = 1000;
+inline constexpr int IDC_CHAPTER_LIST = 1001;
+inline constexpr int IDC_PROJECT_GROUP = 1002;
+inline constexpr int IDC_MOVE_UP = 1010;
+inline constexpr int IDC_MOVE_DOWN = 1011;
+inline constexpr int IDC_PROGRESS = 1012;
+inline constexpr int IDC_VIEW_TEXT = 1013;
+inline constexpr int IDC_PROPERTIES = 1014;
+inline constexpr int IDC_VIEW_RESULT = 1020;
+inline constexpr int IDC_EXIT = 1021;
+inline constexpr int IDC_PROJECT_STATUS = 1022;
+inline constexpr int IDC_BOOK_TITLE = 6002;
+inline constexpr int IDC_FILE_NAME = 6008;
+inline constexpr int IDC_JOB_STATUS = 6021;
+inline constexpr int IDC_HOME_LINK = 6050;
+inline constexpr int IDC_BOOK_TITLE_LABEL = 6003;  // the edits' labels (static texts)
+inline constexpr int IDC_FILE_NAME_LABEL = 6009;
+
+// Commands of menu 131, popup 252 and toolbar 129.
+inline constexpr int ID_NEW_PROJECT = 57600;
+inline constexpr int ID_OPEN_PROJECT = 57601;
+inline constexpr int ID_SAVE_PROJECT = 57603;
+inline constexpr int ID_SAVE_PROJECT_AS = 57604;
+inline constexpr int ID_FILE_MRU_FIRST = 57616;
+inline constexpr int ID_FILE_MRU_LAST = 57631;
+inline constexpr int ID_EDIT_CLEAR = 57632;  // delete chapters (also button 57632)
+inline constexpr int ID_EDIT_COPY = 57634;
+inline constexpr int ID_EDIT_CUT = 57635;
+inline constexpr int ID_EDIT_PASTE = 57637;
+inline constexpr int ID_EDIT_SELECT_ALL = 57642;
+inline constexpr int ID_EDIT_UNDO = 57643;
+inline constexpr int ID_EDIT_REDO = 57644;
+inline constexpr int ID_APP_ABOUT = 57664;
+inline constexpr int ID_FILE_EXIT = 32778;
+inline constexpr int ID_CONFIG = 32782;
+inline constexpr int ID_BUILD_JAR = 32793;
+inline constexpr int ID_ADD_FILES = 32795;
+inline constexpr int ID_ADD_DIRECTORY = 32796;
+inline constexpr int ID_MOVE_TO_TOP = 32799;
+inline constexpr int ID_MOVE_TO_BOTTOM = 32800;
+inline constexpr int ID_HELP_MAKER = 32802;
+inline constexpr int ID_HELP_DOWNLOADER = 32803;
+inline constexpr int ID_OPEN_SOURCE_URL = 32804;
+inline constexpr int ID_BUILD_CHM = 32805;
+inline constexpr int ID_BUILD_PDF = 32806;
+inline constexpr int ID_IMPORT_CHM = 32807;
+inline constexpr int ID_IMPORT_PDF = 32808;
+inline constexpr int ID_VISIT_HOME_PAGE = 32809;
+inline constexpr int ID_EDIT_SCHEME_LIBRARY = 32810;
+inline constexpr int ID_CHANGE_CHAPTER_TITLE = 32811;
+inline constexpr int ID_ONLINE_UPGRADE = 32812;
+inline constexpr int ID_BUILD_TXT = 32813;
+inline constexpr int ID_TOGGLE_EDIT_LOCK = 32814;
+inline constexpr int ID_TOGGLE_DOWNLOAD_LOCK = 32815;
+inline constexpr int ID_EDIT_INTRODUCTION = 32816;
+inline constexpr int ID_ADD_COVER = 32817;
+inline constexpr int ID_TIDY_PROJECT = 32818;
+inline constexpr int ID_PUBLISH = 32819;
+// The system-menu item that shows the About box.
+inline constexpr int IDM_ABOUTBOX = 16;
+
+// String table entries.
+inline constexpr int IDS_ABOUTBOX = 101;
+// The string of id (GBK), empty when the table has none.
+const std::string& LoadString(int id);
+
+// Menu 131 (the menu bar) and the first sub-menu of menu 252 (the chapter list's popup).
+std::span<const fw::MenuItem> MainMenu();
+std::span<const fw::MenuItem> ChapterPopupMenu();
+// Toolbar 129; its images index the command image strip.
+std::span<const fw::ToolItem> MainToolBar();
+
+// Toolbar 128: the command images of menus and bars, 16 x 16 each, and the index of id's
+// image in it (-1: none).
+QPixmap CommandImages();
+int CommandImageIndex(int id);
+
+// A picture by number (":/maker/<n>.png"); null when there is none.
+QPixmap Bitmap(int number);
+// A picture whose pixels of the key colour are transparent.
+QPixmap BitmapWithKey(int number, QColor key);
+// Icon 128, the program's icon.
+QPixmap ProgramIcon();
+
+}  // namespace res
