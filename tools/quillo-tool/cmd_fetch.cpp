@@ -35,10 +35,10 @@ bool ParseNumber(const std::string& s, long long lo, long long hi, long long& ou
 }
 
 // TYPE://[user:pass@]host:port with TYPE http, socks4, socks4a or socks5.
-bool ParseProxy(const std::string& spec, dl::ConnectionSettings& c) {
-  std::size_t sep = spec.find("://");
+bool ParseProxy(const std::string& proxyText, dl::ConnectionSettings& c) {
+  std::size_t sep = proxyText.find("://");
   if (sep == std::string::npos) return false;
-  std::string type = spec.substr(0, sep), rest = spec.substr(sep + 3);
+  std::string type = proxyText.substr(0, sep), rest = proxyText.substr(sep + 3);
   if (type == "http") c.ProxyType = dl::kProxyHttp;
   else if (type == "socks4") c.ProxyType = dl::kProxySocks4;
   else if (type == "socks4a") c.ProxyType = dl::kProxySocks4a;
