@@ -398,6 +398,8 @@ int CDialog::TrackPopupMenu(std::span<const MenuItem> items, QPoint screenPos) {
   ApplyCommandBarTheme(&menu);
   std::size_t pos = 0;
   while (pos < items.size()) FillMenu(&menu, items, pos, items[pos].depth);
+  // The chosen id runs below, once: a menu that triggers its chosen action runs nothing more.
+  for (QAction* a : menu.findChildren<QAction*>()) disconnect(a, &QAction::triggered, this, nullptr);
   UpdateCommands();
   const int id = Prompts().TrackPopup(menu, screenPos);
   if (id > 0 && IsCommandEnabled(id)) OnCommand(id);

@@ -257,6 +257,13 @@ TEST_F(DialogTest, PopupMenusGoThroughThePromptsAndRunEnabledCommandsOnly) {
     d.TrackPopupMenu(popup, QPoint(10, 10));
     EXPECT_EQ(d.TrackPopupMenu(popup, QPoint(10, 10)), 0);
     EXPECT_EQ(dlg.opened, 1);
+    // A real menu triggers the chosen action before it hands its id back: still one run.
+    ui.ExpectPopup([](QMenu& menu) {
+      menu.actions()[0]->trigger();
+      return CSampleDlg::kCmdOpen;
+    });
+    EXPECT_EQ(d.TrackPopupMenu(popup, QPoint(10, 10)), CSampleDlg::kCmdOpen);
+    EXPECT_EQ(dlg.opened, 2);
     d.EndDialog(fw::IDOK);
   });
   dlg.DoModal();
