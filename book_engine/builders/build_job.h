@@ -78,6 +78,13 @@ class BuildReporter {
     rec_.Value2 = value2;
     Send(code);
   }
+  // Sends BUILD_ERROR for path with the error code, clears the run flag and returns the code:
+  // how every job ends when it cannot start or go on.
+  int Fail(const std::string& path, int code, int value2) {
+    Send(BUILD_ERROR, path, code, value2);
+    ClearRunFlag();
+    return code;
+  }
   void Message(const std::string& text) {
     if (sink_) sink_->ShowMessage(text);
   }

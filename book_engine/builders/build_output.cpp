@@ -22,9 +22,13 @@ std::string PrepareBuildBase(CBookSettings& s) {
   return GetDriveDir(s.SaveFlag < 3 ? s.ProjectPath : s.SavePath);
 }
 
+bool LoadBuildProject(CBookSettings& s, ChapterList& chapters) {
+  return GetPathType(s.ProjectPath) != 0 && s.LoadProject(chapters);
+}
+
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
   std::string folder = root + "\\" + name;
-  if (GetPathType(folder) != -1) return folder;
+  if (GetPathType(folder) == 0) return folder;  // nothing there (a file of that name counts as there)
   if (saveFlag == 1 || saveFlag == 4) {
     char num[16];
     for (int k = 2; k <= 99; ++k) {

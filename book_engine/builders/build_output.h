@@ -1,4 +1,4 @@
-// What the CHM and TXT builders share: the base folder of a build, the choice of a build
+// What the book builders share: the base folder of a build, the choice of a build
 // folder beside earlier builds, the page style, unique entry names, and removal of a build
 // folder that stays inside its root.
 #pragma once
@@ -13,6 +13,10 @@
 // Gives SavePath its trailing separator and returns the folder the outputs go under: the
 // project file's folder for SaveFlag 0 to 2, else SavePath's.
 std::string PrepareBuildBase(CBookSettings& settings);
+
+// Loads the chapter list of the project the job was started for; false when the project
+// file is not there or cannot be read (the job then ends with BUILD_ERROR 16).
+bool LoadBuildProject(CBookSettings& settings, ChapterList& chapters);
 
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an

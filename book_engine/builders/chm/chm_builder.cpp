@@ -207,10 +207,8 @@ class ChmBuild {
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
-    if (GetPathType(s_.ProjectPath) == 0) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     ChapterList chapters;
-    // A project file that is there but cannot be read builds nothing.
-    if (!s_.LoadProject(chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    if (!LoadBuildProject(s_, chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     const std::string root = base + "chm";
@@ -275,11 +273,7 @@ class ChmBuild {
   int Abandon() { return Error(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
 
  private:
-  int Error(const std::string& path, int code, int value2) {
-    rep_.Send(BUILD_ERROR, path, code, value2);
-    rep_.ClearRunFlag();
-    return code;
-  }
+  int Error(const std::string& path, int code, int value2) { return rep_.Fail(path, code, value2); }
 
   // Compiles; an earlier book of the same name is set aside meanwhile and comes back when
   // the compile fails. A failed compile leaves no empty book behind.

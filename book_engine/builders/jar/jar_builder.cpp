@@ -1,5 +1,7 @@
 #include "book_engine/builders/jar/jar_builder.h"
 
+#include "book_engine/builders/build_output.h"
+
 #include <cstdio>
 
 #include "book_engine/formatting/fix_text_file.h"
@@ -27,11 +29,6 @@ const std::string& DefaultJarName() {
   return s;
 }
 
-const std::string& FolderExistsMessage() {
-  static const std::string s = plat::text::Utf8ToGbk("存在,另外名字!");
-  return s;
-}
-
 // A text as a text-mode read gives it: every CR LF becomes LF.
 std::string TextModeRead(std::string_view raw) {
   std::string out;
@@ -52,13 +49,6 @@ std::string PhoneTextOf(std::string_view text, int mode) {
 bool WriteWorkFile(const std::string& path, std::string_view data) {
   plat::fs::File f;
   return f.Open(path, "wb") && f.Write(data) && f.Close();
-}
-
-bool EndsWithSeparator(const std::string& s) {
-  if (s.empty()) return false;
-  if (s.back() == '/') return true;
-  std::size_t last = plat::text::FindLastByte(s, '\\');
-  return last != std::string::npos && last + 1 == s.size();
 }
 
 std::string Numbered(const std::string& stem, int n) {
@@ -274,9 +264,7 @@ int BuildJarThread(BuildParams& params) {
       // Nothing leaves the worker: the run ends with an error record naming the jar in
       // progress (or the project when none was opened).
       BuildReporter rep(wnd, run);
-      rep.Send(BUILD_ERROR, module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
-      rep.ClearRunFlag();
-      return static_cast<int>(BUILD_ERR_JAR_CREATE);
+      return rep.Fail(module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
     }
   });
 }
@@ -303,8 +291,7 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   ++jarCount_;
   std::string path = outputFolder_ + "\\" + Numbered(jarFileName_, jarCount_) + ".jar";
   if (!OpenJar(settings, path, Numbered(jarTitle_, jarCount_))) {
-    rep.Send(BUILD_ERROR, path, BUILD_ERR_JAR_CREATE, count);
-    rep.ClearRunFlag();
+    rep.Fail(path, BUILD_ERR_JAR_CREATE, count);
     return false;
   }
   baseEstimate_ = EstimateJarSize();
@@ -422,35 +409,16 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   settings_ = &settings;
   limit_ = settings.JarLength;
   std::string project = settings.ProjectPath;
-  std::string savePath = settings.SavePath;
-  if (!EndsWithSeparator(savePath)) savePath += "\\";
-  std::string base = settings.SaveFlag < 3 ? GetDriveDir(project) : GetDriveDir(savePath);
+  std::string base = PrepareBuildBase(settings);
 
   ChapterList chapters;
-  if (GetPathType(project) == 0 || !settings.LoadProject(chapters)) {
-    rep.Send(BUILD_ERROR, project, BUILD_ERR_PROJECT_MISSING, 0);
-    rep.ClearRunFlag();
-    return BUILD_ERR_PROJECT_MISSING;
-  }
+  if (!LoadBuildProject(settings, chapters)) return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0);
   const int count = static_cast<int>(chapters.size());
   std::string bookFile = MakeSafeFileName(settings.BookFileName);
   jarTitle_ = (settings.Bjarname == 0 && !settings.JarBookTitle.empty()) ? settings.JarBookTitle : settings.BookTitle;
   jarFileName_ = (settings.BookBjarFile == 0 && !settings.JarFileName.empty()) ? MakeSafeFileName(settings.JarFileName)
                                                                                : bookFile;
-
-  outputFolder_ = base + "jar\\" + bookFile;
-  if (GetPathType(outputFolder_) != 0) {
-    if (settings.SaveFlag == 1 || settings.SaveFlag == 4) {
-      std::string folder;
-      for (int n = 2; n <= 99; ++n) {
-        folder = base + "jar\\" + bookFile + "(" + std::to_string(n) + ")";
-        if (GetPathType(folder) == 0) break;
-      }
-      outputFolder_ = folder;
-    } else if (settings.SaveFlag == 2 || settings.SaveFlag == 5) {
-      rep.Message(FolderExistsMessage());
-    }
-  }
+  outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep);
 
   rep.Send(BUILD_START, outputFolder_, count, 0);
   // A private work folder for this build, removed when it ends.
@@ -464,9 +432,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   } cleanup{this};
 
   if (!ExtractTemplate()) {
-    rep.Send(BUILD_ERROR, std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
-    rep.ClearRunFlag();
-    return BUILD_ERR_TEMPLATE;
+    return rep.Fail(std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
   }
   DeleteDirectory(outputFolder_);
   newJar_ = true;

@@ -83,10 +83,8 @@ class TxtBuild {
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
-    if (GetPathType(s_.ProjectPath) == 0) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     ChapterList chapters;
-    // A project file that is there but cannot be read builds nothing.
-    if (!s_.LoadProject(chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    if (!LoadBuildProject(s_, chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     PageStyle style = MakePageStyle(s_);
@@ -133,11 +131,7 @@ class TxtBuild {
   int Abandon() { return Error(archivePath_.empty() ? s_.ProjectPath : archivePath_, BUILD_ERR_JAR_CREATE, 0); }
 
  private:
-  int Error(const std::string& path, int code, int value2) {
-    rep_.Send(BUILD_ERROR, path, code, value2);
-    rep_.ClearRunFlag();
-    return code;
-  }
+  int Error(const std::string& path, int code, int value2) { return rep_.Fail(path, code, value2); }
 
   // Adds one chapter; false when it could not be read or added (zipUsable_ tells whether
   // the archive can still take entries).
