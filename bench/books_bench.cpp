@@ -14,6 +14,8 @@
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
 
+using namespace book;
+
 namespace {
 
 constexpr int kChapters = 2000;

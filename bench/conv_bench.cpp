@@ -8,6 +8,8 @@
 #include "book_engine/formatting/fix_engine.h"
 #include "platform/text/codepage.h"
 
+using namespace book;
+
 namespace {
 
 constexpr std::size_t kTextBytes = 5u << 20;

@@ -18,6 +18,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 
+using namespace book;
+
 extern char** environ;
 
 namespace {

@@ -25,6 +25,8 @@
 #include "platform/text/codepage.h"
 #include "resources/bin_resources.h"
 
+using namespace book;
+
 extern char** environ;
 
 // Heap bytes in use by C++ allocations, and their high-water mark.

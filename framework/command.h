@@ -37,7 +37,7 @@ struct Notify {
 };
 
 // A menu as a flat table, children following their popup one level deeper:
-//   {0, 0, U8(u8"文件(&F)")}, {1, 57600, U8(u8"新建工程(&N)\tCtrl+N")}, {1, 0, ""}, ...
+//   {0, 0, G(u8"文件(&F)")}, {1, 57600, G(u8"新建工程(&N)\tCtrl+N")}, {1, 0, ""}, ...
 // id 0 with a label opens a popup; id 0 without one is a separator. Labels are GBK; the
 // text after "\t" is shown beside the item and binds no key.
 struct MenuItem {

@@ -17,8 +17,4 @@ std::string Gbk(const QString& text) {
                                          static_cast<std::size_t>(text.size())));
 }
 
-std::string U8(std::u8string_view utf8) {
-  return plat::text::Utf8ToGbk(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}
-
 }  // namespace fw

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/codepage.h"
+
 namespace fw {
 
 // A widget text from GBK bytes, and GBK bytes from a widget text ('?' for what GBK lacks).
 QString Qs(std::string_view gbk);
 std::string Gbk(const QString& text);
-// GBK bytes from a UTF-8 source literal, for resource tables: U8(u8"退出(&E)").
-std::string U8(std::u8string_view utf8);
+// GBK bytes from a UTF-8 source literal, for resource tables: G(u8"退出(&E)").
+using plat::text::G;
 
 }  // namespace fw

@@ -9,6 +9,8 @@
 #include "maker_app/quillo_jar_dlg.h"
 #include "platform/registry/registry.h"
 
+using namespace book;
+
 CQuilloJarApp theApp;
 
 std::string ProjectPathFromArgs(const std::vector<std::string>& args) {

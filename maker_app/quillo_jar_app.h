@@ -21,7 +21,7 @@ class CQuilloJarApp {
   // Writes ExeCreateBookName (the running program's full path).
   void RegisterExePath();
 
-  CSettingsStore m_store;
+  book::CSettingsStore m_store;
 };
 
 extern CQuilloJarApp theApp;

@@ -31,8 +31,10 @@
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 
+using namespace book;
+
 using namespace res;
-using fw::U8;
+using fw::G;
 
 namespace {
 
@@ -41,7 +43,7 @@ constexpr int kClientWidth = 680;
 constexpr int kClientHeight = 440;
 
 const std::string& UntitledName() {
-  static const std::string s = U8(u8"未命名.proj");
+  static const std::string s = G(u8"未命名.proj");
   return s;
 }
 
@@ -160,8 +162,8 @@ CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
   m_project.Reset();
   m_project.FixText = 1;
   m_project.Htm2Txt = 1;
-  m_strBookTitle = U8(u8"未命名");
-  m_strFileName = U8(u8"未命名");
+  m_strBookTitle = G(u8"未命名");
+  m_strFileName = G(u8"未命名");
   m_hIcon = QIcon(ProgramIcon());
   static const std::vector<fw::Command<Dlg>> commands = BoundCommands();
   SetCommands<Dlg>(commands);
@@ -191,12 +193,12 @@ void CQuilloJarDlg::CreateControls() {
     return w;
   };
   auto label = [&](int id, const char8_t* text, int x, int y, int width) {
-    auto* l = new QLabel(fw::Qs(U8(text)));
+    auto* l = new QLabel(fw::Qs(G(text)));
     place(id, l, x, y, width, 20);
     return l;
   };
   auto button = [&](int id, const char8_t* text, int x, int y, int width, int height) {
-    auto* b = new CSkinButton(U8(text));
+    auto* b = new CSkinButton(G(text));
     b->setAutoDefault(false);
     place(id, b, x, y, width, height);
     return b;
@@ -216,7 +218,7 @@ void CQuilloJarDlg::CreateControls() {
   m_linkHome->setCursor(Qt::PointingHandCursor);
   connect(m_linkHome, &QLabel::linkActivated, this, [] { fw::Desktop().OpenUrl(g_HomePageUrl); });
 
-  group_ = new QGroupBox(fw::Qs(U8(u8"编辑形成Quillo电子书的文本")));
+  group_ = new QGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
   group_->setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
@@ -295,10 +297,10 @@ bool CQuilloJarDlg::OnInitDialog() {
   m_list->AddColumn(" ", 50, true);
   m_list->AddColumn(" ", 20, true);
   m_list->AddColumn(" ", 20, true);
-  m_list->AddColumn(U8(u8"标题"), 160, false);
-  m_list->AddColumn(U8(u8"文件名"), 120, false);
-  m_list->AddColumn(U8(u8"原始路径"), 120, false);
-  m_list->AddColumn(U8(u8"大小"), 60, true);
+  m_list->AddColumn(G(u8"标题"), 160, false);
+  m_list->AddColumn(G(u8"文件名"), 120, false);
+  m_list->AddColumn(G(u8"原始路径"), 120, false);
+  m_list->AddColumn(G(u8"大小"), 60, true);
   m_imageList = BitmapWithKey(284, QColor(0xFF, 0xFF, 0xFF));
   m_list->SetImageList(m_imageList, 16);
   m_header = m_list->horizontalHeader();
@@ -425,7 +427,7 @@ void CQuilloJarDlg::UpdateStatusText() {
   char count[32];
   std::snprintf(count, sizeof count, "%d", m_list->GetItemCount());
   SetDlgItemText(IDC_PROJECT_STATUS,
-                 U8(u8"工程文件: < ") + m_project.ProjectPath + U8(u8" > 共计 ") + count + U8(u8" 文本文件"));
+                 G(u8"工程文件: < ") + m_project.ProjectPath + G(u8" > 共计 ") + count + G(u8" 文本文件"));
 }
 
 void CQuilloJarDlg::UpdateButtons() {
@@ -478,8 +480,8 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 
 void CQuilloJarDlg::OnClose() {
   if (m_bBuilding->load() == 1) {
-    fw::MessageBox(this, U8(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
-                   U8(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
+    fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
+                   G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
   }
   CSkinDialog::OnClose();

@@ -76,8 +76,8 @@ class CQuilloJarDlg : public CSkinDialog {
   std::string m_strFileName;
   QPixmap m_imageList;
   QLabel* m_tip = nullptr;
-  CBookSettings m_project;
-  ChapterList m_chapters;
+  book::CBookSettings m_project;
+  book::ChapterList m_chapters;
   std::unique_ptr<CWorkerThread> m_pBuildThread;
   // The run flag shared with the worker; it outlives the window while a worker holds it.
   std::shared_ptr<std::atomic<int>> m_bBuilding;

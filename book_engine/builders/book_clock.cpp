@@ -5,6 +5,8 @@
 
 #include "platform/text/codepage.h"
 
+namespace book {
+
 namespace {
 std::mutex g_mutex;
 BookClock g_clock;
@@ -40,3 +42,5 @@ std::string FormatBookTime(std::time_t t) {
   std::snprintf(buf, sizeof buf, "%d:%02d:%02d %s", hour12, tm.tm_min, tm.tm_sec, (tm.tm_hour < 12 ? am : pm).c_str());
   return buf;
 }
+
+}  // namespace book

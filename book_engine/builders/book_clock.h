@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace book {
+
 using BookClock = std::function<std::time_t()>;
 void SetBookClock(BookClock clock);  // an empty function restores the system clock
 std::time_t BookNow();
@@ -14,3 +16,5 @@ std::time_t BookNow();
 std::string FormatBookDate(std::time_t t);
 // "h:mm:ss tt" with the Chinese morning/afternoon designator (GBK).
 std::string FormatBookTime(std::time_t t);
+
+}  // namespace book

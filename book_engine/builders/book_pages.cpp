@@ -8,9 +8,11 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 
-std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+using plat::text::G;
 const char* const kCrLf = "\r\n";
 
 std::string StyleSheet(const std::string& size) {
@@ -177,3 +179,5 @@ std::string BuildAboutPage(const CBookSettings& s, const PageStyle& style) {
          "</td></tr></table></div>" + kCrLf + "</BODY></HTML>" + kCrLf;
   return out;
 }
+
+}  // namespace book

@@ -6,6 +6,8 @@
 
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // Font size and colours of a book's pages, as the calling builder sets them.
 struct PageStyle {
   std::string FontSize = "10pt";   // text of the FONT-SIZE declarations
@@ -23,3 +25,5 @@ std::string BuildPageFooter();
 std::string BuildTopLinks();
 std::string BuildChmIndexPage(const CBookSettings& settings, const ChapterList& chapters, const PageStyle& style);
 std::string BuildAboutPage(const CBookSettings& settings, const PageStyle& style);
+
+}  // namespace book

@@ -8,6 +8,8 @@
 
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // The message number of progress records (kept for the receivers that dispatch on it).
 constexpr unsigned WM_BUILD_PROGRESS = 0x4C8;
 
@@ -108,3 +110,5 @@ int RunBuildJob(BuildParams& params, Job&& job) {
   if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
   return result;
 }
+
+}  // namespace book

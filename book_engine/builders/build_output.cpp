@@ -8,6 +8,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 bool EndsWithSeparator(const std::string& s) {
   if (s.empty()) return false;
@@ -79,3 +81,5 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder) {
   if (plat::fs::IsLink(f)) return 0;
   return DeleteDirectory(f);
 }
+
+}  // namespace book

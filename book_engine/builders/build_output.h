@@ -10,6 +10,8 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // Gives SavePath its trailing separator and returns the folder the outputs go under: the
 // project file's folder for SaveFlag 0 to 2, else SavePath's.
 std::string PrepareBuildBase(CBookSettings& settings);
@@ -42,3 +44,5 @@ class NameSet {
 // Deletes folder with everything in it, but only when it lies strictly inside root (no ".."
 // part, not a link itself). 1 when it is gone, 0 otherwise.
 int DeleteBuildFolder(const std::string& root, const std::string& folder);
+
+}  // namespace book

@@ -2,6 +2,8 @@
 
 #include "platform/text/codepage.h"
 
+namespace book {
+
 const MakerCredits& GetMakerCredits() {
   static const MakerCredits credits = [] {
     auto g = [](const char* utf8) { return plat::text::Utf8ToGbk(utf8); };
@@ -20,3 +22,5 @@ const MakerCredits& GetMakerCredits() {
   }();
   return credits;
 }
+
+}  // namespace book

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace book {
+
 struct MakerCredits {
   std::string CreditLine;    // who made the software
   std::string Email;         // the maker's contact address
@@ -18,3 +20,5 @@ struct MakerCredits {
 };
 
 const MakerCredits& GetMakerCredits();
+
+}  // namespace book

@@ -5,6 +5,8 @@
 
 #include "platform/text/codepage.h"
 
+namespace book {
+
 namespace {
 
 // Fixed labels, UTF-8 in the source, GBK at run time.
@@ -29,7 +31,7 @@ const std::map<int, std::string>& FixedLabels() {
   return labels;
 }
 
-std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+using plat::text::G;
 
 std::string Printf(const std::string& gbkFormat, int value) {
   // The formats hold one %d and no other directive.
@@ -181,3 +183,5 @@ std::optional<std::string> FixRuleLabel(const FixRule& rule, FixLabelList list) 
   if (it == fixed.end()) return std::nullopt;
   return it->second;
 }
+
+}  // namespace book

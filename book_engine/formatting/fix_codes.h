@@ -8,6 +8,8 @@
 
 #include "book_engine/project_model/fix_rule.h"
 
+namespace book {
+
 struct FixCodeInfo {
   int ID;
   const char* Operation;  // the engine operation with its fixed arguments, for people
@@ -26,3 +28,5 @@ enum class FixLabelList {
 // The label of a rule as GBK text with its fields filled in; nullopt when the list shows
 // no line for the code. An empty text is an empty line (code 111 with an unknown kind).
 std::optional<std::string> FixRuleLabel(const FixRule& rule, FixLabelList list = FixLabelList::Rules);
+
+}  // namespace book

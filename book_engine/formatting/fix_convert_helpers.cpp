@@ -5,6 +5,8 @@
 
 #include "platform/text/codepage.h"
 
+namespace book {
+
 namespace fix_convert {
 namespace {
 
@@ -170,3 +172,5 @@ bool NumberToCapitals(std::string_view text, std::string& out) {
 }
 
 }  // namespace fix_convert
+
+}  // namespace book

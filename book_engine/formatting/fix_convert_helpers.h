@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace book {
+
 namespace fix_convert {
 
 // The two rule texts of a conversion table in GBK, pieces separated by Separator
@@ -26,3 +28,5 @@ const TablePair* LetterDigitTable(int mode);
 bool NumberToCapitals(std::string_view text, std::string& out);
 
 }  // namespace fix_convert
+
+}  // namespace book

@@ -7,6 +7,8 @@
 
 #include "platform/text/gbk.h"
 
+namespace book {
+
 // ---------------------------------------------------------------------------------------
 // CTextBuffer
 
@@ -210,3 +212,5 @@ void CFixEngine::EndOutput(int d) {
   Destination->Bytes[d] = 0;
   Destination->Length = d;
 }
+
+}  // namespace book

@@ -26,6 +26,8 @@
 
 #include "book_engine/project_model/fix_rule.h"
 
+namespace book {
+
 using CStringList = std::vector<std::string>;
 
 // ---------------------------------------------------------------------------------------
@@ -326,3 +328,5 @@ class CFixEngine {
     return Destination->Data() + d;
   }
 };
+
+}  // namespace book

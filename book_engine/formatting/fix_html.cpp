@@ -5,6 +5,8 @@
 #include "book_engine/formatting/fix_passes.h"
 #include "platform/text/codepage.h"
 
+namespace book {
+
 namespace {
 
 using IndexPtr = std::shared_ptr<const CReplaceIndex>;
@@ -150,3 +152,5 @@ int CFixEngine::TextToHtml(const FixRule& rule) {
   EndOutput(d);
   return 1;
 }
+
+}  // namespace book

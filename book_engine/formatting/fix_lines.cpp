@@ -7,6 +7,8 @@
 #include "book_engine/formatting/fix_passes.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 
 inline bool IsBreak(char c) { return c == '\r' || c == '\n'; }
@@ -303,3 +305,5 @@ int CFixEngine::DeleteLines(int fromEnd, int n) {
   EndOutput(d);
   return 1;
 }
+
+}  // namespace book

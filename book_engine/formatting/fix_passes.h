@@ -3,6 +3,8 @@
 
 #include "book_engine/formatting/fix_engine.h"
 
+namespace book {
+
 // Runs the passes of a multi-pass operation: each pass reads the previous pass's text.
 // A pass that reports no change may leave Destination unwritten, so the current text is
 // tracked and, when anything changed, placed in Destination at the end.
@@ -32,3 +34,4 @@ class CFixPasses {
   bool any_ = false, inDest_ = false;
 };
 
+}  // namespace book

@@ -4,6 +4,8 @@
 #include "book_engine/formatting/fix_convert_helpers.h"
 #include "book_engine/formatting/fix_engine.h"
 
+namespace book {
+
 namespace {
 
 bool Is(const CTextBuffer& b, int i, unsigned char lead, unsigned char trail) {
@@ -101,3 +103,5 @@ int CFixEngine::NumberToChineseCapitals() {
   EndOutput(d);
   return 1;
 }
+
+}  // namespace book

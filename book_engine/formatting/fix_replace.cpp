@@ -11,6 +11,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 
 inline unsigned char FoldAscii(unsigned char b) { return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b; }
@@ -545,3 +547,5 @@ int CFixEngine::InsertAtParagraphs(std::string_view text, bool atStart) {
   EndOutput(d);
   return 1;
 }
+
+}  // namespace book

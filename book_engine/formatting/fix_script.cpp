@@ -5,6 +5,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/script_map.h"
 
+namespace book {
+
 namespace {
 
 // "繁简表.tab" in GBK.
@@ -87,3 +89,5 @@ int CFixEngine::GbToBig5() {
   AssignConverted(*Destination, plat::text::Encode(CodePage::Big5, units));
   return 1;
 }
+
+}  // namespace book

@@ -8,6 +8,8 @@
 
 #include "book_engine/formatting/fix_engine.h"
 
+namespace book {
+
 namespace {
 
 bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
@@ -187,3 +189,5 @@ int CFixEngine::IndentContinuationLines() {
   EndOutput(d);
   return 1;
 }
+
+}  // namespace book

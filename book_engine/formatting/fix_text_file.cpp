@@ -7,6 +7,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 CFixTextFile::CFixTextFile(std::string path) : Path(std::move(path)) { Engine.Attach(&BufferA, &BufferB); }
 
 int CFixTextFile::Load(const std::string& path) {
@@ -92,3 +94,5 @@ bool CFixTextFile::Save(const std::string& target) {
   if (target.empty()) return Save();
   return plat::fs::WriteFileAtomic(target, Text);
 }
+
+}  // namespace book

@@ -10,6 +10,8 @@
 #include "book_engine/formatting/fix_engine.h"
 #include "book_engine/project_model/fix_rule.h"
 
+namespace book {
+
 class CFixTextFile {
  public:
   // Chapter files larger than this are refused by Load.
@@ -43,3 +45,5 @@ class CFixTextFile {
   std::string Text;
   std::string Path;
 };
+
+}  // namespace book

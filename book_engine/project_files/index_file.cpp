@@ -4,6 +4,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 using plat::text::Find;
 using plat::text::ReplaceAll;
 
@@ -139,3 +141,5 @@ bool IndexFile::Load(std::string_view path, std::string* err) {
   std::string text;
   return ReadIndexFileText(path, text, err) && Parse(text, err);
 }
+
+}  // namespace book

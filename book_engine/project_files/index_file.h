@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+namespace book {
+
 inline constexpr std::uint64_t kMaxIndexFileBytes = 64ull << 20;
 inline constexpr std::size_t kMaxIndexLineBytes = 256u << 10;
 inline constexpr std::size_t kMaxIndexLines = 200000;
@@ -89,3 +91,5 @@ struct IndexFile {
 
 // A title as the link list stores it: CR and LF removed, "::" written "[=3A]".
 std::string EscapeIndexTitle(std::string_view title);
+
+}  // namespace book

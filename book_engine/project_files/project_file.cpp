@@ -9,6 +9,8 @@
 #include "book_engine/text/text_utils.h"
 #include "platform/fs/fs.h"
 
+namespace book {
+
 namespace {
 
 // Largest project file the reader accepts (a project of many thousands of chapters is a
@@ -359,3 +361,5 @@ std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]
   std::memcpy(field, buf, n);
   return std::string(field, n);
 }
+
+}  // namespace book

@@ -20,6 +20,8 @@
 
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 class CProjectFile {
  public:
   static constexpr std::size_t kHeaderSize = 64;
@@ -64,3 +66,5 @@ FixRule ParseFixRule(const std::string& text);
 // Formats t as local time "%Y%m%d:%H%M%S" into the 16-byte time field of a ChapterItem
 // (15 characters and a NUL) and returns the text.
 std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]);
+
+}  // namespace book

@@ -14,6 +14,8 @@
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
 
+namespace book {
+
 namespace {
 
 constexpr std::uint64_t kMaxTextProject = 64ull << 20;  // a text project or ".index" file
@@ -178,3 +180,5 @@ int CBookSettings::LoadProject(ChapterList& chapters) {
   chapters = std::move(list);
   return 1;
 }
+
+}  // namespace book

@@ -4,6 +4,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 
+namespace book {
+
 std::unique_ptr<FixScheme> g_pFixLib;
 FixScheme* g_pCurFixScheme = nullptr;
 CBookSettings g_Config;
@@ -63,3 +65,5 @@ std::unique_ptr<FixScheme> MakeBuiltInScheme() {
 std::vector<FixRule> CurrentSchemeRules() {
   return g_pCurFixScheme ? g_pCurFixScheme->Rules : std::vector<FixRule>{};
 }
+
+}  // namespace book

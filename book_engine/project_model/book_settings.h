@@ -8,6 +8,8 @@
 #include "book_engine/project_model/chapter_item.h"
 #include "book_engine/project_model/fix_rule.h"
 
+namespace book {
+
 using ChapterList = std::vector<ChapterItem>;
 
 class CBookSettings {
@@ -93,3 +95,5 @@ extern CBookSettings g_Config;
 
 // The current scheme's rules, or none when there is no library.
 std::vector<FixRule> CurrentSchemeRules();
+
+}  // namespace book

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace book {
+
 // FileType values.
 enum : std::uint8_t {
   FILETYPE_TEXT = 0,
@@ -51,3 +53,5 @@ struct ChapterItem {
   // The state as shown: values above 3 count as 3.
   std::uint8_t ShownDownloadState() const { return DownloadState > DLSTATE_BADURL ? std::uint8_t{DLSTATE_BADURL} : DownloadState; }
 };
+
+}  // namespace book

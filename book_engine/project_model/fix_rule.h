@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace book {
+
 struct FixRule {
   int ID = 0;    // operation code 101..190
   int Int1 = 0;
@@ -14,3 +16,5 @@ struct FixRule {
 
   bool operator==(const FixRule&) const = default;
 };
+
+}  // namespace book

@@ -6,6 +6,8 @@
 #include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
 
+namespace book {
+
 CSettingsStore* g_pSettingsStore = nullptr;
 
 namespace {
@@ -186,3 +188,5 @@ void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int back
   settings.BackColor = backColor;
   settings.DeleteHhp = deleteHhp ? 1 : 0;
 }
+
+}  // namespace book

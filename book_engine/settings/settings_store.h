@@ -6,6 +6,8 @@
 
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 inline constexpr const char* kConfigIniFile = "QuConfig.ini";
 inline constexpr const char* kStateIniFile = "korrin.ini";
 
@@ -41,3 +43,5 @@ extern CSettingsStore* g_pSettingsStore;
 // the check box that deletes the HHP file after the build.
 void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
                         CBookSettings& settings);
+
+}  // namespace book

@@ -4,6 +4,8 @@
 
 #include "platform/text/codepage.h"
 
+namespace book {
+
 using plat::text::CodePage;
 
 namespace {
@@ -104,3 +106,5 @@ std::string Utf8ToAnsi(std::string_view utf8) {
     if (static_cast<unsigned char>(c) >= 0x80) return Utf16BEToAnsi(Utf8ToUtf16BE(utf8));
   return std::string(utf8);
 }
+
+}  // namespace book

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace book {
+
 std::string AnsiToUtf16BE(std::string_view ansi);
 std::string AnsiToUtf16LE(std::string_view ansi);
 std::string Utf16BEToAnsi(std::string_view utf16);
@@ -18,3 +20,5 @@ std::string Utf16BEToUtf8(std::string_view utf16);
 std::string Utf8ToUtf16BE(std::string_view utf8);
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
+
+}  // namespace book

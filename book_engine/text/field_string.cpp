@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace book {
+
 int CFieldString::CountChar(char c) const {
   return static_cast<int>(std::count(Text.begin(), Text.end(), c));
 }
@@ -27,3 +29,5 @@ std::string CFieldString::GetFieldRange(int from, int to, char sep) const {
   }
   return out;
 }
+
+}  // namespace book

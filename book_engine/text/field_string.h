@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace book {
+
 class CFieldString {
  public:
   CFieldString() = default;
@@ -17,3 +19,5 @@ class CFieldString {
 
   std::string Text;
 };
+
+}  // namespace book

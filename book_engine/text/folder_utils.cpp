@@ -8,6 +8,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 std::string g_HomePageUrl = kDefaultHomePageUrl;
 
 namespace {
@@ -109,3 +111,5 @@ void SwapListRows(IListRows& list, int a, int b) {
   list.SetRowData(a, dataB);
   list.SetRowData(b, dataA);
 }
+
+}  // namespace book

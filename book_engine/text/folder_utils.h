@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace book {
+
 // Creates the folder and every missing parent (trailing '\\' and '/' removed first);
 // 1 when done or already there, 0 when it failed (a file of that name makes it fail).
 int CreateDirectoryTree(const std::string& path);
@@ -65,3 +67,5 @@ class IListRows {
 // Swaps the two rows' cell texts and images in every column and their row data; selection
 // and check state stay with the row positions. Nothing happens for a row out of range.
 void SwapListRows(IListRows& list, int a, int b);
+
+}  // namespace book

@@ -3,6 +3,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 using plat::text::CutAtChar;
 using plat::text::NextChar;
 
@@ -42,3 +44,5 @@ int CPathSplit::Exists() {
 }
 
 std::string GetDriveDir(const std::string& path) { return CPathSplit(path).GetDir(); }
+
+}  // namespace book

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+namespace book {
+
 class CPathSplit {
  public:
   explicit CPathSplit(std::string path) : Path(std::move(path)) {}
@@ -30,3 +32,5 @@ class CPathSplit {
 
 // Drive and directory of a path (as CPathSplit::GetDir).
 std::string GetDriveDir(const std::string& path);
+
+}  // namespace book

@@ -3,6 +3,8 @@
 #include "platform/profile/profile.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 using namespace plat::text;
 
 std::string GetKeyValue(const std::string& text, const std::string& key) {
@@ -62,3 +64,5 @@ std::vector<std::string> SplitColons(const std::string& text, std::size_t minPie
 }
 
 int ParseLeadingInt(const std::string& text) { return plat::profile::ParseDecimal(text); }
+
+}  // namespace book

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace book {
+
 // The value written after key (searched ignoring the case of A..Z, anywhere in the text):
 // the rest of that line, trimmed of blanks, tabs, CR and LF. Empty when the key is missing.
 std::string GetKeyValue(const std::string& text, const std::string& key);
@@ -23,3 +25,5 @@ std::string RepeatChar(char c, int n);
 std::vector<std::string> SplitColons(const std::string& text, std::size_t minPieces);
 // The leading decimal integer of a text (after blanks), 0 when there is none; saturates.
 int ParseLeadingInt(const std::string& text);
+
+}  // namespace book

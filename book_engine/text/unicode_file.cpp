@@ -4,6 +4,8 @@
 
 #include "book_engine/text/encodings.h"
 
+namespace book {
+
 bool CUnicodeFile::Open(std::string_view path) {
   Unicode = 0;
   failed_ = false;
@@ -49,3 +51,5 @@ bool CUnicodeFile::Close() {
   failed_ = false;
   return ok;
 }
+
+}  // namespace book

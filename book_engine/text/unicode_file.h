@@ -8,6 +8,8 @@
 
 #include "platform/fs/fs.h"
 
+namespace book {
+
 class CUnicodeFile {
  public:
   static constexpr std::size_t kLengthHeaderSize = 16;
@@ -38,3 +40,5 @@ class CUnicodeFile {
   plat::fs::File file_;
   bool failed_ = false;
 };
+
+}  // namespace book

@@ -5,6 +5,8 @@
 
 #include "platform/text/gbk.h"
 
+namespace book {
+
 using plat::text::ToLowerAscii;
 
 namespace {
@@ -240,3 +242,5 @@ std::string MakeAbsoluteUrl(const std::string& base, const std::string& link) {
   }
   return cut + "/" + rest;
 }
+
+}  // namespace book

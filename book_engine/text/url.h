@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace book {
+
 // Service codes.
 enum : std::uint32_t {
   URL_SERVICE_FTP = 1,
@@ -40,3 +42,5 @@ int ParseUrl(const std::string& url, UrlParts& parts);
 
 // The absolute address of a link found on the page at base.
 std::string MakeAbsoluteUrl(const std::string& base, const std::string& link);
+
+}  // namespace book

@@ -3,7 +3,7 @@
 #include "framework/text.h"
 
 QFont ColorControlFont() {
-  QFont f(fw::Qs(fw::U8(u8"宋体")));
+  QFont f(fw::Qs(fw::G(u8"宋体")));
   f.setPointSize(9);
   return f;
 }

@@ -227,12 +227,12 @@ void CSkinDialog::ShowSystemMenu(QPoint screenPos) {
     a->setEnabled(enabled);
   };
   const bool normal = !isMaximized() && !isMinimized();
-  if (style_ & (kMinimizeBox | kMaximizeBox)) add(fw::SC_RESTORE, fw::U8(u8"还原(&R)"), !normal);
-  add(fw::SC_MOVE, fw::U8(u8"移动(&M)"), !isMaximized());
-  if (style_ & kMinimizeBox) add(fw::SC_MINIMIZE, fw::U8(u8"最小化(&N)"), !isMinimized());
-  if (style_ & kMaximizeBox) add(fw::SC_MAXIMIZE, fw::U8(u8"最大化(&X)"), !isMaximized());
+  if (style_ & (kMinimizeBox | kMaximizeBox)) add(fw::SC_RESTORE, fw::G(u8"还原(&R)"), !normal);
+  add(fw::SC_MOVE, fw::G(u8"移动(&M)"), !isMaximized());
+  if (style_ & kMinimizeBox) add(fw::SC_MINIMIZE, fw::G(u8"最小化(&N)"), !isMinimized());
+  if (style_ & kMaximizeBox) add(fw::SC_MAXIMIZE, fw::G(u8"最大化(&X)"), !isMaximized());
   menu.addSeparator();
-  add(fw::SC_CLOSE, fw::U8(u8"关闭(&C)\tAlt+F4"), (style_ & kSystemMenu) != 0);
+  add(fw::SC_CLOSE, fw::G(u8"关闭(&C)\tAlt+F4"), (style_ & kSystemMenu) != 0);
   for (const fw::MenuItem& item : extraSysMenu_) {
     if (item.id == 0)
       menu.addSeparator();

@@ -209,4 +209,9 @@ std::string Utf8ToGbk(std::string_view utf8) {
   return Encode(CodePage::Gbk, Utf8ToUtf16(utf8));
 }
 
+std::string G(std::u8string_view utf8) {
+  return Utf8ToGbk(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
+}
+std::string G(std::string_view utf8) { return Utf8ToGbk(utf8); }
+
 }  // namespace plat::text

@@ -35,4 +35,9 @@ std::string Utf16ToUtf8(std::u16string_view u16);
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// The one helper for GBK texts written as UTF-8 literals in the source, for the texts the
+// programs show and write and for tests: G(u8"第1章") or G("退出(&E)").
+std::string G(std::u8string_view utf8);
+std::string G(std::string_view utf8);
+
 }  // namespace plat::text

@@ -69,7 +69,7 @@ TEST_F(DialogTest, CancelEscapeAndCloseLeaveTheMembers) {
       if (how == kCloseBox) d.close();
     });
     EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
-    EXPECT_EQ(dlg.name, fw::U8(u8"未命名"));
+    EXPECT_EQ(dlg.name, fw::G(u8"未命名"));
   }
 }
 

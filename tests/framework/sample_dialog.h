@@ -48,30 +48,30 @@ class CSampleDlg : public fw::CDialog {
 
   static const std::vector<fw::MenuItem>& Menu() {
     static const std::vector<fw::MenuItem> menu = {
-        {0, 0, fw::U8(u8"文件(&F)")},
-        {1, kCmdOpen, fw::U8(u8"打开工程(&O)...")},
-        {1, kCmdSave, fw::U8(u8"保存工程(&S)\tCtrl+S")},
-        {1, kCmdSaveAs, fw::U8(u8"另存工程...")},
+        {0, 0, fw::G(u8"文件(&F)")},
+        {1, kCmdOpen, fw::G(u8"打开工程(&O)...")},
+        {1, kCmdSave, fw::G(u8"保存工程(&S)\tCtrl+S")},
+        {1, kCmdSaveAs, fw::G(u8"另存工程...")},
         {1, 0, ""},
-        {1, kCmdExit, fw::U8(u8"退出(&E)\tCtrl+F4")},
-        {0, 0, fw::U8(u8"编辑(&E)")},
-        {1, kCmdSelectAll, fw::U8(u8"全选(&A)\tCtrl+A")},
+        {1, kCmdExit, fw::G(u8"退出(&E)\tCtrl+F4")},
+        {0, 0, fw::G(u8"编辑(&E)")},
+        {1, kCmdSelectAll, fw::G(u8"全选(&A)\tCtrl+A")},
     };
     return menu;
   }
 
   static const std::vector<fw::ToolItem>& Tools() {
     static const std::vector<fw::ToolItem> tools = {
-        {kCmdOpen, 0, fw::U8(u8"打开\n打开工程")},
-        {kCmdSave, 1, fw::U8(u8"保存\n保存工程"), true},
+        {kCmdOpen, 0, fw::G(u8"打开\n打开工程")},
+        {kCmdSave, 1, fw::G(u8"保存\n保存工程"), true},
         {0},
-        {kCmdSaveAs, 2, fw::U8(u8"另存\n另存工程")},
+        {kCmdSaveAs, 2, fw::G(u8"另存\n另存工程")},
     };
     return tools;
   }
 
   // Members exchanged with the controls.
-  std::string name = fw::U8(u8"未命名");
+  std::string name = fw::G(u8"未命名");
   int fix = 1;
   int saveFlag = 1;
   unsigned size = 64000;
@@ -94,7 +94,7 @@ class CSampleDlg : public fw::CDialog {
       AddControl(id, w);
     };
     add(kEditName, new QLineEdit);
-    add(kCheckFix, new QCheckBox(fw::Qs(fw::U8(u8"文件需要整理"))));
+    add(kCheckFix, new QCheckBox(fw::Qs(fw::G(u8"文件需要整理"))));
     add(kRadio0, new QRadioButton(QStringLiteral("0")));
     add(kRadio1, new QRadioButton(QStringLiteral("1")));
     add(kRadio2, new QRadioButton(QStringLiteral("2")));

@@ -17,7 +17,7 @@ TEST(TextTest, GbkBecomesQStringOnlyAtTheWidget) {
   const std::string gbk = qt_test::G(u8"退出(&E)");
   EXPECT_EQ(fw::Qs(gbk), QStringLiteral("退出(&E)"));
   EXPECT_EQ(fw::Gbk(QStringLiteral("退出(&E)")), gbk);
-  EXPECT_EQ(fw::U8(u8"退出(&E)"), gbk);
+  EXPECT_EQ(fw::G(u8"退出(&E)"), gbk);
   EXPECT_EQ(fw::Gbk(QStringLiteral("a\u20ACb😀")), qt_test::Hex("61 80 62 3F 3F"));  // euro maps, emoji does not
 }
 

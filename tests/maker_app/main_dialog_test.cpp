@@ -33,6 +33,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using namespace res;
 using qt_test::G;
 using ui_test::Click;

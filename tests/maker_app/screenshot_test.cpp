@@ -12,6 +12,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 namespace {
 
 class ScreenshotTest : public ui_test::UiTest {

@@ -8,10 +8,6 @@
 
 namespace qt_test {
 
-std::string G(std::u8string_view utf8) {
-  return plat::text::Utf8ToGbk(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-}
-std::string G(std::string_view utf8) { return plat::text::Utf8ToGbk(utf8); }
 std::string U(std::string_view gbk) { return plat::text::GbkToUtf8(gbk); }
 
 std::string Hex(std::string_view hex) {

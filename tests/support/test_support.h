@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 
 namespace qt_test {
 
 // A GBK byte string from a UTF-8 literal: G(u8"第1章").
-std::string G(std::u8string_view utf8);
-std::string G(std::string_view utf8);
+using plat::text::G;
 // UTF-8 (for messages and comparisons) from GBK bytes.
 std::string U(std::string_view gbk);
 // Bytes from a hex text such as "D6 D0 41".

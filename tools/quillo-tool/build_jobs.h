@@ -10,7 +10,7 @@
 
 namespace tool {
 
-using BuildJobRunner = int (*)(BuildParams& params);
+using BuildJobRunner = int (*)(book::BuildParams& params);
 
 struct BuildJob {
   BuildJob(const char* kind, BuildJobRunner run);

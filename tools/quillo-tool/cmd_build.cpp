@@ -17,6 +17,8 @@
 #include "tools/quillo-tool/build_jobs.h"
 #include "tools/quillo-tool/command.h"
 
+using namespace book;
+
 namespace tool {
 namespace {
 

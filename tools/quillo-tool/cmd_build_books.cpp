@@ -4,6 +4,8 @@
 #include "book_engine/builders/txt/txt_builder.h"
 #include "tools/quillo-tool/build_jobs.h"
 
+using namespace book;
+
 namespace {
 
 tool::BuildJob chm{"chm", &BuildChmThread};

@@ -3,6 +3,8 @@
 #include "resources/bin_resources.h"
 #include "tools/quillo-tool/build_jobs.h"
 
+using namespace book;
+
 namespace {
 
 int RunJarJob(BuildParams& params) {

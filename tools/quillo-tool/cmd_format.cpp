@@ -12,6 +12,8 @@
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
 
+using namespace book;
+
 namespace {
 
 int RunFormat(const tool::Args& args) {

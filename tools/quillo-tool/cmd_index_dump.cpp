@@ -5,6 +5,8 @@
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
 
+using namespace book;
+
 namespace {
 
 int RunIndexDump(const tool::Args& args) {

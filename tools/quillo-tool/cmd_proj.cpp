@@ -8,6 +8,8 @@
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
 
+using namespace book;
+
 namespace {
 
 // Any project form: binary, text project, package or chapter-list block.

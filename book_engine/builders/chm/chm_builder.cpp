@@ -19,10 +19,12 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 
 const char* const kCrLf = "\r\n";
-std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+using plat::text::G;
 
 std::string PageName(int n) {
   char buf[32];
@@ -316,3 +318,5 @@ int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
 }
 
 int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }
+
+}  // namespace book

@@ -10,6 +10,8 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // Builds the project in base + "chm\" + N (N the safe book file name) and compiles it to
 // base + "chm\" + N + ".chm". 0 when the run ended (finished or stopped), 16 when the project
 // file is missing or cannot be read, 17 when the build folder cannot be made.
@@ -41,3 +43,5 @@ struct ChmCompileResult {
 ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath);
 // True when the file is a compiled HTML Help book whose directory lists name ("/table.hhc").
 bool ChmListsFile(const std::string& chmPath, const std::string& name);
+
+}  // namespace book

@@ -12,6 +12,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 namespace {
 
 JarTemplateSource& TemplateSourceSlot() {
@@ -74,7 +76,7 @@ std::string CJarBuilder::WorkFile(const std::string& sourcePath, const char* ext
   return work_->Join(MakeSafeFileName(CPathSplit(sourcePath).GetTitle()) + ext);
 }
 
-std::string CJarBuilder::EncodePhoneText(std::string_view text) const { return ::EncodePhoneText(text, TextMode); }
+std::string CJarBuilder::EncodePhoneText(std::string_view text) const { return book::EncodePhoneText(text, TextMode); }
 
 bool CJarBuilder::ExtractTemplate() {
   std::string_view bytes = TemplateSource ? TemplateSource(ResourceId) : std::string_view();
@@ -510,3 +512,5 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;
 }
+
+}  // namespace book

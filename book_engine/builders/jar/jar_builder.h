@@ -22,6 +22,8 @@
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 
+namespace book {
+
 // Where the template archives come from: the bytes of resource number id (empty when there
 // is none). The programs hand in their resource table once at start-up.
 using JarTemplateSource = std::function<std::string_view(int id)>;
@@ -154,3 +156,5 @@ std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType);
 // The worker procedure of a JAR build: the module of Settings.PhoneType builds the book (for
 // PhoneType 4 to 17 nothing is built and no record sent), then the final message goes out.
 int BuildJarThread(BuildParams& params);
+
+}  // namespace book

@@ -7,9 +7,11 @@
 #include "book_engine/text/encodings.h"
 #include "platform/text/codepage.h"
 
+namespace book {
+
 namespace {
 
-std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+using plat::text::G;
 
 const std::string kRule(28, '-');
 const std::string kCrLf = "\r\n";
@@ -160,3 +162,5 @@ std::string BuildJadText(const JarModuleInfo& m, const std::string& bookName, co
   for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? kCrLf : "") + lines[i];
   return out;
 }
+
+}  // namespace book

@@ -9,6 +9,8 @@
 
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // One text entry of an open jar.
 struct JarEntry {
   std::string Title;  // shown by the reader
@@ -62,3 +64,5 @@ std::string BuildJadText(const JarModuleInfo& module, const std::string& bookNam
 // A string in DataOutputStream.writeUTF form (two length bytes, big-endian, then UTF-8);
 // a text longer than 65535 bytes is cut at a UTF-8 character boundary.
 std::string WriteUtf(std::string_view utf8);
+
+}  // namespace book

@@ -11,6 +11,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
+namespace book {
+
 std::string TidyChapterFolder(const std::string& projectPath) {
   CPathSplit p(projectPath);
   return p.GetDir() + p.GetTitle() + "_files";
@@ -149,3 +151,5 @@ int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*
 }
 
 int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }
+
+}  // namespace book

@@ -9,6 +9,8 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // The project's chapter folder: the project file's folder, its title and "_files".
 std::string TidyChapterFolder(const std::string& projectPath);
 
@@ -17,3 +19,5 @@ int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned me
 // The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
 // then sends the final message.
 int TidyProjectThread(BuildParams& params);
+
+}  // namespace book

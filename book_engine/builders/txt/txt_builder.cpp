@@ -17,9 +17,11 @@
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
 
+namespace book {
+
 namespace {
 
-std::string G(const char* utf8) { return plat::text::Utf8ToGbk(utf8); }
+using plat::text::G;
 
 bool IsHtmlName(const std::string& path) {
   std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
@@ -173,3 +175,5 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
 }
 
 int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }
+
+}  // namespace book

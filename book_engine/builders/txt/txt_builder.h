@@ -9,6 +9,8 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 
+namespace book {
+
 // Builds the archive F\N.zip, F = base + "txt\" + N, N the safe book file name. Reports
 // through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
 // the project file is missing or cannot be read, 17 when the build folder or the archive
@@ -32,3 +34,5 @@ std::string TextToUnicodeBytes(std::string_view text);
 // Converts the text file source into the UTF-16LE file target (as TextToUnicodeBytes). The
 // byte length of target, 0 on failure (or for an empty source).
 int CopyTextToUnicodeFile(const std::string& source, const std::string& target);
+
+}  // namespace book

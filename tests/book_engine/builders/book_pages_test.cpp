@@ -5,6 +5,8 @@
 #include "book_engine/text/folder_utils.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 
 namespace {

@@ -13,6 +13,7 @@
 #include "tests/support/test_support.h"
 
 namespace build_test {
+using namespace book;
 
 // Keeps every record; onRecord (when set) runs after each one, e.g. to clear the run flag.
 class RecordingSink : public IBuildProgressSink {

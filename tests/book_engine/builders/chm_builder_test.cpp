@@ -7,6 +7,8 @@
 #include "platform/text/codepage.h"
 #include "tests/book_engine/builders/build_test_util.h"
 
+using namespace book;
+
 using build_test::Chapter;
 using build_test::RecordingSink;
 using qt_test::G;

@@ -18,6 +18,8 @@
 #include "platform/zip/zip.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::Hex;
 

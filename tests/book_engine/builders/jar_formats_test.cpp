@@ -6,6 +6,8 @@
 #include "book_engine/text/encodings.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::Hex;
 

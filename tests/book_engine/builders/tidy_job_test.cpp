@@ -3,6 +3,8 @@
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "tests/book_engine/builders/build_test_util.h"
 
+using namespace book;
+
 using build_test::Chapter;
 using build_test::RecordingSink;
 using qt_test::G;

@@ -8,6 +8,7 @@
 #include "book_engine/formatting/fix_engine.h"
 
 namespace conv_test {
+using namespace book;
 
 struct Outcome {
   int changed = 0;

@@ -6,6 +6,8 @@
 #include "tests/book_engine/formatting/fix_test_util.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using fix_test::Apply;
 using fix_test::R;
 using fix_test::WellFormedGbk;

@@ -7,6 +7,7 @@
 #include "book_engine/formatting/fix_engine.h"
 
 namespace fix_test {
+using namespace book;
 
 struct Outcome {
   int changed = 0;

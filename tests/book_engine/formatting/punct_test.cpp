@@ -3,6 +3,8 @@
 #include "tests/book_engine/formatting/conv_test_util.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using conv_test::Apply;
 using conv_test::Rule;
 using qt_test::G;

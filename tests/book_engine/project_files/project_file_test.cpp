@@ -15,6 +15,8 @@
 #include "platform/text/codepage.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::Hex;
 using qt_test::ReadAll;

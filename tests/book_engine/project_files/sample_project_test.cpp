@@ -10,6 +10,8 @@
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::ReadAll;
 using qt_test::ToHex;

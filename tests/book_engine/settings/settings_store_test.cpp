@@ -5,6 +5,8 @@
 #include "platform/profile/profile.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::ReadAll;
 using qt_test::WriteAll;

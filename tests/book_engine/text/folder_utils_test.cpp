@@ -13,6 +13,8 @@
 #include "platform/registry/registry.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 
 namespace {

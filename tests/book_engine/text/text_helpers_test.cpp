@@ -7,6 +7,8 @@
 #include "book_engine/text/text_utils.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::Hex;
 

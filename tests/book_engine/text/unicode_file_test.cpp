@@ -4,6 +4,8 @@
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 using qt_test::Hex;
 using qt_test::ReadAll;

@@ -3,6 +3,8 @@
 #include "book_engine/text/url.h"
 #include "tests/support/test_support.h"
 
+using namespace book;
+
 using qt_test::G;
 
 TEST(Url, ParseUrl) {

@@ -33,7 +33,7 @@ TEST(ColorEditTest, TakesAWholeChapterAndItsColoursAndFont) {
   edit.SetTextColor(QColor(0xFF, 0xFF, 0x00));
   const QImage img = ui_test::Render(edit);
   EXPECT_EQ(PixelName(img, 100, 95), "#204060");
-  edit.SetFont(120, fw::U8(u8"黑体"));
+  edit.SetFont(120, fw::G(u8"黑体"));
   edit.SetFont(105, "Noto Sans");
   EXPECT_EQ(edit.font().family(), QStringLiteral("Noto Sans"));
   EXPECT_DOUBLE_EQ(edit.font().pointSizeF(), 10.5);
@@ -62,7 +62,7 @@ TEST(ColorButtonTest, RadiosAndChecksPaintTheirBackgroundAndExchangeData) {
       grid->addWidget(box, 2, 0);
       AddControl(7010, box);
       label = new CColorStatic;
-      label->setText(fw::Qs(fw::U8(u8"删除文件开始处行数:")));
+      label->setText(fw::Qs(fw::G(u8"删除文件开始处行数:")));
       grid->addWidget(label, 3, 0);
       AddControl(7020, label);
     }
@@ -110,7 +110,7 @@ TEST(SkinnedWindowTest, ScreenshotOfAWindowWithEveryControl) {
       tabs->setMinimumSize(360, 150);
       for (const char8_t* t : {u8"基本", u8"整理", u8"目录", u8"JAR书", u8"CHM书", u8"PDF书", u8"TXT书"}) {
         pages.push_back(std::make_unique<fw::CDialog>());
-        tabs->AddPage(fw::U8(t), pages.back().get(), 5021);
+        tabs->AddPage(fw::G(t), pages.back().get(), 5021);
       }
       grid->addWidget(tabs, 0, 0, 1, 3);
       auto* sample = new CColorEdit;
@@ -128,9 +128,9 @@ TEST(SkinnedWindowTest, ScreenshotOfAWindowWithEveryControl) {
       bar->SetPos(42);
       bar->setFixedHeight(18);
       grid->addWidget(bar, 2, 0, 1, 3);
-      grid->addWidget(new CSkinButton(fw::U8(u8"确定(&O)")), 3, 0);
-      grid->addWidget(new CSkinButton(fw::U8(u8"Reset(&R)")), 3, 1);
-      grid->addWidget(new CSkinButton(fw::U8(u8"取消(&C)")), 3, 2);
+      grid->addWidget(new CSkinButton(fw::G(u8"确定(&O)")), 3, 0);
+      grid->addWidget(new CSkinButton(fw::G(u8"Reset(&R)")), 3, 1);
+      grid->addWidget(new CSkinButton(fw::G(u8"取消(&C)")), 3, 2);
       tabs->CreatePages();
       resize(420, 330);
     }

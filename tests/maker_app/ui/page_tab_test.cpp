@@ -37,7 +37,7 @@ struct Fixture {
   explicit Fixture(int pages) {
     for (int i = 0; i < pages; ++i) {
       page.push_back(std::make_unique<CPage>(i));
-      EXPECT_TRUE(tabs->AddPage(fw::U8(u8"页") + std::to_string(i), page.back().get(), 5021 + i));
+      EXPECT_TRUE(tabs->AddPage(fw::G(u8"页") + std::to_string(i), page.back().get(), 5021 + i));
     }
     tabs->resize(400, 260);
     tabs->show();

@@ -41,7 +41,7 @@ TEST(SkinBarThemeTest, SkinnedDialogsDrawTheirBarsInTheTheme) {
    protected:
     bool OnInitDialog() override {
       CSkinDialog::OnInitDialog();  // installs the theme; bars made afterwards use it
-      static const std::vector<fw::MenuItem> items = {{0, 0, fw::U8(u8"文件(&F)")}, {1, 57600, "New"}};
+      static const std::vector<fw::MenuItem> items = {{0, 0, fw::G(u8"文件(&F)")}, {1, 57600, "New"}};
       static const std::vector<fw::ToolItem> buttons = {{57600, -1, "New\nNew", true}, {0}, {57601, -1, "Open\nOpen", true}};
       menu = CreateMenuBar(items);
       tools = CreateToolBar(buttons, QPixmap());

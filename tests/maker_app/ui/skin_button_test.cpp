@@ -107,7 +107,7 @@ TEST_F(SkinButtonTest, TextColourFollowsTheButtonsState) {
    protected:
     void CreateControls() override {
       auto* layout = new QVBoxLayout(this);
-      button = new CSkinButton(fw::U8(u8"退  出"));
+      button = new CSkinButton(fw::G(u8"退  出"));
       button->setMinimumSize(90, 28);
       layout->addWidget(button);
       AddControl(1021, button);

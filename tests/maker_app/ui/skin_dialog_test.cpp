@@ -37,7 +37,7 @@ class CFrameDlg : public CSkinDialog {
   bool OnInitDialog() override {
     CSkinDialog::OnInitDialog();
     AppendSystemMenu(0, "");
-    AppendSystemMenu(16, fw::U8(u8"关于(&A)"));
+    AppendSystemMenu(16, fw::G(u8"关于(&A)"));
     return true;
   }
   void OnSysCommand(int id) override {
