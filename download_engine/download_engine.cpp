@@ -123,7 +123,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   pCancel->store(0);
   errorText_.clear();
   UrlParts parts;
-  if (!ParseUrl(url, parts)) return kDownloadBadUrl;
+  if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
   if (localPath.empty()) return kDownloadNoLocalPath;
   const std::string partPath = localPath + ".down";

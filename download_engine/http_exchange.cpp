@@ -151,7 +151,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     if (++redirects > kMaxRedirects) return kDownloadFailed;
     request.Referer = request.Url;
     request.Url = ResolveLocation(request.Url, response.Location);
-    if (!ParseUrl(request.Url, urlParts)) return kDownloadBadUrl;
+    if (!ParseFetchableUrl(request.Url, urlParts)) return kDownloadBadUrl;
     TakeUrlCredentials(urlParts);
     request.Object = urlParts.Object;
     request.Host = urlParts.Server;

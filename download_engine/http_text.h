@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/url.h"
+
 namespace dl {
 
 // The status of a header whose first line is "HTTP/d.d NNN[ reason]" with a status
@@ -40,7 +42,7 @@ bool IsChunkedCoding(std::string_view value);
 std::optional<std::time_t> ParseHttpDate(std::string_view text);
 
 // An absolute URL from a Location value and the URL it answered.
-std::string ResolveLocation(std::string_view base, std::string_view value);
+using plat::net::ResolveLocation;
 
 // The URL without "user:password@" in its authority (unchanged when it has none).
 std::string StripUserInfo(std::string_view url);
