@@ -149,7 +149,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     ResponseInfo response;
     int r = PerformRequest(request, response, parts);
     if (Cancelled()) return kDownloadCancelled;
-    if (r == 0) {
+    if (r == kExchangeBodyFollows) {
       int b = ReceiveBody(request, response, localPath, partPath, bNoResume, firstBody, bytesDone);
       if (b == kBodyReadError) {
         if (ReconnectCount < kMaxReconnects) {
@@ -162,7 +162,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
       r = kDownloadFailed;  // a partial answer that does not fit the part file
     }
     if (r == kDownloadCancelled) return kDownloadCancelled;
-    if (r == 4) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+    if (r == kExchangeToFtp) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
     if (r >= kDownloadFailed) {
       // A refused or misplaced range: the part file is set aside once and the whole
       // file fetched again.
@@ -225,10 +225,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
 
   PartFile part;
   if (!part.Open(partPath)) return kDownloadCannotOpenFile;
-  if (!part.KeepPrefix(keep)) {
-    part.Close();
-    return kDownloadCannotWriteFile;
-  }
+  if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (firstBody) {
     Notify(kNotifyFileOpened, 0, 0, localPath);
     Notify(kNotifyBodyStart, expected, bytesDone, localPath);
@@ -240,10 +237,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   std::int64_t got = 0;
   char buf[kPieceSize];
   while (!(sized && got >= length)) {
-    if (Cancelled()) {
-      part.Close();
-      return kDownloadCancelled;
-    }
+    if (Cancelled()) return kDownloadCancelled;
     long n;
     if (response.Chunked) {
       n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
@@ -259,14 +253,8 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
     }
     if (n == 0) break;  // the end of an unsized or chunked body
-    if (n < 0) {
-      part.Close();
-      return kBodyReadError;
-    }
-    if (!part.Write(buf, static_cast<std::size_t>(n))) {
-      part.Close();
-      return kDownloadCannotWriteFile;
-    }
+    if (n < 0) return kBodyReadError;
+    if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
     bytesDone += n;
     Notify(kNotifyProgress, expected, bytesDone, localPath);

@@ -48,7 +48,7 @@ class CDownloadEngine {
   // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
   // credentials go along.
   static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
-  // 0 success; 1 retryable (5xx); 2 redirect; 3 failed.
+  // A HeaderVerdict: accepted, retryable (5xx and unknown statuses), redirect, failed.
   static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
 
   // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
