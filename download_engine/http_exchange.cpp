@@ -51,7 +51,8 @@ int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo
     response.HasLocation = 1;
     return kHeaderRedirect;
   }
-  if (status >= 500) return kHeaderRetryable;
+  // A status the engine does not know (below 100, above 599) counts as a server error.
+  if (status >= 500 || status < 100) return kHeaderRetryable;
   if (status >= 400) return kHeaderFailed;
   if (HasHeaderField(header, "transfer-encoding")) {
     // A length alongside a transfer coding does not count; without "chunked" last the

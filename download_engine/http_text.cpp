@@ -96,8 +96,7 @@ int GetStatusCode(std::string_view header) {
     return -1;
   }
   if (line.size() > 12 && line[12] != ' ') return -1;
-  int code = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-  return (code >= 100 && code <= 599) ? code : -1;
+  return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
 }
 
 std::string GetHeaderValue(std::string_view header, std::string_view name) {

@@ -12,8 +12,8 @@
 
 namespace dl {
 
-// The status of a header whose first line is "HTTP/d.d NNN[ reason]" with a status
-// from 100 to 599; -1 for anything else.
+// The status (000..999) of a header whose first line is "HTTP/d.d NNN[ reason]"; -1 for
+// anything else. A status outside 100..599 is the caller's to judge.
 int GetStatusCode(std::string_view header);
 
 // The value of the first field with this name (case-insensitive, matched at the start
