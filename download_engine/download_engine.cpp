@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -111,7 +112,13 @@ void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
 
 int CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
                               int ftpArg3, std::atomic<int>* cancel) {
-  int result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  pCancel = cancel;
+  bCancel.store(0);
+  int result;
+  {
+    WaitStopScope stopWaits(&bCancel, pCancel);
+    result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  }
   CloseConnection();
   SendFinalNotify(result);
   return result;
@@ -119,13 +126,12 @@ int CDownloadEngine::Download(std::string url, std::string localPath, int bNoRes
 
 int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
-  pCancel = cancel ? cancel : &bCancel;
-  pCancel->store(0);
   errorText_.clear();
   UrlParts parts;
   if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
   if (localPath.empty()) return kDownloadNoLocalPath;
+  if (Cancelled()) return kDownloadCancelled;
   const std::string partPath = localPath + ".down";
   if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
 
@@ -151,6 +157,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     if (Cancelled()) return kDownloadCancelled;
     if (r == kExchangeBodyFollows) {
       int b = ReceiveBody(request, response, localPath, partPath, bNoResume, firstBody, bytesDone);
+      if (Cancelled()) return kDownloadCancelled;
       if (b == kBodyReadError) {
         if (ReconnectCount < kMaxReconnects) {
           ++ReconnectCount;
@@ -179,8 +186,14 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     int limit = RetryMode == 1 ? MaxRetries : RetryMode == 2 ? 99 : -1;
     if (RetryCount > limit) return r;
     ++RetryCount;
-    if (RetryPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+    PauseUnlessStopped(RetryPauseMs);
   }
+}
+
+void CDownloadEngine::PauseUnlessStopped(int ms) const {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Cancelled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kStopSliceMs)));
 }
 
 int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,

@@ -30,7 +30,10 @@ class CDownloadEngine {
 
   // Fetches url into localPath. bNoResume disables resuming and the up-to-date test.
   // The three FTP arguments are handed to the FTP path, which does not use them.
-  // pCancel is the caller's cancel flag (non-zero = stop) or null.
+  // pCancel is the caller's cancel flag (non-zero = stop) or null. The engine only reads
+  // it: a stop set before the call starts ends the call at once with kDownloadCancelled,
+  // and one set during the call ends it within a fraction of a second, even in the middle
+  // of a socket wait.
   int Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2, int ftpArg3,
                std::atomic<int>* pCancel);
 
@@ -69,9 +72,13 @@ class CDownloadEngine {
   // handshake or certificate failure); empty otherwise.
   const std::string& ErrorText() const { return errorText_; }
 
+  // Stops the running Download from any thread, as the caller's flag does; each
+  // Download starts with this stop cleared.
+  void Stop() { bCancel.store(1); }
+
   // Settings (public, with their defaults).
-  std::atomic<int>* pCancel = nullptr;
-  std::atomic<int> bCancel{0};
+  std::atomic<int>* pCancel = nullptr;  // the caller's flag of the running call, or null
+  std::atomic<int> bCancel{0};          // the engine's own flag (Stop)
   int bAppend = 0;
   int ConnectTimeout = 25000;  // ms
   int ReceiveTimeout = 25000;  // ms
@@ -101,7 +108,9 @@ class CDownloadEngine {
                   int ftpArg3, std::atomic<int>* cancel);
   int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
                   const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
-  bool Cancelled() const { return pCancel && pCancel->load() != 0; }
+  bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
+  // Waits ms milliseconds or until a stop.
+  void PauseUnlessStopped(int ms) const;
   void TakeUrlCredentials(const UrlParts& parts);
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
