@@ -127,6 +127,7 @@ int CDownloadEngine::Download(std::string url, std::string localPath, int bNoRes
 int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
   errorText_.clear();
+  promisedTotal_ = -1;
   UrlParts parts;
   if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
@@ -203,19 +204,27 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   std::int64_t keep = 0;
   bool sized = response.HasContentLength;
   std::int64_t length = response.ContentLength;
+  std::int64_t rangeLength = -1;  // a partial answer: exactly this many body bytes
   if (response.StatusCode == 206) {
     // A partial answer must start exactly where the part file ends (or at 0 when no
-    // range was asked) and run to the end of the file.
+    // range was asked), run to the end of the file, and name the total that the call's
+    // first answer promised ("*" only when that promise is known).
     auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
     std::int64_t start = request.UseRange ? request.RangeStart : 0;
-    bool fits = range && range->First == start && (range->Total < 0 || range->Last + 1 == range->Total) &&
-                (!response.HasContentLength || response.ContentLength == range->Last - range->First + 1);
+    if (!range || range->First != start) return kBodyRefetch;
+    std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
+    rangeLength = range->Last - range->First + 1;
+    bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
+                (!response.HasContentLength || response.ContentLength == rangeLength);
     if (!fits) return kBodyRefetch;
+    promisedTotal_ = total;
     if (!sized && !response.Chunked) {
       // The range is the promise of how many bytes follow.
       sized = true;
-      length = range->Last - range->First + 1;
+      length = rangeLength;
     }
+  } else {
+    promisedTotal_ = response.HasContentLength ? response.ContentLength : -1;
   }
   if (request.UseRange && response.StatusCode == 206) {
     bAppend = 1;
@@ -249,8 +258,19 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   ChunkedBody chunked;
   std::int64_t got = 0;
   char buf[kPieceSize];
+  // The slow-body window: while it has brought fewer than SlowBodyMinBytes, no wait goes
+  // past its end; at its end, too few bytes mean a broken connection.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point windowEnd = Clock::now() + std::chrono::milliseconds(SlowBodyWindowMs);
+  std::int64_t windowBytes = 0;
   while (!(sized && got >= length)) {
     if (Cancelled()) return kDownloadCancelled;
+    if (Clock::now() >= windowEnd) {
+      if (windowBytes < SlowBodyMinBytes) return kBodyReadError;
+      windowEnd = Clock::now() + std::chrono::milliseconds(SlowBodyWindowMs);
+      windowBytes = 0;
+    }
+    pReader->Deadline = windowBytes < SlowBodyMinBytes ? windowEnd : Clock::time_point{};
     long n;
     if (response.Chunked) {
       n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
@@ -265,14 +285,20 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       n = FillSocketReader(*pReader, idleMs);
       if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
     }
+    pReader->Deadline = {};
     if (n == 0) break;  // the end of an unsized or chunked body
     if (n < 0) return kBodyReadError;
+    // A chunked partial answer that brings more than its range is not the file's rest.
+    if (rangeLength >= 0 && got + n > rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
     if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
+    windowBytes += n;
     bytesDone += n;
     Notify(kNotifyProgress, expected, bytesDone, localPath);
   }
 
+  // ... nor one that brings fewer.
+  if (rangeLength >= 0 && got != rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;

@@ -87,6 +87,10 @@ class CDownloadEngine {
   int RetryCount = 0;
   int RetryPauseMs = 0;
   int MaxRetries = 3;
+  // A body that brings fewer than SlowBodyMinBytes within SlowBodyWindowMs counts as a
+  // broken connection (and the reconnect rules take over).
+  int SlowBodyWindowMs = 30000;
+  std::int64_t SlowBodyMinBytes = 1024;
   int ReconnectCount = 0;
   int Enabled = 0;
   IDownloadNotifySink* Sink = nullptr;
@@ -115,7 +119,8 @@ class CDownloadEngine {
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
   // Reads one response header (CR LF after each line, no empty line) into header,
-  // skipping interim 1xx answers: 0, 100 (nothing more arrived), 200 (too large).
+  // skipping interim 1xx answers, all of it within ReceiveTimeout: 0, 100 (nothing more
+  // arrived in time), 200 (too large).
   int ReadResponseHeader(std::string& header);
   int ReadHeaderBlock(std::string& header, std::size_t budget);
   int ConnectHttpTunnel(const std::string& host, std::uint16_t port);
@@ -124,6 +129,9 @@ class CDownloadEngine {
   void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
 
   std::unique_ptr<TlsChannel> tls_;
+  // The size of the whole file as the first answer of the call gave it (a 200's length,
+  // a 206's total), -1 while unknown: a later partial answer must agree with it.
+  std::int64_t promisedTotal_ = -1;
   std::string errorText_;
 };
 

@@ -92,6 +92,8 @@ int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
 }
 
 int CDownloadEngine::ReadResponseHeader(std::string& header) {
+  // The whole head, interim answers included, arrives within the receive time-out.
+  ReaderDeadline headWithin(*pReader, ReceiveTimeout);
   std::size_t used = 0;
   for (;;) {
     int r = ReadHeaderBlock(header, kMaxHeaderBytes - used);
