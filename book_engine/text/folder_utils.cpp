@@ -39,10 +39,8 @@ std::string DriveDirOf(const std::string& p) {
 
 int CreateDirectoryTree(const std::string& path) {
   std::string p = StripTrailingSeparators(path);
-  if (p.empty() || DriveDirOf(p) == p || plat::fs::IsDir(p)) return 1;
-  if (!CreateDirectoryTree(DriveDirOf(p))) return 0;
-  if (plat::fs::MakeDir(p)) return 1;
-  return plat::fs::IsDir(p) ? 1 : 0;  // made by someone else meanwhile
+  if (p.empty() || DriveDirOf(p) == p) return 1;  // nothing to make, or a drive alone
+  return plat::fs::MakeDirs(p) ? 1 : 0;
 }
 
 int DeleteDirectory(const std::string& path) {
