@@ -3,9 +3,6 @@
 #include <algorithm>
 
 #include "platform/fs/fs.h"
-#include "platform/process/process.h"
-#include "platform/registry/registry.h"
-#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
 namespace book {
@@ -63,22 +60,6 @@ int IsDirectory(const std::string& path) { return plat::fs::IsDir(path) ? 1 : 0;
 std::string GetCurrentDir() { return plat::fs::CurrentDir(); }
 
 std::string GetModuleDir() { return plat::fs::ModuleDir(); }
-
-std::string ReadDownloaderPath() {
-  plat::registry::CreateKey(kQuilloJarKey);
-  auto v = plat::registry::QueryValue(kQuilloJarKey, kExePathNameValue);
-  if (!v || v->type != plat::registry::ValueType::Sz) return {};
-  return v->text;
-}
-
-int RunCommandLine(const std::vector<std::string>& argv) {
-  if (argv.empty()) return 0;
-  std::vector<std::string> os;
-  os.reserve(argv.size());
-  os.push_back(plat::fs::OsPath(argv[0]));
-  for (std::size_t i = 1; i < argv.size(); ++i) os.push_back(plat::text::GbkToUtf8(argv[i]));
-  return plat::process::Start(os, false).started ? 1 : 0;
-}
 
 void ListBoxMoveUp(IListBox& list, int index) {
   if (index < 1 || index >= list.GetCount()) return;

@@ -1,9 +1,12 @@
-// Folder functions, the downloader's path, starting programs, the home-page address and
-// the row moves of list controls. Paths are GBK texts in the system's own form ('\\' or '/').
+// Folder functions, the home-page address and the row moves of list controls. Paths are
+// GBK texts in the system's own form ('\\' or '/').
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "platform/process/command_line.h"
+#include "platform/registry/program_paths.h"
 
 namespace book {
 
@@ -22,14 +25,12 @@ int IsDirectory(const std::string& path);
 std::string GetCurrentDir();
 std::string GetModuleDir();
 
-// The registry key and value where the downloader keeps its program path.
-inline constexpr const char* kQuilloJarKey = "HKLM\\Software\\QuilloJar";
-inline constexpr const char* kExePathNameValue = "ExePathName";
-// The downloader's program path from the registry, or empty.
-std::string ReadDownloaderPath();
-// Starts the program argv[0] with the arguments argv[1..] (GBK texts, each one argument,
-// never split or given to a shell) and does not wait. Non-zero when it started.
-int RunCommandLine(const std::vector<std::string>& argv);
+// The downloader's path in the registry and starting programs live beside their platform
+// layers; these names stay for the callers that include this header.
+using plat::registry::kExePathNameValue;
+using plat::registry::kQuilloJarKey;
+using plat::registry::ReadDownloaderPath;
+using plat::process::RunCommandLine;
 
 // The maker's home-page address (kDefaultHomePageUrl unless a program sets another).
 inline constexpr const char* kDefaultHomePageUrl = "http://localhost/";
