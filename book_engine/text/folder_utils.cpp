@@ -7,8 +7,6 @@
 
 namespace book {
 
-std::string g_HomePageUrl = kDefaultHomePageUrl;
-
 namespace {
 
 // The path without its trailing separators ('\\' only where a character starts).

@@ -1,10 +1,11 @@
-// Folder functions, the home-page address and the row moves of list controls. Paths are
+// Folder functions and the row moves of list controls. Paths are
 // GBK texts in the system's own form ('\\' or '/').
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "book_engine/settings/home_page.h"  // the home-page address, for this header's callers
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
 
@@ -31,10 +32,6 @@ using plat::registry::kExePathNameValue;
 using plat::registry::kQuilloJarKey;
 using plat::registry::ReadDownloaderPath;
 using plat::process::RunCommandLine;
-
-// The maker's home-page address (kDefaultHomePageUrl unless a program sets another).
-inline constexpr const char* kDefaultHomePageUrl = "http://localhost/";
-extern std::string g_HomePageUrl;
 
 // The operations of a list box that the row moves use.
 class IListBox {
