@@ -59,34 +59,4 @@ std::string GetCurrentDir() { return plat::fs::CurrentDir(); }
 
 std::string GetModuleDir() { return plat::fs::ModuleDir(); }
 
-void ListBoxMoveUp(IListBox& list, int index) {
-  if (index < 1 || index >= list.GetCount()) return;
-  std::string text = list.GetText(index);
-  list.DeleteString(index);
-  list.InsertString(index - 1, text);
-  list.SetCurSel(index - 1);
-}
-
-void ListBoxMoveDown(IListBox& list, int index) {
-  if (index < 0 || index + 1 >= list.GetCount()) return;
-  std::string text = list.GetText(index);
-  list.DeleteString(index);
-  list.InsertString(index + 1, text);
-  list.SetCurSel(index + 1);
-}
-
-void SwapListRows(IListRows& list, int a, int b) {
-  int rows = list.GetRowCount();
-  if (a < 0 || b < 0 || a >= rows || b >= rows || a == b) return;
-  for (int col = 0; col < list.GetColumnCount(); ++col) {
-    std::string textA = list.GetCellText(a, col), textB = list.GetCellText(b, col);
-    int imageA = list.GetCellImage(a, col), imageB = list.GetCellImage(b, col);
-    list.SetCell(a, col, textB, imageB);
-    list.SetCell(b, col, textA, imageA);
-  }
-  long long dataA = list.GetRowData(a), dataB = list.GetRowData(b);
-  list.SetRowData(a, dataB);
-  list.SetRowData(b, dataA);
-}
-
 }  // namespace book

@@ -1,4 +1,4 @@
-// Folder functions and the row moves of list controls. Paths are
+// Folder functions. Paths are
 // GBK texts in the system's own form ('\\' or '/').
 #pragma once
 
@@ -32,38 +32,5 @@ using plat::registry::kExePathNameValue;
 using plat::registry::kQuilloJarKey;
 using plat::registry::ReadDownloaderPath;
 using plat::process::RunCommandLine;
-
-// The operations of a list box that the row moves use.
-class IListBox {
- public:
-  virtual ~IListBox() = default;
-  virtual int GetCount() const = 0;
-  virtual std::string GetText(int index) const = 0;
-  virtual void DeleteString(int index) = 0;
-  virtual void InsertString(int index, const std::string& text) = 0;
-  virtual void SetCurSel(int index) = 0;
-};
-
-// Moves the entry's text (not its item data) one place up or down and selects it there.
-// Nothing happens when there is no such place.
-void ListBoxMoveUp(IListBox& list, int index);
-void ListBoxMoveDown(IListBox& list, int index);
-
-// The operations of a report-style list control that SwapListRows uses.
-class IListRows {
- public:
-  virtual ~IListRows() = default;
-  virtual int GetRowCount() const = 0;
-  virtual int GetColumnCount() const = 0;
-  virtual std::string GetCellText(int row, int col) const = 0;
-  virtual int GetCellImage(int row, int col) const = 0;
-  virtual void SetCell(int row, int col, const std::string& text, int image) = 0;
-  virtual long long GetRowData(int row) const = 0;
-  virtual void SetRowData(int row, long long data) = 0;
-};
-
-// Swaps the two rows' cell texts and images in every column and their row data; selection
-// and check state stay with the row positions. Nothing happens for a row out of range.
-void SwapListRows(IListRows& list, int a, int b);
 
 }  // namespace book
