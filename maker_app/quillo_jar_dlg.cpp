@@ -27,6 +27,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/worker_thread.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/hyper_link.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
@@ -208,15 +209,10 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  m_linkHome = label(IDC_HOME_LINK, u8"", 584, 9, 88);
-  m_linkHome->setText(QStringLiteral("<a href=\"home\">Quilloruzoz</a>"));
-  m_linkHome->setAlignment(Qt::AlignCenter);
-  m_linkHome->setAutoFillBackground(true);
-  QPalette linkPal = m_linkHome->palette();
-  linkPal.setColor(QPalette::Window, Bgr(0xE6E6E6));
-  m_linkHome->setPalette(linkPal);
-  m_linkHome->setCursor(Qt::PointingHandCursor);
-  connect(m_linkHome, &QLabel::linkActivated, this, [] { fw::Desktop().OpenUrl(g_HomePageUrl); });
+  m_linkHome = new CHyperLink;
+  place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
+  m_linkHome->SetLink("Quilloruzoz", g_HomePageUrl);
+  m_linkHome->SetBkColor(Bgr(0xE6E6E6));
 
   group_ = new QGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
   group_->setStyleSheet(QStringLiteral(

@@ -15,6 +15,7 @@
 
 class CChapterListCtrl;
 class CGradientProgressCtrl;
+class CHyperLink;
 class CSkinButton;
 class CWorkerThread;
 class QGroupBox;
@@ -62,7 +63,7 @@ class CQuilloJarDlg : public CSkinDialog {
   // Members (the command rules and the jobs read them).
   CSkinButton* m_btnExit = nullptr;
   CSkinButton* m_btnProperties = nullptr;
-  QLabel* m_linkHome = nullptr;
+  CHyperLink* m_linkHome = nullptr;
   CSkinButton* m_btnView = nullptr;
   CSkinButton* m_btnDelete = nullptr;
   CSkinButton* m_btnAddFiles = nullptr;

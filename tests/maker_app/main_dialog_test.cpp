@@ -27,6 +27,7 @@
 #include "maker_app/ui/skin_button.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "maker_app/ui/hyper_link.h"
 #include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
