@@ -47,6 +47,7 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   }
   int changed = 0;
   for (int i = 0; i < count; ++i) {
+    Running = i;
     if (RunRule(rules[i])) {
       SwapBuffers();
       changed = 1;
@@ -56,7 +57,13 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   return changed;
 }
 
-int CFixEngine::RunRule(const FixRule& r) {
+int CFixEngine::RunRule(const FixRule& rule) {
+  if (!RuleParametersFit(rule)) {
+    FixRule fitted = rule;
+    FitRuleParameters(fitted);
+    return RunRule(fitted);
+  }
+  const FixRule& r = rule;
   int c = 0;
   switch (r.ID) {
     case 101: c = RemoveSpaces(7); break;

@@ -28,6 +28,10 @@
 
 namespace book {
 
+// The deepest indent of source-code formatting (rule 185), in tabs: braces nested deeper
+// keep this indent, so that the output grows with the input and not with its square.
+constexpr int kMaxCodeIndent = 32;
+
 using CStringList = std::vector<std::string>;
 
 // ---------------------------------------------------------------------------------------
@@ -101,6 +105,12 @@ class CTextBuffer {
   const char* Data() const { return Bytes.get(); }
   std::string_view View() const { return Length > 0 ? std::string_view(Bytes.get(), static_cast<size_t>(Length)) : std::string_view(); }
   int GetCapacity() const { return Capacity; }
+  // Gives the memory back: empty, no capacity.
+  void Release() {
+    Bytes.reset();
+    Length = 0;
+    Capacity = 0;
+  }
 
   std::unique_ptr<char[]> Bytes;
   int Length = 0;
@@ -229,6 +239,9 @@ class CFixEngine {
   }
 
   // Runs the rules in order; 1 when any rule changed the text. Result names the final text.
+  // An output that would pass the output limit, or memory that cannot be had, throws
+  // (std::length_error, std::bad_alloc) with Running the index of the rule that failed; the
+  // buffers' contents are then unspecified.
   int RunRules(const FixRule* rules, int count);
   int RunRules(const std::vector<FixRule>& rules) { return RunRules(rules.data(), static_cast<int>(rules.size())); }
   // Runs one rule; non-zero when it changed the text; sets Result.
@@ -316,14 +329,16 @@ class CFixEngine {
   CTextBuffer* BufferB = nullptr;
   CTextBuffer* Result = nullptr;
   int ReloadPhraseTable = 1;
+  int Running = -1;              // index of the rule RunRules runs
+  int OutputLimit = INT_MAX - 1;  // the largest text a rule may write, in bytes
   CStringList MarkSources, MarkReplacements;
   CReplaceTable PhraseTable;
 
  protected:
-  // Room for n more bytes at d in Destination. An output that would not fit an int
-  // length throws std::length_error (the caller's text stays as it was, see CFixTextFile).
+  // Room for n more bytes at d in Destination. An output longer than OutputLimit throws
+  // std::length_error (CFixTextFile then leaves the rule out and says so).
   char* Room(int d, int n) {
-    if (static_cast<long long>(d) + n + 1 > INT_MAX) throw std::length_error("formatted text too long");
+    if (static_cast<long long>(d) + n > OutputLimit) throw std::length_error("formatted text too long");
     Destination->Reserve(d + n + 1);
     return Destination->Data() + d;
   }

@@ -152,9 +152,7 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
 }
 
 int CFixEngine::IndentParagraphs(int kinds, int count) {
-  if (count < 1) return 0;
-  // An indent of up to four bytes per count must fit an int-sized text.
-  if (static_cast<long long>(count) * 4 >= INT_MAX) throw std::length_error("indent too long");
+  if (count < 1) return 0;  // count is at most kMaxIndentCount (FitRuleParameters)
   std::string indent;
   if (kinds & 1) indent.append(static_cast<size_t>(count), ' ');
   if (kinds & 2)

@@ -239,6 +239,7 @@ class ChmBuild {
       if (loaded && rules > 0 && !ch.IsEditLocked()) {
         std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
         if (!list.empty()) fix.Run(list);
+        if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, count);
         // The formatted text is the page's text, as a saved and reloaded GBK file would be.
       }
       if (!loaded) {

@@ -468,6 +468,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
           }
           std::vector<FixRule> rules = settings.GetFixRules(ext == ".html" || ext == ".htm");
           if (!rules.empty()) file.Run(rules);
+          if (!file.FailedRules().empty()) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, count);
           file.Text += JarCreditsBlock();
           run.tmp1 = WorkFile(run.fullPath, ".tmp1");
           if (run.tmp1.empty() || !WriteWorkFile(run.tmp1, file.Text)) {
