@@ -303,7 +303,8 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
 }
 
 CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& rep) {
-  const std::string& title = run.item->Title;
+  // A chapter without a title is listed under the title of its file's name.
+  const std::string title = run.item->Title.empty() ? CPathSplit(run.fullPath).GetTitle() : run.item->Title;
   auto add = [&]() {
     bool ok = AddChapterData(run.phone, title, run.size);
     run.phone = std::string();
