@@ -19,6 +19,9 @@ PACKAGES=(
   fp-utils openjdk-17-jdk-headless
   zip opencc curl
   lighttpd tinyproxy microsocks python3-pyftpdlib
+  # The downloader's browser dialog: Qt WebEngine (its runtime libraries and QtWebEngineProcess
+  # come as dependencies of the development package).
+  qt6-webengine-dev
 )
 
 install_packages() {
