@@ -52,6 +52,11 @@ bool Exists(std::string_view path) { return GetKind(path) != Kind::None; }
 bool IsDir(std::string_view path) { return GetKind(path) == Kind::Dir; }
 bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
 
+bool IsRegularFile(std::string_view path) {
+  struct stat st;
+  return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsLink(std::string_view path) {
   struct stat st;
   return !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);

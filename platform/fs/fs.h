@@ -31,7 +31,9 @@ enum class Kind { None, File, Dir };
 Kind GetKind(std::string_view path);
 bool Exists(std::string_view path);
 bool IsDir(std::string_view path);
-bool IsFile(std::string_view path);
+bool IsFile(std::string_view path);  // anything but a folder (pipes and devices too)
+// A regular file (links followed): never a pipe, a device or a socket.
+bool IsRegularFile(std::string_view path);
 // True when the path itself is a symbolic link.
 bool IsLink(std::string_view path);
 std::optional<std::uint64_t> FileSize(std::string_view path);
