@@ -6,8 +6,6 @@
 // LF or CR line ends, or a stray byte). Operations that copy breaks copy the bytes as
 // they stand; operations that rewrite breaks write one CR LF per break unit. Every loop
 // consumes at least one byte per step, so no input makes an operation loop forever.
-//
-// Space kinds form a bit mask: 1 half-width blank, 2 full-width blank (A1 A1), 4 tab.
 #pragma once
 
 #include <climits>
@@ -28,6 +26,18 @@ namespace book {
 // The deepest indent of source-code formatting (rule 185), in tabs: braces nested deeper
 // keep this indent, so that the output grows with the input and not with its square.
 constexpr int kMaxCodeIndent = 32;
+
+// Space kinds, a bit mask.
+enum SpaceKind : int {
+  kBlank = 1,           // half-width blank
+  kFullWidthBlank = 2,  // full-width blank, A1 A1
+  kTab = 4,
+  kAnySpace = kBlank | kFullWidthBlank | kTab,
+};
+// Where a paragraph trim takes spaces away.
+enum TrimEnds : int { kBothEnds = 0, kLineStart = 1, kLineEnd = 2 };
+// Which lines DeleteLines counts from.
+enum LinesFrom : int { kFromStart = 0, kFromEnd = 1 };
 
 class CFixEngine {
  public:
@@ -53,6 +63,8 @@ class CFixEngine {
   int RunRules(const std::vector<FixRule>& rules) { return RunRules(rules.data(), static_cast<int>(rules.size())); }
   // Runs one rule; non-zero when it changed the text; sets Result.
   int RunRule(const FixRule& rule);
+  // The lowest and highest rule code with an operation.
+  static constexpr int kFirstCode = 101, kLastCode = 189;
   void SwapBuffers() { std::swap(Source, Destination); }
 
   // --- shared primitives: s reads Source, d writes Destination; both advance ---
@@ -142,6 +154,9 @@ class CFixEngine {
   CReplaceTable PhraseTable;
 
  protected:
+  using Operation = int (*)(CFixEngine&, const FixRule&);
+  static Operation OperationOf(int id);
+
   // Room for n more bytes at d in Destination. An output longer than OutputLimit throws
   // std::length_error (CFixTextFile then leaves the rule out and says so).
   char* Room(int d, int n) {
