@@ -20,12 +20,13 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   }
   int changed = 0;
   for (int i = 0; i < count; ++i) {
-    Running = i;
+    running_ = i;  // stays when the rule throws
     if (RunRule(rules[i])) {
       SwapBuffers();
       changed = 1;
     }
   }
+  running_ = -1;
   Result = Source;
   return changed;
 }

@@ -46,7 +46,7 @@ class CFixEngine {
   CFixEngine(const CFixEngine&) = delete;
   CFixEngine& operator=(const CFixEngine&) = delete;
 
-  // Sets both buffers, Source = a, Destination = b.
+  // Sets both buffers (the caller owns them): the text to format goes into a.
   void Attach(CTextBuffer* a, CTextBuffer* b) {
     BufferA = a;
     BufferB = b;
@@ -54,17 +54,30 @@ class CFixEngine {
     Destination = b;
     Result = a;
   }
+  // The buffer the next rule reads: where the caller puts the text to format.
+  CTextBuffer& Input() { return *Source; }
+  // The text after the last RunRules or RunRule.
+  const CTextBuffer& Output() const { return *Result; }
 
-  // Runs the rules in order; 1 when any rule changed the text. Result names the final text.
-  // An output that would pass the output limit, or memory that cannot be had, throws
-  // (std::length_error, std::bad_alloc) with Running the index of the rule that failed; the
-  // buffers' contents are then unspecified.
+  // Runs the rules in order; 1 when any rule changed the text; Output() is then the final
+  // text. An output longer than the output limit, or memory that cannot be had, throws
+  // (std::length_error, std::bad_alloc); FailedRule() then gives the index of the rule that
+  // failed, and the buffers' contents are unspecified.
   int RunRules(const FixRule* rules, int count);
   int RunRules(const std::vector<FixRule>& rules) { return RunRules(rules.data(), static_cast<int>(rules.size())); }
-  // Runs one rule; non-zero when it changed the text; sets Result.
+  // Runs one rule; non-zero when it changed the text; sets Output().
   int RunRule(const FixRule& rule);
+  int FailedRule() const { return running_; }
+  // The largest text a rule may write, in bytes (by default what an int length holds).
+  void SetOutputLimit(int bytes) { outputLimit_ = bytes; }
+  // A list replacement over Input() with a job the caller made (a shared, parsed index, say).
+  int ReplaceByTable(ReplaceJob& job);
+
   // The lowest and highest rule code with an operation.
   static constexpr int kFirstCode = 101, kLastCode = 189;
+
+ protected:
+  friend class CFixPasses;
   void SwapBuffers() { std::swap(Source, Destination); }
 
   // --- shared primitives: s reads Source, d writes Destination; both advance ---
@@ -105,7 +118,6 @@ class CFixEngine {
   int DeleteLines(int fromEnd, int n);         // 188, 189
 
   // --- list and span replacement ---
-  int ReplaceByTable(ReplaceJob& job);
   void InitSpanJob(SpanJob& span, std::string_view start, std::string_view end, std::string_view replacement);
   int ReplaceSpans(SpanJob& span);
   int ReplaceStrings(const FixRule& rule);      // 181
@@ -148,22 +160,23 @@ class CFixEngine {
   CTextBuffer* BufferB = nullptr;
   CTextBuffer* Result = nullptr;
   int ReloadPhraseTable = 1;
-  int Running = -1;              // index of the rule RunRules runs
-  int OutputLimit = INT_MAX - 1;  // the largest text a rule may write, in bytes
   CStringList MarkSources, MarkReplacements;
   CReplaceTable PhraseTable;
 
- protected:
   using Operation = int (*)(CFixEngine&, const FixRule&);
   static Operation OperationOf(int id);
 
-  // Room for n more bytes at d in Destination. An output longer than OutputLimit throws
-  // std::length_error (CFixTextFile then leaves the rule out and says so).
+  // Room for n more bytes at d in Destination. An output longer than the output limit
+  // throws std::length_error (CFixTextFile then leaves the rule out and says so).
   char* Room(int d, int n) {
-    if (static_cast<long long>(d) + n > OutputLimit) throw std::length_error("formatted text too long");
+    if (static_cast<long long>(d) + n > outputLimit_) throw std::length_error("formatted text too long");
     Destination->Reserve(d + n + 1);
     return Destination->Data() + d;
   }
+
+ private:
+  int running_ = -1;               // index of the rule RunRules runs
+  int outputLimit_ = INT_MAX - 1;
 };
 
 }  // namespace book
