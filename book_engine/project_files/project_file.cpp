@@ -7,6 +7,7 @@
 
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/text_utils.h"
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 
 namespace book {
