@@ -57,6 +57,8 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnFileExit();
   void OnChangeBookTitle();
   void OnListItemChanged();
+  // The scheme editor on the scheme library.
+  void OnEditSchemeLibrary();
   // The About box comes with the program's other commands; until then nothing shows.
   void ShowAboutBox() {}
 
