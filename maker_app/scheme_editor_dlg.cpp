@@ -1,5 +1,6 @@
 #include "maker_app/scheme_editor_dlg.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -269,6 +270,11 @@ void CSchemeEditorDlg::CreateParameterControls() {
     AddControl(id, b);
   };
   using K = CColorButton::Kind;
+  auto group = [this](std::initializer_list<int> ids) {
+    // The indent kinds and the directions are two radio groups on one parent.
+    auto* g = new QButtonGroup(this);
+    for (int id : ids) g->addButton(Item<QAbstractButton>(id));
+  };
   label(5517, 5517, 20, 178, 112);
   choice(IDC_HALF_SPACE, K::RadioButton, u8"半角空格", 20, 205, 80);
   choice(IDC_FULL_SPACE, K::RadioButton, u8"全角空格", 104, 205, 80);
@@ -276,6 +282,8 @@ void CSchemeEditorDlg::CreateParameterControls() {
   label(5518, 5518, 20, 232, 112);
   choice(IDC_HALF_TO_FULL, K::RadioButton, u8"半角转全角", 20, 178, 100);
   choice(IDC_FULL_TO_HALF, K::RadioButton, u8"全角转半角", 124, 178, 100);
+  group({IDC_HALF_SPACE, IDC_FULL_SPACE, IDC_TAB_SPACE});
+  group({IDC_HALF_TO_FULL, IDC_FULL_TO_HALF});
   for (int i = 0; i < kMarkCount; ++i) choice(kMarkIds[i], K::CheckBox, kMarks[i].full, 20 + 44 * i, 205, 42);
   label(5503, 5503, 20, 178, 90);
   label(5504, 5504, 20, 205, 90);

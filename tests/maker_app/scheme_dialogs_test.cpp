@@ -194,11 +194,16 @@ TEST(SchemeRulesTest, LeadingNumberOfTheInputValue) {
 TEST_F(SchemeDialogsTest, AddsStepsFromTheTabsWithTheirParameters) {
   Ed dlg;
   const int result = Run(dlg, [&](Ed& d) {
+    // The indent kinds and the directions are separate radio groups.
+    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_FULL_SPACE));
+    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_HALF_TO_FULL));
     // 段落: four tabs as indent, then the entry text follows the parameters across tab switches.
     Click(d.Item<QTabBar>(Ed::IDC_TABS), d.Item<QTabBar>(Ed::IDC_TABS)->tabRect(1).center());
     TypeInto(d.Item<QLineEdit>(Ed::IDC_INDENT_COUNT), "4");
     Click(d.GetDlgItem(Ed::IDC_TAB_SPACE));
     EXPECT_EQ(d.TabEntries(1)[0], G(u8"段首缩进--4跳格"));
+    EXPECT_FALSE(d.IsDlgButtonChecked(Ed::IDC_FULL_SPACE));
+    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_HALF_TO_FULL));
     AddEntry(d, 0, 0);
     EXPECT_EQ(fw::Gbk(Ops(d)->item(0)->text()), G(u8"去除所有空格"));
     AddEntry(d, 1, 0);
