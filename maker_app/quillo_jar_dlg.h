@@ -75,6 +75,8 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnExit();
   void OnFileExit();
   void OnListItemChanged();
+  // The scheme editor on the scheme library.
+  void OnEditSchemeLibrary();
   // The About box comes with the program's other commands; until then nothing shows.
   void ShowAboutBox() {}
   // Project and program commands

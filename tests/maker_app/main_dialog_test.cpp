@@ -271,7 +271,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {ID_TIDY_PROJECT, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
+  const std::set<int> pending = {ID_TIDY_PROJECT, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT,
                                  ID_APP_ABOUT, IDC_VIEW_TEXT};
 
   CQuilloJarDlg dlg;
