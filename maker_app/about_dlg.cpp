@@ -15,7 +15,8 @@ const std::string& CAboutDlg::CreditsText() {
   // A trailing tab marks a title line, a line feed a group line, a carriage return a group
   // title; the other lines are plain.
   static const std::string text = G(
-      u8"QuilloJar 电子书制作工具 V1.10\t|"
+      u8"QuilloJar V1.10\t|"
+      u8"电子书制作工具\n|"
       u8"|"
       u8"软件声明\r|"
       u8"本软件为免费软件，|"

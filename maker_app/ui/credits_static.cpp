@@ -87,8 +87,12 @@ void CCreditsStatic::LineStyle(const std::string& text, QFont& font, QColor& col
   }
   font = QFont(QStringLiteral("Arial"));
   font.setWeight(kind < 3 ? QFont::Bold : QFont::Thin);
-  font.setPixelSize(Heights[static_cast<std::size_t>(kind)]);
   font.setStyleStrategy(QFont::PreferQuality);
+  // The height is the character cell's (ascent and descent), so a line fits its rows.
+  const int cell = Heights[static_cast<std::size_t>(kind)];
+  int pixels = std::max(cell, 2);
+  font.setPixelSize(pixels);
+  while (pixels > 2 && QFontMetrics(font).height() > cell) font.setPixelSize(--pixels);
   colour = Colors[static_cast<std::size_t>(kind) + 1];
   // An empty line keeps the height of the line before it.
   if (!text.empty()) LineHeight = Heights[static_cast<std::size_t>(kind)];
