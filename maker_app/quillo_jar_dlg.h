@@ -33,14 +33,17 @@ class CQuilloJarDlg : public CSkinDialog {
   explicit CQuilloJarDlg(QWidget* parent = nullptr);
   ~CQuilloJarDlg() override;
 
+  // The project to open at start-up (the command line's); empty for none.
+  void SetCommandLineProject(std::string path) { m_strCmdLineProject = std::move(path); }
+
   // Loads a project file into the window (its own rules are kept). Returns 1.
   int OpenProject(const std::string& path);
   void UpdateButtons();
   void EnableAddButtons(bool enable);
   void UpdateStatusText();
-  // Appends one chapter row; record is the index into m_chapters, or -1 for none.
-  int InsertChapterRow(const std::string& title, const std::string& fileName, const std::string& folder,
-                       int record);
+  // Appends one chapter row; record is the index into the project's chapters, or -1 for
+  // none. The size column is the file's, resolved against the project's folder.
+  int InsertChapterRow(const std::string& title, const std::string& fileName, int record);
   // Shows the whole text of a truncated cell under a point of the list's viewport, after a
   // delay; hides the tip when the text fits.
   void ShowCellTip(QPoint viewportPos);
@@ -51,16 +54,41 @@ class CQuilloJarDlg : public CSkinDialog {
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // The state the command rules read.
+  bool IsModified() const { return m_bModified != 0; }
+  bool IsReadOnly() const { return m_bReadOnly != 0; }
+  int RowCount() const;
+  int FirstSelectedRow() const;
 
-  // Handlers of this window.
+  // ---- handlers (the command table's; tests call them as the menu does) ----
+  // Window
   void OnExit();
   void OnFileExit();
-  void OnChangeBookTitle();
   void OnListItemChanged();
   // The About box comes with the program's other commands; until then nothing shows.
   void ShowAboutBox() {}
+  void OnChangeBookTitle();
 
-  // Members (the command rules and the jobs read them).
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange& dx) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnSysCommand(int id) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class CQuilloJarDlgTestPeer;
+
+  // One-time set-up of the controls (CreateControls).
+  void CreateBars();
+  void SetUpList();
+  void SetUpButtonsAndProgress();
+  void PlaceBars();
+  void ShowPendingTip();
+
+
   CSkinButton* m_btnExit = nullptr;
   CSkinButton* m_btnProperties = nullptr;
   CHyperLink* m_linkHome = nullptr;
@@ -94,19 +122,6 @@ class CQuilloJarDlg : public CSkinDialog {
   QHeaderView* m_header = nullptr;
   // The channel the workers report through; detached when the window goes away.
   std::shared_ptr<fw::UiChannel> m_channel;
-
- protected:
-  void CreateControls() override;
-  bool OnInitDialog() override;
-  void DoDataExchange(fw::DataExchange& dx) override;
-  void OnClose() override;
-  void OnDestroy() override;
-  void OnSysCommand(int id) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void PlaceBars();
-  void ShowPendingTip();
 
   QGroupBox* group_ = nullptr;
   QTimer tipTimer_;

@@ -89,6 +89,25 @@ std::span<const fw::ToolItem> MainToolBar();
 QPixmap CommandImages();
 int CommandImageIndex(int id);
 
+// Pictures by number.
+inline constexpr int IDB_HEADER_SOURCE = 281;  // header pictures of the chapter list's columns
+inline constexpr int IDB_HEADER_FILE = 282;
+inline constexpr int IDB_HEADER_TITLE = 283;
+inline constexpr int IDB_LIST_IMAGES = 284;    // the chapter list's ten 16 x 16 images
+inline constexpr int IDB_MOVE_DOWN = 285;      // 16 x 16 button pictures
+inline constexpr int IDB_DELETE = 286;
+inline constexpr int IDB_MOVE_UP = 287;
+inline constexpr int IDB_ABORT = 288;          // 20 x 20 button pictures
+inline constexpr int IDB_EXIT = 289;
+inline constexpr int IDB_VIEW_RESULT = 290;
+
+// Images of the chapter list's image list (IDB_LIST_IMAGES).
+inline constexpr int IMG_EDIT_UNLOCKED = 5;
+inline constexpr int IMG_EDIT_LOCKED = 6;
+inline constexpr int IMG_DOWNLOAD_UNLOCKED = 7;
+inline constexpr int IMG_DOWNLOAD_LOCKED = 8;
+inline constexpr int IMG_DOWNLOAD_OF_EDIT_LOCKED = 9;  // the download column of an edit-locked row
+
 // A picture by number (":/maker/<n>.png"); null when there is none.
 QPixmap Bitmap(int number);
 // A picture whose pixels of the key colour are transparent.
