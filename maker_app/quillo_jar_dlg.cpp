@@ -90,7 +90,7 @@ const CommandRow kCommandTable[] = {
     {ID_OPEN_PROJECT, nullptr, Always, true},
     {ID_SAVE_PROJECT, nullptr, Saveable, true},
     {ID_SAVE_PROJECT_AS, nullptr, Never, false},
-    {ID_TIDY_PROJECT, nullptr, NoWorker, true},
+    {ID_TIDY_PROJECT, &Dlg::OnTidyProject, NoWorker, false},
     {ID_IMPORT_CHM, nullptr, Never, false},
     {ID_IMPORT_PDF, nullptr, Never, false},
     {ID_FILE_MRU_FIRST, nullptr, Never, false},
@@ -107,20 +107,20 @@ const CommandRow kCommandTable[] = {
     {ID_ADD_DIRECTORY, nullptr, Writable, true},
     {ID_EDIT_INTRODUCTION, nullptr, Always, true},
     {ID_ADD_COVER, nullptr, Never, false},
-    {ID_BUILD_JAR, nullptr, CanBuild, true},
-    {ID_BUILD_CHM, nullptr, CanBuild, true},
+    {ID_BUILD_JAR, &Dlg::OnBuildJar, CanBuild, false},
+    {ID_BUILD_CHM, &Dlg::OnBuildChm, CanBuild, false},
     {ID_BUILD_PDF, nullptr, CanBuild, false},
-    {ID_BUILD_TXT, nullptr, CanBuild, true},
+    {ID_BUILD_TXT, &Dlg::OnBuildTxt, CanBuild, false},
     {ID_PUBLISH, nullptr, Never, false},
     {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
     {ID_OPEN_SOURCE_URL, nullptr, Always, true},
     {ID_CONFIG, nullptr, Always, true},
-    {ID_APP_ABOUT, nullptr, Always, true},
+    {ID_APP_ABOUT, &Dlg::ShowAboutBox, Always, false},
     {ID_VISIT_HOME_PAGE, nullptr, Always, true},
     {ID_HELP_MAKER, nullptr, Always, true},
     {ID_HELP_DOWNLOADER, nullptr, Always, true},
     {ID_ONLINE_UPGRADE, nullptr, Always, true},
-    {IDC_VIEW_TEXT, nullptr, Always, true},
+    {IDC_VIEW_TEXT, &Dlg::OnViewText, Always, false},
     {ID_CHANGE_CHAPTER_TITLE, nullptr, Always, true},
     {ID_TOGGLE_EDIT_LOCK, nullptr, Always, true},
     {ID_TOGGLE_DOWNLOAD_LOCK, nullptr, Always, true},
@@ -130,7 +130,7 @@ const CommandRow kCommandTable[] = {
     {ID_MOVE_TO_BOTTOM, nullptr, CanMoveDown, true},
     // Buttons only: their enabling is UpdateButtons'.
     {IDC_PROPERTIES, nullptr, nullptr, true},
-    {IDC_VIEW_RESULT, nullptr, nullptr, true},
+    {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr, false},
     {IDC_EXIT, &Dlg::OnExit, nullptr, false},
 };
 
@@ -475,7 +475,7 @@ void CQuilloJarDlg::OnExit() {
 void CQuilloJarDlg::OnFileExit() { OnCancel(); }
 
 void CQuilloJarDlg::OnSysCommand(int id) {
-  if (id >= 16 && id <= 31) {
+  if ((id >= 16 && id <= 31) || id == ID_APP_ABOUT) {
     ShowAboutBox();
     return;
   }
@@ -483,7 +483,8 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 }
 
 void CQuilloJarDlg::OnClose() {
-  if (m_bBuilding->load() == 1) {
+  // Refused while a job runs, and while a stopped job has not yet sent its end record.
+  if (m_bBuilding->load() == 1 || m_bAborting) {
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
@@ -498,6 +499,9 @@ void CQuilloJarDlg::OnDestroy() {
     m_bBuilding->store(0);
     // Up to 2 seconds, handling the worker's sends meanwhile.
     m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+    // Still running (an outside compiler, say): it reports to nobody from now on; the
+    // window joins it when it is destroyed.
+    if (IsWorkerRunning()) m_channel->Detach();
   }
   if (g_pSettingsStore) {
     g_pSettingsStore->SaveConfig(g_Config);

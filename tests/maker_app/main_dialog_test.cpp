@@ -295,10 +295,10 @@ TEST_F(MainDialogTest, CommandRulesByState) {
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
   const std::set<int> pending = {
-      ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, ID_TIDY_PROJECT, ID_EDIT_CLEAR, ID_ADD_FILES,
-      ID_ADD_DIRECTORY, ID_EDIT_INTRODUCTION, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
-      ID_OPEN_SOURCE_URL, ID_CONFIG, ID_APP_ABOUT, ID_VISIT_HOME_PAGE, ID_HELP_MAKER, ID_HELP_DOWNLOADER,
-      ID_ONLINE_UPGRADE, IDC_VIEW_TEXT, ID_CHANGE_CHAPTER_TITLE, ID_TOGGLE_EDIT_LOCK, ID_TOGGLE_DOWNLOAD_LOCK,
+      ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, ID_EDIT_CLEAR, ID_ADD_FILES,
+      ID_ADD_DIRECTORY, ID_EDIT_INTRODUCTION, ID_EDIT_SCHEME_LIBRARY,
+      ID_OPEN_SOURCE_URL, ID_CONFIG, ID_VISIT_HOME_PAGE, ID_HELP_MAKER, ID_HELP_DOWNLOADER,
+      ID_ONLINE_UPGRADE, ID_CHANGE_CHAPTER_TITLE, ID_TOGGLE_EDIT_LOCK, ID_TOGGLE_DOWNLOAD_LOCK,
       IDC_MOVE_UP, IDC_MOVE_DOWN, ID_MOVE_TO_TOP, ID_MOVE_TO_BOTTOM};
 
   CQuilloJarDlg dlg;
@@ -347,7 +347,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
         if (a->data().toInt() == ID_EDIT_SELECT_ALL) {
           EXPECT_TRUE(a->isEnabled());
         } else if (a->data().toInt() == IDC_VIEW_TEXT) {
-          EXPECT_FALSE(a->isEnabled());
+          EXPECT_TRUE(a->isEnabled());
         }
       }
       return 0;
@@ -405,8 +405,13 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Peer(d).m_bAborting = 1;
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    // Stopping (no longer running): the close request is the framework's again.
+    // Stopping: the close request is still refused until the job's end record.
+    ui.ExpectMessage(fw::IDOK);
+    d.close();
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(ui.AllTaken());
     job->Release();
+    Peer(d).m_bAborting = 0;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });
