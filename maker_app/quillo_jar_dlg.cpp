@@ -17,7 +17,6 @@
 
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/folder_utils.h"
-#include "book_engine/text/path_split.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
@@ -26,6 +25,7 @@
 #include "framework/command_bar_theme.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/chapter_locks.h"
 #include "maker_app/worker_thread.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/hyper_link.h"
@@ -51,13 +51,6 @@ const std::string& UntitledName() {
 }
 
 QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-// The file name with its extension, without the folder.
-std::string FileNameOf(const std::string& path) {
-  CPathSplit split(path);
-  split.Split();
-  return split.GetFileName();
-}
 
 using Dlg = CQuilloJarDlg;
 
@@ -86,9 +79,9 @@ struct CommandRow {
 };
 
 const CommandRow kCommandTable[] = {
-    {ID_NEW_PROJECT, nullptr, Always, true},
-    {ID_OPEN_PROJECT, nullptr, Always, true},
-    {ID_SAVE_PROJECT, nullptr, Saveable, true},
+    {ID_NEW_PROJECT, &Dlg::OnNewProject, Always, false},
+    {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always, false},
+    {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable, false},
     {ID_SAVE_PROJECT_AS, nullptr, Never, false},
     {ID_TIDY_PROJECT, &Dlg::OnTidyProject, NoWorker, false},
     {ID_IMPORT_CHM, nullptr, Never, false},
@@ -101,11 +94,11 @@ const CommandRow kCommandTable[] = {
     {ID_EDIT_CUT, nullptr, Never, false},
     {ID_EDIT_COPY, nullptr, Never, false},
     {ID_EDIT_PASTE, nullptr, Never, false},
-    {ID_EDIT_CLEAR, nullptr, CanDelete, true},
+    {ID_EDIT_CLEAR, &Dlg::OnDeleteChapters, CanDelete, false},
     {ID_EDIT_SELECT_ALL, nullptr, Rows, false},
-    {ID_ADD_FILES, nullptr, Writable, true},
-    {ID_ADD_DIRECTORY, nullptr, Writable, true},
-    {ID_EDIT_INTRODUCTION, nullptr, Always, true},
+    {ID_ADD_FILES, &Dlg::OnAddFiles, Writable, false},
+    {ID_ADD_DIRECTORY, &Dlg::OnAddDirectory, Writable, false},
+    {ID_EDIT_INTRODUCTION, &Dlg::OnEditIntroduction, Always, false},
     {ID_ADD_COVER, nullptr, Never, false},
     {ID_BUILD_JAR, &Dlg::OnBuildJar, CanBuild, false},
     {ID_BUILD_CHM, &Dlg::OnBuildChm, CanBuild, false},
@@ -113,23 +106,23 @@ const CommandRow kCommandTable[] = {
     {ID_BUILD_TXT, &Dlg::OnBuildTxt, CanBuild, false},
     {ID_PUBLISH, nullptr, Never, false},
     {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
-    {ID_OPEN_SOURCE_URL, nullptr, Always, true},
-    {ID_CONFIG, nullptr, Always, true},
+    {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always, false},
+    {ID_CONFIG, &Dlg::OnConfigCommand, Always, false},
     {ID_APP_ABOUT, &Dlg::ShowAboutBox, Always, false},
-    {ID_VISIT_HOME_PAGE, nullptr, Always, true},
-    {ID_HELP_MAKER, nullptr, Always, true},
-    {ID_HELP_DOWNLOADER, nullptr, Always, true},
-    {ID_ONLINE_UPGRADE, nullptr, Always, true},
+    {ID_VISIT_HOME_PAGE, &Dlg::OnVisitHomePage, Always, false},
+    {ID_HELP_MAKER, &Dlg::OnHelpMaker, Always, false},
+    {ID_HELP_DOWNLOADER, &Dlg::OnHelpDownloader, Always, false},
+    {ID_ONLINE_UPGRADE, &Dlg::OnOnlineUpgrade, Always, false},
     {IDC_VIEW_TEXT, &Dlg::OnViewText, Always, false},
-    {ID_CHANGE_CHAPTER_TITLE, nullptr, Always, true},
-    {ID_TOGGLE_EDIT_LOCK, nullptr, Always, true},
-    {ID_TOGGLE_DOWNLOAD_LOCK, nullptr, Always, true},
-    {IDC_MOVE_UP, nullptr, CanMoveUp, true},
-    {IDC_MOVE_DOWN, nullptr, CanMoveDown, true},
-    {ID_MOVE_TO_TOP, nullptr, CanMoveUp, true},
-    {ID_MOVE_TO_BOTTOM, nullptr, CanMoveDown, true},
+    {ID_CHANGE_CHAPTER_TITLE, &Dlg::OnChangeChapterTitle, Always, false},
+    {ID_TOGGLE_EDIT_LOCK, &Dlg::OnToggleEditLock, Always, false},
+    {ID_TOGGLE_DOWNLOAD_LOCK, &Dlg::OnToggleDownloadLock, Always, false},
+    {IDC_MOVE_UP, &Dlg::OnMoveUp, CanMoveUp, false},
+    {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown, false},
+    {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp, false},
+    {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown, false},
     // Buttons only: their enabling is UpdateButtons'.
-    {IDC_PROPERTIES, nullptr, nullptr, true},
+    {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr, false},
     {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr, false},
     {IDC_EXIT, &Dlg::OnExit, nullptr, false},
 };
@@ -155,6 +148,9 @@ std::vector<fw::Command<Dlg>> BoundCommands() {
 const fw::Notify<Dlg> kNotifications[] = {
     {IDC_CHAPTER_LIST, fw::Event::SelChange, &Dlg::OnListItemChanged},
     {IDC_BOOK_TITLE, fw::Event::Changed, &Dlg::OnChangeBookTitle},
+    {IDC_FILE_NAME, fw::Event::Changed, &Dlg::OnChangeFileName},
+    {IDC_CHAPTER_LIST, fw::Event::DblClk, &Dlg::OnListDblClk},
+    {IDC_CHAPTER_LIST, fw::Event::RClick, &Dlg::OnListRClick},
 };
 
 }  // namespace
@@ -375,24 +371,6 @@ void CQuilloJarDlg::PlaceBars() {
 
 // ---- the project ----
 
-int CQuilloJarDlg::OpenProject(const std::string& path) {
-  m_project.ProjectPath = path;
-  SetWindowText("Quillo ruzoz  - " + FileNameOf(path));
-  m_chapters.clear();
-  m_project.Intro.clear();
-  m_project.LoadProject(m_chapters);  // whatever the loader filled is shown
-  SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
-  m_strBookTitle = m_project.BookTitle;
-  m_strFileName = m_project.BookFileName;
-  m_list->DeleteAllItems();
-  for (std::size_t i = 0; i < m_chapters.size(); ++i)
-    InsertChapterRow(m_chapters[i].Title, m_chapters[i].FileName, static_cast<int>(i));
-  UpdateData(false);
-  UpdateStatusText();
-  UpdateButtons();
-  return 1;
-}
-
 int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string& fileName, int record) {
   const int n = m_list->GetItemCount();
   const ChapterItem* item = record >= 0 && record < static_cast<int>(m_chapters.size())
@@ -403,13 +381,7 @@ int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string&
   char number[16];
   std::snprintf(number, sizeof number, "%02d", n + 1);
   m_list->SetItemText(row, 0, number);
-  const bool editLock = item && (item->LockFlags & LOCK_EDIT_MASK) != 0;
-  const bool downloadLock = item && (item->LockFlags & LOCK_DOWNLOAD_MASK) != 0;
-  m_list->SetItemImage(row, 1, editLock ? IMG_EDIT_LOCKED : IMG_EDIT_UNLOCKED);
-  m_list->SetItemImage(row, 2,
-                       editLock       ? IMG_DOWNLOAD_OF_EDIT_LOCKED
-                       : downloadLock ? IMG_DOWNLOAD_LOCKED
-                                      : IMG_DOWNLOAD_UNLOCKED);
+  chapter_locks::ShowRowLocks(*m_list, row, item);
   m_list->SetItemText(row, 3, title);
   m_list->SetItemText(row, 4, fileName);
   m_list->SetItemText(row, 5, item ? item->OrigPath : std::string());
@@ -464,11 +436,11 @@ void CQuilloJarDlg::OnListItemChanged() {
   UpdateCommands();
 }
 
-void CQuilloJarDlg::OnChangeBookTitle() { m_bModified = 1; }
-
 void CQuilloJarDlg::OnExit() {
   if (m_bAborting || m_bBuilding->load()) return;
-  // The project is saved first once the save command is in place.
+  // Unsaved changes (the two edits too) are saved first. A cancelled save dialog still
+  // exits; a failed write keeps the window so that nothing is lost.
+  if (m_bModified && !m_bReadOnly && SaveWithEdits() == SaveResult::Failed) return;
   OnCancel();
 }
 

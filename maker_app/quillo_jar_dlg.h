@@ -1,5 +1,9 @@
 // QuilloJar's main window: the open project, its chapter list, the menu bar and toolbar with
 // their command table, and the job state.
+//
+// The handlers live in several files: quillo_jar_dlg.cpp (the window, its start and end, the
+// command table), quillo_jar_dlg_project.cpp (project and program commands) and
+// quillo_jar_dlg_chapters.cpp (the chapter list's commands).
 #pragma once
 
 #include <QIcon>
@@ -7,8 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
@@ -37,8 +43,12 @@ class CQuilloJarDlg : public CSkinDialog {
   // The project to open at start-up (the command line's); empty for none.
   void SetCommandLineProject(std::string path) { m_strCmdLineProject = std::move(path); }
 
-  // Loads a project file into the window (its own rules are kept). Returns 1.
+  // Loads a project file into the window (its own rules are kept). 1 when loaded; 0 when the
+  // file is damaged or not a project, which was said, and the previous project stays.
   int OpenProject(const std::string& path);
+  // Saves to ProjectPath (asking for a name when the project is untitled). 1 saved; 0 not
+  // saved: read-only, the save dialog cancelled, or the write failed (which was said).
+  int SaveProject();
   void UpdateButtons();
   void EnableAddButtons(bool enable);
   void UpdateStatusText();
@@ -66,9 +76,39 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnExit();
   void OnFileExit();
   void OnListItemChanged();
-  void OnChangeBookTitle();
   // The About box (system-menu items 16..31 and the About command).
   void ShowAboutBox();
+  // Project and program commands
+  void OnNewProject();
+  void OnOpenProject();
+  // Takes the edits into the project and saves; the result of SaveProject.
+  int OnSaveProject();
+  void OnSaveProjectCommand() { OnSaveProject(); }
+  // The project settings; 1 when confirmed (the project changed), else the dialog's result.
+  int OnConfig();
+  void OnConfigCommand() { OnConfig(); }
+  void OnEditIntroduction();
+  void OnHelpMaker();
+  void OnHelpDownloader();
+  void OnOpenSourceUrl();
+  void OnVisitHomePage();
+  void OnOnlineUpgrade();
+  void OnChangeBookTitle();
+  void OnChangeFileName();
+  // Chapter list commands
+  void OnAddFiles();
+  void OnAddDirectory();
+  void OnDeleteChapters();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnMoveToTop();
+  void OnMoveToBottom();
+  void OnToggleEditLock();
+  void OnToggleDownloadLock();
+  void OnChangeChapterTitle();
+  void OnChapterProperties();
+  void OnListDblClk();
+  void OnListRClick();
 
   // ---- build jobs (quillo_jar_dlg_build.cpp) ----
   // The job of StartBuild; every other value builds a JAR book.
@@ -87,10 +127,6 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnBuildProgress(const book::BuildProgress& record);
   // The job function has returned: a job that sent no end record ends here, with an error.
   void OnBuildFinal(int result);
-  // Until the project commands are in place: the project settings dialog (IDOK when
-  // confirmed) and the save before a job (1 saved).
-  int OnConfig();
-  int OnSaveProject();
 
  protected:
   void CreateControls() override;
@@ -116,6 +152,29 @@ class CQuilloJarDlg : public CSkinDialog {
   void EndJob();
   void SetJobStatus(const std::string& line);
 
+  // Project helpers (quillo_jar_dlg_project.cpp).
+  enum class SaveResult { Saved, NotSaved, Failed };
+  // Writes the project (SaveProject's steps), and the edits taken into it first.
+  SaveResult SaveToFile();
+  SaveResult SaveWithEdits();
+  // Copies the edits' texts into the project (JarBookTitle too when it is empty).
+  void TakeEditsIntoProject();
+  // Asks whether to save a modified project first; false when the command must stop.
+  bool SaveModifiedFirst();
+  // Refills the list from the project's chapter records.
+  void ShowProjectRows();
+  // The chapter records of a save to projectPath, one per row in row order.
+  book::ChapterList RecordsOfRows(const std::string& projectPath, std::time_t projectTime) const;
+  // Chapter helpers (quillo_jar_dlg_chapters.cpp).
+  // The record a row was made from, or null for a row added since the last load.
+  book::ChapterItem* RecordOfRow(int row);
+  const book::ChapterItem* RecordOfRow(int row) const;
+  // Moves the first selected row by one place (step -1 or 1), or to the end with toEnd.
+  void MoveSelectedRow(int step, bool toEnd);
+  enum class LockKind { Edit, Download };
+  // The first of rows that has a record decides the new state (the opposite of its lock);
+  // every row with a record takes it. Rows without a record stay as they are.
+  void ToggleLocks(const std::vector<int>& rows, LockKind kind);
 
   CSkinButton* m_btnExit = nullptr;
   CSkinButton* m_btnProperties = nullptr;

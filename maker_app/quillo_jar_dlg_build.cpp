@@ -8,8 +8,6 @@
 #include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
-#include "book_engine/project_files/project_file.h"
-#include "book_engine/text/path_split.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -17,7 +15,6 @@
 #include "framework/ui_channel.h"
 #include "maker_app/about_dlg.h"
 #include "maker_app/chapter_list_ctrl.h"
-#include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
@@ -111,12 +108,6 @@ std::string ProgressLine(const BuildProgress& r) {
     default:
       return {};
   }
-}
-
-bool IsUntitled(const std::string& projectPath) {
-  CPathSplit split(projectPath);
-  split.Split();
-  return split.Fname.empty() || split.Fname == G(u8"未命名");
 }
 
 }  // namespace
@@ -280,37 +271,4 @@ void CQuilloJarDlg::OnViewText() {
 void CQuilloJarDlg::ShowAboutBox() {
   CAboutDlg dlg(this);
   dlg.DoModal();
-}
-
-// ---- until the project commands are in place ----
-
-int CQuilloJarDlg::OnConfig() {
-  UpdateData(true);
-  m_project.BookTitle = m_strBookTitle;
-  m_project.BookFileName = m_strFileName;
-  if (m_project.JarBookTitle.empty()) m_project.JarBookTitle = m_strBookTitle;
-  CProjectSettingsDlg dlg(m_project, m_project.ProjectPath, 0, this);
-  const int result = dlg.DoModal();
-  if (result != fw::IDOK) return result;
-  m_project = dlg.settings;
-  m_strBookTitle = m_project.BookTitle;
-  m_strFileName = m_project.BookFileName;
-  UpdateData(false);
-  m_bModified = 1;
-  return fw::IDOK;
-}
-
-int CQuilloJarDlg::OnSaveProject() {
-  if (m_bReadOnly || IsUntitled(m_project.ProjectPath)) return 0;
-  UpdateData(true);
-  m_project.BookTitle = m_strBookTitle;
-  m_project.BookFileName = m_strFileName;
-  CProjectFile file;
-  if (file.WriteProject(m_project.ProjectPath, m_project, m_chapters) != 1) {
-    fw::MessageBox(this, G(u8"工程文件保存失败: ") + m_project.ProjectPath, fw::AppTitle(),
-                   fw::MB_OK | fw::MB_ICONERROR);
-    return 0;
-  }
-  m_bModified = 0;
-  return 1;
 }

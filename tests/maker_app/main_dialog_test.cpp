@@ -294,12 +294,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {
-      ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, ID_EDIT_CLEAR, ID_ADD_FILES,
-      ID_ADD_DIRECTORY, ID_EDIT_INTRODUCTION, ID_EDIT_SCHEME_LIBRARY,
-      ID_OPEN_SOURCE_URL, ID_CONFIG, ID_VISIT_HOME_PAGE, ID_HELP_MAKER, ID_HELP_DOWNLOADER,
-      ID_ONLINE_UPGRADE, ID_CHANGE_CHAPTER_TITLE, ID_TOGGLE_EDIT_LOCK, ID_TOGGLE_DOWNLOAD_LOCK,
-      IDC_MOVE_UP, IDC_MOVE_DOWN, ID_MOVE_TO_TOP, ID_MOVE_TO_BOTTOM};
+  const std::set<int> pending = {ID_EDIT_SCHEME_LIBRARY};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {

@@ -1,0 +1,94 @@
+#include "platform/handoff/handoff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/fs/fs.h"
+
+namespace plat::handoff {
+namespace {
+
+std::string TempRoot() {
+  const char* base = std::getenv("TMPDIR");
+  std::string root = base && *base ? base : "/tmp";
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+bool SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool WriteAllTo(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Write(std::string_view name, std::string_view bytes, std::string* error) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
+    SetError(error, "bad hand-off file name");
+    return {};
+  }
+  fs::TempDir dir(kFolderPrefix);
+  if (!dir.Ok()) {
+    SetError(error, std::string("cannot create a private folder: ") + std::strerror(errno));
+    return {};
+  }
+  const std::string path = dir.Join(name);
+  const int fd = ::open(fs::OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetError(error, std::string("cannot create the hand-off file: ") + std::strerror(errno));
+    return {};
+  }
+  const bool ok = WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
+  const int saved = errno;
+  if (::close(fd) != 0 || !ok) {
+    SetError(error, std::string("cannot write the hand-off file: ") + std::strerror(ok ? errno : saved));
+    return {};  // dir's destructor removes the folder and the partial file
+  }
+  dir.Release();
+  return path;
+}
+
+bool IsHandoffFile(std::string_view path) {
+  const std::string os = fs::OsPath(path);
+  const auto slash = os.rfind('/');
+  if (slash == std::string::npos || slash == 0) return false;
+  const std::string folder = os.substr(0, slash);
+  const auto parentEnd = folder.rfind('/');
+  if (parentEnd == std::string::npos) return false;
+  const std::string parent = parentEnd == 0 ? "/" : folder.substr(0, parentEnd);
+  const std::string folderName = folder.substr(parentEnd + 1);
+  const std::string prefix = std::string(kFolderPrefix) + "-";
+  if (folderName.size() != prefix.size() + 6 || folderName.compare(0, prefix.size(), prefix) != 0) return false;
+  if (parent != fs::OsPath(TempRoot())) return false;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 07777) != 0700)
+    return false;
+  if (::lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  return true;
+}
+
+bool Remove(std::string_view path) {
+  if (!IsHandoffFile(path)) return false;
+  const std::string os = fs::OsPath(path);
+  const bool removed = ::unlink(os.c_str()) == 0;
+  ::rmdir(os.substr(0, os.rfind('/')).c_str());  // only when empty
+  return removed;
+}
+
+}  // namespace plat::handoff
