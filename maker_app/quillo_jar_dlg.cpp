@@ -105,7 +105,7 @@ const CommandRow kCommandTable[] = {
     {ID_BUILD_PDF, nullptr, CanBuild, false},
     {ID_BUILD_TXT, &Dlg::OnBuildTxt, CanBuild, false},
     {ID_PUBLISH, nullptr, Never, false},
-    {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
+    {ID_EDIT_SCHEME_LIBRARY, &Dlg::OnEditSchemeLibrary, Always, false},
     {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always, false},
     {ID_CONFIG, &Dlg::OnConfigCommand, Always, false},
     {ID_APP_ABOUT, &Dlg::ShowAboutBox, Always, false},

@@ -76,6 +76,8 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnExit();
   void OnFileExit();
   void OnListItemChanged();
+  // The scheme editor on the scheme library.
+  void OnEditSchemeLibrary();
   // The About box (system-menu items 16..31 and the About command).
   void ShowAboutBox();
   // Project and program commands

@@ -9,6 +9,7 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/ui/color_edit.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
@@ -53,11 +54,6 @@ std::string UnreadableReason(const std::string& path) {
       break;
   }
   return G(u8"无法读取文件 [") + path + "]: " + why;
-}
-
-// The scheme editor in project mode on rules; true when it ended with OK.
-bool EditProjectRules(QWidget*, std::vector<FixRule>&) {
-  return false;  // the scheme editor is not part of the program yet
 }
 
 }  // namespace
@@ -192,9 +188,14 @@ void CTextViewDlg::OnNextChapter() {
 
 void CTextViewDlg::OnOK() {
   if (!Settings) return;
-  std::vector<FixRule> rules = Settings->Rules;
-  if (!EditProjectRules(this, rules)) return;
-  Settings->Rules = std::move(rules);
+  // The editor works on a scheme of its own; the project takes its rules back on OK.
+  FixScheme scratch;
+  scratch.Rules = Settings->Rules;
+  CSchemeEditorDlg editor(this);
+  editor.LibraryMode = 0;
+  editor.CurrentScheme = &scratch;
+  if (editor.DoModal() != fw::IDOK) return;
+  Settings->Rules = scratch.Rules;
   UpdateData(true);
   UpdateData(false);
   LoadChapterText(NeedsTidy, HtmlToTxt);

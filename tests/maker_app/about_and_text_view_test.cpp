@@ -13,6 +13,7 @@
 #include "framework/text.h"
 #include "maker_app/about_dlg.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "maker_app/ui/color_edit.h"
 #include "maker_app/ui/credits_static.h"
@@ -177,6 +178,39 @@ TEST_F(TextViewTest, ArrowsStepThroughTheListAndStopAtItsEnds) {
     EXPECT_EQ(qt_test::U(Shown(d)), "无法读取文件 [" + qt_test::U(home.Join("book_files\\gone.txt")) + "]: 文件不存在");
     Click(d.GetDlgItem(CTextViewDlg::IDC_NEXT_CHAPTER));
     EXPECT_EQ(d.Row, 4);
+    Click(d.m_btnClose);
+  });
+}
+
+TEST_F(TextViewTest, SchemeButtonEditsTheProjectsRules) {
+  FixRule cake;
+  cake.ID = 181;
+  cake.Str1 = "tart";
+  cake.Str2 = "cake";
+  const std::vector<FixRule> before = settings.Rules;
+  Open(1, [&](CTextViewDlg& d) {
+    // Cancel: rules and text stay.
+    ui.ExpectDialog([&](fw::CDialog& editor) {
+      auto& e = dynamic_cast<CSchemeEditorDlg&>(editor);
+      EXPECT_EQ(e.LibraryMode, 0);
+      ASSERT_NE(e.CurrentScheme, nullptr);
+      EXPECT_EQ(e.CurrentScheme->Rules, before);
+      e.CurrentScheme->Rules = {cake};
+      e.EndDialog(fw::IDCANCEL);
+    });
+    Click(d.m_btnScheme);
+    EXPECT_EQ(settings.Rules, before);
+    EXPECT_EQ(d.Text, "pear <b>tart</b>\r\n");
+    // OK: the project takes the edited rules and the chapter is shown with them.
+    ui.ExpectDialog([&](fw::CDialog& editor) {
+      auto& e = dynamic_cast<CSchemeEditorDlg&>(editor);
+      e.CurrentScheme->Rules = {cake};
+      e.EndDialog(fw::IDOK);
+    });
+    Click(d.m_btnScheme);
+    EXPECT_EQ(settings.Rules, std::vector<FixRule>{cake});
+    EXPECT_EQ(d.Text, "apple <b>cake</b>\r\n");
+    EXPECT_FALSE(d.IsEnded()) << "the dialog stays open";
     Click(d.m_btnClose);
   });
 }

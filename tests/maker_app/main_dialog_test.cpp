@@ -294,7 +294,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {ID_EDIT_SCHEME_LIBRARY};
+  const std::set<int> pending = {};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
