@@ -361,3 +361,39 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window opens the text view on the selected row (the project is then modified) and
+// the About box from its system menu and its help menu.
+TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    p.m_list->SelectRow(2, true);
+    d.UpdateButtons();
+    EXPECT_EQ(p.m_bModified, 0);
+    ui.ExpectDialog([&](fw::CDialog& view) {
+      EXPECT_EQ(U(view.GetWindowText()), "查看文本 - 第3章");
+      EXPECT_NE(U(view.GetDlgItemText(1004)).find("第3章"), std::string::npos);
+      view.EndDialog(fw::IDCANCEL);
+    });
+    Click(p.m_btnView);
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_EQ(p.m_bModified, 1);
+    for (int command : {IDM_ABOUTBOX, ID_APP_ABOUT}) {
+      if (command == IDM_ABOUTBOX) ui.ExpectPopup([](QMenu&) { return IDM_ABOUTBOX; });
+      ui.ExpectDialog([&](fw::CDialog& about) {
+        EXPECT_EQ(U(about.GetWindowText()), "关于Quillo Jar V1.00");
+        about.EndDialog(fw::IDOK);
+      });
+      if (command == IDM_ABOUTBOX)
+        d.ShowSystemMenu(QPoint(0, 0));
+      else
+        d.OnCommand(command);
+      EXPECT_TRUE(ui.AllTaken()) << command;
+    }
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+}  // namespace
