@@ -148,7 +148,8 @@ TEST_F(SlowPeerTest, FtpReplyMustArriveWithinTheTimeOut) {
   std::atomic<bool> over{false};
   LoopbackPeer peer([&](PeerConn& c, int) { Trickle(c, "220-Welcome, slowly\r\n", over); });
   engine_.ReceiveTimeout = 300;
-  auto run = std::async(std::launch::async, [&] { return Fetch("ftp://files.test:" + std::to_string(peer.Port()) + "/x"); });
+  const std::string url = "ftp://files.test:" + std::to_string(peer.Port()) + "/x";
+  auto run = std::async(std::launch::async, [&] { return Fetch(url); });
   EXPECT_EQ(run.wait_for(30s), std::future_status::ready);
   over = true;
   EXPECT_EQ(run.get(), dl::kDownloadFailed);
