@@ -76,7 +76,9 @@ TEST_P(ResumeAnswerTest, EndsWithTheResourceOrRefetches) {
   auto requests = peer.Requests();
   ASSERT_EQ(requests.size(), rc.refetched ? 3u : 2u);
   EXPECT_EQ(dl::GetHeaderValue(requests[1], "range"), "bytes=50000-");
-  if (rc.refetched) EXPECT_FALSE(dl::HasHeaderField(requests[2], "range"));
+  if (rc.refetched) {
+    EXPECT_FALSE(dl::HasHeaderField(requests[2], "range"));
+  }
 }
 
 const std::string kRest = Resource().substr(kDropAt);
