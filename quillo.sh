@@ -6,6 +6,7 @@
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan)
 #   ./quillo.sh bench        build and run the benchmarks
+#   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -81,7 +82,8 @@ case "$cmd" in
     ;;
   test)
     install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON
+    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md).
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON
