@@ -292,7 +292,10 @@ std::string CJarBuilder::ShownPath(const std::string& staged) const {
 bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count) {
   if (jarCount_ > 0 && JarOpen) {
     std::string closing = ShownPath(JarPath);
-    if (!CloseJar()) rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
+    if (!CloseJar()) {
+      rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
+      bookWhole_ = false;
+    }
   }
   ++jarCount_;
   const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
@@ -446,6 +449,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   BookStaging staging(outputFolder_);
   if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
   stageFolder_ = staging.Path();
+  bookWhole_ = true;
   newJar_ = true;
   jarCount_ = 0;
   baseEstimate_ = 0;
@@ -517,8 +521,12 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
 
   // The last jar gets its index, directory and JAD before the final record goes out.
   std::string lastJar = ShownPath(JarPath);
-  if (!CloseJar()) rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
-  if (!staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
+  if (!CloseJar()) {
+    rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
+    bookWhole_ = false;
+  }
+  // A jar that could not be finished (a full disk, say) keeps the earlier book in place.
+  if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;

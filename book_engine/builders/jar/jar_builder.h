@@ -120,6 +120,7 @@ class CJarBuilder {
   const CBookSettings* settings_ = nullptr;
   std::string outputFolder_, jarFileName_, jarTitle_;
   std::string stageFolder_;  // the private folder the book is built in
+  bool bookWhole_ = true;    // every jar closed as it should
   int jarCount_ = 0;
   bool newJar_ = true;
   long long limit_ = 0, baseEstimate_ = 0;
