@@ -94,8 +94,23 @@ case "$cmd" in
     configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     ;;
+  fuzz)
+    install_packages
+    seconds=${1:-60}
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S fuzz -B build/fuzz -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
+    cmake --build build/fuzz -j "$(jobs)"
+    failed=0
+    for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do
+      echo "fuzz: $t for ${seconds}s"
+      fuzz/run.sh "build/fuzz/${t}_fuzz" "$seconds" "fuzz/corpus/$t" "build/fuzz/work/$t" || failed=1
+    done
+    exit $failed
+    ;;
   *)
-    echo "usage: $0 run|get|test|bench" >&2
+    echo "usage: $0 run|get|test|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac
