@@ -212,9 +212,12 @@ class CQuilloJarDlg : public CSkinDialog {
   // The channel the workers report through; detached when the window goes away.
   std::shared_ptr<fw::UiChannel> m_channel;
 
-  // The job started last: its type, and whether its end has not been handled yet.
+  // The job started last: its type, its project file, whether its end has not been handled
+  // yet, and whether it is a JAR book without a reader program.
   int jobType_ = BUILD_JOB_JAR;
+  std::string jobProject_;
   bool jobOpen_ = false;
+  bool jobWithoutReader_ = false;
 
   QGroupBox* group_ = nullptr;
   QTimer tipTimer_;
