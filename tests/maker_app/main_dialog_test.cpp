@@ -271,8 +271,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {ID_TIDY_PROJECT, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
-                                 ID_APP_ABOUT, IDC_VIEW_TEXT};
+  const std::set<int> pending = {};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
@@ -320,7 +319,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
         if (a->data().toInt() == ID_EDIT_SELECT_ALL) {
           EXPECT_TRUE(a->isEnabled());
         } else if (a->data().toInt() == IDC_VIEW_TEXT) {
-          EXPECT_FALSE(a->isEnabled());
+          EXPECT_TRUE(a->isEnabled());
         }
       }
       return 0;
@@ -378,8 +377,13 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Peer(d).m_bAborting = 1;
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    // Stopping (no longer running): the close request is the framework's again.
+    // Stopping: the close request is still refused until the job's end record.
+    ui.ExpectMessage(fw::IDOK);
+    d.close();
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(ui.AllTaken());
     job->Release();
+    Peer(d).m_bAborting = 0;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });
