@@ -18,6 +18,7 @@
 
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
+#include "book_engine/project_model/chapter_moves.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -171,8 +172,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The record a row was made from, or null for a row added since the last load.
   book::ChapterItem* RecordOfRow(int row);
   const book::ChapterItem* RecordOfRow(int row) const;
-  // Moves the first selected row by one place (step -1 or 1), or to the end with toEnd.
-  void MoveSelectedRow(int step, bool toEnd);
+  // Moves the first selected row; the selection goes with it.
+  void MoveSelectedRow(book::RowMove how);
   enum class LockKind { Edit, Download };
   // The first of rows that has a record decides the new state (the opposite of its lock);
   // every row with a record takes it. Rows without a record stay as they are.
