@@ -15,10 +15,12 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/input_value_dlg.h"
+#include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/scheme_import_dlg.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/maker_app/input_helpers.h"
+#include "resources/maker/maker_resources.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
@@ -444,6 +446,23 @@ TEST_F(SchemeDialogsTest, ProjectModeEditsTheScratchSchemeAndImportsFromTheLibra
   });
   EXPECT_EQ(Codes(scratch.Rules), (std::vector<int>{120, 170}));
   EXPECT_EQ(Reload(), before);  // project mode writes nothing
+}
+
+TEST_F(SchemeDialogsTest, MainWindowCommandOpensTheEditorOnTheLibrary) {
+  WriteLibrary();
+  CQuilloJarDlg main;
+  ui.ExpectDialog([&](fw::CDialog&) {
+    ui.ExpectDialog([&](fw::CDialog& e) {
+      auto* ed = dynamic_cast<Ed*>(&e);
+      ASSERT_NE(ed, nullptr);
+      EXPECT_EQ(ed->LibraryMode, 1);
+      EXPECT_EQ(Box(*ed)->count(), 3);
+      EXPECT_EQ(ed->CurrentScheme, g_pCurFixScheme);
+      e.EndDialog(fw::IDCANCEL);
+    });
+    EXPECT_TRUE(main.OnCommand(res::ID_EDIT_SCHEME_LIBRARY));
+  });
+  main.DoModal();
 }
 
 TEST_F(SchemeDialogsTest, Screenshots) {
