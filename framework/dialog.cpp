@@ -175,7 +175,7 @@ void CDialog::AddControl(int id, QWidget* control) {
   Wire(id, control);
 }
 
-QWidget* CDialog::PlaceControl(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent) {
+QWidget* CDialog::PlaceItem(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent) {
   control->setParent(parent ? parent : this);
   control->setGeometry(x, y, width, height);
   if (id) AddControl(id, control);

@@ -33,7 +33,7 @@ class CSettingsPage : public fw::CDialog {
   // Enabling that follows the controls' state.
   virtual void UpdateControls() {}
 
-  // A label and a group box in page coordinates (controls: PlaceControl).
+  // A label and a group box in page coordinates (controls: PlaceItem).
   void Label(const char8_t* text, int x, int y, int width, QWidget* parent = nullptr);
   QGroupBox* Group(const char8_t* title, int x, int y, int width, int height);
 

@@ -188,7 +188,7 @@ void CSchemeEditorDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"设置整理方案")));
   setFixedSize(400, 590);
   auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    return PlaceControl(id, w, x, y, width, height);
+    return PlaceItem(id, w, x, y, width, height);
   };
   auto button = [&](int id, const char8_t* text, int x, int y, int width) {
     auto* b = new CSkinButton(G(text));
