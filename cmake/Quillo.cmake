@@ -39,7 +39,7 @@ endfunction()
 # build (or the target <TARGET>_help) runs.
 function(quillo_ship_help target)
   set(help ${PROJECT_SOURCE_DIR}/resources/help)
-  file(GLOB pages CONFIGURE_DEPENDS ${help}/*.htm ${help}/images/*.png)
+  file(GLOB pages CONFIGURE_DEPENDS ${help}/*.htm ${help}/images/*)
   add_custom_target(${target}_help ALL
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${help} $<TARGET_FILE_DIR:${target}>
     DEPENDS ${pages}

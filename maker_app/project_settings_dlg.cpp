@@ -67,10 +67,7 @@ void CProjectSettingsDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"工程设置")));
   setFixedSize(600, 424);
   auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
+    return PlaceItem(id, w, x, y, width, height);
   };
   auto* link = new CHyperLink;
   link->SetLink(G(u8"Quillo电子书制作"), book::g_HomePageUrl);

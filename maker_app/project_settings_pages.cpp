@@ -54,20 +54,13 @@ void CSettingsPage::FillControls() {
   UpdateControls();
 }
 
-QWidget* CSettingsPage::Place(int id, QWidget* w, int x, int y, int width, int height, QWidget* parent) {
-  w->setParent(parent ? parent : this);
-  w->setGeometry(x, y, width, height);
-  if (id) AddControl(id, w);
-  return w;
-}
-
 void CSettingsPage::Label(const char8_t* text, int x, int y, int width, QWidget* parent) {
-  Place(0, new QLabel(fw::Qs(G(text))), x, y, width, 22, parent);
+  PlaceItem(0, new QLabel(fw::Qs(G(text))), x, y, width, 22, parent);
 }
 
 QGroupBox* CSettingsPage::Group(const char8_t* title, int x, int y, int width, int height) {
   auto* g = new QGroupBox(fw::Qs(G(title)));
-  Place(0, g, x, y, width, height);
+  PlaceItem(0, g, x, y, width, height);
   return g;
 }
 
@@ -87,13 +80,13 @@ void CBookInfoTab::CreatePageControls() {
   const char8_t* labels[] = {u8"电子书文件名:", u8"电子书标题名:", u8"作者:", u8"来源(网站):"};
   for (int i = 0; i < 4; ++i) {
     Label(labels[i], 24, 48 + 30 * i, 96);
-    Place(IDC_FILE_NAME + i, new QLineEdit, 122, 48 + 30 * i, 234, 22);
+    PlaceItem(IDC_FILE_NAME + i, new QLineEdit, 122, 48 + 30 * i, 234, 22);
   }
   Group(u8"电子书制作者", 14, 184, 352, 98);
   Label(u8"制作者:", 24, 206, 96);
-  Place(IDC_PRODUCERS, new QLineEdit, 122, 206, 234, 22);
+  PlaceItem(IDC_PRODUCERS, new QLineEdit, 122, 206, 234, 22);
   Label(u8"制作者Email:", 24, 242, 96);
-  Place(IDC_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
+  PlaceItem(IDC_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
 }
 
 void CBookInfoTab::DoDataExchange(fw::DataExchange& dx) {
@@ -136,14 +129,14 @@ void CSchemeTab::Load(const CBookSettings& s) {
 }
 
 void CSchemeTab::CreatePageControls() {
-  Place(IDC_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
-  Place(IDC_FIX_TEXT, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 16, 50, 300, 22);
+  PlaceItem(IDC_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
+  PlaceItem(IDC_FIX_TEXT, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 16, 50, 300, 22);
   Label(u8"整理方案：", 16, 76, 120);
-  Place(IDC_STEPS, new QListWidget, 16, 98, 244, 184);
+  PlaceItem(IDC_STEPS, new QListWidget, 16, 98, 244, 184);
   auto button = [&](int id, const char8_t* text, int y) {
     auto* b = new CSkinButton(G(text));
     b->setAutoDefault(false);
-    Place(id, b, 268, y, 100, 28);
+    PlaceItem(id, b, 268, y, 100, 28);
   };
   button(IDC_EDIT_SCHEME, u8"方案编辑(&E)", 98);
   button(IDC_IMPORT, u8"方案库导入(&L)", 134);
@@ -243,14 +236,14 @@ void CSaveDirTab::CreatePageControls() {
   Label(u8"工程文件:", 16, 28, 70);
   auto* project = new QLineEdit;
   project->setReadOnly(true);
-  Place(IDC_PROJECT_PATH, project, 88, 28, 278, 22);
+  PlaceItem(IDC_PROJECT_PATH, project, 88, 28, 278, 22);
   for (int i = 0; i < 6; ++i)
-    Place(IDC_FLAG_FIRST + i, new QRadioButton(fw::Qs(G(kSaveFlags[i]))), 16, 60 + 25 * i, 350, 22);
+    PlaceItem(IDC_FLAG_FIRST + i, new QRadioButton(fw::Qs(G(kSaveFlags[i]))), 16, 60 + 25 * i, 350, 22);
   Label(u8"保存目录:", 16, 216, 70);
-  Place(IDC_SAVE_PATH, new QLineEdit, 88, 216, 244, 22);
+  PlaceItem(IDC_SAVE_PATH, new QLineEdit, 88, 216, 244, 22);
   auto* browse = new CSkinButton(std::string_view(".."));
   browse->setAutoDefault(false);
-  Place(IDC_BROWSE, browse, 336, 215, 30, 24);
+  PlaceItem(IDC_BROWSE, browse, 336, 215, 30, 24);
 }
 
 void CSaveDirTab::DoDataExchange(fw::DataExchange& dx) {
@@ -331,31 +324,31 @@ void CJarTab::Load(const CBookSettings& s) {
 }
 
 void CJarTab::CreatePageControls() {
-  Place(IDC_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
-  Place(IDC_JAR_TITLE, new QLineEdit, 36, 46, 330, 22);
-  Place(IDC_SAME_FILE, new QCheckBox(fw::Qs(G(u8"JAR文件名同电子书名"))), 16, 70, 300, 22);
-  Place(IDC_JAR_FILE, new QLineEdit, 36, 92, 330, 22);
+  PlaceItem(IDC_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
+  PlaceItem(IDC_JAR_TITLE, new QLineEdit, 36, 46, 330, 22);
+  PlaceItem(IDC_SAME_FILE, new QCheckBox(fw::Qs(G(u8"JAR文件名同电子书名"))), 16, 70, 300, 22);
+  PlaceItem(IDC_JAR_FILE, new QLineEdit, 36, 92, 330, 22);
   Label(u8"手机类型:", 16, 122, 70);
   auto* phone = new QComboBox;
   for (const char8_t* p : kPhones) phone->addItem(fw::Qs(G(p)));
-  Place(IDC_PHONE, phone, 88, 121, 278, 24);
+  PlaceItem(IDC_PHONE, phone, 88, 121, 278, 24);
 
   QGroupBox* sizes = Group(u8"JAR文件长度", 14, 150, 228, 134);
   for (int i = 0; i < 6; ++i)
-    Place(IDC_SIZE_FIRST + i, new QRadioButton(fw::Qs(G(kSizes[i]))), i % 2 ? 100 : 8, 20 + 24 * (i / 2),
+    PlaceItem(IDC_SIZE_FIRST + i, new QRadioButton(fw::Qs(G(kSizes[i]))), i % 2 ? 100 : 8, 20 + 24 * (i / 2),
           i % 2 ? 124 : 90, 22, sizes);
   auto* size = new QLineEdit;
   size->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), size));
-  Place(IDC_SIZE, size, 8, 98, 150, 22, sizes);
+  PlaceItem(IDC_SIZE, size, 8, 98, 150, 22, sizes);
   Label(u8"Byte", 164, 98, 40, sizes);
 
   QGroupBox* cover = Group(u8"JAR书封面", 250, 150, 116, 134);
   auto* picture = new QFrame;
   picture->setFrameShape(QFrame::Box);
-  Place(0, picture, 12, 22, 92, 70, cover);
+  PlaceItem(0, picture, 12, 22, 92, 70, cover);
   auto* load = new CSkinButton(G(u8"导入(&L)"));
   load->setAutoDefault(false);
-  Place(IDC_COVER, load, 18, 98, 80, 26, cover);
+  PlaceItem(IDC_COVER, load, 18, 98, 80, 26, cover);
 }
 
 void CJarTab::FillControls() {
@@ -458,29 +451,29 @@ void CChmTab::CreatePageControls() {
   Label(u8"文字颜色:", 16, 28, 70);
   auto* text = new CColorPicker(G(u8"文字色"));
   text->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::WindowText)));
-  Place(IDC_TEXT_COLOR, text, 88, 26, 120, 26);
+  PlaceItem(IDC_TEXT_COLOR, text, 88, 26, 120, 26);
   Label(u8"背景颜色:", 16, 60, 70);
   auto* back = new CColorPicker(G(u8"背景色"));
   back->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::Base)));
-  Place(IDC_BACK_COLOR, back, 88, 58, 120, 26);
+  PlaceItem(IDC_BACK_COLOR, back, 88, 58, 120, 26);
   Label(u8"文字字号:", 16, 92, 70);
   auto* size = new QComboBox;
   size->setEditable(true);
   for (int pt = 8; pt <= 16; ++pt) size->addItem(QStringLiteral("%1pt").arg(pt));
-  Place(IDC_FONT_SIZE, size, 88, 91, 120, 24);
+  PlaceItem(IDC_FONT_SIZE, size, 88, 91, 120, 24);
   auto* sample = new CColorEdit;
   sample->setReadOnly(true);
   sample->setPlainText(fw::Qs(G(u8"  生成的CHM 电子书的文字颜色及背景颜色如本示例! 请选定最适合的搭配!")));
-  Place(IDC_SAMPLE, sample, 16, 124, 226, 110);
-  Place(IDC_DELETE_HHP, new QCheckBox(fw::Qs(G(u8"生成CHM后是否删除过渡的HPP文件"))), 16, 246, 340, 22);
+  PlaceItem(IDC_SAMPLE, sample, 16, 124, 226, 110);
+  PlaceItem(IDC_DELETE_HHP, new QCheckBox(fw::Qs(G(u8"生成CHM后是否删除过渡的HPP文件"))), 16, 246, 340, 22);
 
   QGroupBox* cover = Group(u8"电子书封面", 250, 22, 116, 212);
   auto* picture = new QFrame;
   picture->setFrameShape(QFrame::Box);
-  Place(0, picture, 12, 24, 92, 132, cover);
+  PlaceItem(0, picture, 12, 24, 92, 132, cover);
   auto* load = new CSkinButton(G(u8"导入(&L)"));
   load->setAutoDefault(false);
-  Place(IDC_COVER, load, 18, 168, 80, 26, cover);
+  PlaceItem(IDC_COVER, load, 18, 168, 80, 26, cover);
 }
 
 void CChmTab::FillControls() {
@@ -536,13 +529,13 @@ void CTxtTab::Load(const CBookSettings& s) {
 
 void CTxtTab::CreatePageControls() {
   QGroupBox* format = Group(u8"选定生成TXT文件格式", 14, 26, 352, 84);
-  Place(IDC_FORMAT_FIRST, new QRadioButton(fw::Qs(G(u8"DOS 格式，即ASCII格式"))), 12, 24, 330, 22, format);
-  Place(IDC_FORMAT_FIRST + 1, new QRadioButton(fw::Qs(G(u8"UNICODE格式，手机上可直接阅读"))), 12, 50, 330, 22,
+  PlaceItem(IDC_FORMAT_FIRST, new QRadioButton(fw::Qs(G(u8"DOS 格式，即ASCII格式"))), 12, 24, 330, 22, format);
+  PlaceItem(IDC_FORMAT_FIRST + 1, new QRadioButton(fw::Qs(G(u8"UNICODE格式，手机上可直接阅读"))), 12, 50, 330, 22,
         format);
   QGroupBox* naming = Group(u8"确定TXT文件命名规则", 14, 120, 352, 110);
   const char8_t* ways[] = {u8"以章节标题名命名", u8"章节标题前加数序（如前加001_）", u8"按“第nnn篇”命名"};
   for (int i = 0; i < 3; ++i)
-    Place(IDC_NAMING_FIRST + i, new QRadioButton(fw::Qs(G(ways[i]))), 12, 24 + 26 * i, 330, 22, naming);
+    PlaceItem(IDC_NAMING_FIRST + i, new QRadioButton(fw::Qs(G(ways[i]))), 12, 24 + 26 * i, 330, 22, naming);
 }
 
 void CTxtTab::FillControls() {

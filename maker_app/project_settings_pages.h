@@ -33,8 +33,7 @@ class CSettingsPage : public fw::CDialog {
   // Enabling that follows the controls' state.
   virtual void UpdateControls() {}
 
-  // Placing controls in page coordinates; id 0 registers nothing.
-  QWidget* Place(int id, QWidget* w, int x, int y, int width, int height, QWidget* parent = nullptr);
+  // A label and a group box in page coordinates (controls: PlaceItem).
   void Label(const char8_t* text, int x, int y, int width, QWidget* parent = nullptr);
   QGroupBox* Group(const char8_t* title, int x, int y, int width, int height);
 

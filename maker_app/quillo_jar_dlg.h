@@ -18,6 +18,7 @@
 
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
+#include "book_engine/project_model/chapter_moves.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -171,8 +172,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The record a row was made from, or null for a row added since the last load.
   book::ChapterItem* RecordOfRow(int row);
   const book::ChapterItem* RecordOfRow(int row) const;
-  // Moves the first selected row by one place (step -1 or 1), or to the end with toEnd.
-  void MoveSelectedRow(int step, bool toEnd);
+  // Moves the first selected row; the selection goes with it.
+  void MoveSelectedRow(book::RowMove how);
   enum class LockKind { Edit, Download };
   // The first of rows that has a record decides the new state (the opposite of its lock);
   // every row with a record takes it. Rows without a record stay as they are.
@@ -212,9 +213,12 @@ class CQuilloJarDlg : public CSkinDialog {
   // The channel the workers report through; detached when the window goes away.
   std::shared_ptr<fw::UiChannel> m_channel;
 
-  // The job started last: its type, and whether its end has not been handled yet.
+  // The job started last: its type, its project file, whether its end has not been handled
+  // yet, and whether it is a JAR book without a reader program.
   int jobType_ = BUILD_JOB_JAR;
+  std::string jobProject_;
   bool jobOpen_ = false;
+  bool jobWithoutReader_ = false;
 
   QGroupBox* group_ = nullptr;
   QTimer tipTimer_;

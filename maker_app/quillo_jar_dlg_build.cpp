@@ -155,7 +155,12 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   m_bBuilding->store(1);
   m_bAborting = 0;
   jobType_ = type;
+  jobProject_ = path;
   jobOpen_ = true;
+  // A JAR book for a phone type that has no reader program: the job builds nothing.
+  const unsigned phone = static_cast<unsigned>(job->params.Settings.PhoneType);
+  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY && phone >= 4 &&
+                      phone <= 17;
   m_btnResult->setEnabled(true);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
@@ -199,22 +204,19 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
       break;
   }
   SetJobStatus(ProgressLine(r));
-  // The tidy job has rewritten the project file before its last record: show its chapters.
-  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY)
-    OpenProject(m_project.ProjectPath);
+  // The tidy job has rewritten the project file before its last record: show its chapters
+  // (unless another project was opened meanwhile).
+  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY &&
+      m_project.ProjectPath == jobProject_)
+    OpenProject(jobProject_);
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {
   if (!jobOpen_) return;  // the end record came first, as it should
   // A job that ended without an end record (no reader program for the phone type, or a
   // failure inside the job) must not leave the window running for ever.
-  std::string line;
-  const unsigned phone = static_cast<unsigned>(m_project.PhoneType);
-  if (jobType_ != BUILD_JOB_CHM && jobType_ != BUILD_JOB_TXT && jobType_ != BUILD_JOB_TIDY && phone >= 4 &&
-      phone <= 17)
-    line = G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书");
-  else
-    line = G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
+  const std::string line = jobWithoutReader_ ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
+                                             : G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
   EndJob();
   SetJobStatus(line);
 }

@@ -188,10 +188,7 @@ void CSchemeEditorDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"设置整理方案")));
   setFixedSize(400, 590);
   auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
+    return PlaceItem(id, w, x, y, width, height);
   };
   auto button = [&](int id, const char8_t* text, int x, int y, int width) {
     auto* b = new CSkinButton(G(text));

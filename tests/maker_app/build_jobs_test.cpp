@@ -133,6 +133,13 @@ class BuildJobsTest : public ui_test::UiTest {
     return path;
   }
 
+  // A compiler that marks its start, then waits (at most a minute) until release exists, and
+  // fails; as the environment value.
+  std::string SlowCompiler(const std::string& started, const std::string& release) {
+    return plat::fs::OsPath(FakeCompiler(": > '" + started + "'\nn=0\nwhile [ ! -e '" + release +
+                                         "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 1"));
+  }
+
   qt_test::TestHome home;
   CSettingsStore store;
   std::string project;
@@ -208,10 +215,7 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
 // "用户中断!"; the window stays until the end record, and 1020 opens nothing meanwhile.
 TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
   const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
-  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER",
-                         plat::fs::OsPath(FakeCompiler(": > '" + started + "'\nn=0\nwhile [ ! -e '" + release +
-                                                       "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
-                                                       "exit 1")));
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
   Run([&](CQuilloJarDlg& d) {
     auto p = Peer(d);
     ExpectSettingsOk();
@@ -332,10 +336,7 @@ TEST_F(BuildJobsTest, CommandsRefused) {
 // cleared, the channel detached, and the worker joined when the window goes.
 TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
-  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER",
-                         plat::fs::OsPath(FakeCompiler(": > '" + started + "'\nn=0\nwhile [ ! -e '" + release +
-                                                       "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\n"
-                                                       "exit 1")));
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
   std::shared_ptr<std::atomic<int>> flag;
   std::shared_ptr<fw::UiChannel> channel;
   {

@@ -348,10 +348,23 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
     EXPECT_TRUE(ui.AllTaken());
     EXPECT_NE(std::find(ids.begin(), ids.end(), ID_TOGGLE_EDIT_LOCK), ids.end());
     EXPECT_NE(std::find(ids.begin(), ids.end(), ID_EDIT_CLEAR), ids.end());
-    // Double click on the number column does nothing.
+    // Double click on the number column does nothing; on the size column it opens the
+    // text view on that row, on the title column the properties.
     Peer(d).m_bModified = 0;
     DoubleClick(d, 0, 0);
     EXPECT_FALSE(d.IsModified());
+    for (int col : {6, 3}) {
+      SCOPED_TRACE(col);
+      std::string caption;
+      ui.ExpectDialog([&](fw::CDialog& v) {
+        caption = U(v.GetWindowText());
+        v.EndDialog(fw::IDCANCEL);
+      });
+      DoubleClick(d, 0, col);
+      EXPECT_TRUE(ui.AllTaken());
+      EXPECT_EQ(caption, col == 6 ? "查看文本 - a" : "属性查看/更新");
+      EXPECT_TRUE(d.IsModified());
+    }
     d.OnFileExit();
   });
 }

@@ -23,12 +23,14 @@
 #include "maker_app/ui/color_picker.h"
 #include "maker_app/ui/page_tab_ctrl.h"
 #include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/input_helpers.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
 using qt_test::G;
 using ui_test::Click;
 using Dlg = CProjectSettingsDlg;
+using maker_test::TypeInto;
 
 namespace {
 
@@ -37,15 +39,6 @@ FixRule R(int id, int int1 = 0) {
   r.ID = id;
   r.Int1 = int1;
   return r;
-}
-
-void TypeInto(QLineEdit* edit, const std::string& gbk) {
-  edit->setFocus();
-  edit->selectAll();
-  if (gbk.empty())
-    QTest::keyClick(edit, Qt::Key_Delete);
-  else
-    ui_test::TypeText(edit, fw::Qs(gbk));
 }
 
 CBookSettings Sample() {
@@ -364,14 +357,12 @@ TEST_F(ProjectSettingsTest, SchemePageEditsItsStepsThroughTheEditorAndTheInputVa
   Run(dlg, [&](Dlg& d) {
     Show(d, Dlg::kScheme);
     auto* steps = On<QListWidget>(d, Dlg::kScheme, CSchemeTab::IDC_STEPS);
-    const QPoint at = steps->visualItemRect(steps->item(1)).center();
     ui.ExpectDialog([](fw::CDialog& input) {
       EXPECT_EQ(input.GetDlgItemText(CInputValueDlg::IDC_LABEL), G(u8"删除文件结尾行数:"));
       TypeInto(input.Item<QComboBox>(CInputValueDlg::IDC_VALUE)->lineEdit(), "99999999999999");
       Click(input.GetDlgItem(fw::IDOK));
     });
-    QTest::mouseClick(steps->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(steps->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    maker_test::DoubleClickRow(steps, 1);
     EXPECT_EQ(fw::Gbk(steps->item(1)->text()), G(u8"删除文件结尾处2147483647行。"));
     // The editor works on a copy of the steps and gives them back on OK.
     ui.ExpectDialog([](fw::CDialog& editor) {
@@ -380,7 +371,7 @@ TEST_F(ProjectSettingsTest, SchemePageEditsItsStepsThroughTheEditorAndTheInputVa
       EXPECT_EQ(e->LibraryMode, 0);
       auto* list = editor.Item<QListWidget>(CSchemeEditorDlg::IDC_STEPS);
       EXPECT_EQ(list->count(), 2);
-      Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+      maker_test::ClickRow(list, 0);
       Click(editor.GetDlgItem(CSchemeEditorDlg::IDC_DELETE));
       Click(editor.GetDlgItem(fw::IDOK));
     });

@@ -15,15 +15,21 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/input_value_dlg.h"
+#include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/scheme_import_dlg.h"
 #include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/input_helpers.h"
+#include "resources/maker/maker_resources.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
 using qt_test::G;
 using ui_test::Click;
 using Ed = CSchemeEditorDlg;
+using maker_test::ClickRow;
+using maker_test::DoubleClickRow;
+using maker_test::TypeInto;
 
 namespace {
 
@@ -48,32 +54,12 @@ std::vector<std::string> Lines(QListWidget* list) {
   return v;
 }
 
-QRect RowRect(QListWidget* list, int row) {
-  list->scrollToItem(list->item(row));
-  return list->visualItemRect(list->item(row));
-}
-void ClickRow(QListWidget* list, int row) { Click(list->viewport(), RowRect(list, row).center()); }
-void DoubleClickRow(QListWidget* list, int row) {
-  const QPoint at = RowRect(list, row).center();
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
 // Picks a scheme box entry with the arrow keys, as a user does.
 void ChooseEntry(QComboBox* box, int n) {
   box->setFocus();
   while (box->currentIndex() < n) QTest::keyClick(box, Qt::Key_Down);
   while (box->currentIndex() > n) QTest::keyClick(box, Qt::Key_Up);
 }
-// Types over the edit's whole text (an emptied numeric edit would be reported).
-void TypeInto(QLineEdit* edit, const std::string& gbk) {
-  edit->setFocus();
-  edit->selectAll();
-  if (gbk.empty())
-    QTest::keyClick(edit, Qt::Key_Delete);
-  else
-    ui_test::TypeText(edit, fw::Qs(gbk));
-}
-
 class SchemeDialogsTest : public ui_test::UiTest {
  protected:
   SchemeDialogsTest() {
@@ -460,6 +446,23 @@ TEST_F(SchemeDialogsTest, ProjectModeEditsTheScratchSchemeAndImportsFromTheLibra
   });
   EXPECT_EQ(Codes(scratch.Rules), (std::vector<int>{120, 170}));
   EXPECT_EQ(Reload(), before);  // project mode writes nothing
+}
+
+TEST_F(SchemeDialogsTest, MainWindowCommandOpensTheEditorOnTheLibrary) {
+  WriteLibrary();
+  CQuilloJarDlg main;
+  ui.ExpectDialog([&](fw::CDialog&) {
+    ui.ExpectDialog([&](fw::CDialog& e) {
+      auto* ed = dynamic_cast<Ed*>(&e);
+      ASSERT_NE(ed, nullptr);
+      EXPECT_EQ(ed->LibraryMode, 1);
+      EXPECT_EQ(Box(*ed)->count(), 3);
+      EXPECT_EQ(ed->CurrentScheme, g_pCurFixScheme);
+      e.EndDialog(fw::IDCANCEL);
+    });
+    EXPECT_TRUE(main.OnCommand(res::ID_EDIT_SCHEME_LIBRARY));
+  });
+  main.DoModal();
 }
 
 TEST_F(SchemeDialogsTest, Screenshots) {

@@ -1,5 +1,5 @@
-// The main window with the sample project, rendered offscreen into a picture kept for
-// people to look at (build/.../test-artefacts/quillojar_main_window.png).
+// The main window with the sample project, and the dialogs of its commands, rendered
+// offscreen into pictures kept for people to look at (build/.../test-artefacts/quillojar_*.png).
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -10,7 +10,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "resources/maker/maker_resources.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "tests/maker_app/quillo_jar_dlg_peer.h"
+#include "tests/maker_app/main_window_fixture.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
@@ -18,16 +18,9 @@ using namespace book;
 
 namespace {
 
-class ScreenshotTest : public ui_test::UiTest {
- protected:
-  qt_test::TestHome home;
-};
+using ScreenshotTest = MainWindowTest;
 
 TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
-  CSettingsStore store;
-  store.ConfigIni = home.Join("QuConfig.ini");
-  store.StateIni = home.Join("korrin.ini");
-  g_pSettingsStore = &store;
   CQuilloJarDlg dlg;
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   ui.ExpectDialog([&](fw::CDialog& d) {
@@ -38,15 +31,10 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
     EXPECT_EQ(img.size(), d.size());
   });
   dlg.DoModal();
-  g_pSettingsStore = nullptr;
 }
 
 // The dialogs of the main window's commands, each over the sample project.
 TEST_F(ScreenshotTest, DialogsOfTheProjectAndChapterCommands) {
-  CSettingsStore store;
-  store.ConfigIni = home.Join("QuConfig.ini");
-  store.StateIni = home.Join("korrin.ini");
-  g_pSettingsStore = &store;
   CQuilloJarDlg dlg;
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   const auto shoot = [&](const char* name) {
@@ -75,7 +63,6 @@ TEST_F(ScreenshotTest, DialogsOfTheProjectAndChapterCommands) {
     dlg.OnEditIntroduction();
   });
   dlg.DoModal();
-  g_pSettingsStore = nullptr;
 }
 
 }  // namespace
