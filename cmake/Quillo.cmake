@@ -6,6 +6,7 @@ function(quillo_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  add_dependencies(${name} layering)
 endfunction()
 
 # quillo_test(NAME DIR [DEPS ...]): one GoogleTest program of every .cpp under tests/DIR.
