@@ -26,6 +26,8 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
     Peer(dlg).m_list->SelectRow(1, true);
+    dlg.UpdateButtons();
+    dlg.UpdateCommands();
     const QImage img = ui_test::Render(d);
     ui_test::SaveArtefact(img, "quillojar_main_window");
     EXPECT_EQ(img.size(), d.size());
