@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Build, run, test and benchmark the Quillo tool set.
 #   ./quillo.sh run [ARGS]   install what is missing, build, start QuilloJar
+#   ./quillo.sh get [URL|INDEX]  install what is missing, build, start QuGeterDlg (the
+#                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan)
 #   ./quillo.sh bench        build and run the benchmarks
@@ -61,6 +63,16 @@ case "$cmd" in
     fi
     exec build/release/maker_app/QuilloJar "$@"
     ;;
+  get)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuGeterDlg's windows" >&2
+      echo "cannot open." >&2
+      exit 1
+    fi
+    exec build/release/downloader_app/QuGeterDlg "$@"
+    ;;
   test)
     install_packages
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON
@@ -75,7 +87,7 @@ case "$cmd" in
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|get|test|bench" >&2
     exit 2
     ;;
 esac
