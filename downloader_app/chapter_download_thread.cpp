@@ -77,7 +77,7 @@ std::string FindContentSource(const std::vector<std::string>& sources, const std
 
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send) {
-  const ContentRuleHosts& hosts = settings.Hosts;
+  const dlapp::SiteRules& hosts = settings.Hosts;
   TagSink sink(tag, send);
   const int result = Fetch(slot.Url, slot.LocalPath, slot.NoResume, slot, settings, sink);
   if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "download_engine/download_types.h"
+#include "downloader_app/site_rules.h"
 #include "framework/ui_channel.h"
 
 // One chapter to fetch, in list order.
@@ -101,17 +102,10 @@ class IChapterRows {
   virtual void OnRunFinished() = 0;
 };
 
-// The hosts of the content rule (empty: the rule never applies).
-struct ContentRuleHosts {
-  std::string SiteAHost;
-  std::string SiteBHost;
-  std::string SiteADomain;
-};
-
 // Settings the workers use.
 struct WorkerSettings {
   int TimeoutMs = 25000;  // the engine's connect, send and receive waits
-  ContentRuleHosts Hosts;
+  dlapp::SiteRules Hosts;  // of the content rule
   // Bound of the chapter file read for the content rule.
   std::size_t MaxContentScanBytes = 4u << 20;
 };

@@ -13,6 +13,9 @@
 #include "book_engine/project_model/book_settings.h"
 #include "downloader_app/chapter_project.h"
 #include "downloader_app/chapter_scheduler.h"
+#include "downloader_app/site_rules.h"
+#include "book_engine/settings/settings_store.h"
+#include "platform/registry/registry.h"
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/text/url.h"
 #include "platform/text/gbk.h"
@@ -55,10 +58,12 @@ int RunGetChapters(const tool::Args& args) {
   book::UrlParts location;
   book::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
-  const ContentRuleHosts rules = DefaultContentRuleHosts();
+  // The site rules of the settings folder's configuration, as the downloader reads them.
+  const dlapp::SiteRules rules =
+      dlapp::LoadSiteRules(plat::registry::SettingsDir() + "/" + book::kConfigIniFile);
   std::vector<ChapterLink> links;
   for (const book::IndexLink& link : index.Links) {
-    links.push_back({ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
+    links.push_back({dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
   }
 
   CChapterProject project;
@@ -68,6 +73,7 @@ int RunGetChapters(const tool::Args& args) {
   PrintRows rows;
   auto channel = fw::UiChannel::Create();
   CChapterScheduler scheduler(rows, channel);
+  scheduler.Settings().Hosts = rules;
   std::vector<int> rowNumbers;
   for (std::size_t i = 0; i < links.size(); ++i) rowNumbers.push_back(static_cast<int>(i));
   scheduler.BeginRun(project.MakeTasks(links, rowNumbers), project.Folder());
