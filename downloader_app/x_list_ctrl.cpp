@@ -124,6 +124,7 @@ CXListCtrl::CXListCtrl(QWidget* parent) : QTreeWidget(parent), header_(new Heade
   setSelectionMode(QAbstractItemView::SingleSelection);
   setItemDelegate(new Delegate(this));
   header_->setStretchLastSection(false);
+  header_->setSectionsClickable(true);
   connect(header_, &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClicked(column); });
 }
 
@@ -134,6 +135,7 @@ void CXListCtrl::SetColumns(const std::vector<std::string>& titles, const std::v
   QStringList labels;
   for (const std::string& t : titles) labels << fw::Qs(t);
   setHeaderLabels(labels);
+  header_->setSectionsClickable(true);
   headerImages_.assign(titles.size(), 0);
   for (std::size_t i = 0; i < widths.size() && i < titles.size(); ++i) setColumnWidth(static_cast<int>(i), widths[i]);
 }

@@ -62,6 +62,17 @@ void ChapterSite::Serve(dl_test::PeerConn& conn) {
     case Answer::NotFound:
       conn.Send(dl_test::HttpAnswer("404 Not Found", "Content-Length: 0\r\nConnection: close\r\n", ""));
       break;
+    case Answer::HalfThenHold: {
+      const std::size_t half = body.size() / 2;
+      conn.Send(dl_test::HttpAnswer("200 OK",
+                                    "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n",
+                                    body.substr(0, half)));
+      std::unique_lock lock(mutex_);
+      cv_.wait_for(lock, std::chrono::seconds(10), [&] { return open_; });
+      lock.unlock();
+      conn.Send(body.substr(half));
+      break;
+    }
     case Answer::HoldUntilClosed:
       conn.WaitClosed();
       break;

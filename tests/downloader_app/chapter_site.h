@@ -18,7 +18,8 @@
 
 namespace get_test {
 
-enum class Answer { Page, Close, HoldUntilOpen, HoldUntilClosed, NotFound };
+// HalfThenHold: the header and half the page, the rest once the site is open.
+enum class Answer { Page, Close, HoldUntilOpen, HalfThenHold, HoldUntilClosed, NotFound };
 
 class ChapterSite {
  public:
