@@ -84,10 +84,13 @@ class CXListCtrl::Delegate : public QStyledItemDelegate {
         opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         const int size = 13;
         const QRect box(opt.rect.left() + 3, opt.rect.top() + (opt.rect.height() - size) / 2, size, size);
-        opt.rect.setLeft(box.right() + 5);
-        QStyledItemDelegate::paint(p, opt, QModelIndex());  // background only
-        opt.rect = option.rect.adjusted(box.width() + 8, 0, 0, 0);
         QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        // The cell's background, then its text right of the box.
+        QStyleOptionViewItem back = opt;
+        back.text.clear();
+        back.icon = QIcon();
+        style->drawControl(QStyle::CE_ItemViewItem, &back, p, opt.widget);
+        opt.rect = option.rect.adjusted(box.width() + 6, 0, 0, 0);
         style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
         DrawCheckBox(*p, box, check.toInt() == Qt::Checked);
         return;
