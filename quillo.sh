@@ -10,15 +10,21 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 
-# Every Debian package the project needs, listed once.
+# Every Debian package the project needs, listed once. They are installed with
+# --no-install-recommends, so what a test or the program loads at run time is named here
+# even when another package only recommends it (a module, a plug-in, fonts).
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
-  qt6-base-dev fonts-noto-cjk
-  fp-utils openjdk-17-jdk-headless
-  zip opencc curl
-  lighttpd tinyproxy microsocks python3-pyftpdlib
+  qt6-base-dev qt6-qpa-plugins fontconfig fonts-noto-cjk  # offscreen and xcb plug-ins; CJK fonts
+  fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
+  zip opencc curl                                        # benchmarks' comparisons
+  lighttpd lighttpd-mod-openssl tinyproxy microsocks python3-pyftpdlib  # real peers
+  clang-14 libclang-rt-14-dev                            # fuzz targets (libFuzzer)
+  # The downloader's browser dialog: Qt WebEngine (its runtime libraries and QtWebEngineProcess
+  # come as dependencies of the development package).
+  qt6-webengine-dev
   # the desktop entries and the project file type that `run` installs for the user
   xdg-utils shared-mime-info
 )

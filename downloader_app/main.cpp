@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "downloader_app/quillo_get_app.h"
 #include "framework/application.h"
 #include "platform/text/codepage.h"
 
 int main(int argc, char** argv) {
+  // The browser dialog's web view shares its graphics contexts with the application.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   fw::Application app(argc, argv);
   // The arguments come in the system's encoding (UTF-8); the program works in GBK.
   std::vector<std::string> args;

@@ -45,12 +45,11 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : plat::text::ToLowerAscii(name.substr(dot));
 }
 
-// The first word of the page title, made safe as a file name.
+}  // namespace
+
 std::string ProposedBookName(const std::string& locationName) {
   return book::MakeSafeFileName(locationName.substr(0, locationName.find(' ')));
 }
-
-}  // namespace
 
 StartChoice ChooseStartDialog(const std::vector<std::string>& args) {
   std::string joined;

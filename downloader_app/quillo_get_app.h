@@ -24,6 +24,9 @@ struct StartChoice {
 // is kept. The scheme and the extension are told ignoring case.
 StartChoice ChooseStartDialog(const std::vector<std::string>& args);
 
+// The book name proposed for a page: its title up to the first blank, made safe as a file name.
+std::string ProposedBookName(const std::string& locationName);
+
 class CQuilloGetApp {
  public:
   CQuilloGetApp() = default;

@@ -24,12 +24,12 @@ std::string ApplyScriptChapterRule(const SiteRules& rules, const std::string& lo
                                    const std::string& locationObject, const std::string& linkUrl) {
   if (rules.SiteAHost.empty() || locationHost != plat::text::ToLowerAscii(rules.SiteAHost)) return linkUrl;
   static constexpr std::string_view kCall = "javascript:gotopage(";
-  const std::size_t call = linkUrl.find(kCall);
+  const std::size_t call = plat::text::Find(linkUrl, kCall);
   if (call == std::string::npos) return linkUrl;
   const std::size_t from = call + kCall.size();
-  const std::size_t close = linkUrl.find(')', from);
+  const std::size_t close = plat::text::FindByte(linkUrl, ')', from);
   const std::string number = linkUrl.substr(from, close == std::string::npos ? std::string::npos : close - from);
-  const std::size_t book = locationObject.find("bl_id=");
+  const std::size_t book = plat::text::Find(locationObject, "bl_id=");
   if (book == std::string::npos) return linkUrl;
   return "http://" + rules.SiteAHost + "/readchapter.asp?bu_id=" + number + "&" + locationObject.substr(book);
 }
