@@ -23,18 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChapters = 200;
 constexpr std::size_t kChapterBytes = 20 * 1024;
 
-class QuietRows : public IChapterRows {
- public:
-  void SetRowStatus(int, const std::string&) override {}
-  void StartRowProgress(int) override {}
-  void SetRowProgress(int, int) override {}
-  void SetRowUrlText(int, const std::string&) override {}
-  void EndRowProgress(int, const std::string&, std::uint32_t) override {}
-  void SetRunProgress(int) override {}
-  void SetAnimationFrame(int) override {}
-  void OnRunFinished() override {}
-};
-
 struct Site {
   plat::fs::TempDir dir{"quillo-chapter-bench"};
   dl_test::ServerProcess server;
@@ -74,7 +62,7 @@ void BM_SchedulerRun(benchmark::State& state) {
   for (auto _ : state) {
     plat::fs::TempDir out{"quillo-chapter-bench-out"};
     plat::fs::MakeDirs(out.Join("b_files"));
-    QuietRows rows;
+    IChapterRows rows;  // shows nothing
     auto channel = fw::UiChannel::Create();
     CChapterScheduler scheduler(rows, channel);
     std::vector<DownloadTask> tasks;

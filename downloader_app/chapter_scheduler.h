@@ -80,26 +80,27 @@ struct DownloadSlot {
   bool Busy() const { return Thread.joinable(); }
 };
 
-// The rows a run reports to (texts in GBK), and the run's own signals. Owner's thread.
+// The rows a run reports to (texts in GBK), and the run's own signals. Owner's thread. Each
+// does nothing unless overridden.
 class IChapterRows {
  public:
   virtual ~IChapterRows() = default;
   // The row's status cell text and its tool tip.
-  virtual void SetRowStatus(int row, const std::string& text) = 0;
+  virtual void SetRowStatus(int row, const std::string& text) {}
   // The URL cell shows a progress bar at 0.
-  virtual void StartRowProgress(int row) = 0;
-  virtual void SetRowProgress(int row, int percent) = 0;
+  virtual void StartRowProgress(int row) {}
+  virtual void SetRowProgress(int row, int percent) {}
   // The URL cell shows text (a download of unknown size).
-  virtual void SetRowUrlText(int row, const std::string& text) = 0;
+  virtual void SetRowUrlText(int row, const std::string& text) {}
   // The progress bar goes; the URL cell shows url in colour (0x00BBGGRR) on the list's
   // background.
-  virtual void EndRowProgress(int row, const std::string& url, std::uint32_t colour) = 0;
+  virtual void EndRowProgress(int row, const std::string& url, std::uint32_t colour) {}
   // The run's progress: the number of finished tasks.
-  virtual void SetRunProgress(int finished) = 0;
+  virtual void SetRunProgress(int finished) {}
   // The Download button's animation image 0..11, or -1 for its still image.
-  virtual void SetAnimationFrame(int frame) = 0;
+  virtual void SetAnimationFrame(int frame) {}
   // The run is over (sent once per run, also after a stop).
-  virtual void OnRunFinished() = 0;
+  virtual void OnRunFinished() {}
 };
 
 // Settings the workers use.

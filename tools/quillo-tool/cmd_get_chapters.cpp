@@ -33,12 +33,6 @@ class PrintRows : public IChapterRows {
     std::printf("%d\t%s\n", row, plat::text::GbkToUtf8(text).c_str());
     std::fflush(stdout);
   }
-  void StartRowProgress(int) override {}
-  void SetRowProgress(int, int) override {}
-  void SetRowUrlText(int, const std::string&) override {}
-  void EndRowProgress(int, const std::string&, std::uint32_t) override {}
-  void SetRunProgress(int) override {}
-  void SetAnimationFrame(int) override {}
   void OnRunFinished() override { finished_ = true; }
   bool finished_ = false;
 
