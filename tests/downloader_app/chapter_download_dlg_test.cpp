@@ -38,6 +38,9 @@ class ChapterDownloadDlgTest : public ui_test::UiTest {
     }
   }
   std::string Label(fw::CDialog& d, int id) { return d.GetDlgItemText(id); }
+  static std::string StatusOf(CChapterDownloadDlg& dlg, int row) {
+    return dlg.List()->GetCellText(row, kStatusColumn);
+  }
   bool WaitRunOver(CChapterDownloadDlg& dlg) {
     return ui_test::WaitUntil([&] { return !dlg.Scheduler().Running(); }, std::chrono::seconds(30));
   }
@@ -176,6 +179,58 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
 
     ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
     EXPECT_TRUE(d.IsEnded());
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, AStoppedRunEndsWithTheSummaryAndTheSecondWrite) {
+  for (const std::string& p : paths) site.Set(p, Answer::HoldUntilClosed);
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("stop.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return dlg.Scheduler().BusySlots() >= 3; }));
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));  // "中止"
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(dlg.Scheduler().Stopping());
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));  // while stopping: nothing
+    EXPECT_FALSE(d.IsEnded());
+    ASSERT_TRUE(WaitRunOver(dlg));
+    EXPECT_EQ(Label(d, kStatus), G(u8"共007个文件下载,成功000,存在未下载00,失败007"));
+    EXPECT_EQ(StatusOf(dlg, 0), G(u8"下载失败，用户中止"));
+    book::CBookSettings settings;
+    book::ChapterList chapters;
+    book::CProjectFile file;
+    ASSERT_TRUE(file.ReadProject(home.Join("stop.proj"), settings, chapters));
+    ASSERT_EQ(chapters.size(), 7u);
+    for (const book::ChapterItem& c : chapters) {
+      EXPECT_EQ(c.DownloadState, 0);
+      EXPECT_NE(c.DownloadTime[0], '\0');  // written after the run
+    }
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
+  site.Set(paths[0], Answer::HoldUntilOpen, bodies[0]);
+  CChapterDownloadDlg dlg({urls[0]}, {titles[0]}, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("gone.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(plat::fs::RemoveFile(home.Join("gone.proj")));
+    // A folder where the project was: it cannot be replaced.
+    ASSERT_TRUE(plat::fs::MakeDirs(home.Join("gone.proj/inside")));
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      EXPECT_NE(m.text.find(G(u8"没有记入工程文件")), std::string::npos) << qt_test::U(m.text);
+      return fw::IDOK;
+    });
+    site.Open();
+    ASSERT_TRUE(WaitRunOver(dlg));
+    EXPECT_EQ(Label(d, kStatus), G(u8"共001个文件下载,成功001,存在未下载00,失败000"));
+    d.EndDialog(fw::IDCANCEL);
   });
   dlg.DoModal();
 }
