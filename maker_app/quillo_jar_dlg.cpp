@@ -83,7 +83,7 @@ const CommandRow kCommandTable[] = {
     {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always, false},
     {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable, false},
     {ID_SAVE_PROJECT_AS, nullptr, Never, false},
-    {ID_TIDY_PROJECT, nullptr, NoWorker, true},
+    {ID_TIDY_PROJECT, &Dlg::OnTidyProject, NoWorker, false},
     {ID_IMPORT_CHM, nullptr, Never, false},
     {ID_IMPORT_PDF, nullptr, Never, false},
     {ID_FILE_MRU_FIRST, nullptr, Never, false},
@@ -100,20 +100,20 @@ const CommandRow kCommandTable[] = {
     {ID_ADD_DIRECTORY, &Dlg::OnAddDirectory, Writable, false},
     {ID_EDIT_INTRODUCTION, &Dlg::OnEditIntroduction, Always, false},
     {ID_ADD_COVER, nullptr, Never, false},
-    {ID_BUILD_JAR, nullptr, CanBuild, true},
-    {ID_BUILD_CHM, nullptr, CanBuild, true},
+    {ID_BUILD_JAR, &Dlg::OnBuildJar, CanBuild, false},
+    {ID_BUILD_CHM, &Dlg::OnBuildChm, CanBuild, false},
     {ID_BUILD_PDF, nullptr, CanBuild, false},
-    {ID_BUILD_TXT, nullptr, CanBuild, true},
+    {ID_BUILD_TXT, &Dlg::OnBuildTxt, CanBuild, false},
     {ID_PUBLISH, nullptr, Never, false},
-    {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
+    {ID_EDIT_SCHEME_LIBRARY, &Dlg::OnEditSchemeLibrary, Always, false},
     {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always, false},
     {ID_CONFIG, &Dlg::OnConfigCommand, Always, false},
-    {ID_APP_ABOUT, nullptr, Always, true},
+    {ID_APP_ABOUT, &Dlg::ShowAboutBox, Always, false},
     {ID_VISIT_HOME_PAGE, &Dlg::OnVisitHomePage, Always, false},
     {ID_HELP_MAKER, &Dlg::OnHelpMaker, Always, false},
     {ID_HELP_DOWNLOADER, &Dlg::OnHelpDownloader, Always, false},
     {ID_ONLINE_UPGRADE, &Dlg::OnOnlineUpgrade, Always, false},
-    {IDC_VIEW_TEXT, nullptr, Always, true},
+    {IDC_VIEW_TEXT, &Dlg::OnViewText, Always, false},
     {ID_CHANGE_CHAPTER_TITLE, &Dlg::OnChangeChapterTitle, Always, false},
     {ID_TOGGLE_EDIT_LOCK, &Dlg::OnToggleEditLock, Always, false},
     {ID_TOGGLE_DOWNLOAD_LOCK, &Dlg::OnToggleDownloadLock, Always, false},
@@ -123,7 +123,7 @@ const CommandRow kCommandTable[] = {
     {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown, false},
     // Buttons only: their enabling is UpdateButtons'.
     {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr, false},
-    {IDC_VIEW_RESULT, nullptr, nullptr, true},
+    {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr, false},
     {IDC_EXIT, &Dlg::OnExit, nullptr, false},
 };
 
@@ -447,7 +447,7 @@ void CQuilloJarDlg::OnExit() {
 void CQuilloJarDlg::OnFileExit() { OnCancel(); }
 
 void CQuilloJarDlg::OnSysCommand(int id) {
-  if (id >= 16 && id <= 31) {
+  if ((id >= 16 && id <= 31) || id == ID_APP_ABOUT) {
     ShowAboutBox();
     return;
   }
@@ -455,7 +455,8 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 }
 
 void CQuilloJarDlg::OnClose() {
-  if (m_bBuilding->load() == 1) {
+  // Refused while a job runs, and while a stopped job has not yet sent its end record.
+  if (m_bBuilding->load() == 1 || m_bAborting) {
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
@@ -470,6 +471,9 @@ void CQuilloJarDlg::OnDestroy() {
     m_bBuilding->store(0);
     // Up to 2 seconds, handling the worker's sends meanwhile.
     m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+    // Still running (an outside compiler, say): it reports to nobody from now on; the
+    // window joins it when it is destroyed.
+    if (IsWorkerRunning()) m_channel->Detach();
   }
   if (g_pSettingsStore) {
     g_pSettingsStore->SaveConfig(g_Config);

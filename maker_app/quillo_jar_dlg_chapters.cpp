@@ -1,5 +1,6 @@
 // The main window's chapter list commands: add files and folders, delete, move, locks,
 // titles, properties, and the list's double click and right click.
+#include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "framework/data_exchange.h"

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"
@@ -25,7 +26,7 @@ std::string PrepareBuildBase(CBookSettings& s) {
 }
 
 bool LoadBuildProject(CBookSettings& s, ChapterList& chapters) {
-  return GetPathType(s.ProjectPath) != 0 && s.LoadProject(chapters);
+  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters);
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
