@@ -1,10 +1,12 @@
-// Folder functions. Paths are
-// GBK texts in the system's own form ('\\' or '/').
+// Folder functions. Paths are GBK texts in the system's own form ('\\' or '/').
+// The row moves, the home-page address, the downloader's registry path and starting
+// programs have rooms of their own; this header still brings their names to its callers.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "book_engine/project_model/chapter_moves.h"  // the row moves, for this header's callers
 #include "book_engine/settings/home_page.h"  // the home-page address, for this header's callers
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
