@@ -28,7 +28,8 @@ inline constexpr const char* kExePathNameValue = "ExePathName";
 // The downloader's program path from the registry, or empty.
 std::string ReadDownloaderPath();
 // Starts the program argv[0] with the arguments argv[1..] (GBK texts, each one argument,
-// never split or given to a shell) and does not wait. Non-zero when it started.
+// never split or given to a shell) and does not wait; no zombie or thread is left behind
+// (plat::process::StartDetached). Non-zero when it started.
 int RunCommandLine(const std::vector<std::string>& argv);
 
 // The maker's home-page address (kDefaultHomePageUrl unless a program sets another).

@@ -1,0 +1,20 @@
+// A page as a script sees its document, over IDispatch: "title", "URL" and "links", a
+// collection with "length" and "item"(index) whose elements have "tagName" ("A"), "href" and
+// "innerText". The host builds it from a native message for GetDocument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/com/com.h"
+
+namespace qujarget::host {
+
+struct PageAnchor {
+  std::u16string href, text;
+};
+
+plat::com::ComPtr<plat::com::IDispatch> MakePageDocument(std::u16string title, std::u16string url,
+                                                         std::vector<PageAnchor> anchors);
+
+}  // namespace qujarget::host
