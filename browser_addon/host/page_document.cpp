@@ -76,7 +76,7 @@ Scriptable::Member Text(std::u16string value) {
 
 ComPtr<IDispatch> MakeAnchor(const PageAnchor& a) {
   auto* obj = new Scriptable;
-  obj->Add(u"tagName", Text(u"A"));
+  obj->Add(u"tagName", Text(a.tagName));
   obj->Add(u"href", Text(a.href));
   obj->Add(u"innerText", Text(a.text));
   return ComPtr<IDispatch>::Adopt(obj);

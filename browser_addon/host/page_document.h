@@ -1,5 +1,5 @@
 // A page as a script sees its document, over IDispatch: "title", "URL" and "links", a
-// collection with "length" and "item"(index) whose elements have "tagName" ("A"), "href" and
+// collection with "length" and "item"(index) whose elements have "tagName", "href" and
 // "innerText". The host builds it from a native message for GetDocument.
 #pragma once
 
@@ -12,6 +12,7 @@ namespace qujarget::host {
 
 struct PageAnchor {
   std::u16string href, text;
+  std::u16string tagName = u"A";  // the messages carry anchors only; tests also make others
 };
 
 plat::com::ComPtr<plat::com::IDispatch> MakePageDocument(std::u16string title, std::u16string url,
