@@ -17,6 +17,8 @@ PACKAGES=(
   fp-utils openjdk-17-jdk-headless
   zip opencc curl
   lighttpd tinyproxy microsocks python3-pyftpdlib
+  # the browser add-on's test in a real browser (headless, driven over its debugging pipe)
+  chromium
 )
 
 install_packages() {
@@ -31,6 +33,15 @@ install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" ||
     { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+# The browser add-on for this user: its class registered in the registry store and the
+# native messaging host's manifest for Chromium, Chrome and Firefox (both idempotent).
+install_browser_addon() {  # build dir
+  local dir=$ROOT/$1
+  [ -f "$dir/browser_addon/libQuJarGet.so" ] || return 0
+  "$dir/tools/quillo-tool/quillo-tool" regsvr "$dir/browser_addon/libQuJarGet.so" >/dev/null
+  bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
@@ -53,6 +64,7 @@ case "$cmd" in
   run)
     install_packages  # fonts-noto-cjk among them, so that the Chinese texts show
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    install_browser_addon build/release
     [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2
