@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Build, run, test and benchmark the Quillo tool set.
 #   ./quillo.sh run [ARGS]   install what is missing, build, start QuilloJar
+#   ./quillo.sh get [URL|INDEX]  install what is missing, build, start QuGeterDlg (the
+#                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan)
 #   ./quillo.sh bench        build and run the benchmarks
@@ -8,16 +10,22 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
 
-# Every Debian package the project needs, listed once.
+# Every Debian package the project needs, listed once. They are installed with
+# --no-install-recommends, so what a test or the program loads at run time is named here
+# even when another package only recommends it (a module, a plug-in, fonts).
 PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
-  qt6-base-dev fonts-noto-cjk
-  fp-utils openjdk-17-jdk-headless
-  zip opencc curl
-  lighttpd tinyproxy microsocks python3-pyftpdlib
-  # the browser add-on's test in a real browser (headless, driven over its debugging pipe)
+  qt6-base-dev qt6-qpa-plugins fontconfig fonts-noto-cjk  # offscreen and xcb plug-ins; CJK fonts
+  fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
+  zip opencc curl                                        # benchmarks' comparisons
+  lighttpd lighttpd-mod-openssl tinyproxy microsocks python3-pyftpdlib  # real peers
+  clang-14 libclang-rt-14-dev                            # fuzz targets (libFuzzer)
+  # The downloader's browser dialog: Qt WebEngine (its runtime libraries and QtWebEngineProcess
+  # come as dependencies of the development package).
+  qt6-webengine-dev
+  # The browser add-on's test in a real browser (headless, driven over its debugging pipe).
   chromium
 )
 
@@ -73,6 +81,16 @@ case "$cmd" in
     fi
     exec build/release/maker_app/QuilloJar "$@"
     ;;
+  get)
+    install_packages
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+      echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuGeterDlg's windows" >&2
+      echo "cannot open." >&2
+      exit 1
+    fi
+    exec build/release/downloader_app/QuGeterDlg "$@"
+    ;;
   test)
     install_packages
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON
@@ -87,7 +105,7 @@ case "$cmd" in
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     ;;
   *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|get|test|bench" >&2
     exit 2
     ;;
 esac

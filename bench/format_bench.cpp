@@ -105,7 +105,7 @@ void RunRulesOver(benchmark::State& state, const std::string& text, const std::v
   for (auto _ : state) {
     e.Source->Assign(text);
     benchmark::DoNotOptimize(e.RunRules(rules));
-    benchmark::DoNotOptimize(e.Result->Length);
+    benchmark::DoNotOptimize(e.Result->GetLength());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

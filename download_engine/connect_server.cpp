@@ -19,16 +19,16 @@ std::string AddressBytes(std::uint32_t networkOrder) {
 int CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
   switch (Connection.ProxyType) {
     case kProxyNone:
-      return dl::ConnectHost(Socket, host, port, ConnectTimeout) == 0 ? 0 : 100;
+      return dl::ConnectHost(Socket, host, port, ConnectTimeout) == 0 ? kConnectDone : kDownloadNetworkFailed;
     case kProxyHttp:
-      if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return 100;
-      return tunnelForTls ? ConnectHttpTunnel(host, port) : 0;
+      if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return kDownloadNetworkFailed;
+      return tunnelForTls ? ConnectHttpTunnel(host, port) : kConnectDone;
     case kProxySocks4:
     case kProxySocks4a:
     case kProxySocks5:
       return ConnectSocks(host, port);
     default:
-      return 200;
+      return kDownloadFailed;
   }
 }
 
@@ -42,36 +42,36 @@ int CDownloadEngine::ConnectHttpTunnel(const std::string& host, std::uint16_t po
             "\r\n";
   }
   text += "\r\n";
-  if (SendAll(Socket, text.data(), text.size(), SendTimeout) != text.size()) return 100;
+  if (SendAll(Socket, text.data(), text.size(), SendTimeout) != text.size()) return kDownloadNetworkFailed;
   std::string header;
-  if (ReadResponseHeader(header) != 0) return 100;
+  if (ReadResponseHeader(header) != kExchangeBodyFollows) return kDownloadNetworkFailed;
   int status = GetStatusCode(header);
-  return status >= 200 && status <= 299 ? 0 : 100;
+  return status >= 200 && status <= 299 ? kConnectDone : kDownloadNetworkFailed;
 }
 
 int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
   const int type = Connection.ProxyType;
   auto local = ResolveHost(host);
-  if (type == kProxySocks4 && !local) return 100;
+  if (type == kProxySocks4 && !local) return kDownloadNetworkFailed;
   // Texts that do not fit the messages are refused before anything is sent: a SOCKS5
   // name or login field has one length byte; a SOCKS4 text ends at a zero byte.
   if (type == kProxySocks5) {
     if ((!local && (host.empty() || host.size() > 255)) ||
         (Connection.ProxyAuth && (Connection.ProxyUser.size() > 255 || Connection.ProxyPassword.size() > 255))) {
-      return 200;
+      return kDownloadFailed;
     }
   } else if (Connection.ProxyUser.find('\0') != std::string::npos || host.find('\0') != std::string::npos) {
-    return 200;
+    return kDownloadFailed;
   }
-  if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return 100;
+  if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return kDownloadNetworkFailed;
   SocksReply reply;
 
   if (type == kProxySocks4 || type == kProxySocks4a) {
     int kind = local ? kSocks4Connect : kSocks4aConnect;
     int sent = local ? SendSocks4Connect(Socket, 1, port, *local, Connection.ProxyUser, SendTimeout)
                      : SendSocks4aConnect(Socket, 1, port, host, Connection.ProxyUser, SendTimeout);
-    if (sent != 0 || ReadSocksReply(*pReader, reply, kind, ReceiveTimeout) != 0) return 100;
-    return IsSocksReplyOk(reply, kind) ? 0 : 100;
+    if (sent != 0 || ReadSocksReply(*pReader, reply, kind, ReceiveTimeout) != 0) return kDownloadNetworkFailed;
+    return IsSocksReplyOk(reply, kind) ? kConnectDone : kDownloadNetworkFailed;
   }
 
   std::vector<std::uint8_t> methods{0};
@@ -79,24 +79,24 @@ int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
   if (SendSocks5Greeting(Socket, methods, SendTimeout) != 0 ||
       ReadSocksReply(*pReader, reply, kSocks5Greeting, ReceiveTimeout) != 0 ||
       !IsSocksReplyOk(reply, kSocks5Greeting)) {
-    return 100;
+    return kDownloadNetworkFailed;
   }
   if (reply.Code == 2) {
-    if (!Connection.ProxyAuth) return 200;
+    if (!Connection.ProxyAuth) return kDownloadFailed;
     if (SendSocks5Login(Socket, Connection.ProxyUser, Connection.ProxyPassword, SendTimeout) != 0 ||
         ReadSocksReply(*pReader, reply, kSocks5Login, ReceiveTimeout) != 0 || !IsSocksReplyOk(reply, kSocks5Login)) {
-      return 100;
+      return kDownloadNetworkFailed;
     }
   } else if (reply.Code != 0) {
-    return 200;
+    return kDownloadFailed;
   }
   int sent = local ? SendSocks5Connect(Socket, 1, 1, AddressBytes(*local), port, SendTimeout)
                    : SendSocks5Connect(Socket, 1, 3, host, port, SendTimeout);
   if (sent != 0 || ReadSocksReply(*pReader, reply, kSocks5Connect, ReceiveTimeout) != 0 ||
       !IsSocksReplyOk(reply, kSocks5Connect)) {
-    return 100;
+    return kDownloadNetworkFailed;
   }
-  return 0;
+  return kConnectDone;
 }
 
 }  // namespace dl

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -111,7 +112,13 @@ void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
 
 int CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
                               int ftpArg3, std::atomic<int>* cancel) {
-  int result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  pCancel = cancel;
+  bCancel.store(0);
+  int result;
+  {
+    WaitStopScope stopWaits(&bCancel, pCancel);
+    result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  }
   CloseConnection();
   SendFinalNotify(result);
   return result;
@@ -119,13 +126,13 @@ int CDownloadEngine::Download(std::string url, std::string localPath, int bNoRes
 
 int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
-  pCancel = cancel ? cancel : &bCancel;
-  pCancel->store(0);
   errorText_.clear();
+  promisedTotal_ = -1;
   UrlParts parts;
-  if (!ParseUrl(url, parts)) return kDownloadBadUrl;
+  if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
   if (localPath.empty()) return kDownloadNoLocalPath;
+  if (Cancelled()) return kDownloadCancelled;
   const std::string partPath = localPath + ".down";
   if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
 
@@ -149,8 +156,9 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     ResponseInfo response;
     int r = PerformRequest(request, response, parts);
     if (Cancelled()) return kDownloadCancelled;
-    if (r == 0) {
+    if (r == kExchangeBodyFollows) {
       int b = ReceiveBody(request, response, localPath, partPath, bNoResume, firstBody, bytesDone);
+      if (Cancelled()) return kDownloadCancelled;
       if (b == kBodyReadError) {
         if (ReconnectCount < kMaxReconnects) {
           ++ReconnectCount;
@@ -162,7 +170,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
       r = kDownloadFailed;  // a partial answer that does not fit the part file
     }
     if (r == kDownloadCancelled) return kDownloadCancelled;
-    if (r == 4) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+    if (r == kExchangeToFtp) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
     if (r >= kDownloadFailed) {
       // A refused or misplaced range: the part file is set aside once and the whole
       // file fetched again.
@@ -179,8 +187,14 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     int limit = RetryMode == 1 ? MaxRetries : RetryMode == 2 ? 99 : -1;
     if (RetryCount > limit) return r;
     ++RetryCount;
-    if (RetryPauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(RetryPauseMs));
+    PauseUnlessStopped(RetryPauseMs);
   }
+}
+
+void CDownloadEngine::PauseUnlessStopped(int ms) const {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!Cancelled() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kStopSliceMs)));
 }
 
 int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
@@ -190,19 +204,27 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   std::int64_t keep = 0;
   bool sized = response.HasContentLength;
   std::int64_t length = response.ContentLength;
+  std::int64_t rangeLength = -1;  // a partial answer: exactly this many body bytes
   if (response.StatusCode == 206) {
     // A partial answer must start exactly where the part file ends (or at 0 when no
-    // range was asked) and run to the end of the file.
+    // range was asked), run to the end of the file, and name the total that the call's
+    // first answer promised ("*" only when that promise is known).
     auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
     std::int64_t start = request.UseRange ? request.RangeStart : 0;
-    bool fits = range && range->First == start && (range->Total < 0 || range->Last + 1 == range->Total) &&
-                (!response.HasContentLength || response.ContentLength == range->Last - range->First + 1);
+    if (!range || range->First != start) return kBodyRefetch;
+    std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
+    rangeLength = range->Last - range->First + 1;
+    bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
+                (!response.HasContentLength || response.ContentLength == rangeLength);
     if (!fits) return kBodyRefetch;
+    promisedTotal_ = total;
     if (!sized && !response.Chunked) {
       // The range is the promise of how many bytes follow.
       sized = true;
-      length = range->Last - range->First + 1;
+      length = rangeLength;
     }
+  } else {
+    promisedTotal_ = response.HasContentLength ? response.ContentLength : -1;
   }
   if (request.UseRange && response.StatusCode == 206) {
     bAppend = 1;
@@ -225,10 +247,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
 
   PartFile part;
   if (!part.Open(partPath)) return kDownloadCannotOpenFile;
-  if (!part.KeepPrefix(keep)) {
-    part.Close();
-    return kDownloadCannotWriteFile;
-  }
+  if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (firstBody) {
     Notify(kNotifyFileOpened, 0, 0, localPath);
     Notify(kNotifyBodyStart, expected, bytesDone, localPath);
@@ -239,11 +258,19 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   ChunkedBody chunked;
   std::int64_t got = 0;
   char buf[kPieceSize];
+  // The slow-body window: while it has brought fewer than SlowBodyMinBytes, no wait goes
+  // past its end; at its end, too few bytes mean a broken connection.
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point windowEnd = Clock::now() + std::chrono::milliseconds(SlowBodyWindowMs);
+  std::int64_t windowBytes = 0;
   while (!(sized && got >= length)) {
-    if (Cancelled()) {
-      part.Close();
-      return kDownloadCancelled;
+    if (Cancelled()) return kDownloadCancelled;
+    if (Clock::now() >= windowEnd) {
+      if (windowBytes < SlowBodyMinBytes) return kBodyReadError;
+      windowEnd = Clock::now() + std::chrono::milliseconds(SlowBodyWindowMs);
+      windowBytes = 0;
     }
+    pReader->Deadline = windowBytes < SlowBodyMinBytes ? windowEnd : Clock::time_point{};
     long n;
     if (response.Chunked) {
       n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
@@ -258,20 +285,20 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       n = FillSocketReader(*pReader, idleMs);
       if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
     }
+    pReader->Deadline = {};
     if (n == 0) break;  // the end of an unsized or chunked body
-    if (n < 0) {
-      part.Close();
-      return kBodyReadError;
-    }
-    if (!part.Write(buf, static_cast<std::size_t>(n))) {
-      part.Close();
-      return kDownloadCannotWriteFile;
-    }
+    if (n < 0) return kBodyReadError;
+    // A chunked partial answer that brings more than its range is not the file's rest.
+    if (rangeLength >= 0 && got + n > rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
+    if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
+    windowBytes += n;
     bytesDone += n;
     Notify(kNotifyProgress, expected, bytesDone, localPath);
   }
 
+  // ... nor one that brings fewer.
+  if (rangeLength >= 0 && got != rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;

@@ -30,7 +30,10 @@ class CDownloadEngine {
 
   // Fetches url into localPath. bNoResume disables resuming and the up-to-date test.
   // The three FTP arguments are handed to the FTP path, which does not use them.
-  // pCancel is the caller's cancel flag (non-zero = stop) or null.
+  // pCancel is the caller's cancel flag (non-zero = stop) or null. The engine only reads
+  // it: a stop set before the call starts ends the call at once with kDownloadCancelled,
+  // and one set during the call ends it within a fraction of a second, even in the middle
+  // of a socket wait.
   int Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2, int ftpArg3,
                std::atomic<int>* pCancel);
 
@@ -48,7 +51,7 @@ class CDownloadEngine {
   // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
   // credentials go along.
   static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
-  // 0 success; 1 retryable (5xx); 2 redirect; 3 failed.
+  // A HeaderVerdict: accepted, retryable (5xx and unknown statuses), redirect, failed.
   static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
 
   // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
@@ -69,9 +72,13 @@ class CDownloadEngine {
   // handshake or certificate failure); empty otherwise.
   const std::string& ErrorText() const { return errorText_; }
 
+  // Stops the running Download from any thread, as the caller's flag does; each
+  // Download starts with this stop cleared.
+  void Stop() { bCancel.store(1); }
+
   // Settings (public, with their defaults).
-  std::atomic<int>* pCancel = nullptr;
-  std::atomic<int> bCancel{0};
+  std::atomic<int>* pCancel = nullptr;  // the caller's flag of the running call, or null
+  std::atomic<int> bCancel{0};          // the engine's own flag (Stop)
   int bAppend = 0;
   int ConnectTimeout = 25000;  // ms
   int ReceiveTimeout = 25000;  // ms
@@ -80,6 +87,10 @@ class CDownloadEngine {
   int RetryCount = 0;
   int RetryPauseMs = 0;
   int MaxRetries = 3;
+  // A body that brings fewer than SlowBodyMinBytes within SlowBodyWindowMs counts as a
+  // broken connection (and the reconnect rules take over).
+  int SlowBodyWindowMs = 30000;
+  std::int64_t SlowBodyMinBytes = 1024;
   int ReconnectCount = 0;
   int Enabled = 0;
   IDownloadNotifySink* Sink = nullptr;
@@ -101,12 +112,15 @@ class CDownloadEngine {
                   int ftpArg3, std::atomic<int>* cancel);
   int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
                   const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
-  bool Cancelled() const { return pCancel && pCancel->load() != 0; }
+  bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
+  // Waits ms milliseconds or until a stop.
+  void PauseUnlessStopped(int ms) const;
   void TakeUrlCredentials(const UrlParts& parts);
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
   // Reads one response header (CR LF after each line, no empty line) into header,
-  // skipping interim 1xx answers: 0, 100 (nothing more arrived), 200 (too large).
+  // skipping interim 1xx answers, all of it within ReceiveTimeout: 0, 100 (nothing more
+  // arrived in time), 200 (too large).
   int ReadResponseHeader(std::string& header);
   int ReadHeaderBlock(std::string& header, std::size_t budget);
   int ConnectHttpTunnel(const std::string& host, std::uint16_t port);
@@ -115,6 +129,9 @@ class CDownloadEngine {
   void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
 
   std::unique_ptr<TlsChannel> tls_;
+  // The size of the whole file as the first answer of the call gave it (a 200's length,
+  // a 206's total), -1 while unknown: a later partial answer must agree with it.
+  std::int64_t promisedTotal_ = -1;
   std::string errorText_;
 };
 

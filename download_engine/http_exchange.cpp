@@ -44,22 +44,23 @@ int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo
   response.Location.clear();
   response.StatusCode = GetStatusCode(header);
   int status = response.StatusCode;
-  if (status < 0) return 3;
+  if (status < 0) return kHeaderFailed;
   if (status >= 300 && status <= 399) {
     response.Location = GetHeaderValue(header, "location");
-    if (response.Location.empty()) return 3;
+    if (response.Location.empty()) return kHeaderFailed;
     response.HasLocation = 1;
-    return 2;
+    return kHeaderRedirect;
   }
-  if (status >= 500) return 1;
-  if (status >= 400) return 3;
+  // A status the engine does not know (below 100, above 599) counts as a server error.
+  if (status >= 500 || status < 100) return kHeaderRetryable;
+  if (status >= 400) return kHeaderFailed;
   if (HasHeaderField(header, "transfer-encoding")) {
     // A length alongside a transfer coding does not count; without "chunked" last the
     // body runs to the end of the connection.
     response.Chunked = IsChunkedCoding(GetHeaderValue(header, "transfer-encoding"));
   } else if (HasHeaderField(header, "content-length")) {
     auto length = ParseLength(GetHeaderValue(header, "content-length"));
-    if (!length) return 3;
+    if (!length) return kHeaderFailed;
     response.ContentLength = *length;
     response.HasContentLength = true;
   }
@@ -70,7 +71,7 @@ int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo
       response.HasLastModified = true;
     }
   }
-  return 0;
+  return kHeaderAccepted;
 }
 
 int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
@@ -79,27 +80,29 @@ int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
   bool continuing = false;  // the previous piece filled the buffer
   for (;;) {
     int state = 0;
-    if (ReaderGetLine(*pReader, line, kLineBuffer, state, ReceiveTimeout) != 0) return 100;
+    if (ReaderGetLine(*pReader, line, kLineBuffer, state, ReceiveTimeout) != 0) return kDownloadNetworkFailed;
     std::string_view piece(line);
-    if (state == 0 && piece.empty() && !continuing) return 0;
+    if (state == 0 && piece.empty() && !continuing) return kExchangeBodyFollows;
     if (continuing && state == 0 && piece.empty() && !header.empty() && header.back() == '\r') header.pop_back();
     header.append(piece);
     if (state == 0) header += "\r\n";
     continuing = state == 1;
-    if (header.size() > budget) return 200;
+    if (header.size() > budget) return kDownloadFailed;
   }
 }
 
 int CDownloadEngine::ReadResponseHeader(std::string& header) {
+  // The whole head, interim answers included, arrives within the receive time-out.
+  ReaderDeadline headWithin(*pReader, ReceiveTimeout);
   std::size_t used = 0;
   for (;;) {
     int r = ReadHeaderBlock(header, kMaxHeaderBytes - used);
-    if (r != 0) return r;
+    if (r != kExchangeBodyFollows) return r;
     int status = GetStatusCode(header);
-    if (status < 100 || status > 199) return 0;
+    if (status < 100 || status > 199) return kExchangeBodyFollows;
     // An interim answer: the real one follows on the same connection.
     used += header.size() + 2;
-    if (used >= kMaxHeaderBytes) return 200;
+    if (used >= kMaxHeaderBytes) return kDownloadFailed;
   }
 }
 
@@ -112,7 +115,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     if (!OpenConnection()) return kDownloadNoSocket;
     if (Cancelled()) return kDownloadCancelled;
     const bool useTls = urlParts.Service == kServiceHttps;
-    if (ConnectServer(urlParts.Server, urlParts.Port, useTls) != 0) return kDownloadNetworkFailed;
+    if (ConnectServer(urlParts.Server, urlParts.Port, useTls) != kConnectDone) return kDownloadNetworkFailed;
     if (useTls && !StartTls(urlParts.Server)) return kDownloadFailed;
     const std::int64_t redirected = request.Referer.empty() ? 0 : 1;
     Notify(kNotifyConnected, redirected, urlParts.Port, urlParts.Server, request.Object);
@@ -137,25 +140,25 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
 
     std::string header;
     int h = ReadResponseHeader(header);
-    if (h != 0) return h;
+    if (h != kExchangeBodyFollows) return h;
     Notify(kNotifyResponse, redirected, urlParts.Port, header, urlParts.Server);
     request.RequestText = text;
     request.ResponseHeader = header;
 
     switch (ParseResponseHeader(header, response)) {
-      case 0: return 0;
-      case 1: return kDownloadNetworkFailed;
-      case 2: break;
+      case kHeaderAccepted: return kExchangeBodyFollows;
+      case kHeaderRetryable: return kDownloadNetworkFailed;
+      case kHeaderRedirect: break;
       default: return kDownloadFailed;
     }
     if (++redirects > kMaxRedirects) return kDownloadFailed;
     request.Referer = request.Url;
     request.Url = ResolveLocation(request.Url, response.Location);
-    if (!ParseUrl(request.Url, urlParts)) return kDownloadBadUrl;
+    if (!ParseFetchableUrl(request.Url, urlParts)) return kDownloadBadUrl;
     TakeUrlCredentials(urlParts);
     request.Object = urlParts.Object;
     request.Host = urlParts.Server;
-    if (urlParts.Service == kServiceFtp) return 4;
+    if (urlParts.Service == kServiceFtp) return kExchangeToFtp;
     if (Cancelled()) return kDownloadCancelled;
   }
 }

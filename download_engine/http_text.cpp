@@ -2,15 +2,12 @@
 
 #include <cstring>
 
-#include "download_engine/url_parts.h"
 
 namespace dl {
 namespace {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr std::string_view kSchemeChars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.";
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view Trim(std::string_view s) {
@@ -99,8 +96,7 @@ int GetStatusCode(std::string_view header) {
     return -1;
   }
   if (line.size() > 12 && line[12] != ' ') return -1;
-  int code = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-  return (code >= 100 && code <= 599) ? code : -1;
+  return (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
 }
 
 std::string GetHeaderValue(std::string_view header, std::string_view name) {
@@ -184,60 +180,6 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
     return std::nullopt;
   }
   return MakeUtc(year, MonthOf(text.substr(4, 3)), day, h, m, s);
-}
-
-std::string ResolveLocation(std::string_view base, std::string_view value) {
-  // A value that names its own scheme ("gopher://..." too) is absolute.
-  std::size_t schemeEnd = value.find("://");
-  if (schemeEnd != std::string_view::npos && schemeEnd > 0 && IsAlpha(value[0]) &&
-      value.substr(0, schemeEnd).find_first_not_of(kSchemeChars) == std::string_view::npos) {
-    return std::string(value);
-  }
-  std::string v(value);
-  for (char& c : v) {
-    if (c == '\\') c = '/';
-  }
-  UrlParts parts;
-  ParseUrl(base, parts);
-  if (!v.empty() && v[0] == '/') {
-    if (v.size() > 1 && v[1] == '/') {  // scheme-relative: "//host/path"
-      std::string r = parts.Service == kServiceHttps ? "https:" : parts.Service == kServiceFtp ? "ftp:" : "http:";
-      r += v;
-      return r;
-    }
-    std::string r = parts.Service == kServiceHttps ? "https://" : parts.Service == kServiceFtp ? "ftp://" : "http://";
-    r += parts.Server;
-    std::uint16_t def = DefaultPort(parts.Service);
-    if (def != 0 && parts.Port != def) {
-      r += ':';
-      r += std::to_string(parts.Port);
-    }
-    r += v;
-    return r;
-  }
-  int levels = 0;
-  for (std::size_t p; (p = v.find("../")) != std::string::npos;) {
-    v.erase(0, p + 3);
-    ++levels;
-  }
-  // The base without its query, cut at its last "/" once and once more per level,
-  // never into the host.
-  std::string b(base);
-  if (std::size_t q = b.find_first_of("?#"); q != std::string::npos) b.resize(q);
-  std::size_t hostStart = b.find("://");
-  hostStart = hostStart == std::string::npos ? 0 : hostStart + 3;
-  std::size_t pathStart = b.find('/', hostStart);
-  if (pathStart == std::string::npos) {
-    b += '/';
-    pathStart = b.size() - 1;
-  }
-  for (int i = 0; i <= levels; ++i) {
-    std::size_t slash = b.rfind('/');
-    if (slash == std::string::npos || slash < pathStart) break;
-    b.resize(slash);
-    if (slash == pathStart) break;
-  }
-  return b + "/" + v;
 }
 
 std::string StripUserInfo(std::string_view url) {

@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/net/url.h"
+
 namespace dl {
 
-// The status of a header whose first line is "HTTP/d.d NNN[ reason]" with a status
-// from 100 to 599; -1 for anything else.
+// The status (000..999) of a header whose first line is "HTTP/d.d NNN[ reason]"; -1 for
+// anything else. A status outside 100..599 is the caller's to judge.
 int GetStatusCode(std::string_view header);
 
 // The value of the first field with this name (case-insensitive, matched at the start
@@ -40,7 +42,7 @@ bool IsChunkedCoding(std::string_view value);
 std::optional<std::time_t> ParseHttpDate(std::string_view text);
 
 // An absolute URL from a Location value and the URL it answered.
-std::string ResolveLocation(std::string_view base, std::string_view value);
+using plat::net::ResolveLocation;
 
 // The URL without "user:password@" in its authority (unchanged when it has none).
 std::string StripUserInfo(std::string_view url);

@@ -1,5 +1,7 @@
 // The part file a download writes into: opened for writing with other writers shut
-// out, positioned for appending or emptied, written piece by piece.
+// out, positioned for appending or emptied, written piece by piece. The destructor
+// closes the file (and so releases the lock) on every way out; Close is for the one way
+// that needs to know whether the bytes reached the file.
 #pragma once
 
 #include <cstddef>

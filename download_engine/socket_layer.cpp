@@ -17,6 +17,7 @@ namespace dl {
 namespace {
 
 thread_local int t_lastError = 0;
+thread_local WaitStopScope* t_stopScope = nullptr;
 
 std::mutex& HookMutex() {
   static std::mutex m;
@@ -92,12 +93,34 @@ long SocketSend(Socket s, const void* buf, std::size_t len) {
   return n >= 0 ? static_cast<long>(n) : -static_cast<long>(errno);
 }
 
+WaitStopScope::WaitStopScope(const std::atomic<int>* first, const std::atomic<int>* second)
+    : flags_{first, second}, outer_(t_stopScope) {
+  t_stopScope = this;
+}
+
+WaitStopScope::~WaitStopScope() { t_stopScope = outer_; }
+
+bool WaitStopScope::StopRequested() {
+  if (!t_stopScope) return false;
+  for (const auto* f : t_stopScope->flags_)
+    if (f && f->load() != 0) return true;
+  return false;
+}
+
 int WaitSocket(Socket s, short events, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
+    if (WaitStopScope::StopRequested()) {
+      SetSocketError(ECANCELED);
+      return -1;
+    }
+    int left = Remaining(deadline);
+    // Under a stop scope the wait goes in slices, so that a stop is seen soon.
+    int slice = t_stopScope && left > kStopSliceMs ? kStopSliceMs : left;
     pollfd p{s, events, 0};
-    int r = poll(&p, 1, Remaining(deadline));
+    int r = poll(&p, 1, slice);
     if (r > 0) return 1;
+    if (r == 0 && slice < left) continue;
     if (r == 0) {
       SetSocketError(ETIMEDOUT);
       return 0;

@@ -1,6 +1,7 @@
 #include "download_engine/socket_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,14 @@ Socket DestroySocketReader(std::unique_ptr<SocketReader> reader) {
 long FillSocketReader(SocketReader& r, int timeoutMs) {
   int free = r.Size - r.Count;
   if (free <= 0) return -1;
+  if (r.Deadline != std::chrono::steady_clock::time_point{}) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.Deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      SetSocketError(ETIMEDOUT);
+      return -1;
+    }
+    if (left.count() < timeoutMs) timeoutMs = static_cast<int>(left.count());
+  }
   // One receive into the contiguous free stretch at WritePos.
   int stretch = std::min(free, r.Size - r.WritePos);
   unsigned char* dst = r.Buffer.get() + r.WritePos;

@@ -2,6 +2,7 @@
 // and text lines, each wait bounded by a time-out.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -19,6 +20,24 @@ struct SocketReader {
   int Count = 0;     // bytes held
   int ReadPos = 0;   // next byte to deliver
   int WritePos = 0;  // where the next received byte goes
+  // When set, no wait of the reader goes past this moment, whatever time-out it was
+  // given: a wait that would end later ends there as a time-out. It bounds a whole
+  // exchange step (a response head) where each wait alone would not.
+  std::chrono::steady_clock::time_point Deadline{};
+};
+
+// Sets a reader's deadline for as long as it lives, then clears it.
+class ReaderDeadline {
+ public:
+  ReaderDeadline(SocketReader& r, int ms) : r_(r) {
+    r_.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+  }
+  ~ReaderDeadline() { r_.Deadline = {}; }
+  ReaderDeadline(const ReaderDeadline&) = delete;
+  ReaderDeadline& operator=(const ReaderDeadline&) = delete;
+
+ private:
+  SocketReader& r_;
 };
 
 constexpr int kReaderEnd = 256;  // ReaderGetChar: nothing more arrives
@@ -29,7 +48,7 @@ std::unique_ptr<SocketReader> CreateSocketReader(Socket s, int size);
 Socket DestroySocketReader(std::unique_ptr<SocketReader> reader);
 
 // One receive into the free space of the ring: bytes added, 0 when the peer closed,
-// -1 after an error or a time-out (also when the ring is full).
+// -1 after an error or a time-out (also when the ring is full or the deadline passed).
 long FillSocketReader(SocketReader& r, int timeoutMs);
 // The next byte (0-255), or kReaderEnd.
 int ReaderGetChar(SocketReader& r, int timeoutMs);

@@ -1,7 +1,9 @@
 #include "framework/prompts.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
@@ -47,6 +49,19 @@ class QtPrompts : public IPrompts {
   std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& r) override {
     std::vector<std::string> out;
     const QString title = Qs(r.title), dir = Qs(r.initialPath), filter = QtFilter(r.filter);
+    if (r.readOnly) {
+      // The desktop's own chooser has no room for a check box: Qt's chooser with one below.
+      QFileDialog chooser(owner, title, dir, filter);
+      chooser.setOption(QFileDialog::DontUseNativeDialog);
+      chooser.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+      auto* box = new QCheckBox(Qs(G(u8"以只读方式打开(&R)")), &chooser);
+      box->setChecked(*r.readOnly);
+      if (auto* grid = qobject_cast<QGridLayout*>(chooser.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+      if (chooser.exec() != QDialog::Accepted) return out;
+      *r.readOnly = box->isChecked();
+      for (const QString& f : chooser.selectedFiles()) out.push_back(ToGbkPath(f));
+      return out;
+    }
     if (r.multiple) {
       for (const QString& f : QFileDialog::getOpenFileNames(owner, title, dir, filter)) out.push_back(ToGbkPath(f));
     } else {
@@ -57,9 +72,13 @@ class QtPrompts : public IPrompts {
   }
 
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& r) override {
-    const QString f = QFileDialog::getSaveFileName(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
-    if (f.isEmpty()) return std::nullopt;
-    return ToGbkPath(f);
+    // The chooser adds the default extension before it asks about overwriting.
+    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    if (!r.defaultExt.empty()) chooser.setDefaultSuffix(Qs(r.defaultExt));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
+    return ToGbkPath(chooser.selectedFiles().first());
   }
 
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& r) override {

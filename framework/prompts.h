@@ -25,6 +25,9 @@ struct FileRequest {
   std::string filter;       // GBK, "描述(*.txt)|*.txt|所有文件(*.*)|*.*||"
   std::string initialPath;  // GBK: folder or file name to start from
   bool multiple = false;    // open only: several files may be chosen
+  std::string defaultExt;   // save only: added when the chosen name has no extension ("proj")
+  // Open only: when set, the chooser shows a "read-only" check box and stores its state here.
+  bool* readOnly = nullptr;
 };
 
 class IPrompts {

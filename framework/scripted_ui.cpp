@@ -34,8 +34,8 @@ void ScriptedUi::ExpectMessage(std::function<int(const MessageRequest&)> answer)
 void ScriptedUi::ExpectMessage(int answer) {
   ExpectMessage([answer](const MessageRequest&) { return answer; });
 }
-void ScriptedUi::ExpectOpenFiles(std::vector<std::string> answer) {
-  steps_.push_back(Step{Kind::OpenFiles, {}, {}, std::move(answer), {}, {}});
+void ScriptedUi::ExpectOpenFiles(std::vector<std::string> answer, bool readOnly) {
+  steps_.push_back(Step{Kind::OpenFiles, {}, {}, std::move(answer), {}, {}, readOnly});
 }
 void ScriptedUi::ExpectSaveFile(std::optional<std::string> answer) {
   steps_.push_back(Step{Kind::SaveFile, {}, {}, {}, std::move(answer), {}});
@@ -67,16 +67,20 @@ int ScriptedUi::MessageBox(QWidget*, const MessageRequest& r) {
 }
 
 std::vector<std::string> ScriptedUi::OpenFiles(QWidget*, const FileRequest& r) {
+  files_.push_back(r);
   auto step = Take(Kind::OpenFiles, plat::text::GbkToUtf8(r.title));
+  if (step && r.readOnly) *r.readOnly = step->readOnly;
   return step ? step->files : std::vector<std::string>{};
 }
 
 std::optional<std::string> ScriptedUi::SaveFile(QWidget*, const FileRequest& r) {
+  files_.push_back(r);
   auto step = Take(Kind::SaveFile, plat::text::GbkToUtf8(r.title));
   return step ? step->path : std::nullopt;
 }
 
 std::optional<std::string> ScriptedUi::ChooseFolder(QWidget*, const FileRequest& r) {
+  files_.push_back(r);
   auto step = Take(Kind::Folder, plat::text::GbkToUtf8(r.title));
   return step ? step->path : std::nullopt;
 }

@@ -28,13 +28,16 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   void ExpectDialog(std::function<void(CDialog&)> script);
   void ExpectMessage(std::function<int(const MessageRequest&)> answer);
   void ExpectMessage(int answer);
-  void ExpectOpenFiles(std::vector<std::string> answer);
+  // The chosen files and the state of the read-only box (where the request shows one).
+  void ExpectOpenFiles(std::vector<std::string> answer, bool readOnly = false);
   void ExpectSaveFile(std::optional<std::string> answer);
   void ExpectFolder(std::optional<std::string> answer);
   void ExpectPopup(std::function<int(QMenu&)> answer);
 
   bool AllTaken() const { return steps_.empty(); }
   const std::vector<MessageRequest>& Messages() const { return messages_; }
+  // Every open, save and folder request made, in order.
+  const std::vector<FileRequest>& FileRequests() const { return files_; }
   // "url U", "file P", "start P A1 A2", "sound P" (GBK texts as given).
   const std::vector<std::string>& DesktopCalls() const { return desktop_; }
 
@@ -61,6 +64,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
     std::vector<std::string> files;
     std::optional<std::string> path;
     std::function<int(QMenu&)> popup;
+    bool readOnly = false;
   };
   // The next step when it is of this kind; otherwise reports the surprise and returns none.
   std::optional<Step> Take(Kind kind, const std::string& what);
@@ -68,6 +72,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   FailFn fail_;
   std::deque<Step> steps_;
   std::vector<MessageRequest> messages_;
+  std::vector<FileRequest> files_;
   std::vector<std::string> desktop_;
   IPrompts* oldPrompts_;
   IModalHook* oldHook_;

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMouseEvent>
 #include <algorithm>
 
 #include "framework/text.h"
@@ -120,4 +121,14 @@ void CChapterListCtrl::SelectRow(int row, bool select) {
   if (row < 0 || row >= rowCount() || !selectionModel()) return;
   selectionModel()->select(model()->index(row, 0), (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                                        QItemSelectionModel::Rows);
+}
+
+void CChapterListCtrl::mousePressEvent(QMouseEvent* event) {
+  lastClick_ = event->position().toPoint();
+  QTableWidget::mousePressEvent(event);
+}
+
+void CChapterListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
+  lastClick_ = event->position().toPoint();
+  QTableWidget::mouseDoubleClickEvent(event);
 }

@@ -34,8 +34,17 @@ class CChapterListCtrl : public QTableWidget {
   int GetFirstSelectedRow() const;
   void SelectRow(int row, bool select);
 
+  // Where the last mouse press or double click hit the list (viewport coordinates): the
+  // handlers of the list's clicks ask for the row and column under it.
+  QPoint LastClickPos() const { return lastClick_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
  private:
   QTableWidgetItem* Cell(int row, int col);
 
   std::vector<QPixmap> images_;
+  QPoint lastClick_;
 };

@@ -50,7 +50,7 @@ bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
   RegisterExePath();
 
   CQuilloJarDlg dlg;
-  dlg.m_strCmdLineProject = ProjectPathFromArgs(args);
+  dlg.SetCommandLineProject(ProjectPathFromArgs(args));
   dlg.DoModal();
   return false;
 }

@@ -17,17 +17,19 @@
 
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/folder_utils.h"
-#include "book_engine/text/path_split.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
+#include "framework/command_bar_theme.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/chapter_locks.h"
 #include "maker_app/worker_thread.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/hyper_link.h"
+#include "maker_app/ui/skin_bar_theme.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
@@ -50,28 +52,20 @@ const std::string& UntitledName() {
 
 QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
-// The file name with its extension, without the folder.
-std::string FileNameOf(const std::string& path) {
-  CPathSplit split(path);
-  split.Split();
-  return split.GetFileName();
-}
-
 using Dlg = CQuilloJarDlg;
 
 bool Always(const Dlg&) { return true; }
 bool Never(const Dlg&) { return false; }
-bool Rows(const Dlg& d) { return d.m_list && d.m_list->GetItemCount() > 0; }
-bool Writable(const Dlg& d) { return d.m_bReadOnly == 0; }
-bool Saveable(const Dlg& d) { return d.m_bModified != 0 && d.m_bReadOnly == 0; }
+bool Rows(const Dlg& d) { return d.RowCount() > 0; }
+bool Writable(const Dlg& d) { return !d.IsReadOnly(); }
+bool Saveable(const Dlg& d) { return d.IsModified() && !d.IsReadOnly(); }
 bool NoWorker(const Dlg& d) { return !d.IsWorkerRunning(); }
 bool CanBuild(const Dlg& d) { return Rows(d) && NoWorker(d); }
-bool CanDelete(const Dlg& d) { return d.m_list && d.m_list->GetFirstSelectedRow() >= 0 && Writable(d); }
-bool CanMoveUp(const Dlg& d) { return d.m_list && d.m_list->GetFirstSelectedRow() > 0 && Writable(d); }
+bool CanDelete(const Dlg& d) { return d.FirstSelectedRow() >= 0 && Writable(d); }
+bool CanMoveUp(const Dlg& d) { return d.FirstSelectedRow() > 0 && Writable(d); }
 bool CanMoveDown(const Dlg& d) {
-  if (!d.m_list) return false;
-  const int s = d.m_list->GetFirstSelectedRow();
-  return s >= 0 && s < d.m_list->GetItemCount() - 1 && Writable(d);
+  const int s = d.FirstSelectedRow();
+  return s >= 0 && s < d.RowCount() - 1 && Writable(d);
 }
 
 // The command table: id, handler (null: none yet or none at all), update rule. Commands
@@ -85,9 +79,9 @@ struct CommandRow {
 };
 
 const CommandRow kCommandTable[] = {
-    {ID_NEW_PROJECT, nullptr, Always, true},
-    {ID_OPEN_PROJECT, nullptr, Always, true},
-    {ID_SAVE_PROJECT, nullptr, Saveable, true},
+    {ID_NEW_PROJECT, &Dlg::OnNewProject, Always, false},
+    {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always, false},
+    {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable, false},
     {ID_SAVE_PROJECT_AS, nullptr, Never, false},
     {ID_TIDY_PROJECT, nullptr, NoWorker, true},
     {ID_IMPORT_CHM, nullptr, Never, false},
@@ -100,11 +94,11 @@ const CommandRow kCommandTable[] = {
     {ID_EDIT_CUT, nullptr, Never, false},
     {ID_EDIT_COPY, nullptr, Never, false},
     {ID_EDIT_PASTE, nullptr, Never, false},
-    {ID_EDIT_CLEAR, nullptr, CanDelete, true},
+    {ID_EDIT_CLEAR, &Dlg::OnDeleteChapters, CanDelete, false},
     {ID_EDIT_SELECT_ALL, nullptr, Rows, false},
-    {ID_ADD_FILES, nullptr, Writable, true},
-    {ID_ADD_DIRECTORY, nullptr, Writable, true},
-    {ID_EDIT_INTRODUCTION, nullptr, Always, true},
+    {ID_ADD_FILES, &Dlg::OnAddFiles, Writable, false},
+    {ID_ADD_DIRECTORY, &Dlg::OnAddDirectory, Writable, false},
+    {ID_EDIT_INTRODUCTION, &Dlg::OnEditIntroduction, Always, false},
     {ID_ADD_COVER, nullptr, Never, false},
     {ID_BUILD_JAR, nullptr, CanBuild, true},
     {ID_BUILD_CHM, nullptr, CanBuild, true},
@@ -112,23 +106,23 @@ const CommandRow kCommandTable[] = {
     {ID_BUILD_TXT, nullptr, CanBuild, true},
     {ID_PUBLISH, nullptr, Never, false},
     {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
-    {ID_OPEN_SOURCE_URL, nullptr, Always, true},
-    {ID_CONFIG, nullptr, Always, true},
+    {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always, false},
+    {ID_CONFIG, &Dlg::OnConfigCommand, Always, false},
     {ID_APP_ABOUT, nullptr, Always, true},
-    {ID_VISIT_HOME_PAGE, nullptr, Always, true},
-    {ID_HELP_MAKER, nullptr, Always, true},
-    {ID_HELP_DOWNLOADER, nullptr, Always, true},
-    {ID_ONLINE_UPGRADE, nullptr, Always, true},
+    {ID_VISIT_HOME_PAGE, &Dlg::OnVisitHomePage, Always, false},
+    {ID_HELP_MAKER, &Dlg::OnHelpMaker, Always, false},
+    {ID_HELP_DOWNLOADER, &Dlg::OnHelpDownloader, Always, false},
+    {ID_ONLINE_UPGRADE, &Dlg::OnOnlineUpgrade, Always, false},
     {IDC_VIEW_TEXT, nullptr, Always, true},
-    {ID_CHANGE_CHAPTER_TITLE, nullptr, Always, true},
-    {ID_TOGGLE_EDIT_LOCK, nullptr, Always, true},
-    {ID_TOGGLE_DOWNLOAD_LOCK, nullptr, Always, true},
-    {IDC_MOVE_UP, nullptr, CanMoveUp, true},
-    {IDC_MOVE_DOWN, nullptr, CanMoveDown, true},
-    {ID_MOVE_TO_TOP, nullptr, CanMoveUp, true},
-    {ID_MOVE_TO_BOTTOM, nullptr, CanMoveDown, true},
+    {ID_CHANGE_CHAPTER_TITLE, &Dlg::OnChangeChapterTitle, Always, false},
+    {ID_TOGGLE_EDIT_LOCK, &Dlg::OnToggleEditLock, Always, false},
+    {ID_TOGGLE_DOWNLOAD_LOCK, &Dlg::OnToggleDownloadLock, Always, false},
+    {IDC_MOVE_UP, &Dlg::OnMoveUp, CanMoveUp, false},
+    {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown, false},
+    {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp, false},
+    {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown, false},
     // Buttons only: their enabling is UpdateButtons'.
-    {IDC_PROPERTIES, nullptr, nullptr, true},
+    {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr, false},
     {IDC_VIEW_RESULT, nullptr, nullptr, true},
     {IDC_EXIT, &Dlg::OnExit, nullptr, false},
 };
@@ -154,6 +148,9 @@ std::vector<fw::Command<Dlg>> BoundCommands() {
 const fw::Notify<Dlg> kNotifications[] = {
     {IDC_CHAPTER_LIST, fw::Event::SelChange, &Dlg::OnListItemChanged},
     {IDC_BOOK_TITLE, fw::Event::Changed, &Dlg::OnChangeBookTitle},
+    {IDC_FILE_NAME, fw::Event::Changed, &Dlg::OnChangeFileName},
+    {IDC_CHAPTER_LIST, fw::Event::DblClk, &Dlg::OnListDblClk},
+    {IDC_CHAPTER_LIST, fw::Event::RClick, &Dlg::OnListRClick},
 };
 
 }  // namespace
@@ -242,6 +239,11 @@ void CQuilloJarDlg::CreateControls() {
 
   resize(kClientMargins.left() + kClientWidth + kClientMargins.right(),
          kClientMargins.top() + kClientHeight + kClientMargins.bottom());
+
+  SetUpList();
+  SetUpButtonsAndProgress();
+  CreateBars();
+  qApp->installEventFilter(this);
 }
 
 void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
@@ -253,65 +255,8 @@ void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
 
 bool CQuilloJarDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-
-  const bool first = m_tip == nullptr;  // a second modal run reuses what the first made
-  if (first) {
-    m_tip = new QLabel(this, Qt::ToolTip);
-    m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_tip->setAutoFillBackground(true);
-    m_tip->setMargin(2);
-  }
   m_tip->hide();
-
-  const std::string& about = LoadString(IDS_ABOUTBOX);
-  if (first && !about.empty()) {
-    AppendSystemMenu(0, "");
-    AppendSystemMenu(IDM_ABOUTBOX, about);
-  }
-
   setWindowIcon(m_hIcon);
-
-  if (first) {
-    m_menuBar = CreateMenuBar(MainMenu());
-    m_toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
-    m_toolBar->setMovable(false);
-    m_toolBar->setFloatable(false);
-    // Menu items show the command images too, and the string table's prompts.
-    const QPixmap images = CommandImages();
-    for (QAction* a : m_menuBar->findChildren<QAction*>()) {
-      const int id = a->data().toInt();
-      if (const int i = CommandImageIndex(id); i >= 0 && !images.isNull())
-        a->setIcon(QIcon(images.copy(i * 16, 0, 16, 16)));
-      if (const std::string& s = LoadString(id); !s.empty()) a->setStatusTip(fw::Qs(s.substr(0, s.find('\n'))));
-    }
-    PlaceBars();
-    AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_F4), ID_FILE_EXIT);
-  }
-
-  // The chapter list: columns, images, header pictures.
-  m_list->setColumnCount(0);
-  m_list->AddColumn(" ", 50, true);
-  m_list->AddColumn(" ", 20, true);
-  m_list->AddColumn(" ", 20, true);
-  m_list->AddColumn(G(u8"标题"), 160, false);
-  m_list->AddColumn(G(u8"文件名"), 120, false);
-  m_list->AddColumn(G(u8"原始路径"), 120, false);
-  m_list->AddColumn(G(u8"大小"), 60, true);
-  m_imageList = BitmapWithKey(284, QColor(0xFF, 0xFF, 0xFF));
-  m_list->SetImageList(m_imageList, 16);
-  m_header = m_list->horizontalHeader();
-  m_list->SetHeaderImage(3, BitmapWithKey(283, QColor(0, 0xFF, 0)));
-  m_list->SetHeaderImage(4, BitmapWithKey(282, QColor(0, 0xFF, 0)));
-  m_list->SetHeaderImage(5, BitmapWithKey(281, QColor(0, 0xFF, 0)));
-  qApp->installEventFilter(this);
-
-  m_progress->StartColor = Bgr(0xC87800);
-  m_progress->EndColor = Bgr(0xC87800);
-  m_progress->FaceColor = Bgr(0xFFFFFF);
-  m_progress->LabelColor = Bgr(0x64EA64);
-  m_progress->BorderColor = Bgr(0);
-  m_progress->LabelMode = 1;
-  m_progress->update();
 
   if (g_pSettingsStore) {
     g_pSettingsStore->LoadFixLib();
@@ -337,16 +282,73 @@ bool CQuilloJarDlg::OnInitDialog() {
   m_bAborting = 0;
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
-
-  m_btnDelete->setIcon(QIcon(Bitmap(286)));
-  m_btnUp->setIcon(QIcon(Bitmap(287)));
-  m_btnDown->setIcon(QIcon(Bitmap(285)));
-  for (CSkinButton* b : {m_btnDelete, m_btnUp, m_btnDown}) b->setIconSize(QSize(16, 16));
-  m_btnExit->setIcon(QIcon(Bitmap(289)));
-  m_btnResult->setIcon(QIcon(Bitmap(290)));
-  for (CSkinButton* b : {m_btnExit, m_btnResult}) b->setIconSize(QSize(20, 20));
   UpdateCommands();
   return true;
+}
+
+// The menu bar and toolbar with the command images and prompts, the system menu's About
+// item and the exit key.
+void CQuilloJarDlg::CreateBars() {
+  // The bars take the skinned theme that the frame's start installs for later bars too.
+  fw::SetCommandBarTheme(std::make_shared<CSkinBarTheme>());
+  m_menuBar = CreateMenuBar(MainMenu());
+  m_toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
+  m_toolBar->setMovable(false);
+  m_toolBar->setFloatable(false);
+  // Menu items show the command images too, and the string table's prompts.
+  const QPixmap images = CommandImages();
+  for (QAction* a : m_menuBar->findChildren<QAction*>()) {
+    const int id = a->data().toInt();
+    if (const int i = CommandImageIndex(id); i >= 0 && !images.isNull())
+      a->setIcon(QIcon(images.copy(i * 16, 0, 16, 16)));
+    if (const std::string& s = LoadString(id); !s.empty()) a->setStatusTip(fw::Qs(s.substr(0, s.find('\n'))));
+  }
+  PlaceBars();
+  AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_F4), ID_FILE_EXIT);
+  if (const std::string& about = LoadString(IDS_ABOUTBOX); !about.empty()) {
+    AppendSystemMenu(0, "");
+    AppendSystemMenu(IDM_ABOUTBOX, about);
+  }
+}
+
+// The chapter list: columns, images, header pictures.
+void CQuilloJarDlg::SetUpList() {
+  m_list->AddColumn(" ", 50, true);
+  m_list->AddColumn(" ", 20, true);
+  m_list->AddColumn(" ", 20, true);
+  m_list->AddColumn(G(u8"标题"), 160, false);
+  m_list->AddColumn(G(u8"文件名"), 120, false);
+  m_list->AddColumn(G(u8"原始路径"), 120, false);
+  m_list->AddColumn(G(u8"大小"), 60, true);
+  m_imageList = BitmapWithKey(IDB_LIST_IMAGES, QColor(0xFF, 0xFF, 0xFF));
+  m_list->SetImageList(m_imageList, 16);
+  m_header = m_list->horizontalHeader();
+  const QColor green(0, 0xFF, 0);
+  m_list->SetHeaderImage(3, BitmapWithKey(IDB_HEADER_TITLE, green));
+  m_list->SetHeaderImage(4, BitmapWithKey(IDB_HEADER_FILE, green));
+  m_list->SetHeaderImage(5, BitmapWithKey(IDB_HEADER_SOURCE, green));
+  m_tip = new QLabel(this, Qt::ToolTip);
+  m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
+  m_tip->setAutoFillBackground(true);
+  m_tip->setMargin(2);
+  m_tip->hide();
+}
+
+void CQuilloJarDlg::SetUpButtonsAndProgress() {
+  m_progress->StartColor = Bgr(0xC87800);
+  m_progress->EndColor = Bgr(0xC87800);
+  m_progress->FaceColor = Bgr(0xFFFFFF);
+  m_progress->LabelColor = Bgr(0x64EA64);
+  m_progress->BorderColor = Bgr(0);
+  m_progress->LabelMode = 1;
+
+  m_btnDelete->setIcon(QIcon(Bitmap(IDB_DELETE)));
+  m_btnUp->setIcon(QIcon(Bitmap(IDB_MOVE_UP)));
+  m_btnDown->setIcon(QIcon(Bitmap(IDB_MOVE_DOWN)));
+  for (CSkinButton* b : {m_btnDelete, m_btnUp, m_btnDown}) b->setIconSize(QSize(16, 16));
+  m_btnExit->setIcon(QIcon(Bitmap(IDB_EXIT)));
+  m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
+  for (CSkinButton* b : {m_btnExit, m_btnResult}) b->setIconSize(QSize(20, 20));
 }
 
 void CQuilloJarDlg::PlaceBars() {
@@ -369,27 +371,7 @@ void CQuilloJarDlg::PlaceBars() {
 
 // ---- the project ----
 
-int CQuilloJarDlg::OpenProject(const std::string& path) {
-  m_project.ProjectPath = path;
-  SetWindowText("Quillo ruzoz  - " + FileNameOf(path));
-  m_chapters.clear();
-  m_project.Intro.clear();
-  m_project.LoadProject(m_chapters);  // whatever the loader filled is shown
-  SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
-  m_strBookTitle = m_project.BookTitle;
-  m_strFileName = m_project.BookFileName;
-  m_list->DeleteAllItems();
-  const std::string folder = GetDriveDir(m_project.ProjectPath);
-  for (std::size_t i = 0; i < m_chapters.size(); ++i)
-    InsertChapterRow(m_chapters[i].Title, m_chapters[i].FileName, folder, static_cast<int>(i));
-  UpdateData(false);
-  UpdateStatusText();
-  UpdateButtons();
-  return 1;
-}
-
-int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string& fileName, const std::string& folder,
-                                    int record) {
+int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string& fileName, int record) {
   const int n = m_list->GetItemCount();
   const ChapterItem* item = record >= 0 && record < static_cast<int>(m_chapters.size())
                                 ? &m_chapters[static_cast<std::size_t>(record)]
@@ -399,18 +381,12 @@ int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string&
   char number[16];
   std::snprintf(number, sizeof number, "%02d", n + 1);
   m_list->SetItemText(row, 0, number);
-  const bool editLock = item && (item->LockFlags & LOCK_EDIT_MASK) != 0;
-  const bool downloadLock = item && (item->LockFlags & LOCK_DOWNLOAD_MASK) != 0;
-  m_list->SetItemImage(row, 1, editLock ? 6 : 5);
-  m_list->SetItemImage(row, 2, editLock ? 9 : downloadLock ? 8 : 7);
+  chapter_locks::ShowRowLocks(*m_list, row, item);
   m_list->SetItemText(row, 3, title);
   m_list->SetItemText(row, 4, fileName);
   m_list->SetItemText(row, 5, item ? item->OrigPath : std::string());
   // The size column; a file that cannot be found shows nothing.
-  CPathSplit split(fileName);
-  split.Split();
-  const bool absolute = !split.Drive.empty() || (!fileName.empty() && (fileName[0] == '\\' || fileName[0] == '/'));
-  const std::string file = absolute ? fileName : folder + fileName;
+  const std::string file = m_project.GetFullPath(fileName);
   if (plat::fs::IsFile(file)) {
     char size[48];
     std::snprintf(size, sizeof size, "%4.2fK", static_cast<double>(plat::fs::FileSize(file).value_or(0)) / 1024.0);
@@ -451,16 +427,20 @@ bool CQuilloJarDlg::CommandRule(int id) const {
 
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
 
+int CQuilloJarDlg::RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
+
+int CQuilloJarDlg::FirstSelectedRow() const { return m_list ? m_list->GetFirstSelectedRow() : -1; }
+
 void CQuilloJarDlg::OnListItemChanged() {
   UpdateButtons();
   UpdateCommands();
 }
 
-void CQuilloJarDlg::OnChangeBookTitle() { m_bModified = 1; }
-
 void CQuilloJarDlg::OnExit() {
   if (m_bAborting || m_bBuilding->load()) return;
-  // The project is saved first once the save command is in place.
+  // Unsaved changes (the two edits too) are saved first. A cancelled save dialog still
+  // exits; a failed write keeps the window so that nothing is lost.
+  if (m_bModified && !m_bReadOnly && SaveWithEdits() == SaveResult::Failed) return;
   OnCancel();
 }
 

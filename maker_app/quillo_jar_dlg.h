@@ -1,5 +1,9 @@
 // QuilloJar's main window: the open project, its chapter list, the menu bar and toolbar with
 // their command table, and the job state.
+//
+// The handlers live in several files: quillo_jar_dlg.cpp (the window, its start and end, the
+// command table), quillo_jar_dlg_project.cpp (project and program commands) and
+// quillo_jar_dlg_chapters.cpp (the chapter list's commands).
 #pragma once
 
 #include <QIcon>
@@ -7,8 +11,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "book_engine/project_model/book_settings.h"
 #include "maker_app/ui/skin_dialog.h"
@@ -33,14 +39,21 @@ class CQuilloJarDlg : public CSkinDialog {
   explicit CQuilloJarDlg(QWidget* parent = nullptr);
   ~CQuilloJarDlg() override;
 
-  // Loads a project file into the window (its own rules are kept). Returns 1.
+  // The project to open at start-up (the command line's); empty for none.
+  void SetCommandLineProject(std::string path) { m_strCmdLineProject = std::move(path); }
+
+  // Loads a project file into the window (its own rules are kept). 1 when loaded; 0 when the
+  // file is damaged or not a project, which was said, and the previous project stays.
   int OpenProject(const std::string& path);
+  // Saves to ProjectPath (asking for a name when the project is untitled). 1 saved; 0 not
+  // saved: read-only, the save dialog cancelled, or the write failed (which was said).
+  int SaveProject();
   void UpdateButtons();
   void EnableAddButtons(bool enable);
   void UpdateStatusText();
-  // Appends one chapter row; record is the index into m_chapters, or -1 for none.
-  int InsertChapterRow(const std::string& title, const std::string& fileName, const std::string& folder,
-                       int record);
+  // Appends one chapter row; record is the index into the project's chapters, or -1 for
+  // none. The size column is the file's, resolved against the project's folder.
+  int InsertChapterRow(const std::string& title, const std::string& fileName, int record);
   // Shows the whole text of a truncated cell under a point of the list's viewport, after a
   // delay; hides the tip when the text fits.
   void ShowCellTip(QPoint viewportPos);
@@ -51,16 +64,94 @@ class CQuilloJarDlg : public CSkinDialog {
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // The state the command rules read.
+  bool IsModified() const { return m_bModified != 0; }
+  bool IsReadOnly() const { return m_bReadOnly != 0; }
+  int RowCount() const;
+  int FirstSelectedRow() const;
 
-  // Handlers of this window.
+  // ---- handlers (the command table's; tests call them as the menu does) ----
+  // Window
   void OnExit();
   void OnFileExit();
-  void OnChangeBookTitle();
   void OnListItemChanged();
   // The About box comes with the program's other commands; until then nothing shows.
   void ShowAboutBox() {}
+  // Project and program commands
+  void OnNewProject();
+  void OnOpenProject();
+  // Takes the edits into the project and saves; the result of SaveProject.
+  int OnSaveProject();
+  void OnSaveProjectCommand() { OnSaveProject(); }
+  // The project settings; 1 when confirmed (the project changed), else the dialog's result.
+  int OnConfig();
+  void OnConfigCommand() { OnConfig(); }
+  void OnEditIntroduction();
+  void OnHelpMaker();
+  void OnHelpDownloader();
+  void OnOpenSourceUrl();
+  void OnVisitHomePage();
+  void OnOnlineUpgrade();
+  void OnChangeBookTitle();
+  void OnChangeFileName();
+  // Chapter list commands
+  void OnAddFiles();
+  void OnAddDirectory();
+  void OnDeleteChapters();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnMoveToTop();
+  void OnMoveToBottom();
+  void OnToggleEditLock();
+  void OnToggleDownloadLock();
+  void OnChangeChapterTitle();
+  void OnChapterProperties();
+  void OnListDblClk();
+  void OnListRClick();
 
-  // Members (the command rules and the jobs read them).
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange& dx) override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void OnSysCommand(int id) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class CQuilloJarDlgTestPeer;
+
+  // One-time set-up of the controls (CreateControls).
+  void CreateBars();
+  void SetUpList();
+  void SetUpButtonsAndProgress();
+  void PlaceBars();
+  void ShowPendingTip();
+
+  // Project helpers (quillo_jar_dlg_project.cpp).
+  enum class SaveResult { Saved, NotSaved, Failed };
+  // Writes the project (SaveProject's steps), and the edits taken into it first.
+  SaveResult SaveToFile();
+  SaveResult SaveWithEdits();
+  // Copies the edits' texts into the project (JarBookTitle too when it is empty).
+  void TakeEditsIntoProject();
+  // Asks whether to save a modified project first; false when the command must stop.
+  bool SaveModifiedFirst();
+  // Refills the list from the project's chapter records.
+  void ShowProjectRows();
+  // The chapter records of a save to projectPath, one per row in row order.
+  book::ChapterList RecordsOfRows(const std::string& projectPath, std::time_t projectTime) const;
+  // Chapter helpers (quillo_jar_dlg_chapters.cpp).
+  // The record a row was made from, or null for a row added since the last load.
+  book::ChapterItem* RecordOfRow(int row);
+  const book::ChapterItem* RecordOfRow(int row) const;
+  // Moves the first selected row by one place (step -1 or 1), or to the end with toEnd.
+  void MoveSelectedRow(int step, bool toEnd);
+  enum class LockKind { Edit, Download };
+  // The first of rows that has a record decides the new state (the opposite of its lock);
+  // every row with a record takes it. Rows without a record stay as they are.
+  void ToggleLocks(const std::vector<int>& rows, LockKind kind);
+
   CSkinButton* m_btnExit = nullptr;
   CSkinButton* m_btnProperties = nullptr;
   CHyperLink* m_linkHome = nullptr;
@@ -94,19 +185,6 @@ class CQuilloJarDlg : public CSkinDialog {
   QHeaderView* m_header = nullptr;
   // The channel the workers report through; detached when the window goes away.
   std::shared_ptr<fw::UiChannel> m_channel;
-
- protected:
-  void CreateControls() override;
-  bool OnInitDialog() override;
-  void DoDataExchange(fw::DataExchange& dx) override;
-  void OnClose() override;
-  void OnDestroy() override;
-  void OnSysCommand(int id) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void PlaceBars();
-  void ShowPendingTip();
 
   QGroupBox* group_ = nullptr;
   QTimer tipTimer_;

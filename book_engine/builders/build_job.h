@@ -33,7 +33,9 @@ enum BuildProgressCode {
 //      readable ZIP archive holding the module's main class (Text1 the resource number in
 //      decimal); nothing is built and an earlier output folder stays as it was.
 enum BuildErrorCode { BUILD_ERR_PROJECT_MISSING = 16, BUILD_ERR_JAR_CREATE = 17, BUILD_ERR_TEMPLATE = 18 };
-enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2 };
+// BUILD_WARN_FORMAT_FAILED: a formatting rule could not be applied to the chapter (Text1)
+// because its output would be too large; the chapter goes in with the other rules applied.
+enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2, BUILD_WARN_FORMAT_FAILED = 3 };
 
 struct BuildProgress {
   int Code = 0;

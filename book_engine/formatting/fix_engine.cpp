@@ -10,34 +10,6 @@
 namespace book {
 
 // ---------------------------------------------------------------------------------------
-// CTextBuffer
-
-bool CTextBuffer::IsLeadByte(int i) const {
-  return i >= 0 && i < Length - 1 && plat::text::IsLeadByte(GetAt(i));
-}
-
-int CTextBuffer::CommentMarkAt(int i) const {
-  if (i < 0 || i >= Length - 1) return 0;
-  char a = Bytes[i], b = Bytes[i + 1];
-  if (a == '/' && b == '/') return 1;
-  if (a == '/' && b == '*') return 2;
-  if (a == '*' && b == '/') return 3;
-  return 0;
-}
-
-void CTextBuffer::Grow(int n) {
-  if (n < 0) throw std::bad_alloc();
-  long long cap = Capacity > 0 ? Capacity : 256;
-  while (cap < n) cap *= 2;
-  if (cap > INT_MAX) cap = INT_MAX;
-  if (cap < n) throw std::bad_alloc();
-  std::unique_ptr<char[]> fresh(new char[static_cast<size_t>(cap)]);
-  if (Bytes && Capacity > 0) std::memcpy(fresh.get(), Bytes.get(), static_cast<size_t>(Capacity));
-  Bytes = std::move(fresh);
-  Capacity = static_cast<int>(cap);
-}
-
-// ---------------------------------------------------------------------------------------
 // Dispatcher
 
 int CFixEngine::RunRules(const FixRule* rules, int count) {
@@ -47,6 +19,7 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   }
   int changed = 0;
   for (int i = 0; i < count; ++i) {
+    Running = i;
     if (RunRule(rules[i])) {
       SwapBuffers();
       changed = 1;
@@ -56,7 +29,13 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   return changed;
 }
 
-int CFixEngine::RunRule(const FixRule& r) {
+int CFixEngine::RunRule(const FixRule& rule) {
+  if (!RuleParametersFit(rule)) {
+    FixRule fitted = rule;
+    FitRuleParameters(fitted);
+    return RunRule(fitted);
+  }
+  const FixRule& r = rule;
   int c = 0;
   switch (r.ID) {
     case 101: c = RemoveSpaces(7); break;
@@ -139,9 +118,9 @@ int CFixEngine::RunRule(const FixRule& r) {
 
 int CFixEngine::BreakUnitAt(int s) const {
   const CTextBuffer& src = *Source;
-  if (s < 0 || s >= src.Length) return 0;
-  char c = src.Bytes[s];
-  if (c == '\r') return (s + 1 < src.Length && src.Bytes[s + 1] == '\n') ? 2 : 1;
+  if (s < 0 || s >= src.GetLength()) return 0;
+  char c = src.Data()[s];
+  if (c == '\r') return (s + 1 < src.GetLength() && src.Data()[s + 1] == '\n') ? 2 : 1;
   if (c == '\n') return 1;
   return 0;
 }
@@ -155,7 +134,7 @@ void CFixEngine::CopyBytes(int& s, int& d, int n) {
 
 void CFixEngine::CopyLine(int& s, int& d, bool withBreaks) {
   const CTextBuffer& src = *Source;
-  int end = src.Length;
+  int end = src.GetLength();
   if (s < end) CopyBytes(s, d, src.FindLineBreak(s) - s);
   if (withBreaks) CopyLineBreaks(s, d);
 }
@@ -168,15 +147,15 @@ void CFixEngine::CopyLineBreaks(int& s, int& d) {
 
 void CFixEngine::SkipLineBreaks(int& s) {
   const CTextBuffer& src = *Source;
-  while (s < src.Length && (src.Bytes[s] == '\r' || src.Bytes[s] == '\n')) ++s;
+  while (s < src.GetLength() && (src.Data()[s] == '\r' || src.Data()[s] == '\n')) ++s;
 }
 
 void CFixEngine::CopyChar(int& s, int& d) {
   const CTextBuffer& src = *Source;
-  if (s >= src.Length) return;
+  if (s >= src.GetLength()) return;
   int n = 1;
   if (src.IsLeadByte(s)) n = 2;
-  else if (src.Bytes[s] == '\r' && s + 1 < src.Length && src.Bytes[s + 1] == '\n') n = 2;
+  else if (src.Data()[s] == '\r' && s + 1 < src.GetLength() && src.Data()[s + 1] == '\n') n = 2;
   CopyBytes(s, d, n);
 }
 
@@ -203,14 +182,14 @@ void CFixEngine::AppendTabs(int& d, int n) {
 }
 
 int CFixEngine::ChangedFrom(int d) const {
-  if (d != Source->Length) return 1;
+  if (d != Source->GetLength()) return 1;
   return d > 0 && std::memcmp(Destination->Data(), Source->Data(), static_cast<size_t>(d)) != 0 ? 1 : 0;
 }
 
 void CFixEngine::EndOutput(int d) {
   Destination->Reserve(d + 1);
-  Destination->Bytes[d] = 0;
-  Destination->Length = d;
+  Destination->Data()[d] = 0;
+  Destination->SetLength(d);
 }
 
 }  // namespace book

@@ -2,10 +2,7 @@
 // tables, and CFixEngine, which runs an ordered array of FixRule records over one
 // chapter text held in two alternating buffers.
 //
-// Text model. A text is GBK bytes. A byte 0x81..0xFE that is not the last byte leads a
-// two-byte character (plat::text::IsLeadByte); no operation splits such a pair. Bytes
-// below 0x40 (CR, LF, blank, tab, quotes, '/', '*', '<', '>') may be looked for byte by
-// byte since a second byte is never below 0x40.
+// The text model is CTextBuffer's (text_buffer.h).
 //
 // Line breaks. A break unit is a CR LF pair, or a lone CR, or a lone LF (a text with
 // LF or CR line ends, or a stray byte). Operations that copy breaks copy the bytes as
@@ -24,91 +21,16 @@
 #include <string_view>
 #include <vector>
 
+#include "book_engine/formatting/text_buffer.h"
 #include "book_engine/project_model/fix_rule.h"
 
 namespace book {
 
+// The deepest indent of source-code formatting (rule 185), in tabs: braces nested deeper
+// keep this indent, so that the output grows with the input and not with its square.
+constexpr int kMaxCodeIndent = 32;
+
 using CStringList = std::vector<std::string>;
-
-// ---------------------------------------------------------------------------------------
-// A growable byte array with a text length. Capacity grows geometrically; bytes beyond
-// Length may hold stale data and are never part of the text.
-class CTextBuffer {
- public:
-  CTextBuffer() = default;
-  virtual ~CTextBuffer() = default;
-  CTextBuffer(const CTextBuffer& o) { Assign(o.Data(), o.Length); }
-  CTextBuffer& operator=(const CTextBuffer& o) {
-    if (this != &o) Assign(o.Data(), o.Length);
-    return *this;
-  }
-
-  // Size n (capacity at least n + 1) and Length n; contents beyond the old length are unspecified.
-  void SetSize(int n) {
-    if (n < 0) n = 0;
-    Reserve(n + 1);
-    Length = n;
-  }
-  void Assign(const char* bytes, int n) {
-    SetSize(n);
-    if (n > 0) std::memcpy(Bytes.get(), bytes, static_cast<size_t>(n));
-    Bytes[Length] = 0;
-  }
-  void Assign(std::string_view s) { Assign(s.data(), static_cast<int>(s.size())); }
-  // Stores b at i, growing as needed; Length unchanged.
-  void SetAt(int i, unsigned char b) {
-    Reserve(i + 1);
-    Bytes[i] = static_cast<char>(b);
-  }
-  unsigned char GetAt(int i) const { return static_cast<unsigned char>(Bytes[i]); }
-  void SetLength(int n) { Length = n; }
-  int GetLength() const { return Length; }
-
-  bool IsEnd(int i) const { return i >= Length; }
-  bool IsLastOrEnd(int i) const { return i >= Length - 1; }
-  bool IsLineBreak(int i) const { return i < Length && (Bytes[i] == '\r' || Bytes[i] == '\n'); }
-  // i < Length - 1 and byte i leads a two-byte character.
-  bool IsLeadByte(int i) const;
-  bool IsFullWidthSpace(int i) const {
-    return i < Length - 1 && GetAt(i) == 0xA1 && GetAt(i + 1) == 0xA1;
-  }
-  // 0 at or past the last byte; 1 "//", 2 "/*", 3 "*/" at i; else 0.
-  int CommentMarkAt(int i) const;
-  bool IsUnescapedQuote(char q, int i) const { return i > 0 && i < Length && Bytes[i] == q && Bytes[i - 1] != '\\'; }
-  bool FollowsText(int i) const { return i > 0 && i <= Length && Bytes[i - 1] != '\r' && Bytes[i - 1] != '\n'; }
-  bool PrecedesText(int i) const { return i >= 0 && i < Length - 1 && Bytes[i + 1] != '\r' && Bytes[i + 1] != '\n'; }
-
-  // Position of the next CR or LF at or after from, or Length. Scans in bounded windows,
-  // so a long run without one of the two bytes costs its length once, not once per line.
-  int FindLineBreak(int from) const {
-    const char* b = Bytes.get();
-    for (int s = from < 0 ? 0 : from; s < Length;) {
-      int w = Length - s < 4096 ? Length - s : 4096;
-      const char* lf = static_cast<const char*>(std::memchr(b + s, '\n', static_cast<size_t>(w)));
-      int lim = lf ? static_cast<int>(lf - (b + s)) : w;
-      const char* cr = static_cast<const char*>(std::memchr(b + s, '\r', static_cast<size_t>(lim)));
-      if (cr) return static_cast<int>(cr - b);
-      if (lf) return static_cast<int>(lf - b);
-      s += w;
-    }
-    return Length;
-  }
-  // Capacity for at least n bytes (geometric growth, contents kept).
-  void Reserve(int n) {
-    if (n > Capacity) Grow(n);
-  }
-  char* Data() { return Bytes.get(); }
-  const char* Data() const { return Bytes.get(); }
-  std::string_view View() const { return Length > 0 ? std::string_view(Bytes.get(), static_cast<size_t>(Length)) : std::string_view(); }
-  int GetCapacity() const { return Capacity; }
-
-  std::unique_ptr<char[]> Bytes;
-  int Length = 0;
-
- private:
-  void Grow(int n);
-  int Capacity = 0;
-};
 
 // ---------------------------------------------------------------------------------------
 // Matching index of a list replacement: the sources with their replacements, and a trie
@@ -229,6 +151,9 @@ class CFixEngine {
   }
 
   // Runs the rules in order; 1 when any rule changed the text. Result names the final text.
+  // An output that would pass the output limit, or memory that cannot be had, throws
+  // (std::length_error, std::bad_alloc) with Running the index of the rule that failed; the
+  // buffers' contents are then unspecified.
   int RunRules(const FixRule* rules, int count);
   int RunRules(const std::vector<FixRule>& rules) { return RunRules(rules.data(), static_cast<int>(rules.size())); }
   // Runs one rule; non-zero when it changed the text; sets Result.
@@ -316,14 +241,16 @@ class CFixEngine {
   CTextBuffer* BufferB = nullptr;
   CTextBuffer* Result = nullptr;
   int ReloadPhraseTable = 1;
+  int Running = -1;              // index of the rule RunRules runs
+  int OutputLimit = INT_MAX - 1;  // the largest text a rule may write, in bytes
   CStringList MarkSources, MarkReplacements;
   CReplaceTable PhraseTable;
 
  protected:
-  // Room for n more bytes at d in Destination. An output that would not fit an int
-  // length throws std::length_error (the caller's text stays as it was, see CFixTextFile).
+  // Room for n more bytes at d in Destination. An output longer than OutputLimit throws
+  // std::length_error (CFixTextFile then leaves the rule out and says so).
   char* Room(int d, int n) {
-    if (static_cast<long long>(d) + n + 1 > INT_MAX) throw std::length_error("formatted text too long");
+    if (static_cast<long long>(d) + n > OutputLimit) throw std::length_error("formatted text too long");
     Destination->Reserve(d + n + 1);
     return Destination->Data() + d;
   }

@@ -15,8 +15,8 @@ inline bool IsBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Length of a space of one of the kinds at i (1 blank or tab, 2 full-width blank), else 0.
 inline int SpaceAt(const CTextBuffer& b, int i, int kinds) {
-  if (i >= b.Length) return 0;
-  char c = b.Bytes[i];
+  if (i >= b.GetLength()) return 0;
+  char c = b.Data()[i];
   if (c == ' ') return (kinds & 1) ? 1 : 0;
   if (c == '\t') return (kinds & 4) ? 1 : 0;
   if ((kinds & 2) && b.IsFullWidthSpace(i)) return 2;
@@ -40,7 +40,7 @@ bool CFixEngine::SkipSpaces(int& s, int kinds) {
 void CFixEngine::CopyUntilSpace(int& s, int& d, int kinds) {
   const CTextBuffer& src = *Source;
   int i = s;
-  while (i < src.Length && SpaceAt(src, i, kinds) == 0) i += CharAt(src, i);
+  while (i < src.GetLength() && SpaceAt(src, i, kinds) == 0) i += CharAt(src, i);
   CopyBytes(s, d, i - s);
 }
 
@@ -58,7 +58,7 @@ void CFixEngine::AppendFullWidthSpaces(int& d, int n) {
 
 int CFixEngine::CountLines() {
   int count = 0;
-  for (int s = 0; s < Source->Length;) {
+  for (int s = 0; s < Source->GetLength();) {
     int u = BreakUnitAt(s);
     if (u) {
       ++count;
@@ -71,7 +71,7 @@ int CFixEngine::CountLines() {
 }
 
 void CFixEngine::SkipLines(int& s, int n) {
-  for (int i = 0; i < n && s < Source->Length; ++i) {
+  for (int i = 0; i < n && s < Source->GetLength(); ++i) {
     s = LineEnd(*Source, s);
     s += BreakUnitAt(s);
   }
@@ -80,7 +80,7 @@ void CFixEngine::SkipLines(int& s, int n) {
 int CFixEngine::RemoveSpaces(int kinds) {
   const CTextBuffer& src = *Source;
   const auto* t = reinterpret_cast<const unsigned char*>(src.Data());
-  const int n = src.Length;
+  const int n = src.GetLength();
   const bool blank = kinds & 1, full = kinds & 2, tab = kinds & 4;
   Destination->Reserve(n + 1);
   char* out = Destination->Data();
@@ -115,8 +115,8 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
   const CTextBuffer& src = *Source;
   int s = 0, d = 0;
   bool removed = false;
-  Destination->Reserve(src.Length + 1);
-  while (s < src.Length) {
+  Destination->Reserve(src.GetLength() + 1);
+  while (s < src.GetLength()) {
     if ((where == 0 || where == 1) && SkipSpaces(s, kinds)) removed = true;
     int e = LineEnd(src, s);
     int keep = e;
@@ -152,9 +152,7 @@ int CFixEngine::TrimParagraphSpaces(int where, int kinds) {
 }
 
 int CFixEngine::IndentParagraphs(int kinds, int count) {
-  if (count < 1) return 0;
-  // An indent of up to four bytes per count must fit an int-sized text.
-  if (static_cast<long long>(count) * 4 >= INT_MAX) throw std::length_error("indent too long");
+  if (count < 1) return 0;  // count is at most kMaxIndentCount (FitRuleParameters)
   std::string indent;
   if (kinds & 1) indent.append(static_cast<size_t>(count), ' ');
   if (kinds & 2)
@@ -162,9 +160,9 @@ int CFixEngine::IndentParagraphs(int kinds, int count) {
   if (kinds & 4) indent.append(static_cast<size_t>(count), '\t');
   int s = 0, d = 0;
   AppendBytes(d, indent);
-  while (s < Source->Length) {
+  while (s < Source->GetLength()) {
     CopyLine(s, d, true);
-    if (s < Source->Length) AppendBytes(d, indent);
+    if (s < Source->GetLength()) AppendBytes(d, indent);
   }
   EndOutput(d);
   return 1;
@@ -172,10 +170,10 @@ int CFixEngine::IndentParagraphs(int kinds, int count) {
 
 int CFixEngine::SetParagraphSpacing(int n) {
   int s = 0, d = 0;
-  Destination->Reserve(Source->Length + 1);
-  while (s < Source->Length) {
+  Destination->Reserve(Source->GetLength() + 1);
+  while (s < Source->GetLength()) {
     CopyLine(s, d, false);
-    if (s < Source->Length) AppendLineBreaks(d, n);
+    if (s < Source->GetLength()) AppendLineBreaks(d, n);
     SkipLineBreaks(s);
   }
   EndOutput(d);
@@ -184,8 +182,8 @@ int CFixEngine::SetParagraphSpacing(int n) {
 
 int CFixEngine::MergeBlankLines() {
   int s = 0, d = 0;
-  Destination->Reserve(Source->Length + 1);
-  while (s < Source->Length) {
+  Destination->Reserve(Source->GetLength() + 1);
+  while (s < Source->GetLength()) {
     CopyLine(s, d, false);
     for (int k = 0; k < 2; ++k) {
       int u = BreakUnitAt(s);
@@ -210,14 +208,14 @@ int CFixEngine::MergeParagraphs() {
 int CFixEngine::MergeLines() {
   const CTextBuffer& src = *Source;
   int s = 0, d = 0;
-  Destination->Reserve(src.Length + 1);
-  while (s < src.Length) {
+  Destination->Reserve(src.GetLength() + 1);
+  while (s < src.GetLength()) {
     CopyLine(s, d, false);
     int units = 0;
     for (int u; (u = BreakUnitAt(s)) != 0; s += u) ++units;
     if (units >= 2) {
       AppendLineBreaks(d, units);
-    } else if (s < src.Length && (src.Bytes[s] == ' ' || src.Bytes[s] == '\t' || src.IsFullWidthSpace(s))) {
+    } else if (s < src.GetLength() && (src.Data()[s] == ' ' || src.Data()[s] == '\t' || src.IsFullWidthSpace(s))) {
       AppendLineBreaks(d, 1);
     }
   }
@@ -228,7 +226,7 @@ int CFixEngine::MergeLines() {
 int CFixEngine::WrapLines(int width) {
   const CTextBuffer& src = *Source;
   const auto* t = reinterpret_cast<const unsigned char*>(src.Data());
-  const int len = src.Length;
+  const int len = src.GetLength();
   int s = 0, d = 0, n = 0;
   bool inserted = false;
   char* out = nullptr;
@@ -277,10 +275,10 @@ int CFixEngine::WrapLines(int width) {
 int CFixEngine::AddBlankLines() {
   int s = 0, d = 0;
   bool added = false;
-  Destination->Reserve(Source->Length + 1);
-  while (s < Source->Length) {
+  Destination->Reserve(Source->GetLength() + 1);
+  while (s < Source->GetLength()) {
     CopyLine(s, d, true);
-    if (s < Source->Length) {
+    if (s < Source->GetLength()) {
       AppendLineBreaks(d, 1);
       added = true;
     }
@@ -293,10 +291,10 @@ int CFixEngine::DeleteLines(int fromEnd, int n) {
   int s = 0, d = 0;
   if (!fromEnd) {
     SkipLines(s, n);
-    CopyBytes(s, d, Source->Length - s);
+    CopyBytes(s, d, Source->GetLength() - s);
   } else {
     int keep = CountLines() - n;
-    for (int i = 0; i < keep && s < Source->Length; ++i) {
+    for (int i = 0; i < keep && s < Source->GetLength(); ++i) {
       CopyLine(s, d, false);
       AppendLineBreaks(d, 1);
       s += BreakUnitAt(s);

@@ -24,7 +24,7 @@ class CFixPasses {
   int Finish() {
     if (any_ && !inDest_) {
       // The last pass changed nothing: its input is the result.
-      e_.Destination->Assign(e_.Source->Data(), e_.Source->Length);
+      e_.Destination->Assign(e_.Source->Data(), e_.Source->GetLength());
     }
     return any_ ? 1 : 0;
   }

@@ -393,14 +393,14 @@ std::shared_ptr<const CReplaceIndex> CReplaceTable::LoadPairFile(const std::stri
 int CFixEngine::ReplaceByTable(ReplaceJob& job) {
   const CTextBuffer& src = *Source;
   job.Text = src.Data();
-  job.TextLength = src.Length;
+  job.TextLength = src.GetLength();
   job.Current = 0;
   int s = 0, d = 0;
   bool changed = false;
-  Destination->Reserve(src.Length + 1);
+  Destination->Reserve(src.GetLength() + 1);
   if (job.Backward == 1 || (!job.Index && !job.SourceList)) {
     // The general form: one match attempt per character.
-    while (s < src.Length) {
+    while (s < src.GetLength()) {
       job.Current = s;
       if (PhraseTable.FindMatch(job)) {
         const CStringList* reps = job.Index ? &job.Index->Replacements() : job.ReplacementList;
@@ -421,7 +421,7 @@ int CFixEngine::ReplaceByTable(ReplaceJob& job) {
   const CReplaceIndex& index = *job.Index;
   const CStringList& reps = index.Replacements();
   const char* text = src.Data();
-  const int n = src.Length;
+  const int n = src.GetLength();
   int run = 0;  // start of the bytes not yet copied
   if (!index.Empty()) {
     while (s < n) {
@@ -452,7 +452,7 @@ int CFixEngine::ReplaceByTable(ReplaceJob& job) {
 
 void CFixEngine::InitSpanJob(SpanJob& span, std::string_view start, std::string_view end, std::string_view replacement) {
   span.Text = Source->Data();
-  span.TextLength = Source->Length;
+  span.TextLength = Source->GetLength();
   span.StartMarker.assign(start);
   span.StartLength = static_cast<int>(start.size());
   span.EndMarker.assign(end);
@@ -467,11 +467,11 @@ void CFixEngine::InitSpanJob(SpanJob& span, std::string_view start, std::string_
 int CFixEngine::ReplaceSpans(SpanJob& span) {
   if (span.StartMarker.empty() || span.EndMarker.empty()) return 0;
   span.Text = Source->Data();
-  span.TextLength = Source->Length;
+  span.TextLength = Source->GetLength();
   CReplaceTable table;
   int pos = 0, d = 0;
   bool changed = false;
-  Destination->Reserve(Source->Length + 1);
+  Destination->Reserve(Source->GetLength() + 1);
   while (pos < span.TextLength) {
     span.ScanPos = pos;
     if (!table.FindMarker(span, 0)) {
@@ -524,9 +524,9 @@ int CFixEngine::InsertAtParagraphs(const FixRule& rule) {
 int CFixEngine::InsertAtParagraphs(std::string_view text, bool atStart) {
   if (text.empty()) return 0;
   int s = 0, d = 0;
-  Destination->Reserve(Source->Length + 1);
+  Destination->Reserve(Source->GetLength() + 1);
   if (!atStart) {
-    while (s < Source->Length) {
+    while (s < Source->GetLength()) {
       CopyLine(s, d, false);
       if (BreakUnitAt(s)) {
         AppendBytes(d, text);
@@ -536,7 +536,7 @@ int CFixEngine::InsertAtParagraphs(std::string_view text, bool atStart) {
     AppendBytes(d, text);
   } else {
     AppendBytes(d, text);
-    while (s < Source->Length) {
+    while (s < Source->GetLength()) {
       CopyLine(s, d, false);
       for (int u; (u = BreakUnitAt(s)) != 0;) {
         CopyBytes(s, d, u);

@@ -14,6 +14,9 @@ namespace {
 
 bool IsBlank(unsigned char b) { return b == ' ' || b == '\t'; }
 
+// The tabs that indent a line at the brace depth.
+int IndentTabs(int depth) { return std::min(depth, kMaxCodeIndent); }
+
 // True when the output line that ends at d holds more than indentation tabs. A brace that
 // follows a break this pass has just written (after another brace) thus starts its own line
 // without an empty line before it.
@@ -70,7 +73,7 @@ void CFixEngine::BreakAtOpenBrace(int& s, int& d, int& depth) {
   const CTextBuffer& src = *Source;
   if (src.FollowsText(s) && OutputLineHasText(*Destination, d)) {
     AppendLineBreaks(d, 1);
-    AppendTabs(d, depth);
+    AppendTabs(d, IndentTabs(depth));
   }
   bool textFollows = src.PrecedesText(s);
   CopyBytes(s, d, 1);
@@ -87,7 +90,7 @@ void CFixEngine::BreakAtCloseBrace(int& s, int& d, int& depth) {
   if (src.FollowsText(s) && OutputLineHasText(*Destination, d)) {
     AppendLineBreaks(d, 1);
     --depth;
-    AppendTabs(d, depth);
+    AppendTabs(d, IndentTabs(depth));
   }
   bool textFollows = src.PrecedesText(s);
   CopyBytes(s, d, 1);
@@ -100,7 +103,7 @@ void CFixEngine::BreakAtCloseBrace(int& s, int& d, int& depth) {
 
 void CFixEngine::IndentCodeLine(int& s, int& d, int& depth) {
   if (!Source->IsEnd(s) && Source->GetAt(s) == '}') --depth;
-  AppendTabs(d, depth);
+  AppendTabs(d, IndentTabs(depth));
 }
 
 int CFixEngine::ReflowBraces() {

@@ -5,11 +5,15 @@
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
 namespace book {
 
-CFixTextFile::CFixTextFile(std::string path) : Path(std::move(path)) { Engine.Attach(&BufferA, &BufferB); }
+CFixTextFile::CFixTextFile(std::string path) : Path(std::move(path)) {
+  Engine.Attach(&BufferA, &BufferB);
+  Engine.OutputLimit = static_cast<int>(kMaxFileBytes);
+}
 
 int CFixTextFile::Load(const std::string& path) {
   Path = path;
@@ -63,21 +67,59 @@ int CFixTextFile::Load() {
 }
 
 int CFixTextFile::Run(const FixRule* rules, int count) {
+  failed_.clear();
+  failedCodes_.clear();
   if (!rules || count <= 0) return 0;
-  try {
-    Engine.Source->Assign(Text);
-    int r = Engine.RunRules(rules, count);
-    if (r) {
-      std::string_view out = Engine.Result->View();
-      if (auto z = out.find('\0'); z != std::string_view::npos) out = out.substr(0, z);
-      Text.assign(out);
+  // After a failure, the rules still to run and their positions in rules.
+  std::vector<FixRule> kept;
+  std::vector<int> positions;
+  const FixRule* run = rules;
+  int n = count;
+  for (;;) {
+    Engine.Running = -1;
+    try {
+      Engine.Source->Assign(Text);
+      int r = Engine.RunRules(run, n);
+      if (r) {
+        std::string_view out = Engine.Result->View();
+        if (auto z = out.find('\0'); z != std::string_view::npos) out = out.substr(0, z);
+        Text.assign(out);
+      }
+      return r;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    return r;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  } catch (const std::length_error&) {
-    return 0;
+    // The failed rule is left out and the others run again over the text as it was: a
+    // rule of several passes may have overwritten both buffers.
+    BufferA.Release();
+    BufferB.Release();
+    if (failed_.empty()) {
+      kept.assign(rules, rules + count);
+      positions.resize(static_cast<std::size_t>(count));
+      for (int i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = i;
+    }
+    const int k = Engine.Running;
+    if (k < 0 || k >= n) {  // not even the text fits: no rule takes effect
+      failed_ = positions;
+      for (const FixRule& r : kept) failedCodes_.push_back(r.ID);
+      return 0;
+    }
+    failed_.push_back(positions[static_cast<std::size_t>(k)]);
+    failedCodes_.push_back(kept[static_cast<std::size_t>(k)].ID);
+    kept.erase(kept.begin() + k);
+    positions.erase(positions.begin() + k);
+    if (kept.empty()) return 0;
+    run = kept.data();
+    n = static_cast<int>(kept.size());
   }
+}
+
+std::string CFixTextFile::ErrorText() const {
+  if (failedCodes_.empty()) return {};
+  std::string codes;
+  for (int id : failedCodes_) codes += (codes.empty() ? "" : plat::text::G(u8"、")) + std::to_string(id);
+  return plat::text::G(u8"格式整理未能全部完成：整理规则 ") + codes +
+         plat::text::G(u8" 的结果过大（或内存不足），已跳过，其余规则照常执行。");
 }
 
 int CFixTextFile::GetText(std::string& out) const {

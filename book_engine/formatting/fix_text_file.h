@@ -29,10 +29,15 @@ class CFixTextFile {
   int Load();
   int Load(const std::string& path);
   // Runs the rules over Text; the engine's change report. With at least one rule Text
-  // becomes the result (up to its first zero byte). An output too large for the engine
-  // leaves Text as it was and reports no change.
+  // becomes the result (up to its first zero byte). A rule whose output would be larger
+  // than kMaxFileBytes (or that runs out of memory) is left out, and the others still take
+  // effect: FailedRules and ErrorText then say which.
   int Run(const FixRule* rules, int count);
   int Run(const std::vector<FixRule>& rules) { return Run(rules.data(), static_cast<int>(rules.size())); }
+  // The positions in the rule array of the rules the last Run left out, ascending.
+  const std::vector<int>& FailedRules() const { return failed_; }
+  // The user's message (GBK) for the rules the last Run left out; empty when none was.
+  std::string ErrorText() const;
   int GetText(std::string& out) const;
   // Writes Text as it is (no byte-order mark) to target, or to Path with its extension
   // replaced by ".txt"; atomically (a temporary file renamed over the target). False
@@ -44,6 +49,10 @@ class CFixTextFile {
   CFixEngine Engine;
   std::string Text;
   std::string Path;
+
+ private:
+  std::vector<int> failed_;
+  std::vector<int> failedCodes_;
 };
 
 }  // namespace book

@@ -7,6 +7,7 @@
 
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/text_utils.h"
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 
 namespace book {
@@ -148,6 +149,7 @@ FixRule ParseFixRule(const std::string& text) {
   std::size_t i = p[6].find_first_not_of(" \t\r\n\v\f");
   r.Separator = i == std::string::npos ? '\0' : p[6][i];
   r.Int3 = ParseLeadingInt(p[7]);
+  FitRuleParameters(r);
   return r;
 }
 

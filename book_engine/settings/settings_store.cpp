@@ -112,6 +112,7 @@ void LoadRules(const plat::profile::Reader& ini, FixScheme& scheme, int n) {
     if (keys.ints >= 2) r.Int2 = ini.GetInt(section, "Int2", 0);
     for (const char* name : keys.strs)
       if (name) StrField(r, name) = ini.GetString(section, name, "", kLongText);
+    FitRuleParameters(r);
     scheme.Rules.push_back(std::move(r));
   }
 }

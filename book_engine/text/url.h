@@ -1,46 +1,31 @@
-// Splitting addresses and making links absolute. Pure text work over GBK bytes.
+// Addresses as the book engine and the programs above it use them: the system's one URL
+// module (platform/net/url.h) under the book engine's names.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/net/url.h"
 
 namespace book {
 
-// Service codes.
+using plat::net::UrlParts;
+
+// Service codes under the names the project code uses.
 enum : std::uint32_t {
-  URL_SERVICE_FTP = 1,
-  URL_SERVICE_GOPHER = 2,
-  URL_SERVICE_HTTP = 3,
-  URL_SERVICE_UNKNOWN = 4096,
-  URL_SERVICE_FILE = 4097,
-  URL_SERVICE_MAILTO = 4098,
-  URL_SERVICE_NEWS = 4102,
-  URL_SERVICE_HTTPS = 4107,
+  URL_SERVICE_FTP = plat::net::kServiceFtp,
+  URL_SERVICE_GOPHER = plat::net::kServiceGopher,
+  URL_SERVICE_HTTP = plat::net::kServiceHttp,
+  URL_SERVICE_UNKNOWN = plat::net::kServiceUnknown,
+  URL_SERVICE_FILE = plat::net::kServiceFile,
+  URL_SERVICE_MAILTO = plat::net::kServiceMailto,
+  URL_SERVICE_NEWS = plat::net::kServiceNews,
+  URL_SERVICE_HTTPS = plat::net::kServiceHttps,
 };
 
-struct UrlParts {
-  // Limits of the split: an address whose parts are longer cannot be split.
-  static constexpr std::size_t kMaxServer = 256;
-  static constexpr std::size_t kMaxObject = 2048;
-  static constexpr std::size_t kMaxUser = 128;
-  static constexpr std::size_t kMaxPassword = 128;
-
-  std::string Server;    // host name
-  std::string Object;    // path and query, without the fragment ("/" when the address has none)
-  std::string User;
-  std::string Password;
-  std::uint32_t Service = URL_SERVICE_UNKNOWN;
-  std::uint16_t Port = 0;  // given in the address, else the scheme's default
-};
-
-// Splits the address (backslashes act as slashes; an address without "://" is taken as
-// HTTP unless it starts with "mailto:", "news:", "file:" or "javascript:"; spaces and
-// unsafe characters become %XX and "." and ".." segments are resolved). Non-zero for a
-// well-formed HTTP, HTTPS or FTP address; 0 otherwise, with Service telling the scheme
-// (4096 when the address cannot be split).
-int ParseUrl(const std::string& url, UrlParts& parts);
+// Splits an address; true for a well-formed HTTP, HTTPS or FTP address.
+using plat::net::ParseUrl;
 
 // The absolute address of a link found on the page at base.
-std::string MakeAbsoluteUrl(const std::string& base, const std::string& link);
+using plat::net::MakeAbsoluteUrl;
 
 }  // namespace book

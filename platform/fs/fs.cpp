@@ -52,6 +52,11 @@ bool Exists(std::string_view path) { return GetKind(path) != Kind::None; }
 bool IsDir(std::string_view path) { return GetKind(path) == Kind::Dir; }
 bool IsFile(std::string_view path) { return GetKind(path) == Kind::File; }
 
+bool IsRegularFile(std::string_view path) {
+  struct stat st;
+  return !path.empty() && ::stat(OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsLink(std::string_view path) {
   struct stat st;
   return !path.empty() && ::lstat(OsPath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -125,86 +130,6 @@ bool ReadPrefix(std::string_view path, std::size_t n, std::string& out) {
   return true;
 }
 
-// ---- AtomicWriter ----
-
-AtomicWriter::~AtomicWriter() { Abort(); }
-
-bool AtomicWriter::Open(std::string_view path) {
-  Abort();
-  failed_ = false;
-  error_.clear();
-  target_ = OsPath(path);
-  std::string dir = ParentOf(target_);
-  std::string base = target_.substr(target_.find_last_of('/') == std::string::npos ? 0 : target_.find_last_of('/') + 1);
-  temp_ = dir + "/." + base + ".tmpXXXXXX";
-  int fd = ::mkstemp(temp_.data());
-  if (fd < 0) {
-    error_ = ErrText("cannot create a temporary file beside", target_);
-    temp_.clear();
-    failed_ = true;
-    return false;
-  }
-  // Keep the old file's permissions when there is one, else the usual 0666 & ~umask.
-  struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    ::fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
-  f_ = ::fdopen(fd, "wb");
-  if (!f_) {
-    ::close(fd);
-    ::unlink(temp_.c_str());
-    temp_.clear();
-    error_ = ErrText("cannot open", target_);
-    failed_ = true;
-    return false;
-  }
-  return true;
-}
-
-bool AtomicWriter::Write(const void* data, std::size_t n) {
-  if (!f_ || failed_) return false;
-  if (n && std::fwrite(data, 1, n, f_) != n) {
-    error_ = ErrText("cannot write", target_);
-    failed_ = true;
-  }
-  return !failed_;
-}
-
-bool AtomicWriter::Commit() {
-  if (!f_) return false;
-  bool ok = !failed_;
-  if (ok && std::fflush(f_) != 0) { error_ = ErrText("cannot write", target_); ok = false; }
-  if (ok && ::fsync(::fileno(f_)) != 0 && errno != EINVAL) { error_ = ErrText("cannot sync", target_); ok = false; }
-  if (std::fclose(f_) != 0 && ok) { error_ = ErrText("cannot close", target_); ok = false; }
-  f_ = nullptr;
-  if (ok && ::rename(temp_.c_str(), target_.c_str()) != 0) { error_ = ErrText("cannot replace", target_); ok = false; }
-  if (!ok) ::unlink(temp_.c_str());
-  temp_.clear();
-  return ok;
-}
-
-void AtomicWriter::Abort() {
-  if (f_) {
-    std::fclose(f_);
-    f_ = nullptr;
-  }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
-}
-
-bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err) {
-  AtomicWriter w;
-  bool ok = w.Open(path) && w.Write(data) && w.Commit();
-  if (!ok && err) *err = w.Error();
-  return ok;
-}
-
 // ---- File ----
 
 File::~File() {
@@ -244,6 +169,14 @@ bool File::Open(std::string_view path, const char* mode) {
       errno = EISDIR;
     }
   }
+  return f_ != nullptr;
+}
+
+bool File::Adopt(int fd, const char* mode) {
+  if (f_) Close();
+  if (fd < 0) return false;
+  f_ = ::fdopen(fd, mode);
+  if (!f_) ::close(fd);
   return f_ != nullptr;
 }
 

@@ -31,7 +31,9 @@ enum class Kind { None, File, Dir };
 Kind GetKind(std::string_view path);
 bool Exists(std::string_view path);
 bool IsDir(std::string_view path);
-bool IsFile(std::string_view path);
+bool IsFile(std::string_view path);  // anything but a folder (pipes and devices too)
+// A regular file (links followed): never a pipe, a device or a socket.
+bool IsRegularFile(std::string_view path);
 // True when the path itself is a symbolic link.
 bool IsLink(std::string_view path);
 std::optional<std::uint64_t> FileSize(std::string_view path);
@@ -45,31 +47,10 @@ bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes = 
 // Reads up to n bytes from the start; false when the file cannot be opened or read.
 bool ReadPrefix(std::string_view path, std::size_t n, std::string& out);
 
-// Writes data to a temporary file in the target's folder, flushes and closes it, checks
-// every step and renames it over the target. On failure the old file is untouched.
+// Replaces the file with data through an AtomicWriter (platform/fs/atomic_writer.h): the
+// old file stays whole until the new one is complete on disk. On failure the old file is
+// untouched.
 bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
-
-// The same in steps, for writers that produce a file piece by piece.
-class AtomicWriter {
- public:
-  AtomicWriter() = default;
-  ~AtomicWriter();  // discards an uncommitted temporary file
-  AtomicWriter(const AtomicWriter&) = delete;
-  AtomicWriter& operator=(const AtomicWriter&) = delete;
-
-  bool Open(std::string_view path);
-  bool Write(const void* data, std::size_t n);
-  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
-  // Flush, fsync, close, rename. False when any write or step failed.
-  bool Commit();
-  void Abort();
-  const std::string& Error() const { return error_; }
-
- private:
-  std::FILE* f_ = nullptr;
-  std::string target_, temp_, error_;
-  bool failed_ = false;
-};
 
 // A plain file handle on a GBK path (binary). Every operation reports failure.
 class File {
@@ -83,6 +64,8 @@ class File {
   // mode as fopen's ("rb", "wb", "ab", "r+b"). A read-only mode opens regular files only
   // (never a folder, a pipe or a device), without waiting.
   bool Open(std::string_view path, const char* mode);
+  // Takes over an open descriptor (closed with the file); false (fd closed) on failure.
+  bool Adopt(int fd, const char* mode);
   bool IsOpen() const { return f_ != nullptr; }
   // Reads up to n bytes; returns the count, or -1 on a read error.
   long long Read(void* buf, std::size_t n);

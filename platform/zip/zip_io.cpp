@@ -18,11 +18,18 @@ bool Stream::Seek(std::int64_t offset, int origin) {
   return true;
 }
 
+void FileStream::Attach(plat::fs::File& file) {
+  file_ = &file;
+  size_ = file.Size().value_or(0);
+  pos_ = filePos_ = 0;
+}
+
 bool FileStream::Open(std::string_view path, const char* mode) {
-  if (!file_.Open(path, mode)) return false;
-  auto size = file_.Size();
+  file_ = &own_;
+  if (!file_->Open(path, mode)) return false;
+  auto size = file_->Size();
   if (!size) {
-    file_.Close();
+    file_->Close();
     return false;
   }
   size_ = *size;
@@ -32,9 +39,9 @@ bool FileStream::Open(std::string_view path, const char* mode) {
 
 std::size_t FileStream::Read(void* buf, std::size_t n) {
   if (pos_ >= size_) return 0;
-  if (filePos_ != pos_ && !file_.Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
+  if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
   filePos_ = pos_;
-  long long got = file_.Read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_)));
+  long long got = file_->Read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_)));
   if (got < 0) return failed_ = true, 0;
   pos_ += static_cast<std::uint64_t>(got);
   filePos_ = pos_;
@@ -42,9 +49,9 @@ std::size_t FileStream::Read(void* buf, std::size_t n) {
 }
 
 std::size_t FileStream::Write(const void* buf, std::size_t n) {
-  if (filePos_ != pos_ && !file_.Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
+  if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
   filePos_ = pos_;
-  if (!file_.Write(buf, n)) {
+  if (!file_->Write(buf, n)) {
     failed_ = true;
     filePos_ = std::numeric_limits<std::uint64_t>::max();  // unknown now
     return 0;
@@ -59,7 +66,10 @@ bool FileStream::SeekTo(std::uint64_t pos) {
   return pos <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
 }
 
-bool FileStream::Close() { return file_.IsOpen() ? file_.Close() && !failed_ : true; }
+bool FileStream::Close() {
+  if (!file_->IsOpen()) return true;
+  return (file_ == &own_ ? file_->Close() : file_->Flush()) && !failed_;
+}
 
 MemoryStream::MemoryStream(std::string data) : data_(std::move(data)) { size_ = data_.size(); }
 

@@ -34,6 +34,9 @@ class FileStream final : public Stream {
  public:
   // mode "rb" to read an existing file, "r+b" to write into an (empty) file.
   bool Open(std::string_view path, const char* mode);
+  // Works on a file opened by someone else (an AtomicWriter's new file), which Close
+  // only flushes.
+  void Attach(plat::fs::File& file);
   std::size_t Read(void* buf, std::size_t n) override;
   std::size_t Write(const void* buf, std::size_t n) override;
   bool Close();
@@ -42,7 +45,8 @@ class FileStream final : public Stream {
   bool SeekTo(std::uint64_t pos) override;
 
  private:
-  plat::fs::File file_;
+  plat::fs::File own_;
+  plat::fs::File* file_ = &own_;
   std::uint64_t filePos_ = 0;
 };
 

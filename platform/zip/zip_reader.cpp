@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"

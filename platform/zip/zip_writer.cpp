@@ -1,8 +1,8 @@
 #include <minizip/zip.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
@@ -20,7 +20,8 @@ constexpr std::size_t kLocalHeader = 30, kZip64LocalExtra = 20;
 struct ZipWriter::Impl {
   std::unique_ptr<detail::Stream> stream;
   detail::FileStream* file = nullptr;  // stream, when it is a file
-  std::string target, temp;            // GBK paths of a file archive
+  plat::fs::AtomicWriter out;          // the new file of a file archive
+  std::string target;                  // its GBK path
   zlib_filefunc64_def funcs{};
   zipFile zip = nullptr;
   // The entry being written.
@@ -44,23 +45,15 @@ bool ZipWriter::Fail(std::string message) {
 bool ZipWriter::Create(std::string_view path, const ZipWriteOptions& options) {
   Abort();
   std::string target(path);
-  std::string slashed = plat::fs::ToSlashes(path);
-  std::size_t slash = plat::text::FindLastByte(slashed, '/');
-  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : slashed.substr(0, slash));
-  std::string base = slash == std::string::npos ? slashed : slashed.substr(slash + 1);
-  if (base.empty() || plat::fs::IsDir(path)) return Fail("not a file path: " + target);
-  std::string temp = plat::fs::CreateUniqueFile(folder, "." + base + ".tmp");
-  if (temp.empty()) return Fail("cannot create a file in " + folder);
-  auto file = std::make_unique<detail::FileStream>();
-  if (!file->Open(temp, "r+b")) {
-    plat::fs::RemoveFile(temp);
-    return Fail("cannot open " + temp);
-  }
+  if (plat::fs::ToSlashes(path).empty() || plat::fs::ToSlashes(path).back() == '/' || plat::fs::IsDir(path))
+    return Fail("not a file path: " + target);
   auto impl = std::make_unique<Impl>();
+  if (!impl->out.Open(path)) return Fail(impl->out.Error());
+  auto file = std::make_unique<detail::FileStream>();
+  file->Attach(impl->out.Stream());
   impl->file = file.get();
   impl->stream = std::move(file);
   impl->target = target;
-  impl->temp = temp;
   return Begin(std::move(impl), options);
 }
 
@@ -79,10 +72,7 @@ bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options
   options_ = options;
   impl->funcs = detail::FileFuncs(impl->stream.get());
   impl->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &impl->funcs);
-  if (!impl->zip) {
-    if (!impl->temp.empty()) plat::fs::RemoveFile(impl->temp);
-    return Fail("cannot create the archive");
-  }
+  if (!impl->zip) return Fail("cannot create the archive");  // impl's writer drops its file
   impl_ = std::move(impl);
   return true;
 }
@@ -218,25 +208,12 @@ bool ZipWriter::Close() {
     impl_.reset();
     return true;
   }
-  if (!im.file->Close()) {
+  if (!im.file->Close()) im.out.Fail("cannot write " + im.target);
+  // The new archive takes the old one's place only now, whole and on disk.
+  if (!im.out.Commit()) {
+    std::string error = im.out.Error();
     Abort();
-    return Fail("cannot write " + im.target);
-  }
-  // The new archive gets the old file's permissions, or the usual 0666 less the umask.
-  struct stat st;
-  mode_t mode;
-  if (::stat(plat::fs::OsPath(im.target).c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  ::chmod(plat::fs::OsPath(im.temp).c_str(), mode);
-  if (!plat::fs::Rename(im.temp, im.target)) {
-    std::string target = im.target;
-    Abort();
-    return Fail("cannot replace " + target);
+    return Fail(error);
   }
   impl_.reset();
   return true;
@@ -246,10 +223,7 @@ void ZipWriter::Abort() {
   if (!impl_) return;
   if (impl_->zip) zipClose(impl_->zip, nullptr);  // frees minizip's state; the bytes are dropped
   impl_->zip = nullptr;
-  if (impl_->file) {
-    impl_->file->Close();
-    plat::fs::RemoveFile(impl_->temp);
-  }
+  impl_->out.Abort();  // the old file stays, the new bytes go
   impl_.reset();
 }
 

@@ -12,6 +12,8 @@ expects of them:
                transparent
   285..287.png the 16 x 16 pictures of the move-down, delete and move-up buttons
   288..290.png the 20 x 20 pictures of the abort, exit and result buttons
+  292..297.png the 16 x 16 pictures of the chapter properties dialog's previous, next, OK,
+               reset and close buttons (295 is not used)
   icon128.png  the program's icon, 32 x 32
 """
 import os
@@ -429,6 +431,42 @@ def result_button():
     return p
 
 
+def side_arrow(left):
+    p = Pic(16, 16)
+    pts = [(2, 8), (9, 2), (9, 6), (14, 6), (14, 10), (9, 10), (9, 14)]
+    if not left:
+        pts = [(16 - x, y) for x, y in pts]
+    p.polygon(pts, BLUE)
+    for i in range(len(pts)):
+        (x0, y0), (x1, y1) = pts[i], pts[(i + 1) % len(pts)]
+        p.line(int(min(x0, 15)), int(min(y0, 15)), int(min(x1, 15)), int(min(y1, 15)), DARK_BLUE)
+    return p
+
+
+def ok_mark():
+    p = Pic(16, 16)
+    for d in (0, 1, 2):
+        p.line(2, 8 + d, 6, 12 + d, GREEN)
+        p.line(6, 12 + d, 14, 3 + d, GREEN)
+    return p
+
+
+def reset_mark():
+    p = Pic(16, 16)
+    p.ring(8, 8.5, 5.5, BLUE, 2.0)
+    p.fill(9, 1, 15, 6, CLEAR)
+    p.polygon([(8, 0), (13, 3), (8, 6)], BLUE)
+    return p
+
+
+def close_mark():
+    p = Pic(16, 16)
+    for d in (0, 1, 2):
+        p.line(3 + d, 3, 12 + d, 13, RED)
+        p.line(12 + d, 3, 3 + d, 13, RED)
+    return p
+
+
 def icon():
     p = Pic(32, 32)
     # a glass jar holding a book
@@ -466,6 +504,11 @@ def main():
         "288": abort_button(),
         "289": exit_button(),
         "290": result_button(),
+        "292": side_arrow(True),
+        "293": side_arrow(False),
+        "294": ok_mark(),
+        "296": reset_mark(),
+        "297": close_mark(),
         "icon128": icon(),
     }
     for name, pic in pictures.items():

@@ -30,6 +30,38 @@ inline constexpr int IDC_HOME_LINK = 6050;
 inline constexpr int IDC_BOOK_TITLE_LABEL = 6003;  // the edits' labels (static texts)
 inline constexpr int IDC_FILE_NAME_LABEL = 6009;
 
+// New project dialog (template 5014).
+inline constexpr int IDD_NEW_PROJECT = 5014;
+inline constexpr int IDC_NEW_DIRECTORY = 6001;
+inline constexpr int IDC_NEW_FILE_NAME = 6002;
+inline constexpr int IDC_NEW_TITLE = 6003;
+inline constexpr int IDC_NEW_CONFIG = 6004;
+inline constexpr int IDC_NEW_BROWSE = 6005;
+inline constexpr int IDC_NEW_AS_INDEX = 6006;
+inline constexpr int IDC_NEW_AS_PACKAGE = 6007;
+inline constexpr int IDC_NEW_SAME_NAME = 6008;
+inline constexpr int IDC_NEW_JAR_NAME = 6009;
+inline constexpr int IDC_NEW_HOME_LINK = 6050;
+
+// Chapter properties dialog (template 291).
+inline constexpr int IDD_CHAPTER_PROPERTIES = 291;
+inline constexpr int IDC_PROP_LIST = 1001;
+inline constexpr int IDC_PROP_ORIG_PATH = 1050;
+inline constexpr int IDC_PROP_TITLE = 1057;
+inline constexpr int IDC_PROP_PREVIOUS = 1060;
+inline constexpr int IDC_PROP_NEXT = 1061;
+inline constexpr int IDC_PROP_EDIT_LOCK = 1062;
+inline constexpr int IDC_PROP_DOWNLOAD_LOCK = 1063;
+inline constexpr int IDC_PROP_POSITION = 1064;
+inline constexpr int IDC_PROP_RESET = 3;
+
+// Title dialog (template 270) and introduction dialog (template 298).
+inline constexpr int IDD_TITLE = 270;
+inline constexpr int IDC_TITLE_TEXT = 1049;
+inline constexpr int IDC_TITLE_CANCEL_ALL = 1050;
+inline constexpr int IDD_INTRODUCTION = 298;
+inline constexpr int IDC_INTRO_TEXT = 1066;
+
 // Commands of menu 131, popup 252 and toolbar 129.
 inline constexpr int ID_NEW_PROJECT = 57600;
 inline constexpr int ID_OPEN_PROJECT = 57601;
@@ -88,6 +120,30 @@ std::span<const fw::ToolItem> MainToolBar();
 // image in it (-1: none).
 QPixmap CommandImages();
 int CommandImageIndex(int id);
+
+// Pictures by number.
+inline constexpr int IDB_HEADER_SOURCE = 281;  // header pictures of the chapter list's columns
+inline constexpr int IDB_HEADER_FILE = 282;
+inline constexpr int IDB_HEADER_TITLE = 283;
+inline constexpr int IDB_LIST_IMAGES = 284;    // the chapter list's ten 16 x 16 images
+inline constexpr int IDB_MOVE_DOWN = 285;      // 16 x 16 button pictures
+inline constexpr int IDB_DELETE = 286;
+inline constexpr int IDB_MOVE_UP = 287;
+inline constexpr int IDB_ABORT = 288;          // 20 x 20 button pictures
+inline constexpr int IDB_EXIT = 289;
+inline constexpr int IDB_VIEW_RESULT = 290;
+inline constexpr int IDB_PROP_PREVIOUS = 292;  // 16 x 16 pictures of the chapter properties buttons
+inline constexpr int IDB_PROP_NEXT = 293;
+inline constexpr int IDB_PROP_OK = 294;
+inline constexpr int IDB_PROP_RESET = 296;
+inline constexpr int IDB_PROP_CLOSE = 297;
+
+// Images of the chapter list's image list (IDB_LIST_IMAGES).
+inline constexpr int IMG_EDIT_UNLOCKED = 5;
+inline constexpr int IMG_EDIT_LOCKED = 6;
+inline constexpr int IMG_DOWNLOAD_UNLOCKED = 7;
+inline constexpr int IMG_DOWNLOAD_LOCKED = 8;
+inline constexpr int IMG_DOWNLOAD_OF_EDIT_LOCKED = 9;  // the download column of an edit-locked row
 
 // A picture by number (":/maker/<n>.png"); null when there is none.
 QPixmap Bitmap(int number);

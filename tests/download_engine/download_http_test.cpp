@@ -427,7 +427,7 @@ TEST_F(DownloadHttpTest, NoAuthorizationAfterRedirectToPlainAddress) {
 }
 
 TEST_F(DownloadHttpTest, CancelStopsAndKeepsPartFile) {
-  std::atomic<int> cancel{1};  // a flag set before the call is cleared and does not stop it
+  std::atomic<int> cancel{0};
   sink_.onNotify = [&](const dl::DownloadNotify& n) {
     if (n.Code == 11) cancel = 1;
   };

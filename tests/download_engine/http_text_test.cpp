@@ -11,8 +11,9 @@ TEST(HttpTextTest, StatusLine) {
       {"HTTP/1.1 206 Partial Content\r\nX: y\r\n", 206},
       {"HTTP/1.0 404", 404},
       {"HTTP/1.1 200 \r\n", 200},
-      {"HTTP/1.1 600 Odd", -1},
-      {"HTTP/1.1 099 Odd", -1},
+      {"HTTP/1.1 600 Odd", 600},
+      {"HTTP/1.1 099 Odd", 99},
+      {"HTTP/1.1 2000 OK", -1},
       {"HTTP/1.1 20x OK", -1},
       {"HTTP/1.1  200 OK", -1},
       {"http/1.1 200 OK", -1},
@@ -165,6 +166,11 @@ TEST(HttpTextTest, ResponseClassification) {
       {"HTTP/1.1 304 Not Modified\r\n", 3, 0},
       {"HTTP/1.1 404 Not Found\r\n", 3, 0},
       {"HTTP/1.1 503 Busy\r\n", 1, 0},
+      // A status outside 100..599 is retried as a server error.
+      {"HTTP/1.1 600 Odd\r\nContent-Length: 5\r\n", 1, 0},
+      {"HTTP/1.1 999 Odd\r\n", 1, 0},
+      {"HTTP/1.1 000 Odd\r\n", 1, 0},
+      {"HTTP/1.1 099 Odd\r\n", 1, 0},
       {"HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n", 3, 0},
       {"garbage\r\n", 3, 0},
   };

@@ -74,17 +74,15 @@ std::string PeerConn::ReadZeroTerminated() {
   return r;
 }
 
-void PeerConn::Send(std::string_view data) {
-  if (ssl_) {
-    if (!data.empty()) SSL_write(ssl_, data.data(), static_cast<int>(data.size()));
-    return;
-  }
+bool PeerConn::Send(std::string_view data) {
+  if (ssl_) return data.empty() || SSL_write(ssl_, data.data(), static_cast<int>(data.size())) > 0;
   std::size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = send(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 bool PeerConn::WaitClosed() {

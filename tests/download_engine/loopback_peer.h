@@ -28,7 +28,8 @@ class PeerConn {
   std::string ReadLine();
   // SOCKS4 text: bytes up to a zero byte, which is dropped.
   std::string ReadZeroTerminated();
-  void Send(std::string_view data);
+  // False when the other side is gone.
+  bool Send(std::string_view data);
   // Waits (bounded) until the other side closes; true when it did.
   bool WaitClosed();
   // Turns the connection into a TLS server session (after a proxy's CONNECT answer).

@@ -2,7 +2,8 @@
 // config in a private folder on a free port and ended afterwards: lighttpd (ranges, 206,
 // Last-Modified, HTTPS with a certificate made here), tinyproxy (HTTP proxy with a Basic
 // login), microsocks (SOCKS5 with and without a login) and pyftpdlib (FTP login and
-// listing). A missing program fails its test: ./quillo.sh test installs them all.
+// listing). A missing program or module fails its test with the Debian package that
+// brings it: ./quillo.sh test installs them all.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,6 +30,15 @@ std::string Program(const char* package, const std::vector<std::string>& paths) 
                   << " (./quillo.sh test installs it)";
   }
   return p;
+}
+
+// A module that a server program loads, as a file of the package that brings it; false,
+// with a failure naming that package, when it is missing.
+bool HasModule(const char* package, const std::string& path) {
+  if (plat::fs::IsFile(path)) return true;
+  ADD_FAILURE() << path << " is missing: install the Debian package " << package
+                << " (./quillo.sh test installs it)";
+  return false;
 }
 
 // Starts a server on count fresh free ports; setUp writes its config for them and gives
@@ -65,6 +75,7 @@ class RealPeersTest : public EngineTest {
   void StartWeb() {
     std::string lighttpd = Program("lighttpd", {"/usr/sbin/lighttpd", "/usr/bin/lighttpd"});
     ASSERT_FALSE(lighttpd.empty());
+    ASSERT_TRUE(HasModule("lighttpd-mod-openssl", "/usr/lib/lighttpd/mod_openssl.so"));
     WriteAll(dir_.Join("server.pem"), ca_.ServerPem());
     std::vector<std::uint16_t> ports;
     auto setUp = [&](const std::vector<std::uint16_t>& p) {

@@ -27,6 +27,7 @@
 #include "maker_app/ui/skin_button.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "maker_app/ui/hyper_link.h"
 #include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
@@ -138,12 +139,12 @@ class MainDialogTest : public ui_test::UiTest {
     for (int i = 0; i < n; ++i) {
       std::string title = "t";
       title += std::to_string(i);
-      d.InsertChapterRow(title, "f.txt", "", -1);
+      d.InsertChapterRow(title, "f.txt", -1);
     }
   }
   static void Select(CQuilloJarDlg& d, int row) {
-    d.m_list->clearSelection();
-    if (row >= 0) d.m_list->SelectRow(row, true);
+    Peer(d).m_list->clearSelection();
+    if (row >= 0) Peer(d).m_list->SelectRow(row, true);
     d.UpdateButtons();
   }
 
@@ -159,19 +160,19 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     if (dir.back() != '/') dir += '/';
     EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));
-    EXPECT_EQ(d.m_project.ProjectPath, dir + G(u8"未命名.proj"));
-    EXPECT_EQ(d.m_list->GetItemCount(), 0);
-    EXPECT_EQ(d.m_project.Rules, SchemeRules());
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, dir + G(u8"未命名.proj"));
+    EXPECT_EQ(Peer(d).m_list->GetItemCount(), 0);
+    EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"未命名"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), G(u8"未命名"));
     EXPECT_FALSE(d.GetDlgItem(IDC_VIEW_RESULT)->isEnabled());
-    EXPECT_EQ(d.m_bModified + d.m_bReadOnly + d.m_bAborting + d.m_bBuilding->load(), 0);
+    EXPECT_EQ(Peer(d).m_bModified + Peer(d).m_bReadOnly + Peer(d).m_bAborting + Peer(d).m_bBuilding->load(), 0);
     // The configuration's defaults became the project's.
-    EXPECT_EQ(d.m_project.JarLength, 64000);
+    EXPECT_EQ(Peer(d).m_project.JarLength, 64000);
     // The home-page link hands its address to the desktop.
-    QTest::mouseClick(d.m_linkHome, Qt::LeftButton, Qt::NoModifier, d.m_linkHome->rect().center());
+    QTest::mouseClick(Peer(d).m_linkHome, Qt::LeftButton, Qt::NoModifier, Peer(d).m_linkHome->rect().center());
     EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + g_HomePageUrl});
-    Click(d.m_btnExit);
+    Click(Peer(d).m_btnExit);
   });
 }
 
@@ -179,15 +180,15 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
   WriteSchemeLibrary();
   const std::string path = WriteProject("Mixed Case.proj");
   CQuilloJarDlg dlg;
-  dlg.m_strCmdLineProject = path;
+  dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.GetWindowText(), "Quillo ruzoz  - Mixed Case.proj");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), path);
-    EXPECT_EQ(d.m_project.Rules, SchemeRules());
+    EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"茶园小记"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "chayuan");
     EXPECT_EQ(qt_test::U(d.GetDlgItemText(IDC_PROJECT_STATUS)), std::string("工程文件: < ") + qt_test::U(path) + " > 共计 2 文本文件");
-    ASSERT_EQ(d.m_list->GetItemCount(), 2);
+    ASSERT_EQ(Peer(d).m_list->GetItemCount(), 2);
     // Rows: number, lock images, title, file, source, size (missing file: nothing).
     const struct {
       const char* number;
@@ -198,28 +199,28 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
     } rows[] = {{"01", 6, 9, u8"第一章", "", "1.50K"}, {"02", 5, 8, u8"第二章", "http://127.0.0.1/2.html", ""}};
     for (int r = 0; r < 2; ++r) {
       SCOPED_TRACE(r);
-      EXPECT_EQ(d.m_list->GetItemText(r, 0), rows[r].number);
-      EXPECT_EQ(d.m_list->GetItemImage(r, 1), rows[r].editImage);
-      EXPECT_EQ(d.m_list->GetItemImage(r, 2), rows[r].downloadImage);
-      EXPECT_EQ(d.m_list->GetItemText(r, 3), G(rows[r].title));
-      EXPECT_EQ(d.m_list->GetItemText(r, 5), rows[r].source);
-      EXPECT_EQ(d.m_list->GetItemText(r, 6), rows[r].size);
-      EXPECT_EQ(d.m_list->GetItemData(r), r + 1);
+      EXPECT_EQ(Peer(d).m_list->GetItemText(r, 0), rows[r].number);
+      EXPECT_EQ(Peer(d).m_list->GetItemImage(r, 1), rows[r].editImage);
+      EXPECT_EQ(Peer(d).m_list->GetItemImage(r, 2), rows[r].downloadImage);
+      EXPECT_EQ(Peer(d).m_list->GetItemText(r, 3), G(rows[r].title));
+      EXPECT_EQ(Peer(d).m_list->GetItemText(r, 5), rows[r].source);
+      EXPECT_EQ(Peer(d).m_list->GetItemText(r, 6), rows[r].size);
+      EXPECT_EQ(Peer(d).m_list->GetItemData(r), r + 1);
     }
     // Columns: widths, and only the title, file and source columns can be resized.
     const int widths[] = {50, 20, 20, 160, 120, 120, 60};
-    ASSERT_EQ(d.m_list->columnCount(), 7);
+    ASSERT_EQ(Peer(d).m_list->columnCount(), 7);
     for (int col = 0; col < 7; ++col) {
       SCOPED_TRACE(col);
-      EXPECT_EQ(d.m_list->columnWidth(col), widths[col]);
-      EXPECT_EQ(d.m_header->sectionResizeMode(col) == QHeaderView::Fixed, col < 3 || col == 6);
+      EXPECT_EQ(Peer(d).m_list->columnWidth(col), widths[col]);
+      EXPECT_EQ(Peer(d).m_header->sectionResizeMode(col) == QHeaderView::Fixed, col < 3 || col == 6);
     }
     // Opening the same file (as the Open command does) keeps the file's own rules.
     d.OpenProject(path);
-    ASSERT_EQ(d.m_project.Rules.size(), 1u);
-    EXPECT_EQ(d.m_project.Rules[0].ID, 181);
-    EXPECT_EQ(d.m_list->GetItemCount(), 2);
-    QTest::keyClick(d.m_list, Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_EQ(Peer(d).m_project.Rules.size(), 1u);
+    EXPECT_EQ(Peer(d).m_project.Rules[0].ID, 181);
+    EXPECT_EQ(Peer(d).m_list->GetItemCount(), 2);
+    QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
   });
 }
 
@@ -241,9 +242,9 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.rows << " rows, selected " << c.selected << ", read-only " << c.readOnly);
-      d.m_list->DeleteAllItems();
+      Peer(d).m_list->DeleteAllItems();
       AddRows(d, c.rows);
-      d.m_bReadOnly = c.readOnly;
+      Peer(d).m_bReadOnly = c.readOnly;
       Select(d, c.selected);
       EXPECT_EQ(d.GetDlgItem(IDC_PROPERTIES)->isEnabled(), c.properties);
       EXPECT_EQ(d.GetDlgItem(IDC_VIEW_TEXT)->isEnabled(), c.view);
@@ -252,10 +253,10 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
       EXPECT_EQ(d.GetDlgItem(IDC_MOVE_DOWN)->isEnabled(), c.down);
     }
     // The user's selection runs the rules too.
-    d.m_bReadOnly = 0;
+    Peer(d).m_bReadOnly = 0;
     Select(d, -1);
-    Click(d.m_list->viewport(), d.m_list->visualRect(d.m_list->model()->index(2, 3)).center());
-    EXPECT_EQ(d.m_list->GetFirstSelectedRow(), 2);
+    Click(Peer(d).m_list->viewport(), Peer(d).m_list->visualRect(Peer(d).m_list->model()->index(2, 3)).center());
+    EXPECT_EQ(Peer(d).m_list->GetFirstSelectedRow(), 2);
     EXPECT_TRUE(d.GetDlgItem(IDC_VIEW_TEXT)->isEnabled());
     EXPECT_FALSE(d.GetDlgItem(IDC_MOVE_DOWN)->isEnabled());
     EXPECT_TRUE(d.GetDlgItem(IDC_MOVE_UP)->isEnabled());
@@ -293,26 +294,22 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
   // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {
-      ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, ID_TIDY_PROJECT, ID_EDIT_CLEAR, ID_ADD_FILES,
-      ID_ADD_DIRECTORY, ID_EDIT_INTRODUCTION, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
-      ID_OPEN_SOURCE_URL, ID_CONFIG, ID_APP_ABOUT, ID_VISIT_HOME_PAGE, ID_HELP_MAKER, ID_HELP_DOWNLOADER,
-      ID_ONLINE_UPGRADE, IDC_VIEW_TEXT, ID_CHANGE_CHAPTER_TITLE, ID_TOGGLE_EDIT_LOCK, ID_TOGGLE_DOWNLOAD_LOCK,
-      IDC_MOVE_UP, IDC_MOVE_DOWN, ID_MOVE_TO_TOP, ID_MOVE_TO_BOTTOM};
+  const std::set<int> pending = {ID_TIDY_PROJECT, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
+                                 ID_APP_ABOUT, IDC_VIEW_TEXT};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
-    FakeJob job(d.m_bBuilding);
+    FakeJob job(Peer(d).m_bBuilding);
     for (State state : {kEmpty, kRows, kReadOnly, kModified, kJob}) {
       SCOPED_TRACE(state);
-      d.m_list->DeleteAllItems();
+      Peer(d).m_list->DeleteAllItems();
       if (state != kEmpty) AddRows(d, 3);
       Select(d, state == kEmpty ? -1 : 1);
-      d.m_bReadOnly = state == kReadOnly;
-      d.m_bModified = state == kModified;
+      Peer(d).m_bReadOnly = state == kReadOnly;
+      Peer(d).m_bModified = state == kModified;
       if (state == kJob) {
-        d.m_bBuilding->store(1);
-        d.m_pBuildThread = std::make_unique<CWorkerThread>([&] { job.Run(); });
+        Peer(d).m_bBuilding->store(1);
+        Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job.Run(); });
       }
       d.UpdateCommands();
       for (const Rule& r : rules) {
@@ -322,7 +319,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
         EXPECT_EQ(d.IsCommandEnabled(r.id), enabled);
         // Every menu and toolbar item of the command shows the same.
         int items = 0;
-        for (QWidget* bar : {static_cast<QWidget*>(d.m_menuBar), static_cast<QWidget*>(d.m_toolBar)})
+        for (QWidget* bar : {static_cast<QWidget*>(Peer(d).m_menuBar), static_cast<QWidget*>(Peer(d).m_toolBar)})
           for (QAction* a : bar->findChildren<QAction*>())
             if (!a->menu() && a->data().toInt() == r.id) {
               EXPECT_EQ(a->isEnabled(), enabled);
@@ -337,7 +334,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     }
     job.Release();
     ASSERT_TRUE(ui_test::WaitUntil([&] { return !d.IsWorkerRunning(); }));
-    d.m_bBuilding->store(0);
+    Peer(d).m_bBuilding->store(0);
     d.UpdateCommands();
     EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
@@ -359,12 +356,12 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
   const std::string path = WriteProject("keys.proj");
   const std::string before = qt_test::ReadAll(path);
   CQuilloJarDlg dlg;
-  dlg.m_strCmdLineProject = path;
+  dlg.SetCommandLineProject(path);
   const int result = Run(dlg, [&](CQuilloJarDlg& d) {
     auto* edit = d.Item<QLineEdit>(IDC_BOOK_TITLE);
     ui_test::TypeText(edit, QStringLiteral("x"));
-    EXPECT_EQ(d.m_bModified, 1);
-    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(d.m_list), d.GetDlgItem(IDC_EXIT),
+    EXPECT_EQ(Peer(d).m_bModified, 1);
+    for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(Peer(d).m_list), d.GetDlgItem(IDC_EXIT),
                        static_cast<QWidget*>(&d)}) {
       w->setFocus();
       for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -384,9 +381,9 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   std::unique_ptr<FakeJob> job;
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(d.m_bBuilding);
-    d.m_bBuilding->store(1);
-    d.m_pBuildThread = std::make_unique<CWorkerThread>([&] { job->Run(); });
+    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
+    Peer(d).m_bBuilding->store(1);
+    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job->Run(); });
     ui.ExpectMessage([](const fw::MessageRequest& r) {
       EXPECT_EQ(qt_test::U(r.text), "程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!");
       EXPECT_EQ(qt_test::U(r.caption), "警告!现在不能关闭程序");
@@ -397,12 +394,12 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     EXPECT_FALSE(d.IsEnded());
     EXPECT_TRUE(ui.AllTaken());
     // The exit button does nothing while a job runs, nor while it is stopping.
-    d.m_btnExit->setEnabled(true);
-    Click(d.m_btnExit);
+    Peer(d).m_btnExit->setEnabled(true);
+    Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    d.m_bBuilding->store(0);
-    d.m_bAborting = 1;
-    Click(d.m_btnExit);
+    Peer(d).m_bBuilding->store(0);
+    Peer(d).m_bAborting = 1;
+    Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
     // Stopping (no longer running): the close request is the framework's again.
     job->Release();
@@ -418,16 +415,16 @@ TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
   std::atomic<bool> sawStop{false};
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(d.m_bBuilding);
-    d.m_bBuilding->store(1);
-    std::shared_ptr<std::atomic<int>> flag = d.m_bBuilding;
-    d.m_pBuildThread = std::make_unique<CWorkerThread>(
+    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
+    Peer(d).m_bBuilding->store(1);
+    std::shared_ptr<std::atomic<int>> flag = Peer(d).m_bBuilding;
+    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>(
         [&, flag] {
           job->Run();
           sawStop = flag->load() == 0;
         },
-        [&] { d.m_channel->Wake(); });
-    QTest::keyClick(d.m_list, Qt::Key_F4, Qt::ControlModifier);
+        [&] { Peer(d).m_channel->Wake(); });
+    QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(d.IsEnded());
   });
   EXPECT_FALSE(dlg.IsWorkerRunning());
@@ -440,7 +437,7 @@ TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_NE(g_pFixLib, nullptr);
     g_Config.JarLength = 32000;
-    Click(d.m_btnExit);
+    Click(Peer(d).m_btnExit);
   });
   const std::string config = qt_test::ReadAll(store.ConfigIni);
   EXPECT_NE(config.find("JarLength=32000"), std::string::npos) << config;
@@ -456,11 +453,11 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::string longTitle = G(u8"第一章 一个很长很长的标题，比标题栏宽得多，所以要显示提示");
-    d.InsertChapterRow(longTitle, "a.txt", "", -1);
-    d.InsertChapterRow("short", "b.txt", "", -1);
+    d.InsertChapterRow(longTitle, "a.txt", -1);
+    d.InsertChapterRow("short", "b.txt", -1);
     auto move = [&](int row, int col) {
-      QWidget* vp = d.m_list->viewport();
-      const QPoint pos = d.m_list->visualRect(d.m_list->model()->index(row, col)).center();
+      QWidget* vp = Peer(d).m_list->viewport();
+      const QPoint pos = Peer(d).m_list->visualRect(Peer(d).m_list->model()->index(row, col)).center();
       QMouseEvent ev(QEvent::MouseMove, pos, vp->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
       QApplication::sendEvent(vp, &ev);
     };
@@ -472,7 +469,7 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
     EXPECT_EQ(fw::Gbk(d.CellTip()->text()), longTitle);
     move(1, 3);
     EXPECT_FALSE(d.CellTip()->isVisible());
-    Click(d.m_btnExit);
+    Click(Peer(d).m_btnExit);
   });
 }
 
@@ -486,13 +483,13 @@ TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
     const std::vector<int> order = {ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, 0, ID_CONFIG,
                                     ID_OPEN_SOURCE_URL, 0, ID_BUILD_JAR, ID_BUILD_PDF, ID_BUILD_CHM, ID_BUILD_TXT};
     std::vector<int> ids;
-    for (QAction* a : d.m_toolBar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
+    for (QAction* a : Peer(d).m_toolBar->actions()) ids.push_back(a->isSeparator() ? 0 : a->data().toInt());
     EXPECT_EQ(ids, order);
-    for (QAction* a : d.m_toolBar->actions()) {
+    for (QAction* a : Peer(d).m_toolBar->actions()) {
       if (a->isSeparator()) continue;
       SCOPED_TRACE(a->data().toInt());
       EXPECT_FALSE(a->icon().isNull());
-      auto* button = qobject_cast<QToolButton*>(d.m_toolBar->widgetForAction(a));
+      auto* button = qobject_cast<QToolButton*>(Peer(d).m_toolBar->widgetForAction(a));
       ASSERT_NE(button, nullptr);
       const int id = a->data().toInt();
       const bool caption = id == ID_CONFIG || id == ID_BUILD_JAR || id == ID_BUILD_PDF || id == ID_BUILD_CHM ||
@@ -500,15 +497,15 @@ TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
       EXPECT_EQ(button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon, caption);
     }
     QAction* jar = nullptr;
-    for (QAction* a : d.m_toolBar->actions())
+    for (QAction* a : Peer(d).m_toolBar->actions())
       if (a->data().toInt() == ID_BUILD_JAR) jar = a;
     ASSERT_NE(jar, nullptr);
     EXPECT_EQ(qt_test::U(fw::Gbk(jar->text())), "创JAR书");
     // The bars sit above the template's controls, which moved down by the bars' height.
-    EXPECT_LE(d.m_toolBar->geometry().bottom(), d.GetDlgItem(IDC_BOOK_TITLE)->geometry().top());
-    EXPECT_LE(d.m_menuBar->geometry().bottom(), d.m_toolBar->geometry().top());
+    EXPECT_LE(Peer(d).m_toolBar->geometry().bottom(), d.GetDlgItem(IDC_BOOK_TITLE)->geometry().top());
+    EXPECT_LE(Peer(d).m_menuBar->geometry().bottom(), Peer(d).m_toolBar->geometry().top());
     EXPECT_LE(d.GetDlgItem(IDC_EXIT)->geometry().bottom(), d.height() - CSkinDialog::kClientMargins.bottom());
-    Click(d.m_btnExit);
+    Click(Peer(d).m_btnExit);
   });
 }
 

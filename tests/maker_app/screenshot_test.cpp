@@ -9,6 +9,7 @@
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
@@ -27,10 +28,10 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
   store.StateIni = home.Join("korrin.ini");
   g_pSettingsStore = &store;
   CQuilloJarDlg dlg;
-  dlg.m_strCmdLineProject = std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj";
+  dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   ui.ExpectDialog([&](fw::CDialog& d) {
-    EXPECT_EQ(dlg.m_list->GetItemCount(), 5);
-    dlg.m_list->SelectRow(1, true);
+    EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
+    Peer(dlg).m_list->SelectRow(1, true);
     const QImage img = ui_test::Render(d);
     ui_test::SaveArtefact(img, "quillojar_main_window");
     EXPECT_EQ(img.size(), d.size());

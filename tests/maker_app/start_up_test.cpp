@@ -12,6 +12,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_app.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
 #include "tests/framework/support/ui_test.h"
@@ -51,9 +52,9 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   const std::string project = std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj";
   ui.ExpectDialog([&](fw::CDialog& d) {
     auto& dlg = dynamic_cast<CQuilloJarDlg&>(d);
-    EXPECT_EQ(dlg.m_strCmdLineProject, project);
-    EXPECT_EQ(dlg.m_project.ProjectPath, project);
-    EXPECT_EQ(dlg.m_list->GetItemCount(), 5);
+    EXPECT_EQ(Peer(dlg).m_strCmdLineProject, project);
+    EXPECT_EQ(Peer(dlg).m_project.ProjectPath, project);
+    EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_BOOK_TITLE), G(u8"茶园小记"));
     dlg.EndDialog(fw::IDCANCEL);
   });

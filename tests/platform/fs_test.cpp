@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 

@@ -1,6 +1,7 @@
 // format [--rule FIX]... [--scheme-ini INI --scheme NO] IN OUT
 // Formats one chapter file with the rules of a scheme (read from a QuConfig.ini scheme
 // library) followed by the --rule rules in the order given, and saves the result to OUT.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ int RunFormat(const tool::Args& args) {
   CFixTextFile file(plat::text::Utf8ToGbk(files[0]));
   if (!file.Load()) return tool::Fail("cannot read " + files[0]);
   if (!rules.empty()) file.Run(rules);
+  if (!file.ErrorText().empty()) std::fprintf(stderr, "%s\n", plat::text::GbkToUtf8(file.ErrorText()).c_str());
   if (!file.Save(plat::text::Utf8ToGbk(files[1]))) return tool::Fail("cannot write " + files[1]);
   return 0;
 }

@@ -239,11 +239,16 @@ class ChmBuild {
       if (loaded && rules > 0 && !ch.IsEditLocked()) {
         std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
         if (!list.empty()) fix.Run(list);
+        if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, count);
         // The formatted text is the page's text, as a saved and reloaded GBK file would be.
       }
       if (!loaded) {
+        // A chapter that cannot be loaded is warned about and counts as not added (no 21
+        // record). Its page is still written, empty: the contents and the file list name
+        // it, and the compiler fails on a listed file that is missing.
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
-        fix.Text.clear();
+        plat::fs::WriteFileAtomic(page, BuildChmChapterPage("", ch.Title, i, count, style));
+        continue;
       }
       if (!plat::fs::WriteFileAtomic(page, BuildChmChapterPage(fix.Text, ch.Title, i, count, style)))
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);

@@ -303,7 +303,8 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
 }
 
 CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& rep) {
-  const std::string& title = run.item->Title;
+  // A chapter without a title is listed under the title of its file's name.
+  const std::string title = run.item->Title.empty() ? CPathSplit(run.fullPath).GetTitle() : run.item->Title;
   auto add = [&]() {
     bool ok = AddChapterData(run.phone, title, run.size);
     run.phone = std::string();
@@ -468,6 +469,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
           }
           std::vector<FixRule> rules = settings.GetFixRules(ext == ".html" || ext == ".htm");
           if (!rules.empty()) file.Run(rules);
+          if (!file.FailedRules().empty()) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, count);
           file.Text += JarCreditsBlock();
           run.tmp1 = WorkFile(run.fullPath, ".tmp1");
           if (run.tmp1.empty() || !WriteWorkFile(run.tmp1, file.Text)) {

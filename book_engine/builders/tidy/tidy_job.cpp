@@ -108,6 +108,7 @@ class TidyRun {
     if (!fix.Load()) return false;
     std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(t));
     if (!list.empty()) fix.Run(list);
+    if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, t, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
 
     CPathSplit tp(t);
     const std::string ownKey = Key(t);

@@ -144,6 +144,7 @@ class TxtBuild {
       if (!fix.Load()) return false;
       std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
       if (!list.empty()) fix.Run(list);
+      if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
       text = std::move(fix.Text);
       text += TxtCreditsBlock();
     } else if (!plat::fs::IsFile(full) || !plat::fs::ReadFile(full, text, CFixTextFile::kMaxFileBytes)) {

@@ -165,9 +165,10 @@ TEST_F(ChmBookTest, RealCompileListsEveryPage) {
   EXPECT_EQ(last.Text2, ChmPath());
   EXPECT_EQ(last.Value2, 4);
   std::vector<int> codes = sink.Codes();
+  // The chapter that cannot be loaded is warned about and not counted as added.
   std::vector<int> want = {BUILD_START,           BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED, BUILD_CHAPTER_STARTED,
-                           BUILD_WARNING,         BUILD_FILE_ADDED,      BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED,
-                           BUILD_FILE_ADDED,      BUILD_FINISHED};
+                           BUILD_WARNING,         BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED, BUILD_FILE_ADDED,
+                           BUILD_FINISHED};
   EXPECT_EQ(codes, want);
   EXPECT_TRUE(ChmListsFile(ChmPath(), "/table.hhc"));
 

@@ -447,6 +447,26 @@ TEST(JarBuilder, BuildWithoutLimitForEveryModule) {
   }
 }
 
+// A chapter without a title is listed under the title of its file's name, whether it goes
+// in with no limit, under the cheap estimate or after the exact size test.
+TEST(JarBuilder, ChapterWithoutTitleIsListedByItsFileName) {
+  const std::string text = G(u8"正文\r\n") + std::string(3000, 'x') + "\r\n";
+  for (int limit : {0, 1 << 20, 7000}) {
+    SCOPED_TRACE(limit);
+    JarBook book;
+    book.settings.JarLength = limit;
+    book.Chapter("", "ch/" + G(u8"楔子") + ".txt", text);
+    book.Chapter(G(u8"第二章"), "ch/002.txt", "b\r\n");
+    Recorder rec;
+    std::atomic<int> run{1};
+    ASSERT_EQ(book.Build(0, rec, run), 0);
+    std::vector<Jar> jars = book.Jars(0, 1);
+    ASSERT_EQ(jars.size(), 1u);
+    EXPECT_EQ(jars[0].index, (std::vector<std::pair<std::string, std::string>>{
+                                 {G(u8"关于"), "0.txt"}, {G(u8"楔子"), "1.txt"}, {G(u8"第二章"), "2.txt"}}));
+  }
+}
+
 // Chapters cut into parts over a table of limits: the parts, read back across all jars,
 // give each chapter's text, every line once, and the jars keep to the limit.
 TEST(JarBuilder, CutChaptersAcrossJars) {

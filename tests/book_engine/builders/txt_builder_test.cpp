@@ -253,6 +253,34 @@ TEST_F(TxtBookTest, UnreadableChapterIsWarnedAndLeftOut) {
   EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
 }
 
+TEST_F(TxtBookTest, ChapterThatCannotBeFormattedIsWarnedAndKeepsTheOtherRules) {
+  // 4097 paragraphs and a rule that puts 64 KB before each: its output would pass the largest
+  // chapter a program reads. The book still holds the chapter with the other rule applied.
+  std::string text;
+  for (int i = 0; i < 4097; ++i) text += "a\r\n";
+  settings.FixText = 1;
+  FixRule indent;
+  indent.ID = 112;
+  FixRule insert;
+  insert.ID = 184;
+  insert.Str1.assign(65536, 'x');
+  settings.Rules = {indent, insert};
+  CBookSettings s = MakeProject();
+  qt_test::WriteAll(Dir() + "/novel_files/001.txt", text);
+  ASSERT_EQ(Build(s), 0);
+  std::vector<BuildProgress> warnings;
+  for (const auto& r : sink.records)
+    if (r.Code == BUILD_WARNING) warnings.push_back(r);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].Value1, BUILD_WARN_FORMAT_FAILED);
+  EXPECT_NE(warnings[0].Text1.find("001.txt"), std::string::npos) << warnings[0].Text1;
+  auto items = ReadZipWithPython(Archive());
+  ASSERT_EQ(items.size(), 4u);
+  std::string indented;
+  for (int i = 0; i < 4097; ++i) indented += " a\r\n";
+  EXPECT_TRUE(items[2].data == indented + TxtCreditsBlock());
+}
+
 TEST(CopyTextToUnicodeFile, WholeLinesNeverCutACharacter) {
   qt_test::TestHome home;
   // A line far longer than 2047 bytes, with its characters on odd offsets.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "tests/book_engine/formatting/fix_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -53,6 +55,10 @@ TEST(LineOps, Indent) {
       {"112 one blank, none after the last break", R(112), "a\r\nb\r\n", " a\r\n b\r\n", 1},
       {"114 empty text becomes the indent", R(114), "", "\t", 1},
       {"111 all kinds in order", R(111, 7, 1), "a", " " + FW + "\ta", 1},
+      // A count beyond what any book needs is capped: 100000 on many lines once took a gigabyte.
+      {"111 huge count capped", R(111, 4, 100000), "a\r\nb", std::string(kMaxIndentCount, '\t') + "a\r\n" +
+                                                                    std::string(kMaxIndentCount, '\t') + "b", 1},
+      {"111 INT_MIN count is none", R(111, 1, INT_MIN), "a", "a", 0},
       {"113 LF-only", R(113), "a\nb", FW + "a\n" + FW + "b", 1},
   });
 }
@@ -84,6 +90,7 @@ TEST(LineOps, Wrap) {
       {"120 no split of a character", R(120, 4), "ab" + zh1 + zh2, "ab" + zh1 + "\r\n" + zh2, 1},
       {"120 width 0", R(120, 0), "ab\r\nc", "\r\na\r\nb\r\n\r\nc", 1},
       {"120 width -1 double-byte", R(120, -1), zh1, "\r\n" + zh1, 1},
+      {"120 width INT_MIN double-byte acts as 0", R(120, INT_MIN), "a" + zh1, "\r\na\r\n" + zh1, 1},
       {"120 short lines", R(120, 60), "ab\ncd", "ab\ncd", 0},
   });
 }
@@ -98,5 +105,8 @@ TEST(LineOps, DeleteLines) {
       {"189 zero drops a last line without break", R(189, 0), "a\r\nb", "a\r\n", 1},
       {"189 LF-only", R(189, 1), "a\nb\nc", "a\r\n", 1},
       {"189 more than there are", R(189, 9), "a\r\nb", "", 1},
+      {"188 INT_MIN acts as 0", R(188, INT_MIN), "a\r\nb", "a\r\nb", 1},
+      {"189 INT_MIN acts as 0", R(189, INT_MIN), "a\r\nb", "a\r\n", 1},
+      {"189 negative acts as 0", R(189, -2), "a\r\nb\r\nc", "a\r\nb\r\n", 1},
   });
 }

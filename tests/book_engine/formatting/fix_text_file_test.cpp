@@ -17,6 +17,14 @@ using qt_test::G;
 using qt_test::Hex;
 
 namespace {
+// 4097 paragraphs, and a rule that puts 64 KB before each: more than a chapter may hold.
+std::string BigParagraphText() {
+  std::string t;
+  for (int i = 0; i < 4097; ++i) t += "a\r\n";
+  return t;
+}
+FixRule TooLargeInsertion() { return R(184, 0, 0, std::string(65536, 'x')); }
+
 std::string LoadText(const std::string& path, int* rc = nullptr) {
   CFixTextFile f(path);
   int r = f.Load();
@@ -126,13 +134,30 @@ TEST(FixTextFile, FailuresAreReported) {
   EXPECT_FALSE(nameless.Save());
 }
 
-TEST(FixTextFile, OutputTooLargeLeavesTheText) {
+TEST(FixTextFile, RuleWhoseOutputIsTooLargeIsLeftOutAndReported) {
+  // A rule whose output would pass the largest chapter a program reads: the rules before and
+  // after it still take effect, and the file says which rule it left out.
   CFixTextFile f;
+  f.Text = BigParagraphText();
+  std::string want;  // 112, then 184 left out, then 110 (nothing to trim)
+  for (int i = 0; i < 4097; ++i) want += " a\r\n";
+  EXPECT_EQ(f.Run({R(112), TooLargeInsertion(), R(110)}), 1);
+  EXPECT_EQ(f.Text.size(), want.size());
+  EXPECT_TRUE(f.Text == want);
+  EXPECT_EQ(f.FailedRules(), std::vector<int>{1});
+  EXPECT_NE(f.ErrorText().find("184"), std::string::npos) << f.ErrorText();
+
+  // Only the failing rule: nothing changed, and that is said too.
+  f.Text = BigParagraphText();
+  EXPECT_EQ(f.Run({R(102), TooLargeInsertion()}), 0);
+  EXPECT_TRUE(f.Text == BigParagraphText());
+  EXPECT_EQ(f.FailedRules(), std::vector<int>{1});
+  // The next run starts afresh.
   f.Text = "a\r\nb";
-  EXPECT_EQ(f.Run({R(102), R(111, 7, INT_MAX)}), 0);
-  EXPECT_EQ(f.Text, "a\r\nb");
-  EXPECT_EQ(f.Run({R(112)}), 1);  // the engine still works afterwards
+  EXPECT_EQ(f.Run({R(112)}), 1);
   EXPECT_EQ(f.Text, " a\r\n b");
+  EXPECT_TRUE(f.FailedRules().empty());
+  EXPECT_TRUE(f.ErrorText().empty());
 }
 
 TEST(FixTextFile, SaveWithoutTargetReplacesTheExtension) {

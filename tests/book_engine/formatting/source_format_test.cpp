@@ -71,3 +71,15 @@ TEST(SourceFormatRule, UnbalancedBracesEnd) {
   EXPECT_EQ(Format("}}x;{"), "}\r\n}\r\nx;\r\n{");
   EXPECT_EQ(Format("{{{"), "{\r\n\t{\r\n\t\t{");
 }
+
+TEST(SourceFormatRule, IndentDepthIsCapped) {
+  // Each "{" opens a line indented by its depth, up to kMaxCodeIndent tabs: 30 KB of "{"
+  // once grew to 450 MB. The output now grows with the input, not its square.
+  std::string in(30000, '{');
+  std::string out = Format(in);
+  EXPECT_EQ(out.substr(0, 12), "{\r\n\t{\r\n\t\t{\r\n");
+  std::string deep = "\r\n" + std::string(kMaxCodeIndent, '\t') + "{";
+  EXPECT_EQ(out.substr(out.size() - deep.size()), deep);
+  EXPECT_EQ(out.size(), 30000u + 2u * 29999u + (kMaxCodeIndent * (kMaxCodeIndent + 1u)) / 2u +
+                            (29999u - kMaxCodeIndent) * kMaxCodeIndent);
+}

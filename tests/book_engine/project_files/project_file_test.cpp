@@ -312,6 +312,27 @@ TEST_F(ProjectFileTest, HeaderTextEntries) {
   }
 }
 
+TEST_F(ProjectFileTest, RuleParametersAreBroughtIntoTheirRangeWhenRead) {
+  struct Case {
+    std::string entry;
+    int int1, int2;
+  } cases[] = {
+      {"120::-2147483648::0::::::::/::0", 0, 0},     // a width below 0 acts as 0
+      {"120::60::0::::::::/::0", 60, 0},
+      {"189::-2147483648::0::::::::/::0", 0, 0},     // a count of lines
+      {"188::2147483647::0::::::::/::0", 2147483647, 0},
+      {"111::2::100000::::::::/::0", 2, kMaxIndentCount},  // an indent no book needs
+      {"111::2::-5::::::::/::0", 2, 0},
+      {"111::2::4::::::::/::0", 2, 4},
+      {"181::-7::-9::a::b::::/::1", -7, -9},         // codes without such parameters keep them
+  };
+  for (const auto& c : cases) {
+    FixRule r = ParseFixRule(c.entry);
+    EXPECT_EQ(r.Int1, c.int1) << c.entry;
+    EXPECT_EQ(r.Int2, c.int2) << c.entry;
+  }
+}
+
 TEST_F(ProjectFileTest, RuleEntriesRoundTrip) {
   FixRule r;
   r.ID = 181;

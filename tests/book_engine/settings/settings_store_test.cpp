@@ -111,7 +111,7 @@ TEST_F(SettingsStoreTest, SchemeLibraryRoundTrip) {
       {.ID = 183, .Str1 = "s183"},
       {.ID = 184, .Str1 = "s184"},
       {.ID = 190, .Str1 = "s190", .Str2 = "unused"},
-      {.ID = 189, .Int1 = -2},
+      {.ID = 189, .Int1 = 0},  // stored as -2: a count of lines is brought to 0 or more
       {.ID = 150, .Int1 = 5, .Str1 = "unused"},
   };
   AddScheme(1, G(u8"方案一"), rules);
@@ -146,7 +146,7 @@ TEST_F(SettingsStoreTest, SchemeLibraryRoundTrip) {
       {.ID = 183, .Str1 = "s183"},
       {.ID = 184, .Str1 = "s184"},
       {.ID = 190, .Str1 = "s190"},
-      {.ID = 189, .Int1 = -2},
+      {.ID = 189, .Int1 = 0},  // stored as -2: a count of lines is brought to 0 or more
       {.ID = 150},
   };
   EXPECT_EQ(stored[0]->Rules, want);

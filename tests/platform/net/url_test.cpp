@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include "book_engine/text/url.h"
+#include "platform/net/url.h"
 #include "tests/support/test_support.h"
 
-using namespace book;
+using namespace plat::net;
 
 using qt_test::G;
 
+// Addresses as pages, index files and project files give them.
 TEST(Url, ParseUrl) {
   struct Case {
     std::string url;
-    int ok;
+    bool ok;
     std::uint32_t service;
     std::string server, object;
     std::uint16_t port;
@@ -23,6 +24,10 @@ TEST(Url, ParseUrl) {
       {"http://h/page.htm#top", 1, 3, "h", "/page.htm", 80},
       {"HTTPS://h/x", 1, 4107, "h", "/x", 443},
       {"ftp://anon@h/pub/", 1, 1, "h", "/pub/", 21, "anon"},
+      {"ftp://u:p@h.test/pub/", 1, 1, "h.test", "/pub/", 21, "u", "p"},
+      {"HTTPS://h.test:8443", 1, 4107, "h.test", "/", 8443},
+      {"http://h.test/a\r\nX: y", 1, 3, "h.test", "/a%0D%0AX:%20y", 80},
+      {"http://h.test/\xD6\xD0", 1, 3, "h.test", "/%D6%D0", 80},
       {"http://h", 1, 3, "h", "/", 80},
       {"http://h?x=1", 1, 3, "h", "/?x=1", 80},
       {"http://h/a/./b/../c.htm?p=../x", 1, 3, "h", "/a/c.htm?p=../x", 80},
@@ -39,15 +44,28 @@ TEST(Url, ParseUrl) {
       {"javascript:void(0)", 0, 4096, "", "", 0},
       {"gopher://h/1", 0, 2, "h", "/1", 70},
       {"irc://h/x", 0, 4096, "h", "/x", 0},
+      {"zz://h.test/", 0, 4096, "h.test", "/", 0},
       // Addresses that cannot be split.
       {"http://", 0, 4096, "", "", 0},
       {"http:///x", 0, 4096, "", "", 0},
       {"http://h:99999/", 0, 4096, "", "", 0},
       {"http://h:8x/", 0, 4096, "", "", 0},
       {"http://h:0/", 0, 4096, "", "", 0},
+      {"http://h.test:65536/", 0, 4096, "", "", 0},
+      {"http://h%41.test/", 0, 4096, "", "", 0},
       {"ht tp://h/", 0, 4096, "", "", 0},
       {"http://" + std::string(257, 'h') + "/", 0, 4096, "", "", 0},
       {"http://" + std::string(256, 'h') + "/", 1, 3, std::string(256, 'h'), "/", 80},
+      // The host: letters, digits, "-", "." and "_", or an IPv6 literal in brackets.
+      {"http://[::1]:8080/x", 1, 3, "[::1]", "/x", 8080},
+      {"http://[fe80::1%eth0]/", 0, 4096, "", "", 0},
+      {"http://[::1/", 0, 4096, "", "", 0},
+      {"http://[::1]x/", 0, 4096, "", "", 0},
+      {"http://h" + G(u8"書") + "/", 0, 4096, "", "", 0},
+      {"http://a b/", 0, 4096, "", "", 0},
+      {"http://h:/x", 1, 3, "h", "/x", 80},  // an empty port is the scheme's default
+      // User data is escaped like the path: no line break reaches a request.
+      {"http://u\r\nX:p w@h/", 1, 3, "h", "/", 80, "u%0D%0AX", "p%20w"},
       {"http://h/" + std::string(2048, 'o'), 0, 4096, "", "", 0},
       {"http://h/" + std::string(2047, 'o'), 1, 3, "h", "/" + std::string(2047, 'o'), 80},
       {"http://" + std::string(129, 'u') + "@h/", 0, 4096, "", "", 0},
@@ -65,6 +83,7 @@ TEST(Url, ParseUrl) {
   }
 }
 
+// Links found on a page: one that contains an absolute address anywhere is taken as it is.
 TEST(Url, MakeAbsoluteUrl) {
   struct Case { std::string base, link, want; } cases[] = {
       {"http://h/a/b/c/page.htm", "../../x.htm", "http://h/a/x.htm"},
@@ -92,4 +111,21 @@ TEST(Url, MakeAbsoluteUrl) {
       {"http://h/a/", "ftp://f/x", "ftp://f/x"},
   };
   for (const auto& c : cases) EXPECT_EQ(MakeAbsoluteUrl(c.base, c.link), c.want) << c.base << " + " << c.link;
+}
+
+// Location values of redirects: only a value that starts with its own scheme is absolute,
+// and backslashes act as slashes.
+TEST(Url, ResolveLocation) {
+  struct Case { std::string base, value, want; } cases[] = {
+      {"http://host:8080/a/b.htm", "/x/y.htm", "http://host:8080/x/y.htm"},
+      {"http://host/a/b.htm", "/x/y.htm", "http://host/x/y.htm"},
+      {"https://host:8443/a", "\\x\\y", "https://host:8443/x/y"},
+      {"http://host/a/b/d.htm", "../c.htm", "http://host/a/c.htm"},
+      {"http://host/a/b", "/go?to=http://other/", "http://host/go?to=http://other/"},
+      {"http://host/a", "gopher://other/x", "gopher://other/x"},
+      {"https://host/a", "//cdn.test/x", "https://cdn.test/x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveLocation(c.base, c.value), c.want) << c.base << " + " << c.value;
+  // The two joins part on a link that carries an address in its query.
+  EXPECT_EQ(MakeAbsoluteUrl("http://host/a/b", "/go?to=http://other/"), "/go?to=http://other/");
 }

@@ -1,0 +1,134 @@
+#include "downloader_app/link_filter_dlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+
+#include "book_engine/text/folder_utils.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/ui/hyper_link.h"
+#include "maker_app/ui/skin_button.h"
+
+using fw::G;
+using namespace link_filter_ids;
+
+namespace {
+
+QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// A three-state box that the user can only tick or clear; the indeterminate state comes from
+// the list below it.
+class AllBox : public QCheckBox {
+ public:
+  explicit AllBox(const QString& text) : QCheckBox(text) { setTristate(true); }
+
+ protected:
+  void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+};
+
+}  // namespace
+
+CLinkFilterDlg::CLinkFilterDlg(QWidget* parent) : fw::CDialog(parent) {
+  static const fw::Notify<CLinkFilterDlg> kNotify[] = {
+      {kAllSites, fw::Event::Clicked, &CLinkFilterDlg::OnAllSites},
+      {kAllExtensions, fw::Event::Clicked, &CLinkFilterDlg::OnAllExtensions},
+  };
+  SetNotifications<CLinkFilterDlg>(kNotify);
+}
+
+CLinkFilterDlg::~CLinkFilterDlg() = default;
+
+void CLinkFilterDlg::CreateControls() {
+  SetWindowText(G(u8"选择连接"));
+  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
+    w->setParent(this);
+    w->setGeometry(x, y, width, height);
+    if (id) AddControl(id, w);
+    return w;
+  };
+  place(0, new QLabel(fw::Qs(G(u8"站点:"))), 10, 10, 120, 20);
+  m_allSites = new AllBox(fw::Qs(G(u8"全部")));
+  place(kAllSites, m_allSites, 10, 32, 200, 20);
+  m_siteList = new QListWidget;
+  place(kSites, m_siteList, 10, 54, 220, 220);
+  place(0, new QLabel(fw::Qs(G(u8"文件扩展名:"))), 244, 10, 120, 20);
+  m_allExtensions = new AllBox(fw::Qs(G(u8"全部")));
+  place(kAllExtensions, m_allExtensions, 244, 32, 200, 20);
+  m_extensionList = new QListWidget;
+  place(kExtensions, m_extensionList, 244, 54, 220, 220);
+
+  auto* home = new CHyperLink;
+  place(kHomeLink, home, 10, 290, 96, 20);
+  home->SetLink("Quilloruzoz", book::g_HomePageUrl);
+  home->SetBkColor(Bgr(0xE6E6E6));
+  auto* ok = new CSkinButton(G(u8"确定(&O)"));
+  ok->setDefault(true);
+  place(fw::IDOK, ok, 298, 286, 80, 26);
+  auto* cancel = new CSkinButton("Cancel");
+  cancel->setAutoDefault(false);
+  place(fw::IDCANCEL, cancel, 384, 286, 80, 26);
+  resize(474, 322);
+
+  // Every change of a tick, by the user or by an "all" box, sets the "all" box again.
+  connect(m_siteList, &QListWidget::itemChanged, this, [this] { UpdateAllBox(m_siteList, m_allSites); });
+  connect(m_extensionList, &QListWidget::itemChanged, this,
+          [this] { UpdateAllBox(m_extensionList, m_allExtensions); });
+}
+
+void CLinkFilterDlg::Fill(QListWidget* list, const std::vector<std::string>& names, const std::vector<int>& flags,
+                          bool extensions) {
+  list->clear();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const QString text = extensions && names[i].empty() ? QStringLiteral("<No Ext>") : fw::Qs(names[i]);
+    auto* item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(i < flags.size() && flags[i] ? Qt::Checked : Qt::Unchecked);
+  }
+}
+
+bool CLinkFilterDlg::OnInitDialog() {
+  fw::CDialog::OnInitDialog();
+  FromCode([&] {
+    Fill(m_siteList, m_sites, m_siteFlags, false);
+    Fill(m_extensionList, m_extensions, m_extensionFlags, true);
+  });
+  UpdateAllBox(m_siteList, m_allSites);
+  UpdateAllBox(m_extensionList, m_allExtensions);
+  return true;
+}
+
+void CLinkFilterDlg::UpdateAllBox(QListWidget* list, QCheckBox* box) {
+  int ticked = 0;
+  for (int i = 0; i < list->count(); ++i) ticked += list->item(i)->checkState() == Qt::Checked;
+  const Qt::CheckState state = ticked == 0                 ? Qt::Unchecked
+                               : ticked == list->count()   ? Qt::Checked
+                                                           : Qt::PartiallyChecked;
+  const QSignalBlocker quiet(box);
+  box->setCheckState(state);
+}
+
+void CLinkFilterDlg::SetAll(QListWidget* list, bool ticked) {
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void CLinkFilterDlg::OnAllSites() {
+  SetAll(m_siteList, m_allSites->checkState() == Qt::Checked);
+  UpdateAllBox(m_siteList, m_allSites);
+}
+
+void CLinkFilterDlg::OnAllExtensions() {
+  SetAll(m_extensionList, m_allExtensions->checkState() == Qt::Checked);
+  UpdateAllBox(m_extensionList, m_allExtensions);
+}
+
+void CLinkFilterDlg::ReadFlags(const QListWidget* list, std::vector<int>& flags) {
+  flags.assign(static_cast<std::size_t>(list->count()), 0);
+  for (int i = 0; i < list->count(); ++i) flags[static_cast<std::size_t>(i)] = list->item(i)->checkState() == Qt::Checked;
+}
+
+void CLinkFilterDlg::OnOK() {
+  ReadFlags(m_siteList, m_siteFlags);
+  ReadFlags(m_extensionList, m_extensionFlags);
+  EndDialog(fw::IDOK);
+}

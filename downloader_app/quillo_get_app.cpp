@@ -1,0 +1,148 @@
+#include "downloader_app/quillo_get_app.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPalette>
+
+#include "book_engine/project_files/index_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/text_utils.h"
+#include "book_engine/text/url.h"
+#include "downloader_app/browser_dlg.h"
+#include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/link_list_dlg.h"
+#include "downloader_app/page_download_dlg.h"
+#include "downloader_app/site_rules.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
+#include "framework/text.h"
+#include "platform/handoff/handoff.h"
+#include "platform/registry/registry.h"
+#include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
+
+using fw::G;
+
+CQuilloGetApp theApp;
+
+namespace {
+
+bool StartsWithNoCase(const std::string& s, std::string_view prefix) {
+  return s.size() >= prefix.size() && plat::text::ToLowerAscii(s.substr(0, prefix.size())) == prefix;
+}
+
+bool IsIgnoredOption(const std::string& arg) {
+  const std::string a = plat::text::ToLowerAscii(arg);
+  return a == "-r" || a == "-f" || a == "-u" || a == "-check";
+}
+
+// The extension of the file-name part, from its last ".", in lower case ("" when none).
+std::string ExtensionOf(const std::string& path) {
+  const std::size_t slash = plat::text::FindLastByte(path, '/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = plat::text::FindLastByte(name, '.');
+  return dot == std::string::npos ? std::string() : plat::text::ToLowerAscii(name.substr(dot));
+}
+
+}  // namespace
+
+std::string ProposedBookName(const std::string& locationName) {
+  return book::MakeSafeFileName(locationName.substr(0, locationName.find(' ')));
+}
+
+StartChoice ChooseStartDialog(const std::vector<std::string>& args) {
+  std::string joined;
+  for (const std::string& a : args) {
+    if (IsIgnoredOption(a)) continue;
+    if (!joined.empty()) joined += ' ';
+    joined += a;
+  }
+  const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  std::size_t b = 0, e = joined.size();
+  while (b < e && white(joined[b])) ++b;
+  while (e > b && white(joined[e - 1])) --e;
+  StartChoice choice;
+  choice.argument = joined.substr(b, e - b);
+  if (StartsWithNoCase(choice.argument, "http://") || StartsWithNoCase(choice.argument, "https://"))
+    choice.dialog = StartDialog::kPageDownload;
+  else if (!choice.argument.empty() && ExtensionOf(choice.argument) == ".index")
+    choice.dialog = StartDialog::kLinkList;
+  return choice;
+}
+
+void CQuilloGetApp::RegisterDownloaderPath() {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return;
+  // A store that cannot be written leaves the value unwritten; start-up goes on.
+  plat::registry::SetString(book::kQuilloJarKey, book::kExePathNameValue,
+                            plat::text::Utf8ToGbk(std::string_view(buf, static_cast<std::size_t>(n))));
+}
+
+void CQuilloGetApp::RunIndexFile(const std::string& path) {
+  book::IndexFile index;
+  std::string err;
+  const bool loaded = index.Load(path, &err);
+  // Only the hand-off files that this system writes are removed after reading; a user's own
+  // index file named on the command line stays.
+  if (plat::handoff::IsHandoffFile(path)) plat::handoff::Remove(path);
+  if (!loaded) {
+    fw::MessageBox(nullptr, G(u8"无法读取链接列表文件:") + path + (err.empty() ? "" : "\n" + err), fw::AppTitle(),
+                   fw::MB_OK | fw::MB_ICONERROR);
+    return;
+  }
+
+  book::UrlParts location;
+  book::ParseUrl(index.LocationUrl, location);
+  const std::string host = plat::text::ToLowerAscii(location.Server);
+  const dlapp::SiteRules rules = dlapp::CurrentSiteRules();
+
+  CLinkListDlg list;
+  for (const book::IndexLink& link : index.Links)
+    list.AddLink(dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title);
+  list.m_strLocationUrl = index.LocationUrl;
+  list.m_strBookName = ProposedBookName(index.LocationName);
+  if (list.DoModal() != fw::IDOK) return;
+
+  std::vector<std::string> urls, titles;
+  const std::string bookName = book::MakeSafeFileName(list.GetCheckedLinks(urls, titles));
+  CChapterDownloadDlg download(std::move(urls), std::move(titles), index.LocationUrl, index.LocationName, bookName);
+  download.DoModal();
+}
+
+bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
+  // The settings live in the settings folder, not beside the program.
+  plat::registry::EnsureSettingsDir();
+  const std::string dir = plat::registry::SettingsDir() + "/";
+  m_store.StateIni = dir + book::kStateIniFile;
+  m_store.ConfigIni = dir + book::kConfigIniFile;
+  book::g_pSettingsStore = &m_store;
+  fw::SetAppTitle("QuGeterDlg");
+
+  // Dialogs: background #EDEDED, black text.
+  QPalette pal = QApplication::palette();
+  pal.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  QApplication::setPalette(pal);
+
+  RegisterDownloaderPath();
+
+  const StartChoice choice = ChooseStartDialog(args);
+  switch (choice.dialog) {
+    case StartDialog::kPageDownload: {
+      CPageDownloadDlg dlg(choice.argument);
+      dlg.DoModal();
+      break;
+    }
+    case StartDialog::kLinkList:
+      RunIndexFile(choice.argument);
+      break;
+    case StartDialog::kBrowser: {
+      CBrowserDlg dlg;
+      dlg.DoModal();
+      break;
+    }
+  }
+  return false;
+}

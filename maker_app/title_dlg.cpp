@@ -1,0 +1,47 @@
+#include "maker_app/title_dlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include "framework/data_exchange.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/ui/skin_button.h"
+#include "resources/maker/maker_resources.h"
+
+using fw::G;
+using namespace res;
+
+namespace {
+const fw::Command<CTitleDlg> kCommands[] = {
+    {IDC_TITLE_CANCEL_ALL, &CTitleDlg::OnCancelAll},
+};
+}  // namespace
+
+CTitleDlg::CTitleDlg(QWidget* parent) : fw::CDialog(parent) { SetCommands<CTitleDlg>(kCommands); }
+
+void CTitleDlg::CreateControls() {
+  setWindowTitle(fw::Qs(G(u8"更改标题")));
+  setFixedSize(290, 104);
+  auto* label = new QLabel(fw::Qs(G(u8"请输入新的标题:")), this);
+  label->setGeometry(12, 10, 266, 18);
+  auto* edit = new QLineEdit(this);
+  edit->setGeometry(12, 30, 266, 24);
+  AddControl(IDC_TITLE_TEXT, edit);
+  const struct {
+    int id;
+    const char8_t* text;
+    int x;
+  } buttons[] = {{fw::IDOK, u8"更改", 40}, {fw::IDCANCEL, u8"取消", 120}, {IDC_TITLE_CANCEL_ALL, u8"全部取消", 200}};
+  for (const auto& b : buttons) {
+    auto* button = new CSkinButton(G(b.text), this);
+    button->setGeometry(b.x, 66, 72, 26);
+    button->setAutoDefault(false);
+    button->setDefault(b.id == fw::IDOK);
+    AddControl(b.id, button);
+  }
+}
+
+void CTitleDlg::DoDataExchange(fw::DataExchange& dx) { dx.Text(IDC_TITLE_TEXT, Text); }
+
+void CTitleDlg::OnCancelAll() { EndDialog(IDC_TITLE_CANCEL_ALL); }

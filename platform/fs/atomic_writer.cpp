@@ -1,0 +1,183 @@
+#include "platform/fs/atomic_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+namespace plat::fs {
+namespace {
+
+std::string ErrText(const std::string& what, const std::string& path, int err) {
+  return what + " " + path + ": " + std::strerror(err);
+}
+
+std::string ParentOf(const std::string& osPath) {
+  auto slash = osPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return osPath.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& osPath) {
+  auto slash = osPath.find_last_of('/');
+  return slash == std::string::npos ? osPath : osPath.substr(slash + 1);
+}
+
+// A hidden name beside the target that nobody uses yet: ".NAME.tmpXXXXXX".
+std::string HiddenName(const std::string& target) {
+  static std::atomic<unsigned> counter{0};
+  static thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name = ParentOf(target) + "/." + BaseOf(target) + ".tmp";
+  unsigned mix = rng() ^ (counter++ * 2654435761u);
+  for (int i = 0; i < 6; ++i, mix = mix / 62 ^ rng()) name += kChars[mix % 62];
+  return name;
+}
+
+// Makes the folder entry of the file durable too.
+void SyncFolder(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+unsigned ProcessUmask() {
+  static unsigned mask = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Umask:", 0) == 0) return static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    // A kernel without the line: the mask is read the old way, once, as the program
+    // starts using files.
+    mode_t m = ::umask(0);
+    ::umask(m);
+    return static_cast<unsigned>(m);
+  }();
+  return mask;
+}
+
+AtomicWriter::~AtomicWriter() { Abort(); }
+
+bool AtomicWriter::Open(std::string_view path, Temp temp) {
+  Abort();
+  failed_ = false;
+  unnamed_ = false;
+  error_.clear();
+  target_ = OsPath(path);
+  const std::string dir = ParentOf(target_);
+  struct stat old;
+  const bool hasOld = ::stat(target_.c_str(), &old) == 0;
+  if (hasOld && S_ISDIR(old.st_mode)) {
+    error_ = ErrText("cannot replace", target_, EISDIR);
+    failed_ = true;
+    return false;
+  }
+
+  int fd = -1;
+  if (temp == Temp::Auto) {
+    // The kernel applies the umask to this mode itself.
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    unnamed_ = fd >= 0;
+  }
+  if (fd < 0) {
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temp_ = HiddenName(target_);
+      fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      error_ = ErrText("cannot create a temporary file beside", target_, errno);
+      temp_.clear();
+      failed_ = true;
+      return false;
+    }
+    ::fchmod(fd, 0666 & ~ProcessUmask());
+  }
+  // Keep the old file's permissions when there is one.
+  if (hasOld) ::fchmod(fd, old.st_mode & 07777);
+  if (!file_.Adopt(fd, "w+b")) {
+    error_ = ErrText("cannot open", target_, errno);
+    Abort();
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
+bool AtomicWriter::Write(const void* data, std::size_t n) {
+  if (!file_.IsOpen() || failed_) return false;
+  if (!file_.Write(data, n)) Fail(ErrText("cannot write", target_, errno));
+  return !failed_;
+}
+
+void AtomicWriter::Fail(std::string message) {
+  if (!failed_) error_ = std::move(message);
+  failed_ = true;
+}
+
+bool AtomicWriter::Commit() {
+  if (!file_.IsOpen()) {
+    if (error_.empty()) error_ = "no file is being written";
+    return false;
+  }
+  bool ok = !failed_;
+  auto step = [&](bool done, const char* what) {
+    if (ok && !done) {
+      error_ = ErrText(what, target_, errno);
+      ok = false;
+    }
+  };
+  step(file_.Flush(), "cannot write");
+  step(!ok || ::fsync(::fileno(file_.Handle())) == 0 || errno == EINVAL, "cannot sync");
+  if (ok && unnamed_) {
+    // The unnamed file gets a hidden name first (a link cannot replace a file), then
+    // takes the target's place by rename.
+    const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_.Handle()));
+    int rc = -1;
+    for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
+      temp_ = HiddenName(target_);
+      rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
+      if (rc != 0 && errno != EEXIST) break;
+    }
+    if (rc != 0) temp_.clear();
+    step(rc == 0, "cannot name the new file");
+  }
+  step(file_.Close() || !ok, "cannot close");
+  step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
+  if (ok) {
+    temp_.clear();
+    SyncFolder(ParentOf(target_));
+  }
+  Abort();
+  return ok;
+}
+
+void AtomicWriter::Abort() {
+  if (file_.IsOpen()) file_.Close();
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
+  unnamed_ = false;
+}
+
+bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err) {
+  AtomicWriter w;
+  bool ok = w.Open(path) && w.Write(data) && w.Commit();
+  if (!ok && err) *err = w.Error();
+  return ok;
+}
+
+}  // namespace plat::fs

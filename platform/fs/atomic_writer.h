@@ -1,0 +1,69 @@
+// AtomicWriter: the one way to replace a file. Readers see the old file or the whole new
+// one, never a mix, and a writer that fails or is killed leaves the old file as it was.
+//
+//   plat::fs::AtomicWriter w;
+//   if (!w.Open(path)) return fail(w.Error());  // nothing changed yet
+//   w.Write(bytes);                             // as often as needed; errors are kept
+//   if (!w.Commit()) return fail(w.Error());    // the new file is in place, or the old stays
+//
+// Destroying the writer (or Abort) before Commit drops what was written.
+//
+// How: the bytes go to an unnamed file (O_TMPFILE) in the target's folder where the file
+// system offers one, so that a writer killed at any point before Commit leaves nothing
+// behind. Elsewhere they go to a hidden ".NAME.tmpXXXXXX" beside the target, which Abort
+// removes (only a kill can leave it). Commit flushes, fsyncs, gives the file its name under
+// a fresh hidden name, renames that over the target and fsyncs the folder. The new file
+// gets the old file's permission bits, else 0666 less the process's umask (read once, never
+// changed: changing it to read it would race with other threads creating files).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/fs/fs.h"
+
+namespace plat::fs {
+
+class AtomicWriter {
+ public:
+  // Where the bytes wait until Commit.
+  enum class Temp {
+    Auto,   // an unnamed file where the file system offers it, else a named one
+    Named,  // always the named file (tests of the fallback use it)
+  };
+
+  AtomicWriter() = default;
+  ~AtomicWriter();  // Abort
+  AtomicWriter(const AtomicWriter&) = delete;
+  AtomicWriter& operator=(const AtomicWriter&) = delete;
+
+  // Starts a replacement of the file at path (GBK). False, with Error(), when no
+  // temporary file can be made in its folder.
+  bool Open(std::string_view path, Temp temp = Temp::Auto);
+  bool Write(const void* data, std::size_t n);
+  bool Write(std::string_view s) { return Write(s.data(), s.size()); }
+  // The open temporary file, for writers that seek and read back what they wrote (the ZIP
+  // writer). A failure through it must be reported with Fail before Commit.
+  File& Stream() { return file_; }
+  void Fail(std::string message);
+  // Flush, fsync, put in place. False when any write or step failed; the old file stays.
+  bool Commit();
+  // Drops the new bytes; the old file stays.
+  void Abort();
+  bool IsOpen() const { return file_.IsOpen(); }
+  const std::string& Error() const { return error_; }
+  // True while the bytes wait in an unnamed file.
+  bool Unnamed() const { return unnamed_; }
+
+ private:
+  File file_;
+  std::string target_, temp_, error_;  // OS paths; temp_ empty while unnamed
+  bool failed_ = false;
+  bool unnamed_ = false;
+};
+
+// The process's file-creation mask, read once (from /proc/self/status) without changing it.
+unsigned ProcessUmask();
+
+}  // namespace plat::fs

@@ -1,0 +1,218 @@
+// QuGeterDlg's start-up: the argument decides the dialog; the settings store, the registered
+// program path; index files read from the command line.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "book_engine/project_files/index_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "downloader_app/browser_dlg.h"
+#include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/link_list_dlg.h"
+#include "downloader_app/page_download_dlg.h"
+#include "downloader_app/quillo_get_app.h"
+#include "downloader_app/site_rules.h"
+#include "framework/ids.h"
+#include "platform/fs/fs.h"
+#include "platform/handoff/handoff.h"
+#include "platform/registry/registry.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/support/test_support.h"
+
+using qt_test::G;
+
+namespace {
+
+TEST(ChooseStartDialogTest, TheArgumentKeepsItsCaseAndPicksTheDialog) {
+  const struct {
+    std::vector<std::string> args;
+    StartDialog dialog;
+    std::string argument;
+  } cases[] = {
+      {{}, StartDialog::kBrowser, ""},
+      {{"  "}, StartDialog::kBrowser, ""},
+      {{"HTTP://Example/Book/1.HTM"}, StartDialog::kPageDownload, "HTTP://Example/Book/1.HTM"},
+      {{"https://a.example/Path?Q=1"}, StartDialog::kPageDownload, "https://a.example/Path?Q=1"},
+      {{"-r", "http://a/b"}, StartDialog::kPageDownload, "http://a/b"},
+      {{"/tmp/TomeCaskTmp.index"}, StartDialog::kLinkList, "/tmp/TomeCaskTmp.index"},
+      {{"/Home/My Links.INDEX"}, StartDialog::kLinkList, "/Home/My Links.INDEX"},
+      {{"/Home/My", "Links.index"}, StartDialog::kLinkList, "/Home/My Links.index"},
+      {{"-check", "-u", "/tmp/x.index", "-F"}, StartDialog::kLinkList, "/tmp/x.index"},
+      {{G(u8"/书/目录.index")}, StartDialog::kLinkList, G(u8"/书/目录.index")},
+      {{"list.txt"}, StartDialog::kBrowser, "list.txt"},
+      {{"/a.index/list"}, StartDialog::kBrowser, "/a.index/list"},
+      {{"ftp://a/b.index"}, StartDialog::kLinkList, "ftp://a/b.index"},
+      {{"www.example.com"}, StartDialog::kBrowser, "www.example.com"},
+      {{"httpx://a"}, StartDialog::kBrowser, "httpx://a"},
+  };
+  for (const auto& c : cases) {
+    const StartChoice choice = ChooseStartDialog(c.args);
+    EXPECT_EQ(choice.dialog, c.dialog) << c.argument;
+    EXPECT_EQ(choice.argument, c.argument);
+  }
+}
+
+TEST(ProposedBookNameTest, FirstWordMadeSafe) {
+  const struct {
+    std::string locationName, bookName;
+  } cases[] = {
+      {"My Book  Vol 1", "My"},
+      {"a/b:c d", "a_b_c"},
+      {G(u8"茶园小记 第一卷 - 小说网"), G(u8"茶园小记")},
+      {G(u8"书名[=3A]副题 x"), G(u8"书名[=3A]副题")},
+      {"NoBlank", "NoBlank"},
+      {" Leading", "_"},
+      {"", "_"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProposedBookName(c.locationName), c.bookName) << c.locationName;
+}
+
+TEST(SiteRulesTest, ScriptChapterLinksOnSiteA) {
+  const dlapp::SiteRules siteA{"books.example", "example", "other.example"};
+  const struct {
+    dlapp::SiteRules rules;
+    std::string host, object, link, result;
+  } cases[] = {
+      {siteA, "books.example", "/showbook.asp?bl_id=123&page=2", "javascript:gotopage(45)",
+       "http://books.example/readchapter.asp?bu_id=45&bl_id=123&page=2"},
+      {siteA, "books.example", "/showbook.asp?x=1&bl_id=9", "javascript:gotopage(7", 
+       "http://books.example/readchapter.asp?bu_id=7&bl_id=9"},
+      {siteA, "other.example", "/showbook.asp?bl_id=123", "javascript:gotopage(45)", "javascript:gotopage(45)"},
+      {siteA, "books.example", "/showbook.asp?id=123", "javascript:gotopage(45)", "javascript:gotopage(45)"},
+      {siteA, "books.example", "/showbook.asp?bl_id=1", "JavaScript:GoToPage(45)", "JavaScript:GoToPage(45)"},
+      {siteA, "books.example", "/showbook.asp?bl_id=1", "http://books.example/1.htm", "http://books.example/1.htm"},
+      {dlapp::SiteRules{}, "", "/showbook.asp?bl_id=1", "javascript:gotopage(45)", "javascript:gotopage(45)"},
+      {dlapp::SiteRules{"Books.Example", "", ""}, "books.example", "/s.asp?bl_id=1", "javascript:gotopage(2)",
+       "http://Books.Example/readchapter.asp?bu_id=2&bl_id=1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(dlapp::ApplyScriptChapterRule(c.rules, c.host, c.object, c.link), c.result) << c.link << " " << c.host;
+}
+
+TEST(SiteRulesTest, HostsAreSettingsEmptyByDefault) {
+  qt_test::TestHome home;
+  const std::string ini = home.Join("QuConfig.ini");
+  dlapp::SiteRules rules = dlapp::LoadSiteRules(ini);
+  EXPECT_TRUE(rules.SiteAHost.empty() && rules.SiteADomain.empty() && rules.SiteBHost.empty());
+  qt_test::WriteAll(ini, "[Other]\r\nSiteAHost=x\r\n[SiteRules]\r\nSiteAHost=a.example\r\nSiteADomain=example\r\n"
+                         "SiteBHost=b.example\r\n");
+  rules = dlapp::LoadSiteRules(ini);
+  EXPECT_EQ(rules.SiteAHost, "a.example");
+  EXPECT_EQ(rules.SiteADomain, "example");
+  EXPECT_EQ(rules.SiteBHost, "b.example");
+}
+
+class StartUpTest : public ui_test::UiTest {
+ protected:
+  ~StartUpTest() override { book::g_pSettingsStore = nullptr; }
+
+  static std::string IndexText() {
+    book::IndexFile index;
+    index.LocationUrl = "http://books.example/showbook.asp?bl_id=123";
+    index.LocationName = G(u8"茶园小记 第一卷");
+    index.Links = {{"http://books.example/1.htm", G(u8"第一章")},
+                   {"javascript:gotopage(45)", G(u8"第二章")},
+                   {"http://books.example/3.htm", G(u8"第三章 上::下")}};
+    return index.ToText();
+  }
+
+  // Expects the link list with the links of IndexText; answers with result (OK unticks the
+  // first row and renames the book).
+  void ExpectLinkList(int result, const std::string& secondUrl = "javascript:gotopage(45)") {
+    ui.ExpectDialog([=, this](fw::CDialog& d) {
+      auto& list = dynamic_cast<CLinkListDlg&>(d);
+      EXPECT_EQ(list.m_strLocationUrl, "http://books.example/showbook.asp?bl_id=123");
+      EXPECT_EQ(d.GetDlgItemText(link_list_ids::kBookName), G(u8"茶园小记"));
+      ASSERT_EQ(list.m_entries.size(), 3u);
+      EXPECT_EQ(list.m_entries[1].Url, secondUrl);
+      EXPECT_EQ(list.m_entries[2].Title, G(u8"第三章 上::下"));
+      if (result == fw::IDOK) {
+        list.SetRowTicked(0, false);
+        list.SetRowTicked(1, true);
+        d.SetDlgItemText(link_list_ids::kBookName, "Tea/Garden");
+      }
+      ui_test::Click(d.GetDlgItem(result));
+    });
+  }
+
+  qt_test::TestHome home;
+};
+
+TEST_F(StartUpTest, AHandOffFileIsReadAndDeleted) {
+  const std::string path = plat::handoff::Write("TomeCaskTmp.index", IndexText());
+  ASSERT_FALSE(path.empty());
+  ExpectLinkList(fw::IDCANCEL);
+  CQuilloGetApp app;
+  EXPECT_FALSE(app.InitInstance({path}));
+  EXPECT_FALSE(plat::fs::Exists(path));
+}
+
+TEST_F(StartUpTest, AUsersIndexFileIsReadAndKeptAndOkStartsTheChapterDownload) {
+  const std::string path = home.Join("My Links.INDEX");
+  qt_test::WriteAll(path, IndexText());
+  ExpectLinkList(fw::IDOK);
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    auto& download = dynamic_cast<CChapterDownloadDlg&>(d);
+    EXPECT_EQ(download.m_urls, (std::vector<std::string>{"javascript:gotopage(45)", "http://books.example/3.htm"}));
+    EXPECT_EQ(download.m_titles, (std::vector<std::string>{G(u8"第二章"), G(u8"第三章 上::下")}));
+    EXPECT_EQ(download.m_strLocationUrl, "http://books.example/showbook.asp?bl_id=123");
+    EXPECT_EQ(download.m_strLocationName, G(u8"茶园小记 第一卷"));
+    EXPECT_EQ(download.m_strBookName, "Tea_Garden") << "the edited name, made safe";
+  });
+  CQuilloGetApp app;
+  EXPECT_FALSE(app.InitInstance({path}));
+  EXPECT_EQ(qt_test::ReadAll(path), IndexText()) << "a user's own index file stays as it was";
+}
+
+TEST_F(StartUpTest, TheSiteRuleAppliesOnTheConfiguredHost) {
+  qt_test::WriteAll(home.Join("QuConfig.ini"), "[SiteRules]\r\nSiteAHost=books.example\r\n");
+  const std::string path = home.Join("links.index");
+  qt_test::WriteAll(path, IndexText());
+  ExpectLinkList(fw::IDCANCEL, "http://books.example/readchapter.asp?bu_id=45&bl_id=123");
+  CQuilloGetApp app;
+  app.InitInstance({path});
+}
+
+TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
+  for (const std::string& path : {home.Join("missing.index"), home.Path() + "/folder.index"}) {
+    if (path.find("folder") != std::string::npos) ASSERT_TRUE(plat::fs::MakeDir(path));
+    ui.ExpectMessage([&](const fw::MessageRequest& m) {
+      EXPECT_NE(m.text.find(path), std::string::npos) << qt_test::U(m.text);
+      return fw::IDOK;
+    });
+    CQuilloGetApp app;
+    EXPECT_FALSE(app.InitInstance({path}));
+    EXPECT_TRUE(ui.AllTaken());
+  }
+}
+
+TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
+  ui.ExpectDialog([](fw::CDialog& d) {
+    EXPECT_EQ(dynamic_cast<CPageDownloadDlg&>(d).m_strUrl, "HTTP://Example/Book/1.HTM");
+  });
+  ui.ExpectDialog([](fw::CDialog& d) { EXPECT_NE(dynamic_cast<CBrowserDlg*>(&d), nullptr); });
+  ui.ExpectDialog([](fw::CDialog& d) { EXPECT_NE(dynamic_cast<CBrowserDlg*>(&d), nullptr); });
+  CQuilloGetApp app;
+  app.InitInstance({"HTTP://Example/Book/1.HTM"});
+  app.InitInstance({});
+  app.InitInstance({"list.txt"});
+}
+
+TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {
+  ui.ExpectDialog([](fw::CDialog&) {});
+  CQuilloGetApp app;
+  EXPECT_FALSE(app.InitInstance({}));
+  EXPECT_EQ(app.ExitInstance(), 0);
+  EXPECT_EQ(book::g_pSettingsStore, &app.m_store);
+  EXPECT_EQ(app.m_store.ConfigIni, home.Path() + "/QuConfig.ini");
+  EXPECT_EQ(app.m_store.StateIni, home.Path() + "/korrin.ini");
+
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const auto exe = plat::registry::QueryValue(book::kQuilloJarKey, book::kExePathNameValue);
+  ASSERT_TRUE(exe.has_value());
+  EXPECT_EQ(exe->text, std::string(self, static_cast<std::size_t>(n)));
+}
+
+}  // namespace
