@@ -194,7 +194,12 @@ class GetUrl final : public IGetUrl {
       Diagnose("AddUrl takes http and https addresses only; nothing started");
       return S_OK;
     }
-    StartDownloader(AddressToAnsi(url));
+    const std::string ansi = AddressToAnsi(url);
+    if (ansi.size() > book::kMaxLinkUrlBytes) {
+      Diagnose("AddUrl: the address is longer than " + std::to_string(book::kMaxLinkUrlBytes) + " bytes; nothing started");
+      return S_OK;
+    }
+    StartDownloader(ansi);
     return S_OK;
   }
 

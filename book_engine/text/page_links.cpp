@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "book_engine/text/url.h"
+#include "platform/net/url.h"
 #include "platform/text/gbk.h"
 
 namespace book {
@@ -105,7 +105,7 @@ void ExtractLinks(std::string_view page, const std::string& pageUrl, std::vector
       if (external) continue;
     }
     if (CharCount(value) < 2) continue;
-    if (Find(value, "javascript:") == npos) value = MakeAbsoluteUrl(pageUrl, value);
+    if (Find(value, "javascript:") == npos) value = plat::net::MakeAbsoluteUrl(pageUrl, value);
 
     std::size_t end = std::min({closers.From(pos), anchors.From(pos), page.size()});
     if (end - pos > kMaxLinkTitleScan) end = pos + plat::text::CutAtChar(page.substr(pos), kMaxLinkTitleScan).size();

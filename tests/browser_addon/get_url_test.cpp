@@ -92,6 +92,7 @@ TEST_F(GetUrlTest, NothingStarts) {
       {"AddUrl index path", [](GetUrlTest& t) { return t.AddUrl(u"/tmp/quillo-handoff-x/TomeCaskTmp.index"); }},
       {"AddUrl script", [](GetUrlTest& t) { return t.AddUrl(u"javascript:alert(1)"); }},
       {"AddUrl bare scheme", [](GetUrlTest& t) { return t.AddUrl(u"http://"); }},
+      {"AddUrl too long", [](GetUrlTest& t) { return t.AddUrl(u"http://h/" + std::u16string(20000, u'x')); }},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.run(*this), S_OK) << c.name;
