@@ -119,29 +119,12 @@ bool ReadDocument(IDispatch* doc, std::unique_ptr<book::LinkListWriter>& list) {
   return list->Count() > 0;
 }
 
-class GetUrl final : public IGetUrl {
+class GetUrl final : public ComObject<IGetUrl> {
  public:
   GetUrl() { ++g_liveObjects; }
+  ~GetUrl() override { --g_liveObjects; }
 
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kIidIGetUrl) {
-      *out = static_cast<IGetUrl*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      delete this;
-      --g_liveObjects;
-    }
-    return left;
-  }
+  HRESULT QueryInterface(const IID& iid, void** out) override { return Answer(iid, out, {IID_IDispatch, kIidIGetUrl}); }
 
   HRESULT GetTypeInfoCount(std::uint32_t* count) override {
     if (!count) return E_POINTER;
@@ -250,34 +233,15 @@ class GetUrl final : public IGetUrl {
     }
     return true;
   }
-
-  std::atomic<ULONG> refs_{1};
 };
 
 std::atomic<long> g_locks{0};
 
-class Factory final : public IClassFactory {
+class Factory final : public ComObject<IClassFactory> {
  public:
   Factory() { ++g_liveObjects; }
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) {
-      delete this;
-      --g_liveObjects;
-    }
-    return left;
-  }
+  ~Factory() override { --g_liveObjects; }
+  HRESULT QueryInterface(const IID& iid, void** out) override { return Answer(iid, out, {IID_IClassFactory}); }
   HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -291,9 +255,6 @@ class Factory final : public IClassFactory {
     lock ? ++g_locks : --g_locks;
     return S_OK;
   }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

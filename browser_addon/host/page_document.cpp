@@ -12,27 +12,12 @@ namespace {
 
 // An object whose named members are read-only properties or methods computed by a function
 // of the call's arguments.
-class Scriptable final : public IDispatch {
+class Scriptable final : public ComObject<IDispatch> {
  public:
   using Member = std::function<HRESULT(DISPPARAMS* params, VARIANT* result)>;
   void Add(std::u16string name, Member m) { members_.emplace_back(std::move(name), std::move(m)); }
 
-  HRESULT QueryInterface(const IID& iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  HRESULT QueryInterface(const IID& iid, void** out) override { return Answer(iid, out, {IID_IDispatch}); }
   HRESULT GetTypeInfoCount(std::uint32_t* count) override {
     if (count) *count = 0;
     return count ? S_OK : E_POINTER;
@@ -62,7 +47,6 @@ class Scriptable final : public IDispatch {
 
  private:
   std::vector<std::pair<std::u16string, Scriptable::Member>> members_;
-  std::atomic<ULONG> refs_{1};
 };
 
 Scriptable::Member Text(std::u16string value) {

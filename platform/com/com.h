@@ -5,7 +5,9 @@
 // Plain C++ without Qt.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -168,6 +170,40 @@ class IDispatch : public IUnknown {
 
  protected:
   ~IDispatch() = default;
+};
+
+// ---- Helpers for objects ----
+
+// Reference counting and QueryInterface for an object that implements interface I: it
+// answers IUnknown and the given IIDs with itself as I, and deletes itself at its last
+// Release. Objects start with one reference, the creator's.
+template <class I>
+class ComObject : public I {
+ public:
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~ComObject() = default;
+  HRESULT Answer(const IID& iid, void** out, std::initializer_list<IID> iids) {
+    if (!out) return E_POINTER;
+    bool known = iid == IID_IUnknown;
+    for (const IID& i : iids) known = known || iid == i;
+    if (!known) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<I*>(this);
+    AddRef();
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
 };
 
 // ---- Helpers for callers ----
