@@ -6,6 +6,7 @@
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan)
 #   ./quillo.sh bench        build and run the benchmarks
+#   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$PWD
@@ -93,7 +94,8 @@ case "$cmd" in
     ;;
   test)
     install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON
+    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md).
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON
@@ -104,8 +106,23 @@ case "$cmd" in
     configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     ;;
+  fuzz)
+    install_packages
+    seconds=${1:-60}
+    launcher=()
+    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+    cmake -S fuzz -B build/fuzz -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
+    cmake --build build/fuzz -j "$(jobs)"
+    failed=0
+    for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do
+      echo "fuzz: $t for ${seconds}s"
+      fuzz/run.sh "build/fuzz/${t}_fuzz" "$seconds" "fuzz/corpus/$t" "build/fuzz/work/$t" || failed=1
+    done
+    exit $failed
+    ;;
   *)
-    echo "usage: $0 run|get|test|bench" >&2
+    echo "usage: $0 run|get|test|bench|fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

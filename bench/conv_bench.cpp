@@ -74,7 +74,7 @@ void RunRule(benchmark::State& state, int id, int int1, const std::string& text)
     a.Assign(text);
     engine.Attach(&a, &b);
     benchmark::DoNotOptimize(engine.RunRule(rule));
-    benchmark::DoNotOptimize(engine.Result->GetLength());
+    benchmark::DoNotOptimize(engine.Output().GetLength());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -100,12 +100,12 @@ void RunRulesOver(benchmark::State& state, const std::string& text, const std::v
   CTextBuffer a, b;
   CFixEngine e;
   e.Attach(&a, &b);
-  e.Source->Assign(text);  // warm: buffers grown and pages touched before timing
+  e.Input().Assign(text);  // warm: buffers grown and pages touched before timing
   e.RunRules(rules);
   for (auto _ : state) {
-    e.Source->Assign(text);
+    e.Input().Assign(text);
     benchmark::DoNotOptimize(e.RunRules(rules));
-    benchmark::DoNotOptimize(e.Result->GetLength());
+    benchmark::DoNotOptimize(e.Output().GetLength());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -203,7 +203,7 @@ void BM_ListReplacePass(benchmark::State& state) {
   e.Attach(&a, &b);
   const std::string& text = Novel();
   for (auto _ : state) {
-    e.Source->Assign(text);
+    e.Input().Assign(text);
     ReplaceJob job;
     job.Index = index;
     job.CaseSensitive = 1;
@@ -248,13 +248,13 @@ void BM_S2TVersusOpencc(benchmark::State& state) {
   CFixEngine e;
   e.Attach(&a, &b);
   FixRule r = Rule(171);
-  e.Source->Assign(Novel());  // warm: buffers grown before timing
+  e.Input().Assign(Novel());  // warm: buffers grown before timing
   e.RunRules({r});
   double ours = 0, theirs = 0, start = 0;
   bool ok = true;
   for (auto _ : state) {
     ours += SecondsOf([&] {
-      e.Source->Assign(Novel());
+      e.Input().Assign(Novel());
       benchmark::DoNotOptimize(e.RunRules({r}));
     });
     theirs += SecondsOf([&] { ok = RunOpencc(in, out) && ok; });

@@ -79,6 +79,7 @@ int CDownloadEngine::FtpConnect(const std::string& server, std::uint16_t port) {
 // One whole reply: a line "ddd text", or "ddd-text" lines up to the line that starts
 // with the same code and a blank. Lines are joined with CR LF.
 int CDownloadEngine::ReadFtpReply(std::string& reply) {
+  ReaderDeadline whole(*pReader, ReceiveTimeout);  // the whole reply within the time-out
   reply.clear();
   std::string code;
   char line[kLineBuffer];

@@ -149,6 +149,7 @@ int SendSocks5Connect(Socket s, std::uint8_t command, std::uint8_t addressType, 
 }
 
 int ReadSocksReply(SocketReader& reader, SocksReply& reply, int kind, int timeoutMs) {
+  ReaderDeadline whole(reader, timeoutMs);  // the whole reply within the time-out
   reply = SocksReply{};
   switch (kind) {
     case kSocks4Connect:

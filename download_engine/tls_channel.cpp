@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 
 namespace dl {
@@ -75,13 +76,20 @@ TlsChannel::~TlsChannel() {
   if (ctx_) SSL_CTX_free(ctx_);
 }
 
-bool TlsChannel::WaitFor(int ret, int timeoutMs) {
+TlsChannel::Deadline TlsChannel::After(int timeoutMs) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+bool TlsChannel::WaitFor(int ret, Deadline deadline) {
   int e = SSL_get_error(ssl_, ret);
   short events;
   if (e == SSL_ERROR_WANT_READ) events = POLLIN;
   else if (e == SSL_ERROR_WANT_WRITE) events = POLLOUT;
   else return false;
-  return WaitSocket(socket_, events, timeoutMs) > 0;
+  // One time-out for the whole step: a peer that sends a record a byte at a time does not
+  // get a fresh wait for every byte.
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 && WaitSocket(socket_, events, static_cast<int>(left.count())) > 0;
 }
 
 bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
@@ -111,10 +119,11 @@ bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
     error_ = LastOpenSslError("TLS host name not accepted");
     return false;
   }
+  const Deadline deadline = After(timeoutMs);
   for (;;) {
     int r = SSL_connect(ssl_);
     if (r == 1) break;
-    if (!WaitFor(r, timeoutMs)) {
+    if (!WaitFor(r, deadline)) {
       long verify = SSL_get_verify_result(ssl_);
       if (verify != X509_V_OK) {
         error_ = std::string("TLS certificate not accepted: ") + X509_verify_cert_error_string(verify);
@@ -130,13 +139,14 @@ bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
 
 long TlsChannel::Recv(void* buf, std::size_t len, int timeoutMs) {
   if (!ssl_) return -1;
+  const Deadline deadline = After(timeoutMs);
   for (;;) {
     std::size_t got = 0;
     int r = SSL_read_ex(ssl_, buf, len, &got);
     if (r == 1) return static_cast<long>(got);
     int e = SSL_get_error(ssl_, r);
     if (e == SSL_ERROR_ZERO_RETURN) return 0;
-    if (!WaitFor(r, timeoutMs)) {
+    if (!WaitFor(r, deadline)) {
       ERR_clear_error();
       return -1;
     }
@@ -147,6 +157,7 @@ std::size_t TlsChannel::SendAll(const void* buf, std::size_t len, int timeoutMs)
   if (!ssl_) return 0;
   const char* p = static_cast<const char*>(buf);
   std::size_t sent = 0;
+  const Deadline deadline = After(timeoutMs);
   while (sent < len) {
     std::size_t n = 0;
     int r = SSL_write_ex(ssl_, p + sent, len - sent, &n);
@@ -154,7 +165,7 @@ std::size_t TlsChannel::SendAll(const void* buf, std::size_t len, int timeoutMs)
       sent += n;
       continue;
     }
-    if (!WaitFor(r, timeoutMs)) {
+    if (!WaitFor(r, deadline)) {
       ERR_clear_error();
       break;
     }

@@ -4,6 +4,7 @@
 // as SNI. There is no way to switch verification off.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -32,7 +33,9 @@ class TlsChannel {
 
  private:
   // Waits for what OpenSSL asked for after a call that returned ret: true to call again.
-  bool WaitFor(int ret, int timeoutMs);
+  using Deadline = std::chrono::steady_clock::time_point;
+  static Deadline After(int timeoutMs);
+  bool WaitFor(int ret, Deadline deadline);
 
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;

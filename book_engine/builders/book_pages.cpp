@@ -4,7 +4,7 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/maker_credits.h"
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/settings/home_page.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 

@@ -1,7 +1,15 @@
 #include "book_engine/builders/build_output.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
+#include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"
@@ -25,7 +33,7 @@ std::string PrepareBuildBase(CBookSettings& s) {
 }
 
 bool LoadBuildProject(CBookSettings& s, ChapterList& chapters) {
-  return GetPathType(s.ProjectPath) != 0 && s.LoadProject(chapters);
+  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters);
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
@@ -80,6 +88,66 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder) {
   }
   if (plat::fs::IsLink(f)) return 0;
   return DeleteDirectory(f);
+}
+
+namespace {
+
+// Exchanges two paths in one step (both must exist); false where the file system cannot.
+bool ExchangePaths(const std::string& a, const std::string& b) {
+#ifdef SYS_renameat2
+  constexpr unsigned kExchange = 1u << 1;  // RENAME_EXCHANGE
+  return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kExchange) == 0;
+#else
+  errno = ENOSYS;
+  return false;
+#endif
+}
+
+}  // namespace
+
+BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashes(output)) {
+  while (output_.size() > 1 && output_.back() == '/') output_.pop_back();
+  const std::size_t slash = output_.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
+  const std::string prefix = "." + output_.substr(slash == std::string::npos ? 0 : slash + 1) + ".building-";
+  if (!CreateDirectoryTree(parent)) return;
+  if (auto entries = plat::fs::ListDir(parent)) {
+    for (const auto& e : *entries)
+      if (e.kind == plat::fs::Kind::Dir && !e.isLink && e.name.size() == prefix.size() + 6 &&
+          e.name.compare(0, prefix.size(), prefix) == 0)
+        plat::fs::RemoveTree(parent + "/" + e.name);
+  }
+  std::string templ = plat::fs::OsPath(parent + "/" + prefix + "XXXXXX");
+  if (::mkdtemp(templ.data())) path_ = parent + "/" + prefix + templ.substr(templ.size() - 6);
+}
+
+BookStaging::~BookStaging() {
+  if (!path_.empty()) plat::fs::RemoveTree(path_);
+}
+
+bool BookStaging::Commit() {
+  if (path_.empty()) return false;
+  const std::string from = plat::fs::OsPath(path_), to = plat::fs::OsPath(output_);
+  bool placed = false;
+  if (!plat::fs::Exists(output_)) {
+    placed = ::rename(from.c_str(), to.c_str()) == 0;
+    if (placed) path_.clear();
+  } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_) && ExchangePaths(from, to)) {
+    placed = true;  // the earlier book is now in the private folder, which the destructor removes
+  } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_)) {
+    // No exchange on this file system: the earlier book steps aside for a moment.
+    const std::string aside = path_ + ".old";
+    if (::rename(to.c_str(), plat::fs::OsPath(aside).c_str()) == 0) {
+      placed = ::rename(from.c_str(), to.c_str()) == 0;
+      if (placed) {
+        path_.clear();
+        plat::fs::RemoveTree(aside);
+      } else {
+        ::rename(plat::fs::OsPath(aside).c_str(), to.c_str());
+      }
+    }
+  }
+  return placed;
 }
 
 }  // namespace book

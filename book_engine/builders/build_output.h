@@ -45,4 +45,24 @@ class NameSet {
 // part, not a link itself). 1 when it is gone, 0 otherwise.
 int DeleteBuildFolder(const std::string& root, const std::string& folder);
 
+// A private folder beside a book's output folder, in which a build writes the whole book.
+// Commit puts it in the output folder's place in one step (an earlier book there goes only
+// then); a build that ends without Commit, or is killed, leaves the earlier book as it was.
+// The folder is "." + the output folder's name + ".building-XXXXXX"; those that killed
+// builds left behind are removed when the next build of the same output starts.
+class BookStaging {
+ public:
+  explicit BookStaging(const std::string& output);
+  ~BookStaging();  // removes the folder unless Commit put it in place
+  BookStaging(const BookStaging&) = delete;
+  BookStaging& operator=(const BookStaging&) = delete;
+  bool Ok() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }  // GBK, '/' separators
+  // False (the earlier book kept, the staged book removed) when it could not be put in place.
+  bool Commit();
+
+ private:
+  std::string output_, path_;
+};
+
 }  // namespace book

@@ -1,5 +1,6 @@
 #include "book_engine/builders/maker_credits.h"
 
+#include "book_engine/settings/home_page.h"
 #include "platform/text/codepage.h"
 
 namespace book {
@@ -10,14 +11,14 @@ const MakerCredits& GetMakerCredits() {
     MakerCredits c;
     c.CreditLine = g("本书由 QuilloJar 电子书制作工具生成");
     c.Email = "quillo@localhost";
-    c.HomePageUrl = "http://localhost/";
-    c.HomeHost = "localhost";
+    c.HomePageUrl = kDefaultHomePageUrl;
+    c.HomeHost = kDefaultHomeHost;
     c.Location = g("Quillo 工作室 中国 2026");
     c.ProductName = "QuilloJar";
     c.AuthorNick = g("Quillo 团队");
     c.HomeTown = g("中国");
-    c.LogoImageUrl = "http://localhost/logo.gif";
-    c.BannerMovieUrl = "http://localhost/logo.swf";
+    c.LogoImageUrl = std::string(kDefaultHomePageUrl) + "logo.gif";
+    c.BannerMovieUrl = std::string(kDefaultHomePageUrl) + "logo.swf";
     return c;
   }();
   return credits;

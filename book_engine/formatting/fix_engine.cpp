@@ -1,6 +1,7 @@
 #include "book_engine/formatting/fix_engine.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <new>
@@ -19,14 +20,101 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   }
   int changed = 0;
   for (int i = 0; i < count; ++i) {
-    Running = i;
+    running_ = i;  // stays when the rule throws
     if (RunRule(rules[i])) {
       SwapBuffers();
       changed = 1;
     }
   }
+  running_ = -1;
   Result = Source;
   return changed;
+}
+
+// The operation of each rule code with its fixed arguments; null for a code without one.
+CFixEngine::Operation CFixEngine::OperationOf(int id) {
+#define OP(call) [](CFixEngine& e, [[maybe_unused]] const FixRule& r) -> int { return call; }
+  static constexpr struct {
+    int id;
+    Operation op;
+  } kCodes[] = {
+      {101, OP(e.RemoveSpaces(kAnySpace))},
+      {102, OP(e.RemoveSpaces(kBlank))},
+      {103, OP(e.RemoveSpaces(kFullWidthBlank))},
+      {104, OP(e.RemoveSpaces(kTab))},
+      {105, OP(e.TrimParagraphSpaces(kBothEnds, kAnySpace))},
+      {106, OP(e.TrimParagraphSpaces(kLineStart, kAnySpace))},
+      {107, OP(e.TrimParagraphSpaces(kLineStart, kBlank))},
+      {108, OP(e.TrimParagraphSpaces(kLineStart, kFullWidthBlank))},
+      {109, OP(e.TrimParagraphSpaces(kLineStart, kTab))},
+      {110, OP(e.TrimParagraphSpaces(kLineEnd, kAnySpace))},
+      {111, OP(e.IndentParagraphs(r.Int1, r.Int2))},
+      {112, OP(e.IndentParagraphs(kBlank, 1))},
+      {113, OP(e.IndentParagraphs(kFullWidthBlank, 1))},
+      {114, OP(e.IndentParagraphs(kTab, 1))},
+      {115, OP(e.SetParagraphSpacing(1))},
+      {116, OP(e.MergeBlankLines())},
+      {117, OP(e.SetParagraphSpacing(2))},
+      {118, OP(e.MergeParagraphs())},
+      {119, OP(e.MergeLines())},
+      {120, OP(e.WrapLines(r.Int1))},
+      {121, OP(e.AddBlankLines())},
+      {131, OP(e.ReplaceMarks(1, r.Int1))},
+      {132, OP(e.ReplaceMarks(2, r.Int1))},
+      {133, OP(e.ReplaceMarks(3, r.Int1))},
+      {134, OP(e.ReplaceMarks(4, r.Int1))},
+      {135, OP(e.ReplaceMarks(5, r.Int1))},
+      {136, OP(e.ReplaceMarks(0, r.Int1))},
+      {137, OP(e.ConvertQuotes(6, r.Int1))},
+      {138, OP(e.ConvertQuotes(7, r.Int1))},
+      {139, OP(e.ReplaceMarks(8, r.Int1))},
+      {141, OP(e.ReplaceMarks(9, r.Int1))},
+      {142, OP(e.ReplaceMarks(10, r.Int1))},
+      {143, OP(e.ReplaceMarks(11, r.Int1))},
+      {144, OP(e.ReplaceMarks(12, r.Int1))},
+      {145, OP(e.ReplaceMarks(13, r.Int1))},
+      {150, OP(e.ReplaceMarks(14, 0))},
+      {151, OP(e.ReplaceMarks(15, 0))},
+      {152, OP(e.ReplaceMarks(16, 0))},
+      {153, OP(e.ReplaceMarks(17, 0))},
+      {154, OP(e.ReplaceMarks(18, 0))},
+      {161, OP(e.ReplaceMarks(19, 0))},
+      {162, OP(e.ReplaceMarks(20, 0))},
+      {163, OP(e.ReplaceMarks(21, 0))},
+      {164, OP(e.ReplaceMarks(22, 0))},
+      {165, OP(e.ReplaceMarks(19, 1))},
+      {166, OP(e.ReplaceMarks(20, 1))},
+      {167, OP(e.ReplaceMarks(21, 1))},
+      {168, OP(e.ReplaceMarks(22, 1))},
+      {169, OP(e.ReplaceMarks(23, 0))},
+      {170, OP(e.TraditionalToSimplified())},
+      {171, OP(e.SimplifiedToTraditional())},
+      {172, OP(e.Big5ToGb())},
+      {173, OP(e.GbToBig5())},
+      {174, OP(e.ConvertLettersDigits(1))},
+      {175, OP(e.ConvertLettersDigits(2))},
+      {176, OP(e.ConvertLettersDigits(3))},
+      {177, OP(e.ConvertLettersDigits(4))},
+      {178, OP(e.ConvertLettersDigits(5))},
+      {179, OP(e.ConvertLettersDigits(6))},
+      {180, OP(e.NumberToChineseCapitals())},
+      {181, OP(e.ReplaceStrings(r))},
+      {182, OP(e.ReplaceSpan(r))},
+      {183, OP(e.InsertAtParagraphs(r))},
+      {184, OP(e.InsertAtParagraphs(r))},
+      {185, OP(e.FormatSourceCode())},
+      {186, OP(e.HtmlToText())},
+      {187, OP(e.TextToHtml(r))},
+      {188, OP(e.DeleteLines(kFromStart, r.Int1))},
+      {189, OP(e.DeleteLines(kFromEnd, r.Int1))},
+  };
+#undef OP
+  static const auto byCode = [] {
+    std::array<Operation, kLastCode - kFirstCode + 1> t{};
+    for (const auto& code : kCodes) t[static_cast<std::size_t>(code.id - kFirstCode)] = code.op;
+    return t;
+  }();
+  return id >= kFirstCode && id <= kLastCode ? byCode[static_cast<std::size_t>(id - kFirstCode)] : nullptr;
 }
 
 int CFixEngine::RunRule(const FixRule& rule) {
@@ -35,80 +123,8 @@ int CFixEngine::RunRule(const FixRule& rule) {
     FitRuleParameters(fitted);
     return RunRule(fitted);
   }
-  const FixRule& r = rule;
-  int c = 0;
-  switch (r.ID) {
-    case 101: c = RemoveSpaces(7); break;
-    case 102: c = RemoveSpaces(1); break;
-    case 103: c = RemoveSpaces(2); break;
-    case 104: c = RemoveSpaces(4); break;
-    case 105: c = TrimParagraphSpaces(0, 7); break;
-    case 106: c = TrimParagraphSpaces(1, 7); break;
-    case 107: c = TrimParagraphSpaces(1, 1); break;
-    case 108: c = TrimParagraphSpaces(1, 2); break;
-    case 109: c = TrimParagraphSpaces(1, 4); break;
-    case 110: c = TrimParagraphSpaces(2, 7); break;
-    case 111: c = IndentParagraphs(r.Int1, r.Int2); break;
-    case 112: c = IndentParagraphs(1, 1); break;
-    case 113: c = IndentParagraphs(2, 1); break;
-    case 114: c = IndentParagraphs(4, 1); break;
-    case 115: c = SetParagraphSpacing(1); break;
-    case 116: c = MergeBlankLines(); break;
-    case 117: c = SetParagraphSpacing(2); break;
-    case 118: c = MergeParagraphs(); break;
-    case 119: c = MergeLines(); break;
-    case 120: c = WrapLines(r.Int1); break;
-    case 121: c = AddBlankLines(); break;
-    case 131: c = ReplaceMarks(1, r.Int1); break;
-    case 132: c = ReplaceMarks(2, r.Int1); break;
-    case 133: c = ReplaceMarks(3, r.Int1); break;
-    case 134: c = ReplaceMarks(4, r.Int1); break;
-    case 135: c = ReplaceMarks(5, r.Int1); break;
-    case 136: c = ReplaceMarks(0, r.Int1); break;
-    case 137: c = ConvertQuotes(6, r.Int1); break;
-    case 138: c = ConvertQuotes(7, r.Int1); break;
-    case 139: c = ReplaceMarks(8, r.Int1); break;
-    case 141: c = ReplaceMarks(9, r.Int1); break;
-    case 142: c = ReplaceMarks(10, r.Int1); break;
-    case 143: c = ReplaceMarks(11, r.Int1); break;
-    case 144: c = ReplaceMarks(12, r.Int1); break;
-    case 145: c = ReplaceMarks(13, r.Int1); break;
-    case 150: c = ReplaceMarks(14, 0); break;
-    case 151: c = ReplaceMarks(15, 0); break;
-    case 152: c = ReplaceMarks(16, 0); break;
-    case 153: c = ReplaceMarks(17, 0); break;
-    case 154: c = ReplaceMarks(18, 0); break;
-    case 161: c = ReplaceMarks(19, 0); break;
-    case 162: c = ReplaceMarks(20, 0); break;
-    case 163: c = ReplaceMarks(21, 0); break;
-    case 164: c = ReplaceMarks(22, 0); break;
-    case 165: c = ReplaceMarks(19, 1); break;
-    case 166: c = ReplaceMarks(20, 1); break;
-    case 167: c = ReplaceMarks(21, 1); break;
-    case 168: c = ReplaceMarks(22, 1); break;
-    case 169: c = ReplaceMarks(23, 0); break;
-    case 170: c = TraditionalToSimplified(); break;
-    case 171: c = SimplifiedToTraditional(); break;
-    case 172: c = Big5ToGb(); break;
-    case 173: c = GbToBig5(); break;
-    case 174: c = ConvertLettersDigits(1); break;
-    case 175: c = ConvertLettersDigits(2); break;
-    case 176: c = ConvertLettersDigits(3); break;
-    case 177: c = ConvertLettersDigits(4); break;
-    case 178: c = ConvertLettersDigits(5); break;
-    case 179: c = ConvertLettersDigits(6); break;
-    case 180: c = NumberToChineseCapitals(); break;
-    case 181: c = ReplaceStrings(r); break;
-    case 182: c = ReplaceSpan(r); break;
-    case 183:
-    case 184: c = InsertAtParagraphs(r); break;
-    case 185: c = FormatSourceCode(); break;
-    case 186: c = HtmlToText(); break;
-    case 187: c = TextToHtml(r); break;
-    case 188: c = DeleteLines(0, r.Int1); break;
-    case 189: c = DeleteLines(1, r.Int1); break;
-    default: c = 0; break;
-  }
+  const Operation op = OperationOf(rule.ID);
+  const int c = op ? op(*this, rule) : 0;
   Result = c ? Destination : Source;
   return c;
 }

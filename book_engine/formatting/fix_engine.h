@@ -1,15 +1,11 @@
-// The formatting engine: a byte buffer for GBK texts, the list and span replacement
-// tables, and CFixEngine, which runs an ordered array of FixRule records over one
-// chapter text held in two alternating buffers.
-//
-// The text model is CTextBuffer's (text_buffer.h).
+// The formatting engine: CFixEngine runs an ordered array of FixRule records over one
+// chapter text held in two alternating buffers (CTextBuffer, text_buffer.h, which also
+// gives the text model); list and span replacement use replace_table.h.
 //
 // Line breaks. A break unit is a CR LF pair, or a lone CR, or a lone LF (a text with
 // LF or CR line ends, or a stray byte). Operations that copy breaks copy the bytes as
 // they stand; operations that rewrite breaks write one CR LF per break unit. Every loop
 // consumes at least one byte per step, so no input makes an operation loop forever.
-//
-// Space kinds form a bit mask: 1 half-width blank, 2 full-width blank (A1 A1), 4 tab.
 #pragma once
 
 #include <climits>
@@ -21,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book_engine/formatting/replace_table.h"
 #include "book_engine/formatting/text_buffer.h"
 #include "book_engine/project_model/fix_rule.h"
 
@@ -30,110 +27,18 @@ namespace book {
 // keep this indent, so that the output grows with the input and not with its square.
 constexpr int kMaxCodeIndent = 32;
 
-using CStringList = std::vector<std::string>;
-
-// ---------------------------------------------------------------------------------------
-// Matching index of a list replacement: the sources with their replacements, and a trie
-// over the sources (A..Z folded at character starts when not case-sensitive). A lookup
-// costs the length of the longest source that matches, not the number of sources. Built
-// once and shared read-only (a phrase table file is parsed once per process).
-class CReplaceIndex {
- public:
-  CReplaceIndex(const CStringList& sources, const CStringList& replacements, bool caseSensitive);
-
-  // The list index of the first source in list order that matches text at p (p a character
-  // start) and ends at a character boundary; -1 when none. *len receives its length.
-  int Match(const char* text, int length, int p, int* len) const;
-  const std::string& Replacement(int k) const;
-  // False when no source can start with the byte b (b at a character start).
-  bool CanStart(unsigned char b) const { return single_[b] >= 0 || leadBlock_[b] >= 0; }
-  bool Empty() const { return sources_.empty(); }
-  bool CaseSensitive() const { return caseSensitive_; }
-  const CStringList& Sources() const { return sources_; }
-  const CStringList& Replacements() const { return replacements_; }
-
- private:
-  // A trie over characters (a two-byte character is one step), stored in one array so
-  // that a node and its edges share cache lines: at offset o, [o] the smallest list index
-  // of a source ending here (or -1), [o+1] the smallest ending here or below, [o+2] the
-  // number of edges, then per edge its character code and the child's offset, sorted by code.
-  int Child(int node, unsigned code) const;
-  CStringList sources_, replacements_;
-  bool caseSensitive_;
-  // The first character of a source leads straight to its node: a single byte through
-  // single_, a two-byte character through the 256-entry block of its lead byte.
-  int single_[256];
-  int leadBlock_[256];
-  std::vector<std::vector<int>> blocks_;
-  std::vector<std::int32_t> pool_;
+// Space kinds, a bit mask.
+enum SpaceKind : int {
+  kBlank = 1,           // half-width blank
+  kFullWidthBlank = 2,  // full-width blank, A1 A1
+  kTab = 4,
+  kAnySpace = kBlank | kFullWidthBlank | kTab,
 };
+// Where a paragraph trim takes spaces away.
+enum TrimEnds : int { kBothEnds = 0, kLineStart = 1, kLineEnd = 2 };
+// Which lines DeleteLines counts from.
+enum LinesFrom : int { kFromStart = 0, kFromEnd = 1 };
 
-// One list replacement in progress.
-struct ReplaceJob {
-  CStringList* SourceList = nullptr;
-  CStringList* ReplacementList = nullptr;
-  const char* Text = nullptr;
-  int TextLength = 0;
-  std::string SourceText, ReplacementText;
-  int Current = 0;
-  int Backward = 0;
-  int CaseSensitive = 0;
-  char Separator = '/';  // '\xFF': each rule text is one piece
-  int FoundIndex = -1;
-  int FoundLength = 0;
-  // The matching index over the lists; built from them by the first match when empty.
-  // A caller with a shared, parsed table (the phrase table) sets it in advance; the
-  // index's own sources and replacements are then used.
-  std::shared_ptr<const CReplaceIndex> Index;
-};
-
-// One span replacement in progress.
-struct SpanJob {
-  const char* Text = nullptr;
-  int TextLength = 0;
-  std::string StartMarker;
-  int StartLength = 0;
-  std::string EndMarker;
-  int EndLength = 0;
-  std::string Replacement;
-  int ReplacementLength = 0;
-  int ScanPos = 0;
-  int CaseSensitive = 0;
-  int FoundStart = 0;
-  int FoundEnd = 0;  // just after the end marker
-};
-
-// Parsing and matching of list and span replacements.
-class CReplaceTable {
- public:
-  CReplaceTable() = default;
-  virtual ~CReplaceTable() = default;
-
-  // Fills the job's two lists from its rule texts, sorted ascending by source.
-  void ParsePairs(ReplaceJob* job);
-  // -1, 0 (the piece matches at Current) or 1, comparing unsigned bytes.
-  int CompareAt(const ReplaceJob& job, const std::string& piece) const;
-  // The first source in list order that matches at Current; sets FoundIndex and FoundLength.
-  bool FindMatch(ReplaceJob& job) const;
-  bool FindMarker(SpanJob& span, int which) const;
-  bool FindSpan(SpanJob& span) const;
-  // Reads the phrase table file folder + "繁简表.tab" into the job's lists (rule codes 170..).
-  int LoadPhraseTable(ReplaceJob& job, int& reload, const std::string& folder);
-
-  // A two-line pair file (line 1 sources, line 2 replacements, pieces split at sep; GBK),
-  // parsed once per process and cached by path, size and modification time. Null when
-  // the file cannot be read. The result is immutable and may be shared between engines.
-  static std::shared_ptr<const CReplaceIndex> LoadPairFile(const std::string& path, char sep, bool caseSensitive);
-  // Splits two rule texts into pairs the way ParsePairs does (sorted, empty sources dropped).
-  static void SplitPairs(std::string_view sources, std::string_view replacements, char sep,
-                         CStringList& outSources, CStringList& outReplacements);
-
-  CStringList Sources, Replacements;
-  // The parsed phrase table shared by the engine (set by LoadPhraseTable).
-  std::shared_ptr<const CReplaceIndex> Index;
-};
-
-// ---------------------------------------------------------------------------------------
 class CFixEngine {
  public:
   CFixEngine() = default;
@@ -141,7 +46,7 @@ class CFixEngine {
   CFixEngine(const CFixEngine&) = delete;
   CFixEngine& operator=(const CFixEngine&) = delete;
 
-  // Sets both buffers, Source = a, Destination = b.
+  // Sets both buffers (the caller owns them): the text to format goes into a.
   void Attach(CTextBuffer* a, CTextBuffer* b) {
     BufferA = a;
     BufferB = b;
@@ -149,15 +54,30 @@ class CFixEngine {
     Destination = b;
     Result = a;
   }
+  // The buffer the next rule reads: where the caller puts the text to format.
+  CTextBuffer& Input() { return *Source; }
+  // The text after the last RunRules or RunRule.
+  const CTextBuffer& Output() const { return *Result; }
 
-  // Runs the rules in order; 1 when any rule changed the text. Result names the final text.
-  // An output that would pass the output limit, or memory that cannot be had, throws
-  // (std::length_error, std::bad_alloc) with Running the index of the rule that failed; the
-  // buffers' contents are then unspecified.
+  // Runs the rules in order; 1 when any rule changed the text; Output() is then the final
+  // text. An output longer than the output limit, or memory that cannot be had, throws
+  // (std::length_error, std::bad_alloc); FailedRule() then gives the index of the rule that
+  // failed, and the buffers' contents are unspecified.
   int RunRules(const FixRule* rules, int count);
   int RunRules(const std::vector<FixRule>& rules) { return RunRules(rules.data(), static_cast<int>(rules.size())); }
-  // Runs one rule; non-zero when it changed the text; sets Result.
+  // Runs one rule; non-zero when it changed the text; sets Output().
   int RunRule(const FixRule& rule);
+  int FailedRule() const { return running_; }
+  // The largest text a rule may write, in bytes (by default what an int length holds).
+  void SetOutputLimit(int bytes) { outputLimit_ = bytes; }
+  // A list replacement over Input() with a job the caller made (a shared, parsed index, say).
+  int ReplaceByTable(ReplaceJob& job);
+
+  // The lowest and highest rule code with an operation.
+  static constexpr int kFirstCode = 101, kLastCode = 189;
+
+ protected:
+  friend class CFixPasses;
   void SwapBuffers() { std::swap(Source, Destination); }
 
   // --- shared primitives: s reads Source, d writes Destination; both advance ---
@@ -198,7 +118,6 @@ class CFixEngine {
   int DeleteLines(int fromEnd, int n);         // 188, 189
 
   // --- list and span replacement ---
-  int ReplaceByTable(ReplaceJob& job);
   void InitSpanJob(SpanJob& span, std::string_view start, std::string_view end, std::string_view replacement);
   int ReplaceSpans(SpanJob& span);
   int ReplaceStrings(const FixRule& rule);      // 181
@@ -241,19 +160,23 @@ class CFixEngine {
   CTextBuffer* BufferB = nullptr;
   CTextBuffer* Result = nullptr;
   int ReloadPhraseTable = 1;
-  int Running = -1;              // index of the rule RunRules runs
-  int OutputLimit = INT_MAX - 1;  // the largest text a rule may write, in bytes
   CStringList MarkSources, MarkReplacements;
   CReplaceTable PhraseTable;
 
- protected:
-  // Room for n more bytes at d in Destination. An output longer than OutputLimit throws
-  // std::length_error (CFixTextFile then leaves the rule out and says so).
+  using Operation = int (*)(CFixEngine&, const FixRule&);
+  static Operation OperationOf(int id);
+
+  // Room for n more bytes at d in Destination. An output longer than the output limit
+  // throws std::length_error (CFixTextFile then leaves the rule out and says so).
   char* Room(int d, int n) {
-    if (static_cast<long long>(d) + n > OutputLimit) throw std::length_error("formatted text too long");
+    if (static_cast<long long>(d) + n > outputLimit_) throw std::length_error("formatted text too long");
     Destination->Reserve(d + n + 1);
     return Destination->Data() + d;
   }
+
+ private:
+  int running_ = -1;               // index of the rule RunRules runs
+  int outputLimit_ = INT_MAX - 1;
 };
 
 }  // namespace book

@@ -110,7 +110,7 @@ int CFixEngine::HtmlToText() {
     passes.After(ReplaceByTable(job));
   };
   // 2. Blanks and tabs at both ends of every line.
-  passes.After(TrimParagraphSpaces(0, 5));
+  passes.After(TrimParagraphSpaces(kBothEnds, kBlank | kTab));
   span("<p ", ">", "<p>");
   span("<hr ", ">", "<hr>");
   span("<br ", ">", "<br>");

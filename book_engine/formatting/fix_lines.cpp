@@ -199,7 +199,7 @@ int CFixEngine::MergeBlankLines() {
 
 int CFixEngine::MergeParagraphs() {
   CFixPasses p(*this);
-  p.After(TrimParagraphSpaces(0, 7));
+  p.After(TrimParagraphSpaces(kBothEnds, kAnySpace));
   p.Next();
   p.After(SetParagraphSpacing(0));
   return p.Finish();

@@ -30,7 +30,7 @@ bool OutputLineHasText(const CTextBuffer& out, int d) {
 
 int CFixEngine::FormatSourceCode() {
   // A trim that reports no change may leave Destination unwritten; Source then holds the text.
-  if (TrimParagraphSpaces(0, 7)) SwapBuffers();
+  if (TrimParagraphSpaces(kBothEnds, kAnySpace)) SwapBuffers();
   ReflowBraces();
   SwapBuffers();
   IndentContinuationLines();

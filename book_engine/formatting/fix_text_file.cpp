@@ -12,7 +12,7 @@ namespace book {
 
 CFixTextFile::CFixTextFile(std::string path) : Path(std::move(path)) {
   Engine.Attach(&BufferA, &BufferB);
-  Engine.OutputLimit = static_cast<int>(kMaxFileBytes);
+  Engine.SetOutputLimit(static_cast<int>(kMaxFileBytes));
 }
 
 int CFixTextFile::Load(const std::string& path) {
@@ -76,12 +76,21 @@ int CFixTextFile::Run(const FixRule* rules, int count) {
   const FixRule* run = rules;
   int n = count;
   for (;;) {
-    Engine.Running = -1;
     try {
-      Engine.Source->Assign(Text);
+      Engine.Input().Assign(Text);
+    } catch (const std::bad_alloc&) {  // not even the text fits: no rule takes effect
+      failed_.clear();
+      failedCodes_.clear();
+      for (int i = 0; i < count; ++i) {
+        failed_.push_back(i);
+        failedCodes_.push_back(rules[i].ID);
+      }
+      return 0;
+    }
+    try {
       int r = Engine.RunRules(run, n);
       if (r) {
-        std::string_view out = Engine.Result->View();
+        std::string_view out = Engine.Output().View();
         if (auto z = out.find('\0'); z != std::string_view::npos) out = out.substr(0, z);
         Text.assign(out);
       }
@@ -98,12 +107,7 @@ int CFixTextFile::Run(const FixRule* rules, int count) {
       positions.resize(static_cast<std::size_t>(count));
       for (int i = 0; i < count; ++i) positions[static_cast<std::size_t>(i)] = i;
     }
-    const int k = Engine.Running;
-    if (k < 0 || k >= n) {  // not even the text fits: no rule takes effect
-      failed_ = positions;
-      for (const FixRule& r : kept) failedCodes_.push_back(r.ID);
-      return 0;
-    }
+    const int k = Engine.FailedRule();
     failed_.push_back(positions[static_cast<std::size_t>(k)]);
     failedCodes_.push_back(kept[static_cast<std::size_t>(k)].ID);
     kept.erase(kept.begin() + k);

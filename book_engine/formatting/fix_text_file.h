@@ -45,12 +45,12 @@ class CFixTextFile {
   bool Save();
   bool Save(const std::string& target);
 
-  CTextBuffer BufferA, BufferB;
-  CFixEngine Engine;
   std::string Text;
   std::string Path;
 
  private:
+  CTextBuffer BufferA, BufferB;
+  CFixEngine Engine;
   std::vector<int> failed_;
   std::vector<int> failedCodes_;
 };

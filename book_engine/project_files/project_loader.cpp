@@ -1,6 +1,8 @@
 // Loading a project in any of its forms: the binary project file, the text project form
 // (a ".proj" without the magic, or the "index.ppr" entry of a ".qupak" package), and the
 // chapter-list block of an ".index" file.
+#include "book_engine/project_files/project_loader.h"
+
 #include <ctime>
 
 #include "book_engine/project_files/index_file.h"
@@ -152,33 +154,36 @@ void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item)
   item.OrigTitle = item.Title;
 }
 
-int CBookSettings::LoadProject(ChapterList& chapters) {
+int LoadProject(CBookSettings& settings, ChapterList& chapters) {
+  const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
   std::string magic;
-  if (!plat::fs::ReadPrefix(ProjectPath, 6, magic)) return 0;
-  if (magic == CProjectFile::kMagic) return CProjectFile().ReadProject(ProjectPath, *this, chapters);
+  if (!plat::fs::ReadPrefix(path, 6, magic)) return 0;
+  if (magic == CProjectFile::kMagic) return CProjectFile().ReadProject(path, settings, chapters);
 
-  const std::string ext = plat::text::ToLowerAscii(CPathSplit(ProjectPath).GetExt());
+  const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
   std::string text;
   if (ext != ".qupak") {
-    if (!plat::fs::ReadFile(ProjectPath, text, kMaxTextProject)) return 0;
+    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return 0;
     text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
   }
   if (ext != ".index" && ext != ".qupak" && ext != ".proj") {
     chapters.clear();
     return 1;
   }
-  if (ext == ".qupak" && !ReadPackageIndex(ProjectPath, text)) return 0;
+  if (ext == ".qupak" && !ReadPackageIndex(path, text)) return 0;
 
   // Work on copies so that nothing changes unless the whole load succeeds.
-  CBookSettings s = *this;
+  CBookSettings s = settings;
   ChapterList list;
-  std::time_t projectTime = plat::fs::ModTime(ProjectPath).value_or(std::time(nullptr));
+  std::time_t projectTime = plat::fs::ModTime(path).value_or(std::time(nullptr));
   bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime)
                                : ReadTextProject(text, s, list, projectTime);
   if (!read) return 0;
-  *this = std::move(s);
+  settings = std::move(s);
   chapters = std::move(list);
   return 1;
 }
+
+int CBookSettings::LoadProject(ChapterList& chapters) { return book::LoadProject(*this, chapters); }
 
 }  // namespace book

@@ -32,9 +32,8 @@ class CBookSettings {
   // project's rules when FixText is set.
   std::vector<FixRule> GetFixRules(bool htmlFirst) const;
 
-  // Loads the project named by ProjectPath in any of its forms (binary, text, package,
-  // chapter-list block). 1 on success, 0 when it cannot be opened or read, or a text form
-  // has a section of more lines than an index file may hold (nothing is changed then).
+  // Loads the project named by ProjectPath: LoadProject(*this, chapters) of
+  // book_engine/project_files/project_loader.h, where the loading rules live.
   int LoadProject(ChapterList& chapters);
   // Fills a chapter from one "title::address::file" link line of the text project form.
   static void ParseChapterLine(const std::string& line, ChapterItem& item);

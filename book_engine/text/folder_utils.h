@@ -1,9 +1,15 @@
-// Folder functions, the downloader's path, starting programs, the home-page address and
-// the row moves of list controls. Paths are GBK texts in the system's own form ('\\' or '/').
+// Folder functions. Paths are GBK texts in the system's own form ('\\' or '/').
+// The row moves, the home-page address, the downloader's registry path and starting
+// programs have rooms of their own; this header still brings their names to its callers.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "book_engine/project_model/chapter_moves.h"  // the row moves, for this header's callers
+#include "book_engine/settings/home_page.h"  // the home-page address, for this header's callers
+#include "platform/process/command_line.h"
+#include "platform/registry/program_paths.h"
 
 namespace book {
 
@@ -22,51 +28,11 @@ int IsDirectory(const std::string& path);
 std::string GetCurrentDir();
 std::string GetModuleDir();
 
-// The registry key and value where the downloader keeps its program path.
-inline constexpr const char* kQuilloJarKey = "HKLM\\Software\\QuilloJar";
-inline constexpr const char* kExePathNameValue = "ExePathName";
-// The downloader's program path from the registry, or empty.
-std::string ReadDownloaderPath();
-// Starts the program argv[0] with the arguments argv[1..] (GBK texts, each one argument,
-// never split or given to a shell) and does not wait; no zombie or thread is left behind
-// (plat::process::StartDetached). Non-zero when it started.
-int RunCommandLine(const std::vector<std::string>& argv);
-
-// The maker's home-page address (kDefaultHomePageUrl unless a program sets another).
-inline constexpr const char* kDefaultHomePageUrl = "http://localhost/";
-extern std::string g_HomePageUrl;
-
-// The operations of a list box that the row moves use.
-class IListBox {
- public:
-  virtual ~IListBox() = default;
-  virtual int GetCount() const = 0;
-  virtual std::string GetText(int index) const = 0;
-  virtual void DeleteString(int index) = 0;
-  virtual void InsertString(int index, const std::string& text) = 0;
-  virtual void SetCurSel(int index) = 0;
-};
-
-// Moves the entry's text (not its item data) one place up or down and selects it there.
-// Nothing happens when there is no such place.
-void ListBoxMoveUp(IListBox& list, int index);
-void ListBoxMoveDown(IListBox& list, int index);
-
-// The operations of a report-style list control that SwapListRows uses.
-class IListRows {
- public:
-  virtual ~IListRows() = default;
-  virtual int GetRowCount() const = 0;
-  virtual int GetColumnCount() const = 0;
-  virtual std::string GetCellText(int row, int col) const = 0;
-  virtual int GetCellImage(int row, int col) const = 0;
-  virtual void SetCell(int row, int col, const std::string& text, int image) = 0;
-  virtual long long GetRowData(int row) const = 0;
-  virtual void SetRowData(int row, long long data) = 0;
-};
-
-// Swaps the two rows' cell texts and images in every column and their row data; selection
-// and check state stay with the row positions. Nothing happens for a row out of range.
-void SwapListRows(IListRows& list, int a, int b);
+// The downloader's path in the registry and starting programs live beside their platform
+// layers; these names stay for the callers that include this header.
+using plat::registry::kExePathNameValue;
+using plat::registry::kQuilloJarKey;
+using plat::registry::ReadDownloaderPath;
+using plat::process::RunCommandLine;
 
 }  // namespace book

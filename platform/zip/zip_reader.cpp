@@ -56,25 +56,37 @@ bool ZipReader::OpenMemory(std::string data) {
 }
 
 namespace {
-// True when the archive ends with a whole end-of-central-directory record: the last
-// signature within reach of the end must have its 22 bytes. (minizip takes the bytes
-// missing at the end of a cut record as zeros.)
-bool HasWholeEndRecord(detail::Stream& s) {
+// The archive's end-of-central-directory record: the last signature within reach of the
+// end, which must have its 22 bytes (minizip takes the bytes missing at the end of a cut
+// record as zeros). Empty when there is none.
+std::string EndRecord(detail::Stream& s) {
   const std::uint64_t size = s.Size(), reach = std::min<std::uint64_t>(size, 22 + 0xFFFF);
   std::string tail(static_cast<std::size_t>(reach), '\0');
   if (!s.Seek(static_cast<std::int64_t>(size - reach), ZLIB_FILEFUNC_SEEK_SET) || s.Read(tail.data(), tail.size()) != tail.size())
-    return false;
+    return {};
   std::size_t at = tail.rfind(std::string_view("PK\x05\x06", 4));
-  return at != std::string::npos && tail.size() - at >= 22;
+  if (at == std::string::npos || tail.size() - at < 22) return {};
+  return tail.substr(at, 22);
+}
+
+// An archive without entries: one disk, no entries, an empty central directory. minizip
+// refuses to open it; it is still a well-formed archive.
+bool IsEmptyArchive(const std::string& record) {
+  return record.size() == 22 && record.compare(4, 16, std::string(16, '\0')) == 0;
 }
 
 }  // namespace
 
 bool ZipReader::OpenWith(std::unique_ptr<Impl> impl) {
   error_.clear();
-  if (!HasWholeEndRecord(*impl->stream)) {
+  const std::string endRecord = EndRecord(*impl->stream);
+  if (endRecord.empty()) {
     error_ = "not a ZIP archive (no end record)";
     return false;
+  }
+  if (IsEmptyArchive(endRecord)) {
+    impl_ = std::move(impl);  // no entries to reach, so no minizip state
+    return true;
   }
   impl->funcs = detail::FileFuncs(impl->stream.get());
   impl->unz = unzOpen2_64("", &impl->funcs);

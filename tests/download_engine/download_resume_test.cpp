@@ -117,6 +117,8 @@ TEST_F(ResumeTest, WrongPartialAnswersEveryTimeFail) {
   EXPECT_TRUE(kept == body.substr(0, kept.size()));
 }
 
+class SlowPeerTest : public EngineTest {};
+
 // A peer that sends one byte at a time, each well within the receive time-out, until the
 // engine goes away (bounded, so that a hanging engine fails the test).
 void Trickle(PeerConn& c, std::string_view text, std::atomic<bool>& over) {
@@ -126,7 +128,7 @@ void Trickle(PeerConn& c, std::string_view text, std::atomic<bool>& over) {
   }
 }
 
-TEST_F(ResumeTest, ResponseHeadMustArriveWithinTheTimeOut) {
+TEST_F(SlowPeerTest, ResponseHeadMustArriveWithinTheTimeOut) {
   std::atomic<bool> over{false};
   LoopbackPeer peer([&](PeerConn& c, int) {
     c.ReadRequest();
@@ -141,7 +143,18 @@ TEST_F(ResumeTest, ResponseHeadMustArriveWithinTheTimeOut) {
   EXPECT_EQ(run.get(), dl::kDownloadNetworkFailed);
 }
 
-TEST_F(ResumeTest, TricklingBodyCountsAsBrokenConnection) {
+// The same for an FTP server's replies: each reply as a whole within the time-out.
+TEST_F(SlowPeerTest, FtpReplyMustArriveWithinTheTimeOut) {
+  std::atomic<bool> over{false};
+  LoopbackPeer peer([&](PeerConn& c, int) { Trickle(c, "220-Welcome, slowly\r\n", over); });
+  engine_.ReceiveTimeout = 300;
+  auto run = std::async(std::launch::async, [&] { return Fetch("ftp://files.test:" + std::to_string(peer.Port()) + "/x"); });
+  EXPECT_EQ(run.wait_for(30s), std::future_status::ready);
+  over = true;
+  EXPECT_EQ(run.get(), dl::kDownloadFailed);
+}
+
+TEST_F(SlowPeerTest, TricklingBodyCountsAsBrokenConnection) {
   std::atomic<bool> over{false};
   LoopbackPeer peer([&](PeerConn& c, int) {
     c.ReadRequest();
@@ -160,7 +173,7 @@ TEST_F(ResumeTest, TricklingBodyCountsAsBrokenConnection) {
 }
 
 // A body that keeps a fair pace through several windows is not cut.
-TEST_F(ResumeTest, SteadyBodyThroughSeveralWindowsCompletes) {
+TEST_F(SlowPeerTest, SteadyBodyThroughSeveralWindowsCompletes) {
   const std::string body = Resource().substr(0, 6000);
   LoopbackPeer peer([&](PeerConn& c, int) {
     c.ReadRequest();

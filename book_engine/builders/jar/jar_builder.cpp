@@ -285,20 +285,27 @@ struct CJarBuilder::ChapterRun {
   int size = 0;          // S
 };
 
+std::string CJarBuilder::ShownPath(const std::string& staged) const {
+  return outputFolder_ + "\\" + CPathSplit(staged).GetFileName();
+}
+
 bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count) {
   if (jarCount_ > 0 && JarOpen) {
-    std::string closing = JarPath;
-    if (!CloseJar()) rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
+    std::string closing = ShownPath(JarPath);
+    if (!CloseJar()) {
+      rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
+      bookWhole_ = false;
+    }
   }
   ++jarCount_;
-  std::string path = outputFolder_ + "\\" + Numbered(jarFileName_, jarCount_) + ".jar";
-  if (!OpenJar(settings, path, Numbered(jarTitle_, jarCount_))) {
-    rep.Fail(path, BUILD_ERR_JAR_CREATE, count);
+  const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
+  if (!OpenJar(settings, stageFolder_ + "/" + file, Numbered(jarTitle_, jarCount_))) {
+    rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count);
     return false;
   }
   baseEstimate_ = EstimateJarSize();
   newJar_ = false;
-  rep.Send(BUILD_JAR_OPENED, JarPath, jarCount_, count);
+  rep.Send(BUILD_JAR_OPENED, ShownPath(JarPath), jarCount_, count);
   return true;
 }
 
@@ -437,7 +444,12 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   if (!ExtractTemplate()) {
     return rep.Fail(std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
   }
-  DeleteDirectory(outputFolder_);
+  // The book is built in a private folder beside the output folder and takes its place
+  // when whole, so that a build that is killed leaves the previous book as it was.
+  BookStaging staging(outputFolder_);
+  if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
+  stageFolder_ = staging.Path();
+  bookWhole_ = true;
   newJar_ = true;
   jarCount_ = 0;
   baseEstimate_ = 0;
@@ -500,7 +512,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
       }
       if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
       if (added) {
-        rep.Record().Text2 = JarPath;
+        rep.Record().Text2 = ShownPath(JarPath);
         rep.Send(BUILD_FILE_ADDED, c.FileName, static_cast<int>(i) + 1, count);
       }
       break;
@@ -508,8 +520,13 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   }
 
   // The last jar gets its index, directory and JAD before the final record goes out.
-  std::string lastJar = JarPath;
-  if (!CloseJar()) rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
+  std::string lastJar = ShownPath(JarPath);
+  if (!CloseJar()) {
+    rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
+    bookWhole_ = false;
+  }
+  // A jar that could not be finished (a full disk, say) keeps the earlier book in place.
+  if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;

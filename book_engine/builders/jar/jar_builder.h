@@ -107,6 +107,8 @@ class CJarBuilder {
   bool CutChapter(ChapterRun& run, BuildReporter& rep);
   bool AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size);
   std::string WorkFile(const std::string& sourcePath, const char* ext) const;
+  // Where a file of the book being built will stand once the book is in place.
+  std::string ShownPath(const std::string& staged) const;
 
   std::unique_ptr<plat::fs::TempDir> work_;
   plat::zip::ZipWriter archive_;
@@ -117,6 +119,8 @@ class CJarBuilder {
   // State of one build.
   const CBookSettings* settings_ = nullptr;
   std::string outputFolder_, jarFileName_, jarTitle_;
+  std::string stageFolder_;  // the private folder the book is built in
+  bool bookWhole_ = true;    // every jar closed as it should
   int jarCount_ = 0;
   bool newJar_ = true;
   long long limit_ = 0, baseEstimate_ = 0;

@@ -2,7 +2,7 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/book_pages.h"
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/settings/home_page.h"
 #include "tests/support/test_support.h"
 
 using namespace book;

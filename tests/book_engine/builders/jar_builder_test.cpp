@@ -673,6 +673,67 @@ TEST(JarBuilder, ExceptionInsideTheBuildEndsTheRunWithAnError) {
   EXPECT_TRUE(book.WorkFoldersGone());
 }
 
+// The book is built beside the output folder and replaces the earlier book only when it is
+// whole: a build that breaks off leaves the earlier book as it was, and what a killed build
+// left beside it goes at the next build.
+TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
+  JarBook book;
+  book.settings.JarLength = 2500;  // two chapters of ~1.6 KB compressed: one jar each
+  std::string a, b;
+  for (int i = 0; i < 300; ++i) a += std::to_string(i * 7919) + "a\r\n", b += std::to_string(i * 104729) + "b\r\n";
+  book.Chapter("One", "ch/1.txt", a);
+  book.Chapter("Two", "ch/2.txt", b);
+  Recorder rec;
+  std::atomic<int> run{1};
+  ASSERT_EQ(book.Build(0, rec, run), 0);
+  ASSERT_TRUE(plat::fs::IsFile(book.JarFile(2)));
+  auto files = [&] {
+    std::map<std::string, std::string> out;
+    auto list = plat::fs::ListDir(book.Folder());
+    EXPECT_TRUE(list);
+    if (list)
+      for (const auto& e : *list) out[e.name] = qt_test::ReadAll(book.Folder() + "/" + e.name);
+    return out;
+  };
+  const std::map<std::string, std::string> earlier = files();
+  const std::size_t earlierJars = static_cast<std::size_t>(rec.records.back().Value1);
+  ASSERT_GE(earlierJars, 2u);
+  EXPECT_EQ(earlier.size(), 2 * earlierJars);  // jars and their descriptors
+  const std::string jarRoot = book.Home() + "/jar";
+  auto leftovers = [&] {
+    int n = 0;
+    auto list = plat::fs::ListDir(jarRoot);
+    EXPECT_TRUE(list);
+    if (list)
+      for (const auto& e : *list) n += e.name.rfind(".", 0) == 0;
+    return n;
+  };
+
+  // A build that breaks off after its first chapter (here by an exception out of the receiver).
+  book.chapters[0].Title = "Changed";
+  Recorder breaking;
+  breaking.onRecord = [](const BuildProgress& r) {
+    if (r.Code == BUILD_FILE_ADDED) throw std::runtime_error("broken off");
+  };
+  run = 1;
+  EXPECT_THROW(book.Build(0, breaking, run), std::runtime_error);
+  EXPECT_TRUE(files() == earlier) << "the earlier book is left as it was";
+  EXPECT_EQ(leftovers(), 0);
+
+  // A killed build's folder is gone after the next build, which replaces the whole book.
+  plat::fs::MakeDirs(jarRoot + "/." + book.settings.BookFileName + ".building-AbC123");
+  qt_test::WriteAll(jarRoot + "/." + book.settings.BookFileName + ".building-AbC123/half.jar", "half");
+  book.chapters.pop_back();
+  Recorder whole;
+  run = 1;
+  ASSERT_EQ(book.Build(0, whole, run), 0);
+  EXPECT_EQ(leftovers(), 0);
+  const std::size_t jars = static_cast<std::size_t>(whole.records.back().Value1);
+  EXPECT_LT(jars, earlierJars);
+  EXPECT_EQ(files().size(), 2 * jars) << "no jar of the earlier book is left";
+  EXPECT_EQ(whole.records[1].Text1, book.JarFile(1)) << "records name the book where it stands";
+}
+
 TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {
   struct Case {
     int saveFlag;

@@ -29,7 +29,7 @@ inline Outcome Apply(const std::vector<FixRule>& rules, std::string_view text) {
   engine.Attach(&a, &b);
   Outcome o;
   o.changed = engine.RunRules(rules);
-  o.text = std::string(engine.Result->View());
+  o.text = std::string(engine.Output().View());
   return o;
 }
 

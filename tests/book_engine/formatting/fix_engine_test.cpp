@@ -39,24 +39,30 @@ TEST(FixEngine, NoChangeMeansNoSwap) {
   CTextBuffer a, b;
   CFixEngine e;
   e.Attach(&a, &b);
-  e.Source->Assign("a\r\n\r\nb");
-  e.Destination->Assign("stale text");
+  e.Input().Assign("a\r\n\r\nb");
+  b.Assign("stale text");
   for (const FixRule& r : {R(117), R(110), R(103), R(181, 0, 0, "q", "x"), R(190)}) {
     EXPECT_EQ(e.RunRules(&r, 1), 0) << r.ID;
-    EXPECT_EQ(e.Source, &a) << r.ID;
-    EXPECT_EQ(e.Result, &a) << r.ID;
+    EXPECT_EQ(&e.Input(), &a) << r.ID;
+    EXPECT_EQ(&e.Output(), &a) << r.ID;
     EXPECT_EQ(a.View(), "a\r\n\r\nb") << r.ID;
   }
   FixRule r = R(117);
   EXPECT_EQ(e.RunRules(&r, 0), 0);
   EXPECT_EQ(e.RunRules(&r, -3), 0);
   FixRule change = R(102);
-  e.Source->Assign("a b");
+  e.Input().Assign("a b");
   EXPECT_EQ(e.RunRules(&change, 1), 1);
-  EXPECT_EQ(e.Source, &b);
-  EXPECT_EQ(e.Result, &b);
+  EXPECT_EQ(&e.Input(), &b);
+  EXPECT_EQ(&e.Output(), &b);
   EXPECT_EQ(b.View(), "ab");
 }
+
+// The engine's cursor primitives, which only its operations use.
+struct EnginePrimitives : CFixEngine {
+  using CFixEngine::CopyChar;
+  using CFixEngine::EndOutput;
+};
 
 TEST(FixEngine, CopyCharAtTheEnd) {
   struct Case { std::string in; std::vector<int> steps; } cases[] = {
@@ -68,7 +74,7 @@ TEST(FixEngine, CopyCharAtTheEnd) {
   };
   for (const auto& c : cases) {
     CTextBuffer a, b;
-    CFixEngine e;
+    EnginePrimitives e;
     e.Attach(&a, &b);
     a.Assign(c.in);
     int s = 0, d = 0;

@@ -18,10 +18,10 @@ inline Outcome Apply(const std::vector<FixRule>& rules, const std::string& input
   CTextBuffer a, b;
   CFixEngine e;
   e.Attach(&a, &b);
-  e.Source->Assign(input);
+  e.Input().Assign(input);
   Outcome o;
   o.changed = e.RunRules(rules);
-  o.text.assign(e.Result->View());
+  o.text.assign(e.Output().View());
   return o;
 }
 

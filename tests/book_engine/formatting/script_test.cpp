@@ -41,9 +41,9 @@ class ScriptRules : public ::testing::Test {
     CFixEngine e;
     Engine() { e.Attach(&a, &b); }
     std::string Run(int id, std::string_view text) {
-      e.Source->Assign(text);
+      e.Input().Assign(text);
       EXPECT_EQ(e.RunRule(Rule(id)), 1);
-      return std::string(e.Result->View());
+      return std::string(e.Output().View());
     }
   };
 

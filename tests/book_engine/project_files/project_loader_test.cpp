@@ -173,6 +173,28 @@ TEST_F(ProjectLoaderTest, PackagesTakeExactlyIndexPpr) {
   EXPECT_EQ(s.BookTitle, "book");
   EXPECT_TRUE(chapters.empty());
   EXPECT_EQ(s.Rules.size(), 2u);
+
+  // So does an archive without any entry, as this writer and others make it (the end
+  // record alone, with or without an archive comment).
+  std::string emptyArchive;
+  {
+    plat::zip::ZipWriter zip;
+    ASSERT_TRUE(zip.CreateInMemory());
+    ASSERT_TRUE(zip.Close());
+    emptyArchive = zip.Memory();
+  }
+  const std::string endRecord = std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  std::string commented = endRecord;
+  commented[20] = 5;
+  commented += "hello";
+  for (const std::string& bytes : {emptyArchive, endRecord, commented}) {
+    WriteAll(pak, bytes);
+    CBookSettings e;
+    chapters.assign(3, ChapterItem{});
+    ASSERT_EQ(Load(pak, e, chapters), 1) << qt_test::ToHex(bytes);
+    EXPECT_EQ(e.BookTitle, "book");
+    EXPECT_TRUE(chapters.empty());
+  }
 }
 
 TEST_F(ProjectLoaderTest, DamagedPackagesChangeNothing) {

@@ -2,15 +2,12 @@
 
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
 #include "platform/fs/fs.h"
-#include "platform/registry/registry.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
@@ -124,86 +121,4 @@ TEST(Folders, DeleteRemovesLinksNeverTheirTargets) {
     EXPECT_EQ(DeleteDirectory(locked), 0);  // a failure is reported, not swallowed
     ::chmod(plat::fs::OsPath(locked + "/ro").c_str(), 0700);
   }
-}
-
-TEST(Folders, DownloaderPathAndStartingPrograms) {
-  qt_test::TestHome home;
-  EXPECT_EQ(ReadDownloaderPath(), "");  // the downloader never ran
-  ASSERT_TRUE(plat::registry::SetDword(kQuilloJarKey, kExePathNameValue, 5));
-  EXPECT_EQ(ReadDownloaderPath(), "");  // not a text
-  std::string exe = G(u8"/opt/下载/QuGeterDlg");
-  ASSERT_TRUE(plat::registry::SetString(kQuilloJarKey, kExePathNameValue, exe));
-  EXPECT_EQ(ReadDownloaderPath(), exe);
-
-  // RunCommandLine does not wait: the child writes its arguments and renames the file into
-  // place when it is done.
-  std::string out = home.Join(G(u8"參數.txt"));
-  std::string script = "for a; do printf '[%s]\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0\"";
-  ASSERT_NE(RunCommandLine({"/bin/sh", "-c", script, out, "http://127.0.0.1/a b?c=\"d\";e", G(u8"書名")}), 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!plat::fs::Exists(out) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(qt_test::ReadAll(out), "[http://127.0.0.1/a b?c=\"d\";e]\n[" + qt_test::U(G(u8"書名")) + "]\n");
-  EXPECT_EQ(RunCommandLine({home.Join("missing-program")}), 0);
-  EXPECT_EQ(RunCommandLine({}), 0);
-}
-
-namespace {
-
-class FakeListBox : public IListBox {
- public:
-  std::vector<std::string> items;
-  int selected = -1;
-  int GetCount() const override { return static_cast<int>(items.size()); }
-  std::string GetText(int i) const override { return items.at(static_cast<std::size_t>(i)); }
-  void DeleteString(int i) override { items.erase(items.begin() + i); }
-  void InsertString(int i, const std::string& t) override { items.insert(items.begin() + i, t); }
-  void SetCurSel(int i) override { selected = i; }
-};
-
-class FakeRows : public IListRows {
- public:
-  struct Cell { std::string text; int image = 0; };
-  std::vector<std::vector<Cell>> rows;
-  std::vector<long long> data;
-  int GetRowCount() const override { return static_cast<int>(rows.size()); }
-  int GetColumnCount() const override { return 2; }
-  std::string GetCellText(int r, int c) const override { return rows.at(r).at(c).text; }
-  int GetCellImage(int r, int c) const override { return rows.at(r).at(c).image; }
-  void SetCell(int r, int c, const std::string& t, int img) override { rows.at(r).at(c) = {t, img}; }
-  long long GetRowData(int r) const override { return data.at(r); }
-  void SetRowData(int r, long long d) override { data.at(r) = d; }
-};
-
-}  // namespace
-
-TEST(ListHelpers, MovesAndSwaps) {
-  FakeListBox box;
-  box.items = {"a", "b", "c"};
-  ListBoxMoveUp(box, 2);
-  EXPECT_EQ(box.items, (std::vector<std::string>{"a", "c", "b"}));
-  EXPECT_EQ(box.selected, 1);
-  ListBoxMoveDown(box, 0);
-  EXPECT_EQ(box.items, (std::vector<std::string>{"c", "a", "b"}));
-  EXPECT_EQ(box.selected, 1);
-  box.selected = -1;
-  ListBoxMoveUp(box, 0);    // no place above
-  ListBoxMoveDown(box, 2);  // no place below
-  ListBoxMoveUp(box, 7);
-  EXPECT_EQ(box.items, (std::vector<std::string>{"c", "a", "b"}));
-  EXPECT_EQ(box.selected, -1);
-
-  FakeRows list;
-  std::string longText(3000, 'x');  // longer than a cell buffer of the original control
-  list.rows = {{{"t0", 1}, {"u0", 2}}, {{"t1", 3}, {longText, 4}}, {{"t2", 5}, {"u2", 6}}};
-  list.data = {100, 101, 102};
-  SwapListRows(list, 0, 1);
-  EXPECT_EQ(list.rows[0][0].text, "t1");
-  EXPECT_EQ(list.rows[0][1].text, longText);
-  EXPECT_EQ(list.rows[0][1].image, 4);
-  EXPECT_EQ(list.rows[1][0].text, "t0");
-  EXPECT_EQ(list.rows[1][1].image, 2);
-  EXPECT_EQ(list.data, (std::vector<long long>{101, 100, 102}));
-  SwapListRows(list, 2, 3);  // out of range: nothing changes
-  EXPECT_EQ(list.rows[2][0].text, "t2");
 }

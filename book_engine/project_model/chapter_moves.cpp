@@ -1,0 +1,61 @@
+#include "book_engine/project_model/chapter_moves.h"
+
+#include <utility>
+
+namespace book {
+
+void ListBoxMoveUp(IListBox& list, int index) {
+  if (index < 1 || index >= list.GetCount()) return;
+  std::string text = list.GetText(index);
+  list.DeleteString(index);
+  list.InsertString(index - 1, text);
+  list.SetCurSel(index - 1);
+}
+
+void ListBoxMoveDown(IListBox& list, int index) {
+  if (index < 0 || index + 1 >= list.GetCount()) return;
+  std::string text = list.GetText(index);
+  list.DeleteString(index);
+  list.InsertString(index + 1, text);
+  list.SetCurSel(index + 1);
+}
+
+void SwapListRows(IListRows& list, int a, int b) {
+  int rows = list.GetRowCount();
+  if (a < 0 || b < 0 || a >= rows || b >= rows || a == b) return;
+  for (int col = 0; col < list.GetColumnCount(); ++col) {
+    std::string textA = list.GetCellText(a, col), textB = list.GetCellText(b, col);
+    int imageA = list.GetCellImage(a, col), imageB = list.GetCellImage(b, col);
+    list.SetCell(a, col, textB, imageB);
+    list.SetCell(b, col, textA, imageA);
+  }
+  long long dataA = list.GetRowData(a), dataB = list.GetRowData(b);
+  list.SetRowData(a, dataB);
+  list.SetRowData(b, dataA);
+}
+
+int MoveRowTarget(int row, int count, RowMove how) {
+  if (row < 0 || row >= count) return row;
+  switch (how) {
+    case RowMove::Up: return row > 0 ? row - 1 : row;
+    case RowMove::Down: return row + 1 < count ? row + 1 : row;
+    case RowMove::ToTop: return 0;
+    case RowMove::ToBottom: return count - 1;
+  }
+  return row;
+}
+
+int MoveRow(IListRows& list, int row, RowMove how) {
+  const int target = MoveRowTarget(row, list.GetRowCount(), how);
+  for (int at = row; at != target; at += target > at ? 1 : -1) SwapListRows(list, at, target > at ? at + 1 : at - 1);
+  return target;
+}
+
+int MoveChapter(ChapterList& chapters, int index, RowMove how) {
+  const int target = MoveRowTarget(index, static_cast<int>(chapters.size()), how);
+  for (int at = index; at != target; at += target > at ? 1 : -1)
+    std::swap(chapters[static_cast<std::size_t>(at)], chapters[static_cast<std::size_t>(target > at ? at + 1 : at - 1)]);
+  return target;
+}
+
+}  // namespace book

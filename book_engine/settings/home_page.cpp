@@ -1,0 +1,7 @@
+#include "book_engine/settings/home_page.h"
+
+namespace book {
+
+std::string g_HomePageUrl = kDefaultHomePageUrl;
+
+}  // namespace book

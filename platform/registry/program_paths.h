@@ -1,0 +1,17 @@
+// Where the programs find each other: the registry key and values under which each program
+// records its path when it starts.
+#pragma once
+
+#include <string>
+
+namespace plat::registry {
+
+// The key of the maker and the downloader, and the value with the downloader's path.
+inline constexpr const char* kQuilloJarKey = "HKLM\\Software\\QuilloJar";
+inline constexpr const char* kExePathNameValue = "ExePathName";
+
+// The downloader's program path (GBK) from the registry store, or empty when it never ran
+// or the value is not a text.
+std::string ReadDownloaderPath();
+
+}  // namespace plat::registry
