@@ -28,6 +28,8 @@ PACKAGES=(
   qt6-webengine-dev
   # the desktop entries and the project file type that `run` installs for the user
   xdg-utils shared-mime-info
+  # The browser add-on's test in a real browser (headless, driven over its debugging pipe).
+  chromium
 )
 
 install_packages() {
@@ -68,6 +70,15 @@ install_desktop() {  # bin dir
   fi
 }
 
+# The browser add-on for this user: its class registered in the registry store and the
+# native messaging host's manifest for Chromium, Chrome and Firefox (both idempotent).
+install_browser_addon() {  # build dir
+  local dir=$ROOT/$1
+  [ -f "$dir/browser_addon/libQuJarGet.so" ] || return 0
+  "$dir/tools/quillo-tool/quillo-tool" regsvr "$dir/browser_addon/libQuJarGet.so" >/dev/null
+  bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
+}
+
 jobs() { nproc 2>/dev/null || echo 2; }
 
 configure_build() {  # dir, extra cmake args...
@@ -89,6 +100,7 @@ case "$cmd" in
     install_packages  # fonts-noto-cjk among them, so that the Chinese texts show
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
     install_desktop "$ROOT/build/release"
+    install_browser_addon build/release
     [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2

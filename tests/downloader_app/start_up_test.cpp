@@ -6,6 +6,7 @@
 
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/text/folder_utils.h"
+#include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
 #include "downloader_app/link_list_dlg.h"
@@ -203,6 +204,8 @@ TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
 }
 
 TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
+  // The page download starts fetching: no name is looked up.
+  dl::SetResolverHook([](const std::string&) { return std::optional<std::uint32_t>(); });
   ui.ExpectDialog([](fw::CDialog& d) {
     EXPECT_EQ(dynamic_cast<CPageDownloadDlg&>(d).m_strUrl, "HTTP://Example/Book/1.HTM");
   });
@@ -212,6 +215,7 @@ TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
   app.InitInstance({"HTTP://Example/Book/1.HTM"});
   app.InitInstance({});
   app.InitInstance({"list.txt"});
+  dl::SetResolverHook(nullptr);
 }
 
 TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {
