@@ -270,8 +270,6 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {IDC_MOVE_DOWN, {0, 1, 0, 1, 1}},         {ID_MOVE_TO_TOP, {0, 1, 0, 1, 1}},
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
-  // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
@@ -291,7 +289,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       for (const Rule& r : rules) {
         SCOPED_TRACE(r.id);
         EXPECT_EQ(d.CommandRule(r.id), r.on[state]);
-        const bool enabled = r.on[state] && !pending.count(r.id);
+        const bool enabled = r.on[state];
         EXPECT_EQ(d.IsCommandEnabled(r.id), enabled);
         // Every menu and toolbar item of the command shows the same.
         int items = 0;
