@@ -1,12 +1,15 @@
 #include "platform/fs/atomic_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -31,15 +34,40 @@ std::string BaseOf(const std::string& osPath) {
   return slash == std::string::npos ? osPath : osPath.substr(slash + 1);
 }
 
-// A hidden name beside the target that nobody uses yet: ".NAME.tmpXXXXXX".
+// A hidden name beside the target that nobody uses yet: ".NAME.tmp.PID.XXXXXX". The writer's
+// process id in the name lets a later writer tell a leftover of a killed writer from a file
+// that a live one is still writing.
+std::string HiddenPrefix(const std::string& target) { return "." + BaseOf(target) + ".tmp."; }
+
 std::string HiddenName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   static thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ParentOf(target) + "/." + BaseOf(target) + ".tmp";
+  std::string name = ParentOf(target) + "/" + HiddenPrefix(target) + std::to_string(::getpid()) + ".";
   unsigned mix = rng() ^ (counter++ * 2654435761u);
   for (int i = 0; i < 6; ++i, mix = mix / 62 ^ rng()) name += kChars[mix % 62];
   return name;
+}
+
+// Removes the hidden files of the target that writers killed before they finished left
+// behind: those whose process no longer exists. A named temporary file is one such; so is
+// the moment between giving the new file its hidden name and renaming it into place.
+void SweepLeftovers(const std::string& target) {
+  const std::string dir = ParentOf(target), prefix = HiddenPrefix(target);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '.' || std::strlen(end) != 7) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its writer lives
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
 }
 
 // Makes the folder entry of the file durable too.
@@ -84,6 +112,8 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
     failed_ = true;
     return false;
   }
+
+  SweepLeftovers(target_);
 
   int fd = -1;
   if (temp == Temp::Auto) {

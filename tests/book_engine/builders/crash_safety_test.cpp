@@ -187,7 +187,10 @@ TEST_F(CrashSafety, KilledWritersLeaveTheOldOrTheNewFile) {
       if (name.rfind("jar/.book.building-", 0) == 0) continue;
       auto a = first.find(name), b = second.find(name);
       if (a == first.end() && b == second.end()) {
-        left.push_back(name);
+        // A kill in the moment between naming the new file and renaming it into place leaves
+        // it under its hidden name; the next writer of that file removes it (checked below).
+        if (name.find("/.") == std::string::npos && name[0] != '.') left.push_back(name);
+        else if (name.find(".tmp.") == std::string::npos) left.push_back(name);
         continue;
       }
       if (name.rfind("jar/", 0) == 0) continue;  // the JAR book is checked as a whole below
@@ -198,7 +201,8 @@ TEST_F(CrashSafety, KilledWritersLeaveTheOldOrTheNewFile) {
     EXPECT_TRUE(SameFiles(now, first, "jar/book/") || SameFiles(now, second, "jar/book/"))
         << "the JAR book is a mix (kill point " << point << ")";
   }
-  // The next build removes what killed builds left beside the book.
+  // The next build removes what killed builds left beside the book, and the next write of a
+  // file what killed writers left beside it.
   ASSERT_EQ(writers.Write(0), 31);
   EXPECT_TRUE(writers.Files() == first);
 }
