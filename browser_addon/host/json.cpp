@@ -7,8 +7,8 @@
 namespace qujarget::host {
 
 const Json* Json::Get(std::string_view key) const {
-  for (const auto& [k, v] : members)
-    if (k == key) return &v;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == key) return &values[i];
   return nullptr;
 }
 
@@ -75,7 +75,8 @@ class Parser {
       if (i_ >= t_.size() || t_[i_] != '"' || !String(key) || !Eat(':')) return false;
       Json member;
       if (!Value(member, depth + 1)) return false;
-      v.members.emplace_back(std::move(key), std::move(member));
+      v.names.push_back(std::move(key));
+      v.values.push_back(std::move(member));
     } while (Eat(','));
     return Eat('}');
   }

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace qujarget::host {
@@ -17,7 +16,9 @@ struct Json {
   double number = 0;
   std::string text;                                 // String, UTF-8
   std::vector<Json> items;                          // Array
-  std::vector<std::pair<std::string, Json>> members;  // Object, in order
+  // Object: names and values in order (two lists: a pair cannot hold the incomplete Json).
+  std::vector<std::string> names;
+  std::vector<Json> values;
 
   // The member's value (the first of duplicates), or null.
   const Json* Get(std::string_view key) const;
