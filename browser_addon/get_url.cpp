@@ -8,9 +8,10 @@
 #include <mutex>
 
 #include "book_engine/project_files/link_list.h"
-#include "book_engine/text/folder_utils.h"
 #include "platform/fs/fs.h"
 #include "platform/handoff/handoff.h"
+#include "platform/process/command_line.h"
+#include "platform/registry/program_paths.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -46,7 +47,7 @@ bool StartDownloader(const std::string& argument) {
     starter = g_starter;
   }
   const std::vector<std::string> argv{exe, argument};
-  const bool started = starter ? starter(argv) : book::RunCommandLine(argv) != 0;
+  const bool started = starter ? starter(argv) : plat::process::RunCommandLine(argv) != 0;
   if (!started) Diagnose("cannot start " + plat::text::GbkToUtf8(exe));
   return started;
 }
@@ -273,7 +274,7 @@ void SetStarter(Starter starter) {
   g_starter = std::move(starter);
 }
 
-std::string QueryDownloaderPath() { return book::ReadDownloaderPath(); }
+std::string QueryDownloaderPath() { return plat::registry::ReadDownloaderPath(); }
 
 std::string AddressToAnsi(std::u16string_view address) {
   std::string out;

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "downloader_app/dialog_controls.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
@@ -37,23 +36,20 @@ QString CBrowserDlg::WebViewProblem() {
 
 void CBrowserDlg::CreateControls() {
   SetWindowText(G(u8"重下载对话框"));
-  auto place = [this](int id, auto* w, int x, int y, int width, int height) {
-    return PlaceControl(*this, id, w, x, y, width, height);
-  };
-  place(0, new QLabel(fw::Qs(G(u8"目录地址:"))), 10, 13, 70, 20);
-  place(kAddress, new QLineEdit, 80, 11, 300, 24);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"目录地址:"))), 10, 13, 70, 20);
+  PlaceItem(kAddress, new QLineEdit, 80, 11, 300, 24);
   auto* go = new CSkinButton("Button1");
   go->setDefault(true);  // Enter in the address opens it
-  place(kGo, go, 390, 10, 90, 26);
+  PlaceItem(kGo, go, 390, 10, 90, 26);
   m_frame = new QFrame;
   m_frame->setFrameStyle(QFrame::NoFrame);
-  place(kViewFrame, m_frame, 10, 44, 470, 446);
+  PlaceItem(kViewFrame, m_frame, 10, 44, 470, 446);
   auto* ok = new CSkinButton("OK");
   ok->setAutoDefault(false);
-  place(fw::IDOK, ok, 300, 502, 84, 28);
+  PlaceItem(fw::IDOK, ok, 300, 502, 84, 28);
   auto* cancel = new CSkinButton("Cancel");
   cancel->setAutoDefault(false);
-  place(fw::IDCANCEL, cancel, 396, 502, 84, 28);
+  PlaceItem(fw::IDCANCEL, cancel, 396, 502, 84, 28);
   resize(490, 540);
 }
 

@@ -111,27 +111,18 @@ CChapterDownloadDlg::~CChapterDownloadDlg() {
 void CChapterDownloadDlg::CreateControls() {
   SetWindowText(G(u8"下载HTML页面"));
   const int ox = kClientMargins.left(), oy = kClientMargins.top();
-  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(ox + x, oy + y, width, height);
-    if (id) AddControl(id, w);
-    return w;
-  };
-  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
-    auto* b = new CSkinButton(G(text));
-    b->setAutoDefault(false);
-    place(id, b, x, y, width, 26);
-    return b;
+  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
+    return PlaceClientButton(id, G(text), x, y, width);
   };
 
-  place(0, new QLabel(fw::Qs(G(u8"保存文件名:"))), 10, 12, 76, 20);
+  PlaceClientItem(0, new QLabel(fw::Qs(G(u8"保存文件名:"))), 10, 12, 76, 20);
   auto* edit = new QLineEdit;
   edit->setReadOnly(true);  // it only shows the chosen file
-  place(kSaveName, edit, 88, 11, 462, 22);
+  PlaceClientItem(kSaveName, edit, 88, 11, 462, 22);
   button(kBrowse, u8"..", 556, 9, 34);
 
   m_list = new CXListCtrl;
-  place(kList, m_list, 10, 42, 580, 262);
+  PlaceClientItem(kList, m_list, 10, 42, 580, 262);
   const int inner = m_list->width() - 2;
   const int w = inner * 25 / 64;
   m_list->SetColumns({G(u8"链接内容"), G(u8"链接地址"), G(u8"状态")}, {w, w, inner - 2 * w - 4});
@@ -139,14 +130,14 @@ void CChapterDownloadDlg::CreateControls() {
   m_list->OnCellCheckClicked = [this](int, int) { UpdateSelectionCount(); };
   m_list->OnHeaderCheckClicked = [this](int) { UpdateSelectionCount(); };
 
-  place(kStatus, new QLabel, 10, 310, 580, 20);
+  PlaceClientItem(kStatus, new QLabel, 10, 310, 580, 20);
   m_progress = new CGradientProgressCtrl;
   m_progress->StartColor = m_progress->EndColor = Bgr(0xC87800);
   m_progress->FaceColor = Bgr(0xFFFFFF);
   m_progress->LabelColor = Bgr(0x64EA64);
   m_progress->BorderColor = Bgr(0);
   m_progress->LabelMode = 1;
-  place(kProgress, m_progress, 10, 334, 580, 20);
+  PlaceClientItem(kProgress, m_progress, 10, 334, 580, 20);
 
   const int by = 366;
   button(kBack, u8"上一步", 10, by, 80);

@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "downloader_app/dialog_controls.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "maker_app/ui/hyper_link.h"
 #include "maker_app/ui/skin_button.h"
 
 using fw::G;
@@ -38,27 +38,24 @@ CLinkFilterDlg::~CLinkFilterDlg() = default;
 
 void CLinkFilterDlg::CreateControls() {
   SetWindowText(G(u8"选择连接"));
-  auto place = [this](int id, auto* w, int x, int y, int width, int height) {
-    return PlaceControl(*this, id, w, x, y, width, height);
-  };
-  place(0, new QLabel(fw::Qs(G(u8"站点:"))), 10, 10, 120, 20);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"站点:"))), 10, 10, 120, 20);
   m_allSites = new AllBox(fw::Qs(G(u8"全部")));
-  place(kAllSites, m_allSites, 10, 32, 200, 20);
+  PlaceItem(kAllSites, m_allSites, 10, 32, 200, 20);
   m_siteList = new QListWidget;
-  place(kSites, m_siteList, 10, 54, 220, 220);
-  place(0, new QLabel(fw::Qs(G(u8"文件扩展名:"))), 244, 10, 120, 20);
+  PlaceItem(kSites, m_siteList, 10, 54, 220, 220);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"文件扩展名:"))), 244, 10, 120, 20);
   m_allExtensions = new AllBox(fw::Qs(G(u8"全部")));
-  place(kAllExtensions, m_allExtensions, 244, 32, 200, 20);
+  PlaceItem(kAllExtensions, m_allExtensions, 244, 32, 200, 20);
   m_extensionList = new QListWidget;
-  place(kExtensions, m_extensionList, 244, 54, 220, 220);
+  PlaceItem(kExtensions, m_extensionList, 244, 54, 220, 220);
 
-  place(kHomeLink, NewHomeLink(), 10, 290, 96, 20);
+  PlaceItem(kHomeLink, NewHomeLink(), 10, 290, 96, 20);
   auto* ok = new CSkinButton(G(u8"确定(&O)"));
   ok->setDefault(true);
-  place(fw::IDOK, ok, 298, 286, 80, 26);
+  PlaceItem(fw::IDOK, ok, 298, 286, 80, 26);
   auto* cancel = new CSkinButton("Cancel");
   cancel->setAutoDefault(false);
-  place(fw::IDCANCEL, cancel, 384, 286, 80, 26);
+  PlaceItem(fw::IDCANCEL, cancel, 384, 286, 80, 26);
   resize(474, 322);
 
   // Every change of a tick, by the user or by an "all" box, sets the "all" box again.

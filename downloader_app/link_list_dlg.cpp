@@ -8,11 +8,11 @@
 #include <algorithm>
 
 #include "book_engine/text/url.h"
-#include "downloader_app/dialog_controls.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "maker_app/ui/hyper_link.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/text/gbk.h"
 
@@ -121,27 +121,21 @@ std::string CLinkListDlg::GetCheckedLinks(std::vector<std::string>& urls, std::v
 void CLinkListDlg::CreateControls() {
   SetWindowText(G(u8"下载HTML页面"));
   const int ox = kClientMargins.left(), oy = kClientMargins.top();
-  auto place = [&](int id, auto* w, int x, int y, int width, int height) {
-    return PlaceControl(*this, id, w, ox + x, oy + y, width, height);
-  };
-  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
-    auto* b = new CSkinButton(G(text));
-    b->setAutoDefault(false);
-    place(id, b, x, y, width, 26);
-    return b;
+  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
+    return PlaceClientButton(id, G(text), x, y, width);
   };
 
-  place(0, new QLabel(fw::Qs(G(u8"当前URL:"))), 10, 10, 64, 20);
+  PlaceClientItem(0, new QLabel(fw::Qs(G(u8"当前URL:"))), 10, 10, 64, 20);
   auto* location = new QLineEdit;
   location->setReadOnly(true);
-  place(kLocationUrl, location, 76, 9, 426, 22);
-  place(kHomeLink, NewHomeLink(), 514, 10, 96, 20);
-  place(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
-  place(kBookName, new QLineEdit, 76, 39, 426, 22);
+  PlaceClientItem(kLocationUrl, location, 76, 9, 426, 22);
+  PlaceClientItem(kHomeLink, NewHomeLink(), 514, 10, 96, 20);
+  PlaceClientItem(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
+  PlaceClientItem(kBookName, new QLineEdit, 76, 39, 426, 22);
 
   auto* note = new QLabel(fw::Qs(G(u8"注意:只有标志的URL才会添加到任务列表中;另外使用鼠标右键可弹出菜单进行更好的控制")));
   note->setWordWrap(true);
-  place(0, note, 10, 68, 600, 36);
+  PlaceClientItem(0, note, 10, 68, 600, 36);
 
   m_list = new QTreeWidget;
   m_list->setRootIsDecorated(false);
@@ -154,7 +148,7 @@ void CLinkListDlg::CreateControls() {
   m_list->header()->setStretchLastSection(false);
   m_list->setColumnWidth(0, 250);
   m_list->setColumnWidth(1, 250);
-  place(kList, m_list, 10, 106, 600, 286);
+  PlaceClientItem(kList, m_list, 10, 106, 600, 286);
   m_list->setContextMenuPolicy(Qt::NoContextMenu);  // the list has no context menu
 
   const int by = 404;

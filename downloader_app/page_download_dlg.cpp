@@ -7,15 +7,15 @@
 #include <ctime>
 
 #include "book_engine/project_files/link_list.h"
-#include "book_engine/text/folder_utils.h"
 #include "book_engine/text/page_links.h"
 #include "download_engine/download_engine.h"
-#include "downloader_app/dialog_controls.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/handoff/handoff.h"
+#include "platform/process/command_line.h"
+#include "platform/registry/program_paths.h"
 #include "platform/text/gbk.h"
 
 using fw::G;
@@ -70,15 +70,15 @@ CPageDownloadDlg::~CPageDownloadDlg() { StopWorker(); }
 // Dialog units of the template (224 x 67) at 1.5 x 1.625 pixels each.
 void CPageDownloadDlg::CreateControls() {
   SetWindowText(G(u8"正在下载Http页,请稍候"));
-  auto* message = PlaceControl(*this, kMessage, new QLabel, 10, 11, 315, 44);
+  auto* message = PlaceItem(kMessage, new QLabel, 10, 11, 315, 44);
   message->setFrameStyle(QFrame::Box | QFrame::Plain);
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   message->setTextInteractionFlags(Qt::NoTextInteraction);
-  PlaceControl(*this, kStatus, new QLabel, 10, 61, 315, 18);
-  auto* close = PlaceControl(*this, kClose, new CSkinButton(G(u8"确认(&C)")), 111, 70, 92, 28);
+  PlaceItem(kStatus, new QLabel, 10, 61, 315, 18);
+  auto* close = PlaceItem(kClose, new CSkinButton(G(u8"确认(&C)")), 111, 70, 92, 28);
   close->setAutoDefault(false);
-  m_progress = PlaceControl(*this, kProgress, new CGradientProgressCtrl, 10, 81, 315, 16);
+  m_progress = PlaceItem(kProgress, new CGradientProgressCtrl, 10, 81, 315, 16);
   setFixedSize(336, 109);
 }
 
@@ -207,7 +207,7 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = Format(G(u8" 该网页中没有链接,没有可下载的章节,请退出程序\n%s"), m_strUrl);
     return false;
   }
-  const std::string exe = book::ReadDownloaderPath();
+  const std::string exe = plat::registry::ReadDownloaderPath();
   if (exe.empty()) {
     *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
     return false;
@@ -222,7 +222,7 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = Format(G(u8" 无法写入链接列表文件,请退出程序\n%s"), plat::text::Utf8ToGbk(err));
     return false;
   }
-  if (!book::RunCommandLine({exe, path})) {
+  if (!plat::process::RunCommandLine({exe, path})) {
     plat::handoff::Remove(path);
     *message = Format(G(u8" 无法启动下载程序,请退出程序\n%s"), exe);
     return false;

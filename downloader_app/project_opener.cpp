@@ -1,8 +1,8 @@
 #include "downloader_app/project_opener.h"
 
-#include "book_engine/text/folder_utils.h"
 #include "framework/desktop.h"
 #include "platform/process/process.h"
+#include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 
 namespace {
@@ -19,7 +19,7 @@ bool ProjectTypeHasHandler() {
 
 bool OpenProjectWithDesktop(const std::string& path) {
   if (ProjectTypeHasHandler() && fw::Desktop().OpenFile(path)) return true;
-  const auto maker = plat::registry::QueryValue(book::kQuilloJarKey, kMakerPathValue);
+  const auto maker = plat::registry::QueryValue(plat::registry::kQuilloJarKey, kMakerPathValue);
   if (!maker || maker->type != plat::registry::ValueType::Sz || maker->text.empty()) return false;
   return fw::Desktop().StartProgram(maker->text, {path});
 }

@@ -6,7 +6,6 @@
 #include <QPalette>
 
 #include "book_engine/project_files/index_file.h"
-#include "book_engine/text/folder_utils.h"
 #include "book_engine/text/text_utils.h"
 #include "book_engine/text/url.h"
 #include "downloader_app/browser_dlg.h"
@@ -18,6 +17,7 @@
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "platform/handoff/handoff.h"
+#include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
@@ -76,7 +76,7 @@ void CQuilloGetApp::RegisterDownloaderPath() {
   const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return;
   // A store that cannot be written leaves the value unwritten; start-up goes on.
-  plat::registry::SetString(book::kQuilloJarKey, book::kExePathNameValue,
+  plat::registry::SetString(plat::registry::kQuilloJarKey, plat::registry::kExePathNameValue,
                             plat::text::Utf8ToGbk(std::string_view(buf, static_cast<std::size_t>(n))));
 }
 

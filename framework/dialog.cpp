@@ -175,11 +175,10 @@ void CDialog::AddControl(int id, QWidget* control) {
   Wire(id, control);
 }
 
-QWidget* CDialog::PlaceItem(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent) {
+void CDialog::PlaceWidget(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent) {
   control->setParent(parent ? parent : this);
   control->setGeometry(x, y, width, height);
   if (id) AddControl(id, control);
-  return control;
 }
 
 QWidget* CDialog::GetDlgItem(int id) const {

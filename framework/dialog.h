@@ -48,7 +48,11 @@ class CDialog : public QDialog {
   void AddControl(int id, QWidget* control);
   // Puts control at (x, y) of the dialog (or of parent) with the given size and registers it
   // under id (0: not registered); returns it.
-  QWidget* PlaceItem(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent = nullptr);
+  template <class W>
+  W* PlaceItem(int id, W* control, int x, int y, int width, int height, QWidget* parent = nullptr) {
+    PlaceWidget(id, control, x, y, width, height, parent);
+    return control;
+  }
   QWidget* GetDlgItem(int id) const;
   template <class W>
   W* Item(int id) const { return dynamic_cast<W*>(GetDlgItem(id)); }
@@ -116,6 +120,8 @@ class CDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void PlaceWidget(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent);
+
   struct BoundCommand {
     int id;
     std::function<void()> handler;

@@ -1,6 +1,5 @@
 #include "maker_app/about_dlg.h"
 
-#include "book_engine/text/folder_utils.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/ui/credits_static.h"
@@ -80,7 +79,7 @@ bool CAboutDlg::OnInitDialog() {
   m_credits->SetSpeed(1, 0);
   m_credits->SetColor(0, QColor(0, 0, 0xFF));  // 0xFF0000 as a COLORREF: blue
   m_credits->StartScrolling();
-  m_link->SetLink(G(u8"Quillo 电子书主页"), book::g_HomePageUrl);
+  m_link->SetHomeLink(G(u8"Quillo 电子书主页"));
   m_link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return true;
 }

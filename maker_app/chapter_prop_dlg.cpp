@@ -64,23 +64,17 @@ CChapterPropDlg::CChapterPropDlg(CChapterListCtrl* list, book::ChapterList* chap
 void CChapterPropDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"属性查看/更新")));
   setFixedSize(358, 382);
-  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
-  };
-  place(0, new QLabel(fw::Qs(G(u8"标题:"))), 10, 8, 80, 18);
-  place(IDC_PROP_TITLE, new QLineEdit, 10, 26, 250, 24);
-  place(0, new QLabel(fw::Qs(G(u8"原始下载路径:"))), 10, 54, 120, 18);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"标题:"))), 10, 8, 80, 18);
+  PlaceItem(IDC_PROP_TITLE, new QLineEdit, 10, 26, 250, 24);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"原始下载路径:"))), 10, 54, 120, 18);
   auto* orig = new QLineEdit;
   orig->setReadOnly(true);
-  place(IDC_PROP_ORIG_PATH, orig, 10, 72, 250, 24);
-  place(IDC_PROP_POSITION, new QLabel(fw::Qs(G(u8"当前第%2d项"))), 270, 8, 80, 18);
+  PlaceItem(IDC_PROP_ORIG_PATH, orig, 10, 72, 250, 24);
+  PlaceItem(IDC_PROP_POSITION, new QLabel(fw::Qs(G(u8"当前第%2d项"))), 270, 8, 80, 18);
 
-  place(0, new QGroupBox(fw::Qs(G(u8"属性"))), 10, 100, 250, 64);
-  place(IDC_PROP_EDIT_LOCK, new QCheckBox(fw::Qs(G(u8"编辑锁定(如锁定,则整理无效)"))), 20, 116, 236, 20);
-  place(IDC_PROP_DOWNLOAD_LOCK, new QCheckBox(fw::Qs(G(u8"下载锁定(如锁定,则不检查下载更新)"))), 20, 138, 236, 20);
+  PlaceItem(0, new QGroupBox(fw::Qs(G(u8"属性"))), 10, 100, 250, 64);
+  PlaceItem(IDC_PROP_EDIT_LOCK, new QCheckBox(fw::Qs(G(u8"编辑锁定(如锁定,则整理无效)"))), 20, 116, 236, 20);
+  PlaceItem(IDC_PROP_DOWNLOAD_LOCK, new QCheckBox(fw::Qs(G(u8"下载锁定(如锁定,则不检查下载更新)"))), 20, 138, 236, 20);
 
   properties_ = new QTableWidget(0, 2);
   properties_->setHorizontalHeaderLabels({fw::Qs(G(u8"项  目")), fw::Qs(G(u8"内  容"))});
@@ -92,7 +86,7 @@ void CChapterPropDlg::CreateControls() {
   properties_->setSelectionBehavior(QAbstractItemView::SelectRows);
   properties_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   properties_->setShowGrid(true);
-  place(IDC_PROP_LIST, properties_, 10, 170, 338, 202);
+  PlaceItem(IDC_PROP_LIST, properties_, 10, 170, 338, 202);
 
   const struct {
     int id;
@@ -110,7 +104,7 @@ void CChapterPropDlg::CreateControls() {
     button->setDefault(b.id == fw::IDOK);
     button->setIcon(QIcon(Bitmap(b.bitmap)));
     button->setIconSize(QSize(16, 16));
-    place(b.id, button, 272, b.y, 76, 24);
+    PlaceItem(b.id, button, 272, b.y, 76, 24);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "book_engine/text/folder_utils.h"
 #include "book_engine/text/text_utils.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
@@ -55,39 +54,33 @@ CNewProjectDlg::CNewProjectDlg(QWidget* parent) : fw::CDialog(parent) {
 void CNewProjectDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"新建JAR书工程")));
   setFixedSize(400, 272);
-  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
-  };
   auto label = [&](const char8_t* text, int x, int y, int width) {
-    place(0, new QLabel(fw::Qs(G(text))), x, y, width, 22);
+    PlaceItem(0, new QLabel(fw::Qs(G(text))), x, y, width, 22);
   };
 
   auto* link = new CHyperLink;
-  link->SetLink(G(u8"新建JAR书工程 - Quilloruzoz"), book::g_HomePageUrl);
+  link->SetHomeLink(G(u8"新建JAR书工程 - Quilloruzoz"));
   link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   link->setAlignment(Qt::AlignCenter);
-  place(IDC_NEW_HOME_LINK, link, 0, 0, 400, 28);
+  PlaceItem(IDC_NEW_HOME_LINK, link, 0, 0, 400, 28);
 
   label(u8"工程目录:", 12, 42, 110);
-  place(IDC_NEW_DIRECTORY, new QLineEdit, 124, 42, 228, 24);
+  PlaceItem(IDC_NEW_DIRECTORY, new QLineEdit, 124, 42, 228, 24);
   auto* browse = new CSkinButton("..");
   browse->setAutoDefault(false);
-  place(IDC_NEW_BROWSE, browse, 356, 42, 32, 24);
+  PlaceItem(IDC_NEW_BROWSE, browse, 356, 42, 32, 24);
   label(u8"电子书文件名:", 12, 74, 110);
-  place(IDC_NEW_FILE_NAME, new QLineEdit, 124, 74, 264, 24);
+  PlaceItem(IDC_NEW_FILE_NAME, new QLineEdit, 124, 74, 264, 24);
   label(u8"电子书标题(书)名:", 12, 106, 110);
-  place(IDC_NEW_TITLE, new QLineEdit, 124, 106, 264, 24);
+  PlaceItem(IDC_NEW_TITLE, new QLineEdit, 124, 106, 264, 24);
   label(u8"JAR书名:", 12, 138, 110);
-  place(IDC_NEW_JAR_NAME, new QLineEdit, 124, 138, 120, 24);
-  place(IDC_NEW_SAME_NAME, new QCheckBox(fw::Qs(G(u8"JAR电子书是否同名"))), 254, 138, 134, 24);
+  PlaceItem(IDC_NEW_JAR_NAME, new QLineEdit, 124, 138, 120, 24);
+  PlaceItem(IDC_NEW_SAME_NAME, new QCheckBox(fw::Qs(G(u8"JAR电子书是否同名"))), 254, 138, 134, 24);
 
-  place(0, new QGroupBox(fw::Qs(G(u8"新建工程文件方式"))), 12, 168, 376, 60);
-  place(IDC_NEW_AS_INDEX, new QRadioButton(fw::Qs(G(u8"以索引文件的工程文件(不压缩成工程包)<*.proj>"))), 22, 184,
+  PlaceItem(0, new QGroupBox(fw::Qs(G(u8"新建工程文件方式"))), 12, 168, 376, 60);
+  PlaceItem(IDC_NEW_AS_INDEX, new QRadioButton(fw::Qs(G(u8"以索引文件的工程文件(不压缩成工程包)<*.proj>"))), 22, 184,
         360, 20);
-  place(IDC_NEW_AS_PACKAGE, new QRadioButton(fw::Qs(G(u8"直接压缩成工程文件包<*.qujar>"))), 22, 204, 360, 20);
+  PlaceItem(IDC_NEW_AS_PACKAGE, new QRadioButton(fw::Qs(G(u8"直接压缩成工程文件包<*.qujar>"))), 22, 204, 360, 20);
 
   const struct {
     int id;
@@ -98,7 +91,7 @@ void CNewProjectDlg::CreateControls() {
     auto* button = new CSkinButton(G(b.text));
     button->setAutoDefault(false);
     button->setDefault(b.id == fw::IDOK);
-    place(b.id, button, b.x, 236, 84, 28);
+    PlaceItem(b.id, button, b.x, 236, 84, 28);
   }
 }
 

@@ -4,10 +4,10 @@
 #include <QPalette>
 
 #include "book_engine/builders/jar/jar_builder.h"
-#include "book_engine/text/folder_utils.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 #include "resources/bin_resources.h"
 
@@ -31,7 +31,7 @@ std::string ProjectPathFromArgs(const std::vector<std::string>& args) {
 void CQuilloJarApp::RegisterExePath() {
   const std::string exe = fw::Gbk(QCoreApplication::applicationFilePath());
   // A store that cannot be written leaves the value unwritten; start-up goes on.
-  plat::registry::SetString(kQuilloJarKey, kExeCreateBookNameValue, exe);
+  plat::registry::SetString(plat::registry::kQuilloJarKey, kExeCreateBookNameValue, exe);
 }
 
 bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {

@@ -16,7 +16,6 @@
 #include <cstdio>
 
 #include "book_engine/settings/settings_store.h"
-#include "book_engine/text/folder_utils.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
@@ -185,10 +184,8 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  m_linkHome = new CHyperLink;
+  m_linkHome = NewHomeLink();
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
-  m_linkHome->SetLink("Quilloruzoz", g_HomePageUrl);
-  m_linkHome->SetBkColor(Bgr(0xE6E6E6));
 
   group_ = new QGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
   group_->setStyleSheet(QStringLiteral(

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
-#include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
 #include "framework/desktop.h"

@@ -66,23 +66,15 @@ CTextViewDlg::CTextViewDlg(QWidget* parent) : CSkinDialog(parent) {
 void CTextViewDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"查开文本")));
   const int x0 = kClientMargins.left(), y0 = kClientMargins.top();
-  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x0 + x, y0 + y, width, height);
-    AddControl(id, w);
-  };
   m_edit = new CColorEdit;
   m_edit->setReadOnly(true);
   m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  place(IDC_TEXT, m_edit, 8, 8, 436, 392);
-  place(IDC_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
-  place(IDC_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
-  place(IDC_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
-  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
-    auto* b = new CSkinButton(G(text));
-    b->setAutoDefault(false);
-    place(id, b, x, y, width, 26);
-    return b;
+  PlaceClientItem(IDC_TEXT, m_edit, 8, 8, 436, 392);
+  PlaceClientItem(IDC_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
+  PlaceClientItem(IDC_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
+  PlaceClientItem(IDC_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
+  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
+    return PlaceClientButton(id, G(text), x, y, width);
   };
   button(IDC_PREV_CHAPTER, u8"<-", 290, 406, 44);
   button(IDC_NEXT_CHAPTER, u8"->", 340, 406, 44);

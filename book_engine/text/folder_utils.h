@@ -1,15 +1,10 @@
 // Folder functions. Paths are GBK texts in the system's own form ('\\' or '/').
-// The row moves, the home-page address, the downloader's registry path and starting
-// programs have rooms of their own; this header still brings their names to its callers.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/chapter_moves.h"  // the row moves, for this header's callers
-#include "book_engine/settings/home_page.h"  // the home-page address, for this header's callers
-#include "platform/process/command_line.h"
-#include "platform/registry/program_paths.h"
+#include "book_engine/settings/home_page.h"  // g_HomePageUrl for the project settings dialog
 
 namespace book {
 
@@ -27,12 +22,5 @@ int IsDirectory(const std::string& path);
 // The process's current folder and the running program's folder (ending in '/').
 std::string GetCurrentDir();
 std::string GetModuleDir();
-
-// The downloader's path in the registry and starting programs live beside their platform
-// layers; these names stay for the callers that include this header.
-using plat::registry::kExePathNameValue;
-using plat::registry::kQuilloJarKey;
-using plat::registry::ReadDownloaderPath;
-using plat::process::RunCommandLine;
 
 }  // namespace book

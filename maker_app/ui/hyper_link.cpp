@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include "book_engine/settings/home_page.h"
 #include "framework/desktop.h"
 #include "framework/text.h"
 
@@ -19,6 +20,8 @@ void CHyperLink::SetLink(std::string_view textGbk, std::string_view urlGbk) {
   setToolTip(fw::Qs(urlGbk));
 }
 
+void CHyperLink::SetHomeLink(std::string_view textGbk) { SetLink(textGbk, book::g_HomePageUrl); }
+
 void CHyperLink::SetBkColor(const QColor& colour) {
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -27,3 +30,10 @@ void CHyperLink::SetBkColor(const QColor& colour) {
 }
 
 bool CHyperLink::Follow() { return !m_url.empty() && fw::Desktop().OpenUrl(m_url); }
+
+CHyperLink* NewHomeLink() {
+  auto* link = new CHyperLink;
+  link->SetHomeLink("Quilloruzoz");
+  link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
+  return link;
+}

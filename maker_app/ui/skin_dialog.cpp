@@ -14,6 +14,7 @@
 #include "framework/text.h"
 #include "framework/command_bar_theme.h"
 #include "maker_app/ui/skin_bar_theme.h"
+#include "maker_app/ui/skin_button.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ CSkinDialog::CSkinDialog(QWidget* parent) : fw::CDialog(parent) {
 }
 
 CSkinDialog::~CSkinDialog() = default;
+
+CSkinButton* CSkinDialog::PlaceClientButton(int id, std::string_view textGbk, int x, int y, int width, int height) {
+  auto* button = new CSkinButton(textGbk);
+  button->setAutoDefault(false);
+  return PlaceClientItem(id, button, x, y, width, height);
+}
 
 void CSkinDialog::SetFrameStyle(int style) {
   style_ = style;

@@ -8,10 +8,13 @@
 #include <QPixmap>
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/command.h"
 #include "framework/dialog.h"
+
+class CSkinButton;
 
 class CSkinDialog : public fw::CDialog {
  public:
@@ -39,6 +42,14 @@ class CSkinDialog : public fw::CDialog {
   void AppendSystemMenu(int id, std::string labelGbk);
 
  protected:
+  // PlaceItem with (x, y) taken from the client area's top left corner.
+  template <class W>
+  W* PlaceClientItem(int id, W* control, int x, int y, int width, int height) {
+    return PlaceItem(id, control, kClientMargins.left() + x, kClientMargins.top() + y, width, height);
+  }
+  // A push button that Enter does not press (no auto default), placed as PlaceClientItem.
+  CSkinButton* PlaceClientButton(int id, std::string_view textGbk, int x, int y, int width, int height = 26);
+
   bool OnInitDialog() override;
   // System commands (fw::SC_*) and appended system-menu items.
   virtual void OnSysCommand(int id);

@@ -10,11 +10,11 @@
 #include <QPushButton>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/text/folder_utils.h"
 #include "downloader_app/chapter_download_dlg.h"
 #include "downloader_app/x_list_ctrl.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 #include "tests/downloader_app/chapter_site.h"
 #include "tests/framework/support/ui_test.h"
@@ -146,7 +146,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     }
 
     // Opening: no desktop association here, so the e-book maker from the registry.
-    plat::registry::SetString(book::kQuilloJarKey, "ExeCreateBookName", "/opt/quillo/QuilloJar");
+    plat::registry::SetString(plat::registry::kQuilloJarKey, "ExeCreateBookName", "/opt/quillo/QuilloJar");
     ui_test::Click(d.GetDlgItem(kOpenProject));
     ASSERT_FALSE(ui.DesktopCalls().empty());
     EXPECT_EQ(ui.DesktopCalls().back(), "start /opt/quillo/QuilloJar " + home.Join("Sw_ord.proj"));

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "book_engine/project_files/index_file.h"
-#include "book_engine/text/folder_utils.h"
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
@@ -16,6 +15,7 @@
 #include "framework/ids.h"
 #include "platform/fs/fs.h"
 #include "platform/handoff/handoff.h"
+#include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
@@ -230,7 +230,7 @@ TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
-  const auto exe = plat::registry::QueryValue(book::kQuilloJarKey, book::kExePathNameValue);
+  const auto exe = plat::registry::QueryValue(plat::registry::kQuilloJarKey, plat::registry::kExePathNameValue);
   ASSERT_TRUE(exe.has_value());
   EXPECT_EQ(exe->text, std::string(self, static_cast<std::size_t>(n)));
 }

@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/about_dlg.h"

@@ -19,8 +19,8 @@
 #include <set>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
-#include "book_engine/text/folder_utils.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"

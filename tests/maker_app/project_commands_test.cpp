@@ -9,7 +9,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"

@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QTest>
 
-#include "book_engine/text/folder_utils.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "platform/registry/program_paths.h"
 #include "resources/maker/maker_resources.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_app.h"
@@ -70,7 +70,7 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   EXPECT_TRUE(plat::fs::IsFile(dir + "/korrin.ini"));
   EXPECT_FALSE(plat::fs::Exists(plat::fs::ModuleDir() + "QuConfig.ini")) << "nothing beside the program";
 
-  const auto exe = plat::registry::QueryValue(kQuilloJarKey, kExeCreateBookNameValue);
+  const auto exe = plat::registry::QueryValue(plat::registry::kQuilloJarKey, kExeCreateBookNameValue);
   ASSERT_TRUE(exe.has_value());
   EXPECT_EQ(exe->text, fw::Gbk(QCoreApplication::applicationFilePath()));
   EXPECT_TRUE(plat::fs::IsFile(dir + "/registry.ini"));
