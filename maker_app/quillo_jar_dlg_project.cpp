@@ -261,11 +261,7 @@ ChapterList CQuilloJarDlg::RecordsOfRows(const std::string& projectPath, std::ti
     item.FileName = m_list->GetItemText(row, 4);
     item.OrigPath = item.FileName;
     item.Index = row + 1;
-    const std::string file = at.GetFullPath(item.FileName);
-    const auto size = plat::fs::IsRegularFile(file) ? plat::fs::FileSize(file) : std::nullopt;
-    FormatTimeStamp(plat::fs::ModTime(file).value_or(projectTime), item.UpdateTime);
-    FormatTimeStamp(projectTime, item.DownloadTime);
-    item.FileSize = size && *size <= 0x7FFFFFFF ? static_cast<std::int32_t>(*size) : 0;
+    StampChapterFile(item, at.GetFullPath(item.FileName), projectTime);
     out.push_back(std::move(item));
   }
   return out;

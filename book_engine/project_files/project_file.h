@@ -66,5 +66,9 @@ FixRule ParseFixRule(const std::string& text);
 // Formats t as local time "%Y%m%d:%H%M%S" into the 16-byte time field of a ChapterItem
 // (15 characters and a NUL) and returns the text.
 std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]);
+// Fills a chapter's times and size from its file (full path): the update time is the
+// file's time (projectTime when it is not there), the download time projectTime, the size
+// the file's (0 when it is not a regular file or has 2 GiB or more).
+void StampChapterFile(ChapterItem& item, const std::string& file, std::time_t projectTime);
 
 }  // namespace book

@@ -31,13 +31,7 @@ std::string HostOrUrl(const std::string& url) {
 
 // Fills the times and size of a chapter from its file and the project file's time.
 void StampChapter(ChapterItem& item, const CBookSettings& settings, std::time_t projectTime) {
-  std::string file = settings.GetFullPath(item.FileName);
-  auto mtime = plat::fs::ModTime(file);
-  auto size = plat::fs::IsFile(file) ? plat::fs::FileSize(file) : std::nullopt;
-  // A chapter file that is not there gets the project file's time and size 0.
-  FormatTimeStamp(mtime ? *mtime : projectTime, item.UpdateTime);
-  FormatTimeStamp(projectTime, item.DownloadTime);
-  item.FileSize = size && *size <= 0x7FFFFFFF ? static_cast<std::int32_t>(*size) : 0;
+  StampChapterFile(item, settings.GetFullPath(item.FileName), projectTime);
 }
 
 // The lines of a section, split at LF. A line holding only white space (the CR of a blank
