@@ -138,7 +138,7 @@ TEST_F(SchedulerTest, StopWithSlowPeersEndsOnceWithEveryActiveTaskCancelled) {
   EXPECT_EQ(s.BusySlots(), 0);
   for (int i = 0; i < 7; ++i) {
     EXPECT_EQ(s.Tasks()[i].State, i < 5 ? kTaskCancelled : kTaskWaiting) << i;
-    if (i < 5) EXPECT_EQ(run.rows.Last(i), G(u8"下载失败，用户中止"));
+    if (i < 5) { EXPECT_EQ(run.rows.Last(i), G(u8"下载失败，用户中止")); }
   }
   EXPECT_FALSE(s.Stop());  // no run: the dialog may close
 }

@@ -221,7 +221,7 @@ TEST_F(ChmBookTest, FailedCompileWarnsAndKeepsTheBuildFolder) {
     EXPECT_EQ(warn.Text1, ChmPath());
     EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
     EXPECT_TRUE(plat::fs::IsDir(Folder())) << "the build folder is kept after a failed compile";
-    if (c.oldBook) EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book");
+    if (c.oldBook) { EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book"); }
     else EXPECT_FALSE(plat::fs::Exists(ChmPath())) << c.compiler;
   }
 }

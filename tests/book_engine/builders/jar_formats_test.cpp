@@ -50,7 +50,7 @@ TEST(JarFormats, ModulesByPhoneType) {
       {3, "CJarTarnbookModule"}, {18, "CJarVornModule"}, {4, nullptr}, {17, nullptr}};
   for (const auto& c : cases) {
     const JarModuleInfo* m = JarModuleForPhoneType(c.phone);
-    if (!c.cls) EXPECT_EQ(m, nullptr) << c.phone;
+    if (!c.cls) { EXPECT_EQ(m, nullptr) << c.phone; }
     else { ASSERT_NE(m, nullptr); EXPECT_STREQ(m->ClassName, c.cls); }
   }
 }

@@ -92,7 +92,7 @@ TEST_F(ProjectLoaderTest, TextProjectHeaderLookups) {
     EXPECT_EQ(s.JarBookTitle, c.jarTitle) << c.name;
     EXPECT_EQ(s.JarFileName, c.jarTitle) << c.name;
     EXPECT_EQ(s.BookAuthor, c.author.empty() ? s.BookAuthor : c.author) << c.name;
-    if (!c.where.empty()) EXPECT_EQ(s.BookWhereForm, c.where) << c.name;
+    if (!c.where.empty()) { EXPECT_EQ(s.BookWhereForm, c.where) << c.name; }
     EXPECT_EQ(s.Producers, c.producers) << c.name;
     EXPECT_EQ(s.ProducersEmail, c.email) << c.name;
     EXPECT_EQ(s.Bjarname, c.bjarname) << c.name;
