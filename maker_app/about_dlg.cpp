@@ -61,16 +61,11 @@ void CAboutDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"关于Quillo Jar V1.00")));
   // Template 255: 235 x 161 dialog units.
   setFixedSize(352, 242);
-  m_credits = new CCreditsStatic(this);
-  m_credits->setGeometry(10, 10, 332, 184);
-  AddControl(IDC_CREDITS, m_credits);
-  m_link = new CHyperLink(this);
-  m_link->setGeometry(10, 206, 180, 22);
-  AddControl(IDC_HOME_LINK, m_link);
-  m_btnOk = new CSkinButton(G(u8"确认(&O)"), this);
-  m_btnOk->setGeometry(262, 204, 80, 28);
+  m_credits = PlaceItem(IDC_CREDITS, new CCreditsStatic, 10, 10, 332, 184);
+  m_link = PlaceItem(IDC_HOME_LINK, new CHyperLink, 10, 206, 180, 22);
+  m_btnOk = new CSkinButton(G(u8"确认(&O)"));
   m_btnOk->setDefault(true);
-  AddControl(fw::IDOK, m_btnOk);
+  PlaceItem(fw::IDOK, m_btnOk, 262, 204, 80, 28);
 }
 
 bool CAboutDlg::OnInitDialog() {

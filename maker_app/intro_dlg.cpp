@@ -36,20 +36,12 @@ CIntroDlg::CIntroDlg(QWidget* parent) : fw::CDialog(parent) {}
 void CIntroDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"编辑工程简介说明")));
   setFixedSize(380, 294);
-  auto* edit = new QPlainTextEdit(this);
-  edit->setGeometry(10, 10, 360, 236);
+  auto* edit = PlaceItem(IDC_INTRO_TEXT, new QPlainTextEdit, 10, 10, 360, 236);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  AddControl(IDC_INTRO_TEXT, edit);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setGeometry(196, 256, 80, 26);
-  ok->setDefault(true);
-  AddControl(fw::IDOK, ok);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-  cancel->setGeometry(290, 256, 80, 26);
-  cancel->setAutoDefault(false);
-  AddControl(fw::IDCANCEL, cancel);
+  PlaceItem(fw::IDOK, new QPushButton(QStringLiteral("OK")), 196, 256, 80, 26)->setDefault(true);
+  PlaceItem(fw::IDCANCEL, new QPushButton(QStringLiteral("Cancel")), 290, 256, 80, 26)->setAutoDefault(false);
 }
 
 void CIntroDlg::DoDataExchange(fw::DataExchange& dx) {

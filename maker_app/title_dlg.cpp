@@ -23,22 +23,17 @@ CTitleDlg::CTitleDlg(QWidget* parent) : fw::CDialog(parent) { SetCommands<CTitle
 void CTitleDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"更改标题")));
   setFixedSize(290, 104);
-  auto* label = new QLabel(fw::Qs(G(u8"请输入新的标题:")), this);
-  label->setGeometry(12, 10, 266, 18);
-  auto* edit = new QLineEdit(this);
-  edit->setGeometry(12, 30, 266, 24);
-  AddControl(IDC_TITLE_TEXT, edit);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"请输入新的标题:"))), 12, 10, 266, 18);
+  PlaceItem(IDC_TITLE_TEXT, new QLineEdit, 12, 30, 266, 24);
   const struct {
     int id;
     const char8_t* text;
     int x;
   } buttons[] = {{fw::IDOK, u8"更改", 40}, {fw::IDCANCEL, u8"取消", 120}, {IDC_TITLE_CANCEL_ALL, u8"全部取消", 200}};
   for (const auto& b : buttons) {
-    auto* button = new CSkinButton(G(b.text), this);
-    button->setGeometry(b.x, 66, 72, 26);
+    auto* button = PlaceItem(b.id, new CSkinButton(G(b.text)), b.x, 66, 72, 26);
     button->setAutoDefault(false);
     button->setDefault(b.id == fw::IDOK);
-    AddControl(b.id, button);
   }
 }
 
