@@ -23,6 +23,7 @@
 #include "resources/maker/maker_resources.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
+#include "tests/maker_app/settings_home_fixture.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
@@ -40,21 +41,13 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-class BuildJobsTest : public ui_test::UiTest {
+class BuildJobsTest : public SettingsHomeTest {
  protected:
   BuildJobsTest() {
-    store.ConfigIni = home.Join("QuConfig.ini");
-    store.StateIni = home.Join("korrin.ini");
-    g_pSettingsStore = &store;
     SetJarTemplateSource(&FindBinResource);
     project = WriteProject();
   }
-  ~BuildJobsTest() override {
-    SetJarTemplateSource({});
-    g_pSettingsStore = nullptr;
-    g_pFixLib.reset();
-    g_pCurFixScheme = nullptr;
-  }
+  ~BuildJobsTest() override { SetJarTemplateSource({}); }
 
   // novel.proj with 12 text chapters in novel_files.
   std::string WriteProject() {
@@ -140,8 +133,6 @@ class BuildJobsTest : public ui_test::UiTest {
                                          "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 1"));
   }
 
-  qt_test::TestHome home;
-  CSettingsStore store;
   std::string project;
 };
 

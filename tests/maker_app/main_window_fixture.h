@@ -7,25 +7,12 @@
 #include <string>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/settings/settings_store.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "tests/framework/support/ui_test.h"
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
-#include "tests/support/test_support.h"
+#include "tests/maker_app/settings_home_fixture.h"
 
-class MainWindowTest : public ui_test::UiTest {
+class MainWindowTest : public SettingsHomeTest {
  protected:
-  MainWindowTest() {
-    store.ConfigIni = home.Join("QuConfig.ini");
-    store.StateIni = home.Join("korrin.ini");
-    book::g_pSettingsStore = &store;
-  }
-  ~MainWindowTest() override {
-    book::g_pSettingsStore = nullptr;
-    book::g_pFixLib.reset();
-    book::g_pCurFixScheme = nullptr;
-  }
-
   // Runs script on the shown main window; returns the modal result.
   int Run(CQuilloJarDlg& dlg, const std::function<void(CQuilloJarDlg&)>& script) {
     ui.ExpectDialog([&](fw::CDialog& d) {
@@ -43,7 +30,4 @@ class MainWindowTest : public ui_test::UiTest {
     book::CProjectFile file;
     EXPECT_EQ(file.WriteProject(path, s, chapters), 1);
   }
-
-  qt_test::TestHome home;
-  book::CSettingsStore store;
 };

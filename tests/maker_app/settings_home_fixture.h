@@ -1,0 +1,25 @@
+// The base of the maker's window tests: a settings store in a private settings folder that
+// the program's settings go to, and no loaded fix library or current scheme left behind.
+#pragma once
+
+#include "book_engine/project_model/book_settings.h"
+#include "book_engine/settings/settings_store.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/support/test_support.h"
+
+class SettingsHomeTest : public ui_test::UiTest {
+ protected:
+  SettingsHomeTest() {
+    store.ConfigIni = home.Join("QuConfig.ini");
+    store.StateIni = home.Join("korrin.ini");
+    book::g_pSettingsStore = &store;
+  }
+  ~SettingsHomeTest() override {
+    book::g_pSettingsStore = nullptr;
+    book::g_pFixLib.reset();
+    book::g_pCurFixScheme = nullptr;
+  }
+
+  qt_test::TestHome home;
+  book::CSettingsStore store;
+};
