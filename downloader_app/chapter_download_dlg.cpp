@@ -111,15 +111,12 @@ CChapterDownloadDlg::~CChapterDownloadDlg() {
 void CChapterDownloadDlg::CreateControls() {
   SetWindowText(G(u8"下载HTML页面"));
   const int ox = kClientMargins.left(), oy = kClientMargins.top();
-  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
-    return PlaceClientButton(id, G(text), x, y, width);
-  };
 
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"保存文件名:"))), 10, 12, 76, 20);
   auto* edit = new QLineEdit;
   edit->setReadOnly(true);  // it only shows the chosen file
   PlaceClientItem(kSaveName, edit, 88, 11, 462, 22);
-  button(kBrowse, u8"..", 556, 9, 34);
+  PlaceClientButton(kBrowse, G(u8".."), 556, 9, 34);
 
   m_list = new CXListCtrl;
   PlaceClientItem(kList, m_list, 10, 42, 580, 262);
@@ -140,13 +137,13 @@ void CChapterDownloadDlg::CreateControls() {
   PlaceClientItem(kProgress, m_progress, 10, 334, 580, 20);
 
   const int by = 366;
-  button(kBack, u8"上一步", 10, by, 80);
-  button(kView, u8"查看", 96, by, 80);
-  button(kOpenProject, u8"打开文件", 330, by, 84);
-  auto* ok = button(fw::IDOK, u8"下载(&O)", 420, by, 84);
+  PlaceClientButton(kBack, G(u8"上一步"), 10, by, 80);
+  PlaceClientButton(kView, G(u8"查看"), 96, by, 80);
+  PlaceClientButton(kOpenProject, G(u8"打开文件"), 330, by, 84);
+  auto* ok = PlaceClientButton(fw::IDOK, G(u8"下载(&O)"), 420, by, 84);
   ok->setDefault(true);
   ok->setIcon(DownloadIcon(-1));
-  button(fw::IDCANCEL, u8"退出", 510, by, 80);
+  PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 510, by, 80);
 
   resize(ox + kClientWidth + kClientMargins.right(), oy + kClientHeight + kClientMargins.bottom());
 }

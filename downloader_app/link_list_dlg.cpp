@@ -55,7 +55,6 @@ constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 440;
 
 
-
 // The small picture every row shows: a page with a link.
 QIcon RowIcon() {
   QPixmap pm(16, 16);
@@ -121,9 +120,6 @@ std::string CLinkListDlg::GetCheckedLinks(std::vector<std::string>& urls, std::v
 void CLinkListDlg::CreateControls() {
   SetWindowText(G(u8"下载HTML页面"));
   const int ox = kClientMargins.left(), oy = kClientMargins.top();
-  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
-    return PlaceClientButton(id, G(text), x, y, width);
-  };
 
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"当前URL:"))), 10, 10, 64, 20);
   auto* location = new QLineEdit;
@@ -152,15 +148,15 @@ void CLinkListDlg::CreateControls() {
   m_list->setContextMenuPolicy(Qt::NoContextMenu);  // the list has no context menu
 
   const int by = 404;
-  button(kOptions, u8"选项", 10, by, 60);
-  button(kToggle, u8"选/不选", 76, by, 72);
-  button(kFilter, u8"选择持定", 154, by, 80);
-  button(kArrange, u8"排列", 240, by, 60)->hide();
-  button(kSelectAll, u8"全选", 240, by, 60);
-  button(kClear, u8"清除", 306, by, 60);
-  auto* ok = button(fw::IDOK, u8"确定(&O)", 444, by, 80);
+  PlaceClientButton(kOptions, G(u8"选项"), 10, by, 60);
+  PlaceClientButton(kToggle, G(u8"选/不选"), 76, by, 72);
+  PlaceClientButton(kFilter, G(u8"选择持定"), 154, by, 80);
+  PlaceClientButton(kArrange, G(u8"排列"), 240, by, 60)->hide();
+  PlaceClientButton(kSelectAll, G(u8"全选"), 240, by, 60);
+  PlaceClientButton(kClear, G(u8"清除"), 306, by, 60);
+  auto* ok = PlaceClientButton(fw::IDOK, G(u8"确定(&O)"), 444, by, 80);
   ok->setDefault(true);
-  button(fw::IDCANCEL, u8"退出", 530, by, 80);
+  PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 530, by, 80);
 
   resize(ox + kClientWidth + kClientMargins.right(), oy + kClientHeight + kClientMargins.bottom());
 }

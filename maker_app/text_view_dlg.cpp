@@ -73,13 +73,10 @@ void CTextViewDlg::CreateControls() {
   PlaceClientItem(IDC_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
   PlaceClientItem(IDC_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
   PlaceClientItem(IDC_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
-  auto button = [this](int id, const char8_t* text, int x, int y, int width) {
-    return PlaceClientButton(id, G(text), x, y, width);
-  };
-  button(IDC_PREV_CHAPTER, u8"<-", 290, 406, 44);
-  button(IDC_NEXT_CHAPTER, u8"->", 340, 406, 44);
-  m_btnScheme = button(fw::IDOK, u8"整理方案", 290, 436, 76);
-  m_btnClose = button(fw::IDCANCEL, u8"退出", 372, 436, 72);
+  PlaceClientButton(IDC_PREV_CHAPTER, G(u8"<-"), 290, 406, 44);
+  PlaceClientButton(IDC_NEXT_CHAPTER, G(u8"->"), 340, 406, 44);
+  m_btnScheme = PlaceClientButton(fw::IDOK, G(u8"整理方案"), 290, 436, 76);
+  m_btnClose = PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 372, 436, 72);
   resize(x0 + 452 + kClientMargins.right(), y0 + 470 + kClientMargins.bottom());
 }
 
