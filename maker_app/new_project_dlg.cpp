@@ -79,7 +79,7 @@ void CNewProjectDlg::CreateControls() {
 
   PlaceItem(0, new QGroupBox(fw::Qs(G(u8"新建工程文件方式"))), 12, 168, 376, 60);
   PlaceItem(IDC_NEW_AS_INDEX, new QRadioButton(fw::Qs(G(u8"以索引文件的工程文件(不压缩成工程包)<*.proj>"))), 22, 184,
-        360, 20);
+            360, 20);
   PlaceItem(IDC_NEW_AS_PACKAGE, new QRadioButton(fw::Qs(G(u8"直接压缩成工程文件包<*.qujar>"))), 22, 204, 360, 20);
 
   const struct {
