@@ -17,6 +17,7 @@
 #include "maker_app/intro_dlg.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
+#include "platform/zip/zip.h"
 #include "tests/maker_app/main_window_fixture.h"
 #include "resources/maker/maker_resources.h"
 
@@ -275,6 +276,31 @@ TEST_F(ProjectCommandsTest, IndexFileIsSavedBesideItAsProjAndAnExistingOneIsNotO
     d.OnFileExit();
   });
   EXPECT_EQ(Load(proj).size(), 1u);
+  // A package is saved beside it as well: the archive and its other entries stay.
+  const std::string pak = home.Join("book.qupak");
+  {
+    plat::zip::ZipWriter zip;
+    ASSERT_TRUE(zip.Create(pak));
+    ASSERT_TRUE(zip.AddFromMemory("index.ppr", "[HEADER_BEGIN]\r\nBOOK_NAME=pak\r\n[HEADER_END]\r\n"
+                                               "[HREFURL_BEGIN]\r\nt1::u1::c1.txt\r\n[HREFURL_END]\r\n"));
+    ASSERT_TRUE(zip.AddFromMemory("c1.txt", "chapter text"));
+    ASSERT_TRUE(zip.Close());
+  }
+  const std::string archive = qt_test::ReadAll(pak);
+  const std::string pakProj = home.Join("book.proj");
+  qt_test::WriteAll(pakProj, "keep me too");
+  CQuilloJarDlg package;
+  package.SetCommandLineProject(pak);
+  Run(package, [&](CQuilloJarDlg& d) {
+    ui.ExpectMessage(fw::IDNO);
+    EXPECT_EQ(d.OnSaveProject(), 0);
+    ui.ExpectMessage(fw::IDYES);
+    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, pakProj);
+    d.OnFileExit();
+  });
+  EXPECT_EQ(qt_test::ReadAll(pak), archive);
+  EXPECT_EQ(Load(pakProj).size(), 1u);
   // A ".prbk" project is saved under its own name.
   const std::string backup = home.Join("b.prbk");
   WriteProjectFile(backup, CBookSettings(), ChapterList(1));
