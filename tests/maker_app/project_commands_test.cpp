@@ -171,6 +171,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
       {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
       {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
       {"empty.index", "", "不是工程文件"},
+      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件"},
       {"missing.proj", "", "不能读取工程文件"},
   };
   CQuilloJarDlg dlg;
