@@ -255,29 +255,10 @@ TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
   }
 }
 
-TEST_F(ProjectCommandsTest, IndexFileIsSavedBesideItAsProjAndAnExistingOneIsNotOverwrittenUnasked) {
+TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOneIsNotOverwrittenUnasked) {
+  // A chapter-list file and a package (whose archive holds more than the project).
   const std::string index = home.Join("list.index");
   qt_test::WriteAll(index, "BEGIN::WEBHARVEST::\r\nBOOKNAME=Book;http://127.0.0.1/;host\r\nt1:c1.txt\r\nEND::WEBHARVEST\r\n");
-  const std::string proj = home.Join("list.proj");
-  qt_test::WriteAll(proj, "keep me");
-  CQuilloJarDlg dlg;
-  dlg.SetCommandLineProject(index);
-  Run(dlg, [&](CQuilloJarDlg& d) {
-    ui.ExpectMessage(fw::IDNO);
-    EXPECT_EQ(d.OnSaveProject(), 0);
-    EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, index);
-    ui.ExpectMessage([](const fw::MessageRequest& r) {
-      EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
-      return fw::IDYES;
-    });
-    EXPECT_EQ(d.OnSaveProject(), 1);
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
-    EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - list.proj");
-    d.OnFileExit();
-  });
-  EXPECT_EQ(Load(proj).size(), 1u);
-  // A package is saved beside it as well: the archive and its other entries stay.
   const std::string pak = home.Join("book.qupak");
   {
     plat::zip::ZipWriter zip;
@@ -287,21 +268,30 @@ TEST_F(ProjectCommandsTest, IndexFileIsSavedBesideItAsProjAndAnExistingOneIsNotO
     ASSERT_TRUE(zip.AddFromMemory("c1.txt", "chapter text"));
     ASSERT_TRUE(zip.Close());
   }
-  const std::string archive = qt_test::ReadAll(pak);
-  const std::string pakProj = home.Join("book.proj");
-  qt_test::WriteAll(pakProj, "keep me too");
-  CQuilloJarDlg package;
-  package.SetCommandLineProject(pak);
-  Run(package, [&](CQuilloJarDlg& d) {
-    ui.ExpectMessage(fw::IDNO);
-    EXPECT_EQ(d.OnSaveProject(), 0);
-    ui.ExpectMessage(fw::IDYES);
-    EXPECT_EQ(d.OnSaveProject(), 1);
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, pakProj);
-    d.OnFileExit();
-  });
-  EXPECT_EQ(qt_test::ReadAll(pak), archive);
-  EXPECT_EQ(Load(pakProj).size(), 1u);
+  for (const auto& [source, name] : {std::pair{index, "list.proj"}, std::pair{pak, "book.proj"}}) {
+    SCOPED_TRACE(name);
+    const std::string original = qt_test::ReadAll(source);
+    const std::string proj = home.Join(name);
+    qt_test::WriteAll(proj, "keep me");
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(source);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      ui.ExpectMessage(fw::IDNO);
+      EXPECT_EQ(d.OnSaveProject(), 0);
+      EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, source);
+      ui.ExpectMessage([](const fw::MessageRequest& r) {
+        EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
+        return fw::IDYES;
+      });
+      EXPECT_EQ(d.OnSaveProject(), 1);
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
+      EXPECT_EQ(U(d.GetWindowText()), std::string("手机小说生成器 Quillo Creater - ") + name);
+      d.OnFileExit();
+    });
+    EXPECT_EQ(qt_test::ReadAll(source), original);
+    EXPECT_EQ(Load(proj).size(), 1u);
+  }
   // A ".prbk" project is saved under its own name.
   const std::string backup = home.Join("b.prbk");
   WriteProjectFile(backup, CBookSettings(), ChapterList(1));
