@@ -42,6 +42,11 @@ std::string HiddenName(const std::string& target) {
   return name;
 }
 
+// The name an unnamed file is linked under before it replaces the target: one fixed name
+// per target, so that the next writer of the file removes one that a writer killed between
+// the link and the rename left behind.
+std::string LinkName(const std::string& target) { return ParentOf(target) + "/." + BaseOf(target) + ".new"; }
+
 // Makes the folder entry of the file durable too.
 void SyncFolder(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,6 +95,7 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
     // The kernel applies the umask to this mode itself.
     fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
+    if (unnamed_) ::unlink(LinkName(target_).c_str());  // left by a writer killed in Commit
   }
   if (fd < 0) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -147,15 +153,19 @@ bool AtomicWriter::Commit() {
     const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_.Handle()));
     int rc = -1;
     for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-      temp_ = HiddenName(target_);
+      temp_ = attempt == 0 ? LinkName(target_) : HiddenName(target_);
       rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
       if (rc != 0 && errno != EEXIST) break;
     }
     if (rc != 0) temp_.clear();
     step(rc == 0, "cannot name the new file");
+    // At once, so that the hidden name stands for as short a time as can be: a writer
+    // killed between the two steps leaves it behind.
+    step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
+    if (ok) temp_.clear();
   }
   step(file_.Close() || !ok, "cannot close");
-  step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
+  step(!ok || temp_.empty() || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
   if (ok) {
     temp_.clear();
     SyncFolder(ParentOf(target_));
