@@ -26,6 +26,10 @@ PACKAGES=(
   # The downloader's browser dialog: Qt WebEngine (its runtime libraries and QtWebEngineProcess
   # come as dependencies of the development package).
   qt6-webengine-dev
+  # the desktop entries and the project file type that `run` installs for the user
+  xdg-utils shared-mime-info
+  # The browser add-on's test in a real browser (headless, driven over its debugging pipe).
+  chromium
 )
 
 install_packages() {
@@ -40,6 +44,39 @@ install_packages() {
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" ||
     { "${sudo[@]}" apt-get update && "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"; }
+}
+
+# The desktop entries of QuilloJar and QuGeterDlg and the project file type (*.proj opens in
+# QuilloJar), installed for the user from resources/desktop. Running it again changes nothing.
+install_desktop() {  # bin dir
+  local data=${XDG_DATA_HOME:-$HOME/.local/share} bin=$1 name changed=0
+  mkdir -p "$data/applications" "$data/mime/packages"
+  for name in quillojar qugeterdlg; do
+    local target="$data/applications/$name.desktop" tmp
+    tmp=$(mktemp "$data/applications/.$name.XXXXXX")
+    sed -e "s|@BIN@|$bin|g" -e "s|@ROOT@|$ROOT|g" "resources/desktop/$name.desktop" >"$tmp"
+    if cmp -s "$tmp" "$target"; then rm -f "$tmp"; else chmod 644 "$tmp"; mv -f "$tmp" "$target"; changed=1; fi
+  done
+  if ! cmp -s resources/desktop/quillo-project.xml "$data/mime/packages/quillo-project.xml"; then
+    cp resources/desktop/quillo-project.xml "$data/mime/packages/quillo-project.xml"
+    changed=1
+  fi
+  if [ $changed -eq 1 ] || [ ! -e "$data/mime/mime.cache" ]; then
+    command -v update-mime-database >/dev/null && update-mime-database "$data/mime" >/dev/null 2>&1 || true
+  fi
+  if command -v xdg-mime >/dev/null &&
+      [ "$(xdg-mime query default application/x-quillo-project 2>/dev/null)" != quillojar.desktop ]; then
+    xdg-mime default quillojar.desktop application/x-quillo-project 2>/dev/null || true
+  fi
+}
+
+# The browser add-on for this user: its class registered in the registry store and the
+# native messaging host's manifest for Chromium, Chrome and Firefox (both idempotent).
+install_browser_addon() {  # build dir
+  local dir=$ROOT/$1
+  [ -f "$dir/browser_addon/libQuJarGet.so" ] || return 0
+  "$dir/tools/quillo-tool/quillo-tool" regsvr "$dir/browser_addon/libQuJarGet.so" >/dev/null
+  bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
@@ -62,6 +99,8 @@ case "$cmd" in
   run)
     install_packages  # fonts-noto-cjk among them, so that the Chinese texts show
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    install_desktop "$ROOT/build/release"
+    install_browser_addon build/release
     [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2
@@ -73,6 +112,7 @@ case "$cmd" in
   get)
     install_packages
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    install_desktop "$ROOT/build/release"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuGeterDlg's windows" >&2
       echo "cannot open." >&2

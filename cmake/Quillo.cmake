@@ -6,6 +6,7 @@ function(quillo_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  add_dependencies(${name} layering)
 endfunction()
 
 # quillo_test(NAME DIR [DEPS ...]): one GoogleTest program of every .cpp under tests/DIR.
@@ -31,4 +32,18 @@ endfunction()
 function(quillo_test_build_options name)
   target_compile_options(${name} PRIVATE -O1)
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+endfunction()
+
+# quillo_ship_help(TARGET): the help pages (resources/help: the two GBK pages and their
+# pictures) are copied beside the program, where its help commands look, whenever the whole
+# build (or the target <TARGET>_help) runs.
+function(quillo_ship_help target)
+  set(help ${PROJECT_SOURCE_DIR}/resources/help)
+  file(GLOB pages CONFIGURE_DEPENDS ${help}/*.htm ${help}/images/*)
+  add_custom_target(${target}_help ALL
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${help} $<TARGET_FILE_DIR:${target}>
+    DEPENDS ${pages}
+    COMMENT "Help pages beside ${target}"
+    VERBATIM)
+  add_dependencies(${target}_help ${target})
 endfunction()

@@ -255,6 +255,8 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   }
 
   const int idleMs = ReceiveTimeout < kIdleBodyMs ? ReceiveTimeout : kIdleBodyMs;
+  // A partial answer that is not the file's rest: the part file goes back to what it held.
+  auto notTheRest = [&]() -> int { return part.KeepPrefix(keep) ? int{kBodyRefetch} : int{kDownloadCannotWriteFile}; };
   ChunkedBody chunked;
   std::int64_t got = 0;
   char buf[kPieceSize];
@@ -289,7 +291,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     if (n == 0) break;  // the end of an unsized or chunked body
     if (n < 0) return kBodyReadError;
     // A chunked partial answer that brings more than its range is not the file's rest.
-    if (rangeLength >= 0 && got + n > rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
+    if (rangeLength >= 0 && got + n > rangeLength) return notTheRest();
     if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
     windowBytes += n;
@@ -298,7 +300,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   }
 
   // ... nor one that brings fewer.
-  if (rangeLength >= 0 && got != rangeLength) return part.KeepPrefix(keep) ? kBodyRefetch : kDownloadCannotWriteFile;
+  if (rangeLength >= 0 && got != rangeLength) return notTheRest();
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "downloader_app/dialog_controls.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
@@ -36,11 +37,8 @@ QString CBrowserDlg::WebViewProblem() {
 
 void CBrowserDlg::CreateControls() {
   SetWindowText(G(u8"重下载对话框"));
-  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
+  auto place = [this](int id, auto* w, int x, int y, int width, int height) {
+    return PlaceControl(*this, id, w, x, y, width, height);
   };
   place(0, new QLabel(fw::Qs(G(u8"目录地址:"))), 10, 13, 70, 20);
   place(kAddress, new QLineEdit, 80, 11, 300, 24);

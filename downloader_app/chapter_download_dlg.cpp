@@ -1,9 +1,83 @@
 #include "downloader_app/chapter_download_dlg.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <cstdio>
+#include <ctime>
 
+#include "book_engine/project_model/book_settings.h"
+#include "book_engine/settings/settings_store.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "downloader_app/project_opener.h"
+#include "downloader_app/site_rules.h"
+#include "downloader_app/x_list_ctrl.h"
+#include "framework/desktop.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
 #include "framework/text.h"
+#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "platform/fs/fs.h"
+
+using fw::G;
+using namespace chapter_download_ids;
+
+namespace {
+
+constexpr int kClientWidth = 600;
+constexpr int kClientHeight = 400;
+constexpr long kUrlColour = 0x80001C;
+constexpr long kStatusColour = 0x800080;
+
+QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+template <typename... A>
+std::string Format(const std::string& gbkFormat, A... args) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, gbkFormat.c_str(), args...);
+  return buf;
+}
+
+// The Download button's pictures: a down arrow (still), and twelve frames of a turning ring.
+QIcon DownloadIcon(int frame) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (frame < 0) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x20, 0x70, 0xC0));
+    p.drawRect(6, 2, 4, 6);
+    p.drawPolygon(QPolygon{QPoint(2, 8), QPoint(14, 8), QPoint(8, 14)});
+  } else {
+    for (int i = 0; i < 12; ++i) {
+      const int shade = 0xE0 - ((12 + frame - i) % 12) * 0x12;
+      p.setPen(QPen(QColor(shade / 3, shade / 2, shade), 2));
+      p.save();
+      p.translate(8, 8);
+      p.rotate(i * 30);
+      p.drawLine(0, -3, 0, -6);
+      p.restore();
+    }
+  }
+  return QIcon(pm);
+}
+
+QIcon StopIcon() {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(0xC0, 0x30, 0x30));
+  p.drawRect(3, 3, 10, 10);
+  return QIcon(pm);
+}
+
+}  // namespace
 
 CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vector<std::string> titles,
                                          std::string locationUrl, std::string locationName, std::string bookName,
@@ -13,14 +87,259 @@ CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vec
       m_titles(std::move(titles)),
       m_strLocationUrl(std::move(locationUrl)),
       m_strLocationName(std::move(locationName)),
-      m_strBookName(std::move(bookName)) {}
+      m_strBookName(std::move(bookName)),
+      channel_(fw::UiChannel::Create()),
+      scheduler_(std::make_unique<CChapterScheduler>(*this, channel_)) {
+  m_titles.resize(m_urls.size());
+  static const fw::Command<CChapterDownloadDlg> kCommands[] = {
+      {kBrowse, &CChapterDownloadDlg::OnBrowse},
+      {kOpenProject, &CChapterDownloadDlg::OnOpenProject},
+  };
+  SetCommands<CChapterDownloadDlg>(kCommands);
+  timer_.setInterval(kTickMs);
+  QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+    scheduler_->Tick();
+    if (!scheduler_->IsTimerOn()) timer_.stop();
+  });
+}
 
-CChapterDownloadDlg::~CChapterDownloadDlg() = default;
+CChapterDownloadDlg::~CChapterDownloadDlg() {
+  timer_.stop();
+  scheduler_.reset();  // stops and joins the workers
+}
 
 void CChapterDownloadDlg::CreateControls() {
-  SetWindowText(fw::G(u8"下载HTML页面"));
-  auto* label = new QLabel(this);
-  label->setText(fw::Qs(m_strBookName) + QString(": %1").arg(m_urls.size()));
-  label->setGeometry(20, 40, 400, 30);
-  resize(460, 120);
+  SetWindowText(G(u8"下载HTML页面"));
+  const int ox = kClientMargins.left(), oy = kClientMargins.top();
+  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
+    w->setParent(this);
+    w->setGeometry(ox + x, oy + y, width, height);
+    if (id) AddControl(id, w);
+    return w;
+  };
+  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
+    auto* b = new CSkinButton(G(text));
+    b->setAutoDefault(false);
+    place(id, b, x, y, width, 26);
+    return b;
+  };
+
+  place(0, new QLabel(fw::Qs(G(u8"保存文件名:"))), 10, 12, 76, 20);
+  auto* edit = new QLineEdit;
+  edit->setReadOnly(true);  // it only shows the chosen file
+  place(kSaveName, edit, 88, 11, 462, 22);
+  button(kBrowse, u8"..", 556, 9, 34);
+
+  m_list = new CXListCtrl;
+  place(kList, m_list, 10, 42, 580, 262);
+  const int inner = m_list->width() - 2;
+  const int w = inner * 25 / 64;
+  m_list->SetColumns({G(u8"链接内容"), G(u8"链接地址"), G(u8"状态")}, {w, w, inner - 2 * w - 4});
+  m_list->SetHeaderImage(kTitleColumn, 1);
+  m_list->OnCellCheckClicked = [this](int, int) { UpdateSelectionCount(); };
+  m_list->OnHeaderCheckClicked = [this](int) { UpdateSelectionCount(); };
+
+  place(kStatus, new QLabel, 10, 310, 580, 20);
+  m_progress = new CGradientProgressCtrl;
+  m_progress->StartColor = m_progress->EndColor = Bgr(0xC87800);
+  m_progress->FaceColor = Bgr(0xFFFFFF);
+  m_progress->LabelColor = Bgr(0x64EA64);
+  m_progress->BorderColor = Bgr(0);
+  m_progress->LabelMode = 1;
+  place(kProgress, m_progress, 10, 334, 580, 20);
+
+  const int by = 366;
+  button(kBack, u8"上一步", 10, by, 80);
+  button(kView, u8"查看", 96, by, 80);
+  button(kOpenProject, u8"打开文件", 330, by, 84);
+  auto* ok = button(fw::IDOK, u8"下载(&O)", 420, by, 84);
+  ok->setDefault(true);
+  ok->setIcon(DownloadIcon(-1));
+  button(fw::IDCANCEL, u8"退出", 510, by, 80);
+
+  resize(ox + kClientWidth + kClientMargins.right(), oy + kClientHeight + kClientMargins.bottom());
+}
+
+bool CChapterDownloadDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  FillList();
+  m_strSaveName.clear();
+  SetDlgItemText(kSaveName, "");
+  SetWindowText("QuilloGet V1.00 - " + m_strBookName);
+  UpdateSelectionCount();
+  EnableDlgItem(kOpenProject, false);
+  EnableDlgItem(kBack, false);
+  ShowDlgItem(kView, false);
+  if (book::g_pSettingsStore) {
+    book::g_pSettingsStore->LoadFixLib();
+    book::g_pSettingsStore->LoadConfig(book::g_Config);
+  }
+  return true;
+}
+
+void CChapterDownloadDlg::FillList() {
+  m_list->RemoveAllRows();
+  for (std::size_t i = 0; i < m_urls.size(); ++i) {
+    const int row = static_cast<int>(i);
+    m_list->AddRow(row, m_titles[i]);
+    m_list->SetCellCheck(row, kTitleColumn, 1);
+    m_list->SetCellToolTip(row, kTitleColumn, m_titles[i]);
+    m_list->SetCellText(row, kUrlColumn, m_urls[i].c_str(), kUrlColour, -1);
+    m_list->SetCellToolTip(row, kUrlColumn, m_urls[i]);
+    m_list->SetCellText(row, kStatusColumn, "  no link...", kStatusColour, -1);
+  }
+}
+
+void CChapterDownloadDlg::UpdateSelectionCount() {
+  int ticked = 0;
+  for (int r = 0; r < m_list->GetRowCount(); ++r) ticked += m_list->GetCellCheck(r, kTitleColumn) == 1 ? 1 : 0;
+  SetDlgItemText(kStatus, Format(G(u8"当前选定 %d 个链接文件准备下载"), ticked));
+}
+
+int CChapterDownloadDlg::OnBrowseProject() {
+  std::string name = m_strBookName;
+  if (name.empty()) {
+    book::CPathSplit split(m_strLocationUrl);
+    split.Split();
+    name = split.GetTitle();
+  }
+  fw::FileRequest request;
+  request.filter = G(u8"Quillo Proj工程文件(*.proj)|*.proj||");
+  request.initialPath = book::MakeSafeFileName(name) + ".proj";
+  const std::optional<std::string> chosen = fw::Prompts().SaveFile(this, request);
+  if (!chosen || chosen->empty()) return 0;
+  m_strSaveName = *chosen;
+  // The default extension, as the save dialog adds it.
+  book::CPathSplit split(m_strSaveName);
+  split.Split();
+  if (split.GetExt().empty()) m_strSaveName += ".proj";
+  SetDlgItemText(kSaveName, m_strSaveName);
+  return 1;
+}
+
+void CChapterDownloadDlg::OnOK() {
+  // Enter or a second press while a run is on must not rebuild the tasks under the workers.
+  if (scheduler_->Running()) return;
+  if (m_strSaveName.empty() && !OnBrowseProject()) return;
+
+  std::vector<ChapterLink> links;
+  std::vector<int> rows;
+  for (int r = 0; r < m_list->GetRowCount() && r < static_cast<int>(m_urls.size()); ++r) {
+    if (m_list->GetCellCheck(r, kTitleColumn) != 1) continue;
+    links.push_back({m_urls[r], m_titles[r]});
+    rows.push_back(r);
+  }
+  CChapterProject next;
+  next.Prepare(m_strSaveName, book::g_Config, m_strLocationUrl, m_strLocationName);
+  if (links.empty()) return;
+  // A new run writes the project afresh: changes made to it since (in the e-book maker) are
+  // lost unless the user wants that.
+  if (next.ProjectPath() == project_.ProjectPath() && project_.ChangedSinceWritten() &&
+      fw::MessageBox(this,
+                     G(u8"工程文件在上次下载后已被修改:\n") + project_.ProjectPath() +
+                         G(u8"\n重新下载将按默认设置重写它，这些修改会丢失。是否继续?"),
+                     G(u8"重下载"), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES) {
+    return;
+  }
+  std::string err;
+  if (!next.WriteFirst(links, &err)) {
+    fw::MessageBox(this, err + G(u8"\n下载没有开始。"), fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
+    return;
+  }
+  project_ = std::move(next);
+  m_strProjectPath = project_.ProjectPath();
+
+  for (int r = 0; r < m_list->GetRowCount(); ++r) m_list->SetCellText(r, kStatusColumn, G(u8" 未连接"));
+  std::vector<DownloadTask> tasks = project_.MakeTasks(links, rows);
+  SetDlgItemText(kStatus, Format(G(u8"开始下载，共%03d个文件正在下载 ... "), static_cast<int>(tasks.size())));
+  m_progress->SetRange(0, static_cast<int>(tasks.size()));
+  m_progress->SetPos(0);
+  scheduler_->Settings().Hosts = dlapp::CurrentSiteRules();
+  if (!scheduler_->BeginRun(std::move(tasks), project_.Folder())) return;
+  SetRunButtons(true);
+  timer_.start();
+}
+
+void CChapterDownloadDlg::SetRunButtons(bool running) {
+  EnableDlgItem(kOpenProject, !running);
+  auto* stop = Item<CSkinButton>(fw::IDCANCEL);
+  stop->setText(fw::Qs(running ? G(u8"中止") : G(u8"退出")));
+  stop->setIcon(running ? StopIcon() : QIcon());
+  auto* ok = Item<CSkinButton>(fw::IDOK);
+  if (!running) ok->setText(fw::Qs(G(u8"重下载")));
+  ok->setIcon(DownloadIcon(-1));
+  EnableDlgItem(fw::IDOK, !running);
+}
+
+void CChapterDownloadDlg::OnDownloadFinished() {
+  const std::vector<DownloadTask>& tasks = scheduler_->Tasks();
+  m_progress->SetPos(static_cast<int>(tasks.size()));
+  SetDlgItemText(kStatus, CChapterProject::Summary(tasks));
+  std::string err;
+  if (!project_.SaveResults(tasks, std::time(nullptr), &err)) {
+    fw::MessageBox(this, err + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
+                   fw::MB_OK | fw::MB_ICONERROR);
+  }
+  const std::string sound = "sound\\m_01.wav";
+  if (plat::fs::IsFile(sound)) fw::Desktop().PlaySound(sound);
+  else QApplication::beep();
+  SetRunButtons(false);
+}
+
+void CChapterDownloadDlg::OnOpenProject() {
+  if (m_strProjectPath.empty()) return;
+  OpenProjectWithDesktop(m_strProjectPath);
+}
+
+void CChapterDownloadDlg::OnCancel() {
+  if (scheduler_->Stop()) return;  // a run stops (or is stopping): the dialog stays
+  CSkinDialog::OnCancel();
+}
+
+void CChapterDownloadDlg::OnClose() {
+  if (scheduler_->Busy()) {
+    fw::MessageBox(this, G(u8"程序正在下载 ,现在不能中止程序? \n要关闭程序请先停止下载!"),
+                   G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
+    return;
+  }
+  OnCancel();
+}
+
+void CChapterDownloadDlg::OnDestroy() {
+  timer_.stop();
+  scheduler_->Shutdown();
+}
+
+void CChapterDownloadDlg::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {  // swallowed
+    event->accept();
+    return;
+  }
+  CSkinDialog::keyPressEvent(event);
+}
+
+// ---- the rows of a run ----
+
+void CChapterDownloadDlg::SetRowStatus(int row, const std::string& text) {
+  m_list->SetCellText(row, kStatusColumn, text);
+  m_list->SetCellToolTip(row, kStatusColumn, text);
+}
+
+void CChapterDownloadDlg::StartRowProgress(int row) { m_list->StartCellProgress(row, kUrlColumn, true); }
+
+void CChapterDownloadDlg::SetRowProgress(int row, int percent) { m_list->SetCellProgress(row, kUrlColumn, percent); }
+
+void CChapterDownloadDlg::SetRowUrlText(int row, const std::string& text) {
+  m_list->SetCellText(row, kUrlColumn, text);
+}
+
+void CChapterDownloadDlg::EndRowProgress(int row, const std::string& url, std::uint32_t colour) {
+  m_list->EndCellProgress(row, kUrlColumn);
+  m_list->SetCellText(row, kUrlColumn, url.c_str(), static_cast<long>(colour), -1);
+}
+
+void CChapterDownloadDlg::SetRunProgress(int finished) { m_progress->SetPos(finished); }
+
+void CChapterDownloadDlg::SetAnimationFrame(int frame) {
+  if (auto* ok = Item<CSkinButton>(fw::IDOK)) ok->setIcon(DownloadIcon(frame));
 }

@@ -1,13 +1,37 @@
-// The chapter download dialog: fetches the links ticked in the link list into a project for
-// the e-book maker. (Placeholder until the dialog itself lands: it shows the links it got.)
+// The chapter download dialog: lists the links ticked in the link list, asks where the
+// project goes, writes the project for the e-book maker, fetches the ticked chapters through
+// the chapter scheduler (up to five at once, a progress bar in each row), writes the project
+// again with every chapter's outcome, and opens the project with the desktop.
 #pragma once
 
+#include <QTimer>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "downloader_app/chapter_project.h"
+#include "downloader_app/chapter_scheduler.h"
 #include "maker_app/ui/skin_dialog.h"
 
-class CChapterDownloadDlg : public CSkinDialog {
+class CXListCtrl;
+class CGradientProgressCtrl;
+
+namespace chapter_download_ids {
+inline constexpr int kOpenProject = 5;
+inline constexpr int kSaveName = 6001;
+inline constexpr int kBrowse = 2050;
+inline constexpr int kList = 6008;
+inline constexpr int kStatus = 2054;
+inline constexpr int kProgress = 2055;
+inline constexpr int kBack = 6006;
+inline constexpr int kView = 6007;
+// The list's columns.
+inline constexpr int kTitleColumn = 0;
+inline constexpr int kUrlColumn = 1;
+inline constexpr int kStatusColumn = 2;
+}  // namespace chapter_download_ids
+
+class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
  public:
   // The ticked links' URLs and titles (same order, as the link list gave them), the page's
   // location URL and name, and the book name the user confirmed. Texts are GBK.
@@ -15,12 +39,54 @@ class CChapterDownloadDlg : public CSkinDialog {
                       std::string locationName, std::string bookName, QWidget* parent = nullptr);
   ~CChapterDownloadDlg() override;
 
+  // 1 when a project file was chosen.
+  int OnBrowseProject();
+  void OnBrowse() { OnBrowseProject(); }
+  void OnOpenProject();
+  void UpdateSelectionCount();
+  // The run's end: summary, the second project write, buttons.
+  void OnDownloadFinished();
+
+  CXListCtrl* List() const { return m_list; }
+  CChapterScheduler& Scheduler() { return *scheduler_; }
+  const CChapterProject& Project() const { return project_; }
+  QTimer& Timer() { return timer_; }
+
   std::vector<std::string> m_urls;
   std::vector<std::string> m_titles;
   std::string m_strLocationUrl;
   std::string m_strLocationName;
   std::string m_strBookName;
+  std::string m_strSaveName;    // the project file the user chose
+  std::string m_strProjectPath;  // the project file written
 
  protected:
   void CreateControls() override;
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void OnClose() override;
+  void OnDestroy() override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  // IChapterRows
+  void SetRowStatus(int row, const std::string& text) override;
+  void StartRowProgress(int row) override;
+  void SetRowProgress(int row, int percent) override;
+  void SetRowUrlText(int row, const std::string& text) override;
+  void EndRowProgress(int row, const std::string& url, std::uint32_t colour) override;
+  void SetRunProgress(int finished) override;
+  void SetAnimationFrame(int frame) override;
+  void OnRunFinished() override { OnDownloadFinished(); }
+
+  void FillList();
+  void SetRunButtons(bool running);
+
+  CXListCtrl* m_list = nullptr;
+  CGradientProgressCtrl* m_progress = nullptr;
+  CChapterProject project_;
+  std::shared_ptr<fw::UiChannel> channel_;
+  std::unique_ptr<CChapterScheduler> scheduler_;
+  QTimer timer_;
 };

@@ -4,18 +4,15 @@
 #include <QLabel>
 #include <QListWidget>
 
-#include "book_engine/text/folder_utils.h"
+#include "downloader_app/dialog_controls.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/hyper_link.h"
 #include "maker_app/ui/skin_button.h"
 
 using fw::G;
 using namespace link_filter_ids;
 
 namespace {
-
-QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 // A three-state box that the user can only tick or clear; the indeterminate state comes from
 // the list below it.
@@ -41,11 +38,8 @@ CLinkFilterDlg::~CLinkFilterDlg() = default;
 
 void CLinkFilterDlg::CreateControls() {
   SetWindowText(G(u8"选择连接"));
-  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    if (id) AddControl(id, w);
-    return w;
+  auto place = [this](int id, auto* w, int x, int y, int width, int height) {
+    return PlaceControl(*this, id, w, x, y, width, height);
   };
   place(0, new QLabel(fw::Qs(G(u8"站点:"))), 10, 10, 120, 20);
   m_allSites = new AllBox(fw::Qs(G(u8"全部")));
@@ -58,10 +52,7 @@ void CLinkFilterDlg::CreateControls() {
   m_extensionList = new QListWidget;
   place(kExtensions, m_extensionList, 244, 54, 220, 220);
 
-  auto* home = new CHyperLink;
-  place(kHomeLink, home, 10, 290, 96, 20);
-  home->SetLink("Quilloruzoz", book::g_HomePageUrl);
-  home->SetBkColor(Bgr(0xE6E6E6));
+  place(kHomeLink, NewHomeLink(), 10, 290, 96, 20);
   auto* ok = new CSkinButton(G(u8"确定(&O)"));
   ok->setDefault(true);
   place(fw::IDOK, ok, 298, 286, 80, 26);

@@ -7,13 +7,12 @@
 #include <QTreeWidget>
 #include <algorithm>
 
-#include "book_engine/text/folder_utils.h"
 #include "book_engine/text/url.h"
+#include "downloader_app/dialog_controls.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/hyper_link.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/text/gbk.h"
 
@@ -55,7 +54,7 @@ namespace {
 constexpr int kClientWidth = 620;
 constexpr int kClientHeight = 440;
 
-QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
 
 // The small picture every row shows: a page with a link.
 QIcon RowIcon() {
@@ -122,11 +121,8 @@ std::string CLinkListDlg::GetCheckedLinks(std::vector<std::string>& urls, std::v
 void CLinkListDlg::CreateControls() {
   SetWindowText(G(u8"下载HTML页面"));
   const int ox = kClientMargins.left(), oy = kClientMargins.top();
-  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(ox + x, oy + y, width, height);
-    if (id) AddControl(id, w);
-    return w;
+  auto place = [&](int id, auto* w, int x, int y, int width, int height) {
+    return PlaceControl(*this, id, w, ox + x, oy + y, width, height);
   };
   auto button = [&](int id, const char8_t* text, int x, int y, int width) {
     auto* b = new CSkinButton(G(text));
@@ -139,10 +135,7 @@ void CLinkListDlg::CreateControls() {
   auto* location = new QLineEdit;
   location->setReadOnly(true);
   place(kLocationUrl, location, 76, 9, 426, 22);
-  auto* home = new CHyperLink;
-  place(kHomeLink, home, 514, 10, 96, 20);
-  home->SetLink("Quilloruzoz", book::g_HomePageUrl);
-  home->SetBkColor(Bgr(0xE6E6E6));
+  place(kHomeLink, NewHomeLink(), 514, 10, 96, 20);
   place(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
   place(kBookName, new QLineEdit, 76, 39, 426, 22);
 

@@ -1,16 +1,242 @@
 #include "downloader_app/page_download_dlg.h"
 
 #include <QLabel>
+#include <QTimer>
 
+#include <cstdio>
+#include <ctime>
+
+#include "book_engine/project_files/link_list.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/page_links.h"
+#include "download_engine/download_engine.h"
+#include "downloader_app/dialog_controls.h"
+#include "framework/ids.h"
 #include "framework/text.h"
+#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "platform/handoff/handoff.h"
+#include "platform/text/gbk.h"
 
-CPageDownloadDlg::CPageDownloadDlg(std::string url, QWidget* parent) : fw::CDialog(parent), m_strUrl(std::move(url)) {}
+using fw::G;
+using namespace page_download_ids;
 
-CPageDownloadDlg::~CPageDownloadDlg() = default;
+namespace {
 
-void CPageDownloadDlg::CreateControls() {
-  SetWindowText(fw::G(u8"正在下载Http页,请稍候"));
-  auto* label = new QLabel(fw::Qs(m_strUrl), this);
-  label->setGeometry(10, 10, 320, 24);
-  resize(340, 100);
+std::string Format(std::string_view fmtGbk, const std::string& a) {
+  std::string out(fmtGbk);
+  const std::size_t at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, a);
+  return out;
 }
+
+std::string WithNumber(std::string_view fmtGbk, long long n) {
+  std::string out(fmtGbk);
+  const std::size_t at = out.find("%d");
+  if (at != std::string::npos) out.replace(at, 2, std::to_string(n));
+  return out;
+}
+
+int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
+  dl::CDownloadEngine engine;
+  engine.SetNotifyTarget(&sink, &job, 1);
+  return engine.Download(job.Url, job.LocalPath, job.NoResume, 0, 0, 0, &job.Cancel);
+}
+
+}  // namespace
+
+// The engine's notifications on the worker's thread, handed to the dialog through the
+// channel (dropped once the dialog has detached it).
+class CPageDownloadDlg::Sink : public dl::IDownloadNotifySink {
+ public:
+  Sink(std::shared_ptr<fw::UiChannel> channel, CPageDownloadDlg* dlg) : channel_(std::move(channel)), dlg_(dlg) {}
+  void OnDownloadNotify(const dl::DownloadNotify& record) override {
+    channel_->Send([&] { dlg_->OnDownloadProgress(record); });
+  }
+
+ private:
+  std::shared_ptr<fw::UiChannel> channel_;
+  CPageDownloadDlg* dlg_;
+};
+
+CPageDownloadDlg::CPageDownloadDlg(std::string url, QWidget* parent)
+    : fw::CDialog(parent), m_strUrl(std::move(url)), m_fetcher(&EngineFetch) {
+  static const fw::Command<CPageDownloadDlg> kCommands[] = {{kClose, &CPageDownloadDlg::OnCloseButton}};
+  SetCommands<CPageDownloadDlg>(kCommands);
+}
+
+CPageDownloadDlg::~CPageDownloadDlg() { StopWorker(); }
+
+// Dialog units of the template (224 x 67) at 1.5 x 1.625 pixels each.
+void CPageDownloadDlg::CreateControls() {
+  SetWindowText(G(u8"正在下载Http页,请稍候"));
+  auto* message = PlaceControl(*this, kMessage, new QLabel, 10, 11, 315, 44);
+  message->setFrameStyle(QFrame::Box | QFrame::Plain);
+  message->setWordWrap(true);
+  message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  message->setTextInteractionFlags(Qt::NoTextInteraction);
+  PlaceControl(*this, kStatus, new QLabel, 10, 61, 315, 18);
+  auto* close = PlaceControl(*this, kClose, new CSkinButton(G(u8"确认(&C)")), 111, 70, 92, 28);
+  close->setAutoDefault(false);
+  m_progress = PlaceControl(*this, kProgress, new CGradientProgressCtrl, 10, 81, 315, 16);
+  setFixedSize(336, 109);
+}
+
+bool CPageDownloadDlg::OnInitDialog() {
+  fw::CDialog::OnInitDialog();
+  // Both gradient colours #0078C8, face white, green text, black border, percentage shown.
+  m_progress->StartColor = m_progress->EndColor = QColor(0x00, 0x78, 0xC8);
+  m_progress->FaceColor = Qt::white;
+  m_progress->LabelColor = QColor(0x64, 0xEA, 0x64);
+  m_progress->BorderColor = Qt::black;
+  m_progress->LabelMode = 1;
+  m_progress->SetRange(0, 100);
+  m_progress->SetPos(0);
+
+  m_job = std::make_shared<PageDownloadJob>();
+  m_job->PageUrl = m_job->Url = m_strUrl;
+  m_job->LocalPath = MakeTempPageName();
+  SetDlgItemText(kMessage, G(u8" 正在下载网页,请稍候....\n") + m_strUrl);
+  m_retryCount = 0;
+  ShowDlgItem(kStatus, true);
+  ShowDlgItem(kClose, false);
+  m_channel = fw::UiChannel::Create();
+  if (!m_folder.Ok()) {
+    GiveUp(G(u8" 无法建立临时文件夹,无法下载该网页,请退出程序\n") + m_strUrl);
+    return true;
+  }
+  StartWorker();
+  return true;
+}
+
+std::string CPageDownloadDlg::MakeTempPageName() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char name[16];
+  std::snprintf(name, sizeof name, "%02d%02d%02d.htm", local.tm_hour, local.tm_min, local.tm_sec);
+  return m_folder.Join(name);
+}
+
+void CPageDownloadDlg::StartWorker() {
+  auto job = m_job;
+  auto channel = m_channel;
+  Fetcher fetch = m_fetcher;
+  m_worker = std::thread([this, job, channel, fetch] {
+    Sink sink(channel, this);
+    const int result = fetch(*job, sink);
+    // The result is handled after this send returns, so that the handler may join this thread.
+    channel->Send([this, result] {
+      QTimer::singleShot(0, this, [this, result] { OnDownloadFinished(result); });
+    });
+  });
+}
+
+void CPageDownloadDlg::StopWorker() {
+  if (m_job) m_job->Cancel.store(1);
+  if (m_channel) m_channel->Detach();  // a worker's sends return at once from now on
+  if (m_worker.joinable()) m_worker.join();
+}
+
+void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
+  std::string status;
+  switch (r.Code) {
+    case dl::kNotifyBodyStart:
+      if (r.Value1 != 0) m_progress->SetRange(0, 100);
+      else status = Format(WithNumber(G(u8" 开始下载..%d次 [%s]"), m_retryCount + 1), m_strUrl);
+      break;
+    case dl::kNotifyProgress:
+      if (r.Value1 != 0) {
+        m_progress->SetPos(static_cast<int>(r.Value2 * 100 / r.Value1));
+      } else {
+        char kb[64];
+        std::snprintf(kb, sizeof kb, "%0.2f", static_cast<double>(r.Value2) * 0.001);
+        status = Format(G(u8" 已下载%s KB"), kb);
+      }
+      break;
+    case dl::kNotifyFinal:
+      if (r.Value1 == dl::kDownloadDone) status = Format(G(u8" 下载成功.. [%s]"), m_strUrl);
+      else if (r.Value1 == dl::kDownloadCancelled) status = Format(G(u8" 用户中止.. [%s]"), m_strUrl);
+      else if (r.Value1 >= 100) status = Format(G(u8" 下载失败.. [%s]"), m_strUrl);
+      break;
+    default:
+      break;
+  }
+  if (!status.empty()) SetDlgItemText(kStatus, status);
+}
+
+void CPageDownloadDlg::OnDownloadFinished(int result) {
+  if (m_worker.joinable()) m_worker.join();  // it has sent its result and is ending
+  if (IsEnded() || m_job->Cancel.load()) return;
+  if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) {
+    std::string why;
+    if (WriteLinkIndex(&why)) EndDialog(fw::IDOK);
+    else GiveUp(why);
+    return;
+  }
+  if (m_retryCount >= kMaxRepeats) {
+    GiveUp(Format(G(u8" 错误太多,无法下载该网页,请退出程序\n%s"), m_strUrl));
+    return;
+  }
+  ++m_retryCount;
+  SetDlgItemText(kStatus, WithNumber(G(u8" 有错误,重下,这是第%d 次.."), m_retryCount));
+  StartWorker();
+}
+
+void CPageDownloadDlg::GiveUp(const std::string& messageGbk) {
+  SetDlgItemText(kMessage, messageGbk);
+  ShowDlgItem(kStatus, false);
+  ShowDlgItem(kProgress, false);
+  ShowDlgItem(kClose, true);
+}
+
+bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
+  std::string page, err;
+  const bool read = plat::fs::ReadFile(m_job->LocalPath, page, kMaxPageBytes, &err);
+  plat::fs::RemoveFile(m_job->LocalPath);
+  if (!read) {
+    const bool tooLarge = plat::fs::FileSize(m_job->LocalPath).value_or(0) > kMaxPageBytes || err.find("large") != std::string::npos;
+    *message = Format(tooLarge ? G(u8" 网页太大(超过32MB),无法读取,请退出程序\n%s")
+                               : G(u8" 无法读取下载的网页,请退出程序\n%s"),
+                      m_strUrl);
+    return false;
+  }
+  std::vector<book::PageLink> links;
+  book::ExtractLinks(page, m_job->PageUrl, links);
+  if (links.empty()) {
+    *message = Format(G(u8" 该网页中没有链接,没有可下载的章节,请退出程序\n%s"), m_strUrl);
+    return false;
+  }
+  const std::string exe = book::ReadDownloaderPath();
+  if (exe.empty()) {
+    *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
+    return false;
+  }
+  book::LinkListWriter list(m_job->PageUrl, book::GetPageTitle(page));
+  for (const book::PageLink& l : links) {
+    const std::string title(plat::text::TrimWhite(l.title));
+    if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;
+  }
+  const std::string path = list.WriteHandoff(&err);
+  if (path.empty()) {
+    *message = Format(G(u8" 无法写入链接列表文件,请退出程序\n%s"), plat::text::Utf8ToGbk(err));
+    return false;
+  }
+  if (!book::RunCommandLine({exe, path})) {
+    plat::handoff::Remove(path);
+    *message = Format(G(u8" 无法启动下载程序,请退出程序\n%s"), exe);
+    return false;
+  }
+  return true;
+}
+
+void CPageDownloadDlg::OnCancel() {}  // Escape is swallowed
+
+void CPageDownloadDlg::OnCloseButton() { EndDialog(fw::IDCANCEL); }
+
+void CPageDownloadDlg::OnClose() {
+  StopWorker();
+  EndDialog(fw::IDCANCEL);
+}
+
+void CPageDownloadDlg::OnDestroy() { StopWorker(); }

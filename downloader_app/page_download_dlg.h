@@ -1,19 +1,90 @@
-// The page download dialog: fetches one page, writes its links as a hand-off index file and
-// starts the downloader with it. (Placeholder until the dialog itself lands.)
+// The page download dialog: QuGeterDlg started with a URL fetches that page on a worker
+// thread (up to six tries), finds its title and links, writes them as the link list (a
+// hand-off file in a private folder) and starts a second QuGeterDlg (ExePathName) with it.
+//
+// The fetch has a real stop: the window can be closed at any time; the worker is stopped
+// and joined before the dialog goes. The page goes into a private folder of its own and is
+// read within a size bound. A page without links, or no ExePathName, is said, not passed
+// over in silence.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
+#include "download_engine/download_types.h"
 #include "framework/dialog.h"
+#include "framework/ui_channel.h"
+#include "platform/fs/fs.h"
+
+class CGradientProgressCtrl;
+
+namespace page_download_ids {
+inline constexpr int kMessage = 6021;
+inline constexpr int kStatus = 2054;
+inline constexpr int kClose = 1036;
+inline constexpr int kProgress = 1012;
+}  // namespace page_download_ids
+
+// The dialog's record of its one fetch, shared with the worker of the moment.
+struct PageDownloadJob {
+  std::string Url;        // the URL to fetch (= PageUrl)
+  std::string LocalPath;  // the temporary page file (GBK path)
+  int NoResume = 1;
+  std::string PageUrl;
+  std::atomic<int> Cancel{0};  // set when the dialog goes: the engine stops within moments
+};
 
 class CPageDownloadDlg : public fw::CDialog {
  public:
+  // A fetch: the engine's work for one try, reporting through sink and stopping on cancel.
+  // Returns the DownloadResult. Tests replace it; the default is CDownloadEngine::Download.
+  using Fetcher = std::function<int(PageDownloadJob& job, dl::IDownloadNotifySink& sink)>;
+
+  static constexpr int kMaxRepeats = 5;  // a page is tried up to six times
+  static constexpr std::uint64_t kMaxPageBytes = 32ull << 20;
+
   // url: the page's address (GBK), as given on the command line.
   explicit CPageDownloadDlg(std::string url, QWidget* parent = nullptr);
   ~CPageDownloadDlg() override;
+
+  void SetFetcher(Fetcher fetcher) { m_fetcher = std::move(fetcher); }
+
+  // The temporary page file's name: the local time's hour, minute and second, ".htm",
+  // inside the dialog's private folder.
+  std::string MakeTempPageName() const;
+  int RetryCount() const { return m_retryCount; }
+  bool IsFetching() const { return m_worker.joinable(); }
 
   std::string m_strUrl;
 
  protected:
   void CreateControls() override;
+  bool OnInitDialog() override;
+  void OnOK() override {}  // Enter is swallowed
+  void OnCancel() override;
+  void OnClose() override;
+  void OnDestroy() override;
+
+ private:
+  class Sink;
+  void StartWorker();
+  void StopWorker();
+  void OnDownloadProgress(const dl::DownloadNotify& record);
+  void OnDownloadFinished(int result);
+  // Reads the page, writes the link list and starts the downloader; false with the reason in
+  // *message when it could not (no links, no ExePathName, a page too large ...).
+  bool WriteLinkIndex(std::string* message);
+  void GiveUp(const std::string& messageGbk);
+  void OnCloseButton();
+
+  Fetcher m_fetcher;
+  std::shared_ptr<fw::UiChannel> m_channel;
+  std::shared_ptr<PageDownloadJob> m_job;
+  std::thread m_worker;
+  plat::fs::TempDir m_folder{"quillo-page"};
+  int m_retryCount = 0;
+  CGradientProgressCtrl* m_progress = nullptr;
 };

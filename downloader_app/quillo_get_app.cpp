@@ -82,14 +82,16 @@ void CQuilloGetApp::RegisterDownloaderPath() {
 
 void CQuilloGetApp::RunIndexFile(const std::string& path) {
   book::IndexFile index;
-  std::string err;
-  const bool loaded = index.Load(path, &err);
+  std::string text;
+  const bool read = book::ReadIndexFileText(path, text);
+  const bool parsed = read && index.Parse(text);
   // Only the hand-off files that this system writes are removed after reading; a user's own
   // index file named on the command line stays.
   if (plat::handoff::IsHandoffFile(path)) plat::handoff::Remove(path);
-  if (!loaded) {
-    fw::MessageBox(nullptr, G(u8"无法读取链接列表文件:") + path + (err.empty() ? "" : "\n" + err), fw::AppTitle(),
-                   fw::MB_OK | fw::MB_ICONERROR);
+  if (!parsed) {
+    const std::string why = read ? G(u8"链接列表文件已损坏(文件过大、行过长或行数过多):\n")
+                                 : G(u8"无法打开或读取链接列表文件:\n");
+    fw::MessageBox(nullptr, why + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
     return;
   }
 

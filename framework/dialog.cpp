@@ -175,6 +175,13 @@ void CDialog::AddControl(int id, QWidget* control) {
   Wire(id, control);
 }
 
+QWidget* CDialog::PlaceItem(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent) {
+  control->setParent(parent ? parent : this);
+  control->setGeometry(x, y, width, height);
+  if (id) AddControl(id, control);
+  return control;
+}
+
 QWidget* CDialog::GetDlgItem(int id) const {
   auto it = items_.find(id);
   return it == items_.end() ? nullptr : it->second.data();

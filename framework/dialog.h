@@ -46,6 +46,9 @@ class CDialog : public QDialog {
 
   // Controls by id. Registered widgets are owned by their Qt parents (the dialog or a layout).
   void AddControl(int id, QWidget* control);
+  // Puts control at (x, y) of the dialog (or of parent) with the given size and registers it
+  // under id (0: not registered); returns it.
+  QWidget* PlaceItem(int id, QWidget* control, int x, int y, int width, int height, QWidget* parent = nullptr);
   QWidget* GetDlgItem(int id) const;
   template <class W>
   W* Item(int id) const { return dynamic_cast<W*>(GetDlgItem(id)); }

@@ -1,6 +1,7 @@
 #include "framework/prompts.h"
 
 #include <QAction>
+#include <QColorDialog>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -106,6 +107,12 @@ std::string& Title() {
 }
 
 }  // namespace
+
+std::optional<QColor> IPrompts::ChooseColor(QWidget* owner, const QColor& initial) {
+  const QColor c = QColorDialog::getColor(initial, owner);
+  if (!c.isValid()) return std::nullopt;
+  return c;
+}
 
 IPrompts& Prompts() { return g_prompts ? *g_prompts : QtDefault(); }
 

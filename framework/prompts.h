@@ -2,6 +2,7 @@
 // would run a nested event loop to ask the user goes through Prompts(), which tests replace.
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 #include <optional>
@@ -41,6 +42,8 @@ class IPrompts {
   virtual std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& request) = 0;
   // Shows a popup menu at a screen point; the chosen item's command id, 0 when none.
   virtual int TrackPopup(QMenu& menu, QPoint screenPos) = 0;
+  // The colour chooser, starting at initial; none when cancelled. Base: Qt's colour dialog.
+  virtual std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial);
 };
 
 // The prompts in use (Qt's dialogs unless replaced); never null.

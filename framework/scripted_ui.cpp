@@ -9,7 +9,7 @@ namespace {
 
 const char* KindName(int k) {
   static const char* const names[] = {"dialog", "message box", "open-file chooser", "save-file chooser",
-                                      "folder chooser", "popup menu"};
+                                      "folder chooser", "popup menu", "colour chooser"};
   return names[k];
 }
 
@@ -45,6 +45,11 @@ void ScriptedUi::ExpectFolder(std::optional<std::string> answer) {
 }
 void ScriptedUi::ExpectPopup(std::function<int(QMenu&)> answer) {
   steps_.push_back(Step{Kind::Popup, {}, {}, {}, {}, std::move(answer)});
+}
+void ScriptedUi::ExpectColor(std::optional<QColor> answer) {
+  Step s{Kind::Color, {}, {}, {}, {}, {}};
+  s.color = answer;
+  steps_.push_back(std::move(s));
 }
 
 std::optional<ScriptedUi::Step> ScriptedUi::Take(Kind kind, const std::string& what) {
@@ -88,6 +93,11 @@ std::optional<std::string> ScriptedUi::ChooseFolder(QWidget*, const FileRequest&
 int ScriptedUi::TrackPopup(QMenu& menu, QPoint) {
   auto step = Take(Kind::Popup, "");
   return step ? step->popup(menu) : 0;
+}
+
+std::optional<QColor> ScriptedUi::ChooseColor(QWidget*, const QColor& initial) {
+  auto step = Take(Kind::Color, initial.name().toStdString());
+  return step ? step->color : std::nullopt;
 }
 
 void ScriptedUi::RunModal(CDialog& dialog) {

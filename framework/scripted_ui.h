@@ -33,6 +33,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   void ExpectSaveFile(std::optional<std::string> answer);
   void ExpectFolder(std::optional<std::string> answer);
   void ExpectPopup(std::function<int(QMenu&)> answer);
+  void ExpectColor(std::optional<QColor> answer);
 
   bool AllTaken() const { return steps_.empty(); }
   const std::vector<MessageRequest>& Messages() const { return messages_; }
@@ -47,6 +48,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& request) override;
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& request) override;
   int TrackPopup(QMenu& menu, QPoint screenPos) override;
+  std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) override;
   // IModalHook
   void RunModal(CDialog& dialog) override;
   // IDesktop
@@ -56,7 +58,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   void PlaySound(std::string_view path) override;
 
  private:
-  enum class Kind { Dialog, Message, OpenFiles, SaveFile, Folder, Popup };
+  enum class Kind { Dialog, Message, OpenFiles, SaveFile, Folder, Popup, Color };
   struct Step {
     Kind kind;
     std::function<void(CDialog&)> dialog;
@@ -65,6 +67,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
     std::optional<std::string> path;
     std::function<int(QMenu&)> popup;
     bool readOnly = false;
+    std::optional<QColor> color;
   };
   // The next step when it is of this kind; otherwise reports the surprise and returns none.
   std::optional<Step> Take(Kind kind, const std::string& what);

@@ -40,23 +40,28 @@ bool UiChannel::Send(const std::function<void()>& call) {
 }
 
 void UiChannel::RunPending() {
-  for (;;) {
-    Job* job = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      if (detached_ || pending_.empty()) return;
-      job = pending_.front();
-      pending_.pop_front();
-      job->state = State::Running;
-    }
-    // No lock is held across the call; the job lives on its worker's stack until Done.
-    (*job->call)();
-    {
-      std::lock_guard lock(mutex_);
-      job->state = State::Done;
-    }
-    workerCv_.notify_all();
+  while (RunOne(std::chrono::milliseconds(0))) {
   }
+}
+
+bool UiChannel::RunOne(std::chrono::milliseconds limit) {
+  Job* job = nullptr;
+  {
+    std::unique_lock lock(mutex_);
+    uiCv_.wait_for(lock, limit, [&] { return detached_ || !pending_.empty(); });
+    if (detached_ || pending_.empty()) return false;
+    job = pending_.front();
+    pending_.pop_front();
+    job->state = State::Running;
+  }
+  // No lock is held across the call; the job lives on its worker's stack until Done.
+  (*job->call)();
+  {
+    std::lock_guard lock(mutex_);
+    job->state = State::Done;
+  }
+  workerCv_.notify_all();
+  return true;
 }
 
 void UiChannel::Detach() {

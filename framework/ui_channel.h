@@ -37,6 +37,9 @@ class UiChannel : public std::enable_shared_from_this<UiChannel> {
 
   // Runs the sends waiting now (the UI thread's event loop does this by itself).
   void RunPending();
+  // Runs one send, waiting up to limit for it to arrive; false when none came (UI thread).
+  // For a caller that looks at the window after each call.
+  bool RunOne(std::chrono::milliseconds limit);
   // True while a worker's send waits to be run.
   bool HasPending() const;
 

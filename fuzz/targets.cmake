@@ -14,4 +14,6 @@ set(QUILLO_FUZZ_TARGETS
   ftp_reply        # FTP reply lines and codes
   url              # URLs, links and redirect targets
   format_rules     # the formatting engine: rules and parameters, then the text
+  page_links       # a fetched page's title and links
+  native_message   # QuJarGetHost's native messages: frames, JSON, the calls
 )

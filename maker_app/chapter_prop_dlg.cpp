@@ -63,7 +63,7 @@ CChapterPropDlg::CChapterPropDlg(CChapterListCtrl* list, book::ChapterList* chap
 
 void CChapterPropDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"属性查看/更新")));
-  setFixedSize(358, 340);
+  setFixedSize(358, 382);
   auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
     w->setParent(this);
     w->setGeometry(x, y, width, height);
@@ -88,10 +88,11 @@ void CChapterPropDlg::CreateControls() {
   properties_->setColumnWidth(1, 170);
   properties_->horizontalHeader()->setStretchLastSection(true);
   properties_->verticalHeader()->hide();
+  properties_->verticalHeader()->setDefaultSectionSize(20);
   properties_->setSelectionBehavior(QAbstractItemView::SelectRows);
   properties_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   properties_->setShowGrid(true);
-  place(IDC_PROP_LIST, properties_, 10, 170, 338, 160);
+  place(IDC_PROP_LIST, properties_, 10, 170, 338, 202);
 
   const struct {
     int id;

@@ -39,6 +39,8 @@ void CIntroDlg::CreateControls() {
   auto* edit = new QPlainTextEdit(this);
   edit->setGeometry(10, 10, 360, 236);
   edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   AddControl(IDC_INTRO_TEXT, edit);
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setGeometry(196, 256, 80, 26);

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/text/folder_utils.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "platform/registry/registry.h"
+#include "resources/bin_resources.h"
 
 using namespace book;
 
@@ -48,6 +50,8 @@ bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
   QApplication::setPalette(pal);
 
   RegisterExePath();
+  // The JAR builder takes its reader programs from the resources compiled in.
+  SetJarTemplateSource(&FindBinResource);
 
   CQuilloJarDlg dlg;
   dlg.SetCommandLineProject(ProjectPathFromArgs(args));

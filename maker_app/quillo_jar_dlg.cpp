@@ -68,81 +68,61 @@ bool CanMoveDown(const Dlg& d) {
   return s >= 0 && s < d.RowCount() - 1 && Writable(d);
 }
 
-// The command table: id, handler (null: none yet or none at all), update rule. Commands
-// whose handlers come with the project, chapter and job commands are marked pending: their
-// items stay disabled until then, whatever their rule says.
-struct CommandRow {
-  int id;
-  void (Dlg::*handler)();
-  bool (*rule)(const Dlg&);
-  bool pending;
-};
-
-const CommandRow kCommandTable[] = {
-    {ID_NEW_PROJECT, &Dlg::OnNewProject, Always, false},
-    {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always, false},
-    {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable, false},
-    {ID_SAVE_PROJECT_AS, nullptr, Never, false},
-    {ID_TIDY_PROJECT, nullptr, NoWorker, true},
-    {ID_IMPORT_CHM, nullptr, Never, false},
-    {ID_IMPORT_PDF, nullptr, Never, false},
-    {ID_FILE_MRU_FIRST, nullptr, Never, false},
-    {ID_FILE_MRU_LAST, nullptr, Never, false},
-    {ID_FILE_EXIT, &Dlg::OnFileExit, Always, false},
-    {ID_EDIT_UNDO, nullptr, Never, false},
-    {ID_EDIT_REDO, nullptr, Never, false},
-    {ID_EDIT_CUT, nullptr, Never, false},
-    {ID_EDIT_COPY, nullptr, Never, false},
-    {ID_EDIT_PASTE, nullptr, Never, false},
-    {ID_EDIT_CLEAR, &Dlg::OnDeleteChapters, CanDelete, false},
-    {ID_EDIT_SELECT_ALL, nullptr, Rows, false},
-    {ID_ADD_FILES, &Dlg::OnAddFiles, Writable, false},
-    {ID_ADD_DIRECTORY, &Dlg::OnAddDirectory, Writable, false},
-    {ID_EDIT_INTRODUCTION, &Dlg::OnEditIntroduction, Always, false},
-    {ID_ADD_COVER, nullptr, Never, false},
-    {ID_BUILD_JAR, nullptr, CanBuild, true},
-    {ID_BUILD_CHM, nullptr, CanBuild, true},
-    {ID_BUILD_PDF, nullptr, CanBuild, false},
-    {ID_BUILD_TXT, nullptr, CanBuild, true},
-    {ID_PUBLISH, nullptr, Never, false},
-    {ID_EDIT_SCHEME_LIBRARY, nullptr, Always, true},
-    {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always, false},
-    {ID_CONFIG, &Dlg::OnConfigCommand, Always, false},
-    {ID_APP_ABOUT, nullptr, Always, true},
-    {ID_VISIT_HOME_PAGE, &Dlg::OnVisitHomePage, Always, false},
-    {ID_HELP_MAKER, &Dlg::OnHelpMaker, Always, false},
-    {ID_HELP_DOWNLOADER, &Dlg::OnHelpDownloader, Always, false},
-    {ID_ONLINE_UPGRADE, &Dlg::OnOnlineUpgrade, Always, false},
-    {IDC_VIEW_TEXT, nullptr, Always, true},
-    {ID_CHANGE_CHAPTER_TITLE, &Dlg::OnChangeChapterTitle, Always, false},
-    {ID_TOGGLE_EDIT_LOCK, &Dlg::OnToggleEditLock, Always, false},
-    {ID_TOGGLE_DOWNLOAD_LOCK, &Dlg::OnToggleDownloadLock, Always, false},
-    {IDC_MOVE_UP, &Dlg::OnMoveUp, CanMoveUp, false},
-    {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown, false},
-    {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp, false},
-    {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown, false},
+// The command table: id, handler (null: the command does nothing), update rule (null for
+// the buttons, whose enabling is UpdateButtons').
+const fw::Command<Dlg> kCommandTable[] = {
+    {ID_NEW_PROJECT, &Dlg::OnNewProject, Always},
+    {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always},
+    {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable},
+    {ID_SAVE_PROJECT_AS, nullptr, Never},
+    {ID_TIDY_PROJECT, &Dlg::OnTidyProject, NoWorker},
+    {ID_IMPORT_CHM, nullptr, Never},
+    {ID_IMPORT_PDF, nullptr, Never},
+    {ID_FILE_MRU_FIRST, nullptr, Never},
+    {ID_FILE_MRU_LAST, nullptr, Never},
+    {ID_FILE_EXIT, &Dlg::OnFileExit, Always},
+    {ID_EDIT_UNDO, nullptr, Never},
+    {ID_EDIT_REDO, nullptr, Never},
+    {ID_EDIT_CUT, nullptr, Never},
+    {ID_EDIT_COPY, nullptr, Never},
+    {ID_EDIT_PASTE, nullptr, Never},
+    {ID_EDIT_CLEAR, &Dlg::OnDeleteChapters, CanDelete},
+    {ID_EDIT_SELECT_ALL, nullptr, Rows},
+    {ID_ADD_FILES, &Dlg::OnAddFiles, Writable},
+    {ID_ADD_DIRECTORY, &Dlg::OnAddDirectory, Writable},
+    {ID_EDIT_INTRODUCTION, &Dlg::OnEditIntroduction, Always},
+    {ID_ADD_COVER, nullptr, Never},
+    {ID_BUILD_JAR, &Dlg::OnBuildJar, CanBuild},
+    {ID_BUILD_CHM, &Dlg::OnBuildChm, CanBuild},
+    {ID_BUILD_PDF, nullptr, CanBuild},
+    {ID_BUILD_TXT, &Dlg::OnBuildTxt, CanBuild},
+    {ID_PUBLISH, nullptr, Never},
+    {ID_EDIT_SCHEME_LIBRARY, &Dlg::OnEditSchemeLibrary, Always},
+    {ID_OPEN_SOURCE_URL, &Dlg::OnOpenSourceUrl, Always},
+    {ID_CONFIG, &Dlg::OnConfigCommand, Always},
+    {ID_APP_ABOUT, &Dlg::ShowAboutBox, Always},
+    {ID_VISIT_HOME_PAGE, &Dlg::OnVisitHomePage, Always},
+    {ID_HELP_MAKER, &Dlg::OnHelpMaker, Always},
+    {ID_HELP_DOWNLOADER, &Dlg::OnHelpDownloader, Always},
+    {ID_ONLINE_UPGRADE, &Dlg::OnOnlineUpgrade, Always},
+    {IDC_VIEW_TEXT, &Dlg::OnViewText, Always},
+    {ID_CHANGE_CHAPTER_TITLE, &Dlg::OnChangeChapterTitle, Always},
+    {ID_TOGGLE_EDIT_LOCK, &Dlg::OnToggleEditLock, Always},
+    {ID_TOGGLE_DOWNLOAD_LOCK, &Dlg::OnToggleDownloadLock, Always},
+    {IDC_MOVE_UP, &Dlg::OnMoveUp, CanMoveUp},
+    {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown},
+    {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp},
+    {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown},
     // Buttons only: their enabling is UpdateButtons'.
-    {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr, false},
-    {IDC_VIEW_RESULT, nullptr, nullptr, true},
-    {IDC_EXIT, &Dlg::OnExit, nullptr, false},
+    {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr},
+    {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr},
+    {IDC_EXIT, &Dlg::OnExit, nullptr},
 };
 
-const CommandRow* FindCommand(int id) {
-  for (const CommandRow& row : kCommandTable)
+const fw::Command<Dlg>* FindCommand(int id) {
+  for (const fw::Command<Dlg>& row : kCommandTable)
     if (row.id == id) return &row;
   return nullptr;
-}
-
-// The framework's form of the table, with the pending items held disabled.
-std::vector<fw::Command<Dlg>> BoundCommands() {
-  std::vector<fw::Command<Dlg>> out;
-  for (const CommandRow& row : kCommandTable) {
-    if (row.pending)
-      out.push_back({row.id, nullptr, Never});
-    else
-      out.push_back({row.id, row.handler, row.rule});
-  }
-  return out;
 }
 
 const fw::Notify<Dlg> kNotifications[] = {
@@ -163,8 +143,7 @@ CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
   m_strBookTitle = G(u8"未命名");
   m_strFileName = G(u8"未命名");
   m_hIcon = QIcon(ProgramIcon());
-  static const std::vector<fw::Command<Dlg>> commands = BoundCommands();
-  SetCommands<Dlg>(commands);
+  SetCommands<Dlg>(kCommandTable);
   SetNotifications<Dlg>(kNotifications);
   SetFrameStyle(kMinimizeBox | kSystemMenu);
   tipTimer_.setSingleShot(true);
@@ -421,8 +400,8 @@ void CQuilloJarDlg::EnableAddButtons(bool enable) {
 // ---- commands ----
 
 bool CQuilloJarDlg::CommandRule(int id) const {
-  const CommandRow* row = FindCommand(id);
-  return row && row->rule && row->rule(*this);
+  const fw::Command<Dlg>* row = FindCommand(id);
+  return row && row->update && row->update(*this);
 }
 
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
@@ -447,7 +426,7 @@ void CQuilloJarDlg::OnExit() {
 void CQuilloJarDlg::OnFileExit() { OnCancel(); }
 
 void CQuilloJarDlg::OnSysCommand(int id) {
-  if (id >= 16 && id <= 31) {
+  if ((id >= 16 && id <= 31) || id == ID_APP_ABOUT) {
     ShowAboutBox();
     return;
   }
@@ -455,7 +434,8 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 }
 
 void CQuilloJarDlg::OnClose() {
-  if (m_bBuilding->load() == 1) {
+  // Refused while a job runs, and while a stopped job has not yet sent its end record.
+  if (m_bBuilding->load() == 1 || m_bAborting) {
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
@@ -470,6 +450,9 @@ void CQuilloJarDlg::OnDestroy() {
     m_bBuilding->store(0);
     // Up to 2 seconds, handling the worker's sends meanwhile.
     m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+    // Still running (an outside compiler, say): it reports to nobody from now on; the
+    // window joins it when it is destroyed.
+    if (IsWorkerRunning()) m_channel->Detach();
   }
   if (g_pSettingsStore) {
     g_pSettingsStore->SaveConfig(g_Config);

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
+#include "book_engine/project_model/chapter_moves.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -75,8 +77,10 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnExit();
   void OnFileExit();
   void OnListItemChanged();
-  // The About box comes with the program's other commands; until then nothing shows.
-  void ShowAboutBox() {}
+  // The scheme editor on the scheme library.
+  void OnEditSchemeLibrary();
+  // The About box (system-menu items 16..31 and the About command).
+  void ShowAboutBox();
   // Project and program commands
   void OnNewProject();
   void OnOpenProject();
@@ -109,6 +113,24 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnListDblClk();
   void OnListRClick();
 
+  // ---- build jobs (quillo_jar_dlg_build.cpp) ----
+  // The job of StartBuild; every other value builds a JAR book.
+  enum BuildJobType { BUILD_JOB_JAR = 0, BUILD_JOB_CHM = 1, BUILD_JOB_TXT = 2, BUILD_JOB_TIDY = 16 };
+  void OnBuildJar();
+  void OnBuildChm();
+  void OnBuildTxt();
+  void OnTidyProject();
+  // Button 1020: stops the running job, or opens the last job's result.
+  void OnViewResult();
+  // The chapter of the selected row in the text view dialog.
+  void OnViewText();
+  // Starts the job on the project file path on a worker thread; the window is "running".
+  CWorkerThread* StartBuild(const std::string& path, int type);
+  // A job's record (on the UI thread, while the worker waits).
+  void OnBuildProgress(const book::BuildProgress& record);
+  // The job function has returned: a job that sent no end record ends here, with an error.
+  void OnBuildFinal(int result);
+
  protected:
   void CreateControls() override;
   bool OnInitDialog() override;
@@ -127,6 +149,11 @@ class CQuilloJarDlg : public CSkinDialog {
   void SetUpButtonsAndProgress();
   void PlaceBars();
   void ShowPendingTip();
+  // The four job commands: settings, save, start.
+  void RunJobCommand(int type);
+  // The end of a job: the window is idle again.
+  void EndJob();
+  void SetJobStatus(const std::string& line);
 
   // Project helpers (quillo_jar_dlg_project.cpp).
   enum class SaveResult { Saved, NotSaved, Failed };
@@ -145,8 +172,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The record a row was made from, or null for a row added since the last load.
   book::ChapterItem* RecordOfRow(int row);
   const book::ChapterItem* RecordOfRow(int row) const;
-  // Moves the first selected row by one place (step -1 or 1), or to the end with toEnd.
-  void MoveSelectedRow(int step, bool toEnd);
+  // Moves the first selected row; the selection goes with it.
+  void MoveSelectedRow(book::RowMove how);
   enum class LockKind { Edit, Download };
   // The first of rows that has a record decides the new state (the opposite of its lock);
   // every row with a record takes it. Rows without a record stay as they are.
@@ -185,6 +212,13 @@ class CQuilloJarDlg : public CSkinDialog {
   QHeaderView* m_header = nullptr;
   // The channel the workers report through; detached when the window goes away.
   std::shared_ptr<fw::UiChannel> m_channel;
+
+  // The job started last: its type, its project file, whether its end has not been handled
+  // yet, and whether it is a JAR book without a reader program.
+  int jobType_ = BUILD_JOB_JAR;
+  std::string jobProject_;
+  bool jobOpen_ = false;
+  bool jobWithoutReader_ = false;
 
   QGroupBox* group_ = nullptr;
   QTimer tipTimer_;

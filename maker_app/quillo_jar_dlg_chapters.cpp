@@ -1,6 +1,6 @@
 // The main window's chapter list commands: add files and folders, delete, move, locks,
 // titles, properties, and the list's double click and right click.
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/text/path_split.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
@@ -112,28 +112,23 @@ void CQuilloJarDlg::OnDeleteChapters() {
   UpdateButtons();
 }
 
-void CQuilloJarDlg::MoveSelectedRow(int step, bool toEnd) {
-  int row = m_list->GetFirstSelectedRow();
+void CQuilloJarDlg::MoveSelectedRow(RowMove how) {
+  const int row = m_list->GetFirstSelectedRow();
   if (row < 0) return;
   ListRows rows(*m_list);
-  bool moved = false;
-  for (int next = row + step; next >= 0 && next < m_list->GetItemCount(); next += step) {
-    SwapListRows(rows, row, next);
-    m_list->SelectRow(row, false);
-    m_list->SelectRow(next, true);
-    row = next;
-    moved = true;
-    if (!toEnd) break;
-  }
-  if (moved) m_bModified = 1;
-  m_list->scrollToItem(m_list->item(row, 0));
+  const int moved = MoveRow(rows, row, how);
+  if (moved == row) return;
+  m_list->SelectRow(row, false);
+  m_list->SelectRow(moved, true);
+  m_list->scrollToItem(m_list->item(moved, 0));
+  m_bModified = 1;
   UpdateButtons();
 }
 
-void CQuilloJarDlg::OnMoveUp() { MoveSelectedRow(-1, false); }
-void CQuilloJarDlg::OnMoveDown() { MoveSelectedRow(1, false); }
-void CQuilloJarDlg::OnMoveToTop() { MoveSelectedRow(-1, true); }
-void CQuilloJarDlg::OnMoveToBottom() { MoveSelectedRow(1, true); }
+void CQuilloJarDlg::OnMoveUp() { MoveSelectedRow(RowMove::Up); }
+void CQuilloJarDlg::OnMoveDown() { MoveSelectedRow(RowMove::Down); }
+void CQuilloJarDlg::OnMoveToTop() { MoveSelectedRow(RowMove::ToTop); }
+void CQuilloJarDlg::OnMoveToBottom() { MoveSelectedRow(RowMove::ToBottom); }
 
 // ---- locks ----
 

@@ -184,4 +184,17 @@ std::optional<std::string> FixRuleLabel(const FixRule& rule, FixLabelList list) 
   return it->second;
 }
 
+std::string FixRuleLine(const FixRule& rule) {
+  if (std::optional<std::string> label = FixRuleLabel(rule, FixLabelList::Rules)) return *label;
+  static const std::string f = G("整理规则(代码%d)");
+  return Printf(f, rule.ID);
+}
+
+std::vector<std::string> FixRuleLines(const std::vector<FixRule>& rules) {
+  std::vector<std::string> lines;
+  lines.reserve(rules.size());
+  for (const FixRule& r : rules) lines.push_back(FixRuleLine(r));
+  return lines;
+}
+
 }  // namespace book

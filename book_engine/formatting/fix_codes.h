@@ -29,4 +29,10 @@ enum class FixLabelList {
 // no line for the code. An empty text is an empty line (code 111 with an unknown kind).
 std::optional<std::string> FixRuleLabel(const FixRule& rule, FixLabelList list = FixLabelList::Rules);
 
+// The line every rule list of the maker shows for a rule: its label as the rule lists
+// give it, or "整理规则(代码N)" for a code without one, so that each rule has exactly one
+// line and a line's position is its rule's position.
+std::string FixRuleLine(const FixRule& rule);
+std::vector<std::string> FixRuleLines(const std::vector<FixRule>& rules);
+
 }  // namespace book

@@ -1,12 +1,15 @@
 #include "platform/fs/atomic_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -31,21 +34,41 @@ std::string BaseOf(const std::string& osPath) {
   return slash == std::string::npos ? osPath : osPath.substr(slash + 1);
 }
 
-// A hidden name beside the target that nobody uses yet: ".NAME.tmpXXXXXX".
+// A hidden name beside the target that nobody uses yet: ".NAME.tmp.PID.XXXXXX". The writer's
+// process id in the name lets a later writer tell a leftover of a killed writer from a file
+// that a live one is still writing.
+std::string HiddenPrefix(const std::string& target) { return "." + BaseOf(target) + ".tmp."; }
+
 std::string HiddenName(const std::string& target) {
   static std::atomic<unsigned> counter{0};
   static thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ParentOf(target) + "/." + BaseOf(target) + ".tmp";
+  std::string name = ParentOf(target) + "/" + HiddenPrefix(target) + std::to_string(::getpid()) + ".";
   unsigned mix = rng() ^ (counter++ * 2654435761u);
   for (int i = 0; i < 6; ++i, mix = mix / 62 ^ rng()) name += kChars[mix % 62];
   return name;
 }
 
-// The name an unnamed file is linked under before it replaces the target: one fixed name
-// per target, so that the next writer of the file removes one that a writer killed between
-// the link and the rename left behind.
-std::string LinkName(const std::string& target) { return ParentOf(target) + "/." + BaseOf(target) + ".new"; }
+// Removes the hidden files of the target that writers killed before they finished left
+// behind: those whose process no longer exists. A named temporary file is one such; so is
+// the moment between giving the new file its hidden name and renaming it into place.
+void SweepLeftovers(const std::string& target) {
+  const std::string dir = ParentOf(target), prefix = HiddenPrefix(target);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '.' || std::strlen(end) != 7) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its writer lives
+    struct stat st;
+    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(::dirfd(d), name.c_str(), 0);
+  }
+  ::closedir(d);
+}
 
 // Makes the folder entry of the file durable too.
 void SyncFolder(const std::string& dir) {
@@ -90,12 +113,13 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
     return false;
   }
 
+  SweepLeftovers(target_);
+
   int fd = -1;
   if (temp == Temp::Auto) {
     // The kernel applies the umask to this mode itself.
     fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
-    if (unnamed_) ::unlink(LinkName(target_).c_str());  // left by a writer killed in Commit
   }
   if (fd < 0) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
@@ -153,19 +177,15 @@ bool AtomicWriter::Commit() {
     const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_.Handle()));
     int rc = -1;
     for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-      temp_ = attempt == 0 ? LinkName(target_) : HiddenName(target_);
+      temp_ = HiddenName(target_);
       rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
       if (rc != 0 && errno != EEXIST) break;
     }
     if (rc != 0) temp_.clear();
     step(rc == 0, "cannot name the new file");
-    // At once, so that the hidden name stands for as short a time as can be: a writer
-    // killed between the two steps leaves it behind.
-    step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
-    if (ok) temp_.clear();
   }
   step(file_.Close() || !ok, "cannot close");
-  step(!ok || temp_.empty() || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
+  step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
   if (ok) {
     temp_.clear();
     SyncFolder(ParentOf(target_));

@@ -10,8 +10,10 @@
 //
 // How: the bytes go to an unnamed file (O_TMPFILE) in the target's folder where the file
 // system offers one, so that a writer killed at any point before Commit leaves nothing
-// behind. Elsewhere they go to a hidden ".NAME.tmpXXXXXX" beside the target, which Abort
-// removes (only a kill can leave it). Commit flushes, fsyncs, gives the file its name under
+// behind. Elsewhere they go to a hidden ".NAME.tmp.PID.XXXXXX" beside the target, which Abort
+// removes. Only a kill can leave such a file (for the named one, or in the moment between
+// naming the unnamed one and renaming it into place); the next writer of the same target
+// removes those whose process is gone. Commit flushes, fsyncs, gives the file its name under
 // a fresh hidden name, renames that over the target and fsyncs the folder. The new file
 // gets the old file's permission bits, else 0666 less the process's umask (read once, never
 // changed: changing it to read it would race with other threads creating files).

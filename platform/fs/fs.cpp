@@ -33,13 +33,6 @@ namespace {
 std::string ErrText(const char* what, const std::string& path) {
   return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
-
-std::string ParentOf(const std::string& osPath) {
-  auto slash = osPath.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return osPath.substr(0, slash);
-}
 }  // namespace
 
 Kind GetKind(std::string_view path) {

@@ -12,7 +12,7 @@ int RunCommandLine(const std::vector<std::string>& argv) {
   os.reserve(argv.size());
   os.push_back(plat::fs::OsPath(argv[0]));
   for (std::size_t i = 1; i < argv.size(); ++i) os.push_back(plat::text::GbkToUtf8(argv[i]));
-  return Start(os, false).started ? 1 : 0;
+  return StartDetached(os) ? 1 : 0;
 }
 
 }  // namespace plat::process

@@ -7,7 +7,8 @@
 namespace plat::process {
 
 // Starts the program argv[0] (a GBK path) with the arguments argv[1..] (GBK texts, each one
-// argument, never split or given to a shell) and does not wait. Non-zero when it started.
+// argument, never split or given to a shell) and does not wait; no zombie and no thread is
+// left behind (StartDetached). Non-zero when it started.
 int RunCommandLine(const std::vector<std::string>& argv);
 
 }  // namespace plat::process

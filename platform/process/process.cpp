@@ -62,6 +62,52 @@ StartResult Start(const std::vector<std::string>& argv, bool wait) {
   return r;
 }
 
+bool StartDetached(const std::vector<std::string>& argv) {
+  if (argv.empty() || argv[0].empty()) return false;
+  // Everything the children use is made before fork: after it only async-signal-safe calls.
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const bool onPath = argv[0].find('/') == std::string::npos;
+  int report[2];  // the grandchild writes errno here when exec fails; exec closes it
+  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  const pid_t middle = ::fork();
+  if (middle < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return false;
+  }
+  if (middle == 0) {
+    ::close(report[0]);
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) {
+      ::setsid();
+      const int devnull = ::open("/dev/null", O_RDWR);
+      if (devnull >= 0) {
+        ::dup2(devnull, 0);
+        ::dup2(devnull, 1);
+        if (devnull > 2) ::close(devnull);
+      }
+      for (int fd = 3; fd < 1024; ++fd)
+        if (fd != report[1]) ::close(fd);
+      onPath ? ::execvp(args[0], args.data()) : ::execve(args[0], args.data(), environ);
+      const int err = errno;
+      [[maybe_unused]] ssize_t n = ::write(report[1], &err, sizeof err);
+      ::_exit(127);
+    }
+    ::_exit(grandchild < 0 ? 1 : 0);
+  }
+  ::close(report[1]);
+  const int middleStatus = WaitFor(middle);
+  int err = 0;
+  ssize_t n;
+  do n = ::read(report[0], &err, sizeof err);
+  while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  return middleStatus == 0 && n == 0;
+}
+
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult r;
   if (argv.empty() || argv[0].empty()) return r;

@@ -19,6 +19,13 @@ struct StartResult {
 // the child is reaped in the background when it ends.
 StartResult Start(const std::vector<std::string>& argv, bool wait = false);
 
+// Starts the program and lets it go, leaving neither a zombie nor a thread behind: a short-lived
+// intermediate process starts it and is waited for at once, so the program is reaped by the
+// system. It runs in a session of its own (it outlives the caller's process group), with
+// standard input and output on /dev/null (the caller's may be a pipe to another program)
+// and the caller's standard error. True when the program was executed.
+bool StartDetached(const std::vector<std::string>& argv);
+
 // Options of Run: the child's working folder (an operating-system path; empty keeps the
 // caller's) and how much of its standard output and error (merged) to keep.
 struct RunOptions {

@@ -223,6 +223,17 @@ bool IniFile::Remove(std::string_view section, std::string_view key) {
   return true;
 }
 
+std::size_t IniFile::RemoveSections(const std::function<bool(std::string_view name)>& which) {
+  const std::size_t before = sections_.size();
+  // sections_[0] is the preamble, which has no name.
+  sections_.erase(std::remove_if(sections_.begin() + 1, sections_.end(),
+                                 [&](const Section& s) { return which(s.name); }),
+                  sections_.end());
+  index_.clear();
+  for (std::size_t i = 1; i < sections_.size(); ++i) index_.emplace(ToLowerAscii(sections_[i].name), i);
+  return before - sections_.size();
+}
+
 // ---- Reader ----
 
 std::string Reader::GetString(std::string_view section, std::string_view key, std::string_view def,

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class IniFile {
   bool AddSection(std::string_view section);
   // Removes the key's line; true when it was there.
   bool Remove(std::string_view section, std::string_view key);
+  // Removes every section (header and lines) whose name, as written, `which` accepts;
+  // returns how many went.
+  std::size_t RemoveSections(const std::function<bool(std::string_view name)>& which);
 
  private:
   struct Line {

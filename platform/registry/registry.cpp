@@ -113,4 +113,17 @@ bool DeleteValue(std::string_view key, std::string_view name) {
   return b.Ok() && b.Edit().Remove(NormalizeKey(key), ValueName(name)) && b.Commit();
 }
 
+bool DeleteKey(std::string_view key) {
+  const std::string name = NormalizeKey(key);
+  if (name.empty()) return false;
+  const std::string below = plat::text::ToLowerAscii(name) + "\\";
+  plat::profile::Batch b(StorePath());
+  if (!b.Ok()) return false;
+  const std::size_t removed = b.Edit().RemoveSections([&](std::string_view section) {
+    const std::string lower = plat::text::ToLowerAscii(NormalizeKey(section));
+    return lower == plat::text::ToLowerAscii(name) || lower.rfind(below, 0) == 0;
+  });
+  return b.Commit() && removed > 0;
+}
+
 }  // namespace plat::registry

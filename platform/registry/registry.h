@@ -44,5 +44,7 @@ bool SetString(std::string_view key, std::string_view name, std::string_view tex
 bool SetDword(std::string_view key, std::string_view name, std::uint32_t value);
 // True when the value was there and has been removed.
 bool DeleteValue(std::string_view key, std::string_view name);
+// Removes the key with its values and every key below it; true when something was removed.
+bool DeleteKey(std::string_view key);
 
 }  // namespace plat::registry

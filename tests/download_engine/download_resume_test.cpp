@@ -76,7 +76,9 @@ TEST_P(ResumeAnswerTest, EndsWithTheResourceOrRefetches) {
   auto requests = peer.Requests();
   ASSERT_EQ(requests.size(), rc.refetched ? 3u : 2u);
   EXPECT_EQ(dl::GetHeaderValue(requests[1], "range"), "bytes=50000-");
-  if (rc.refetched) EXPECT_FALSE(dl::HasHeaderField(requests[2], "range"));
+  if (rc.refetched) {
+    EXPECT_FALSE(dl::HasHeaderField(requests[2], "range"));
+  }
 }
 
 const std::string kRest = Resource().substr(kDropAt);
@@ -148,7 +150,8 @@ TEST_F(SlowPeerTest, FtpReplyMustArriveWithinTheTimeOut) {
   std::atomic<bool> over{false};
   LoopbackPeer peer([&](PeerConn& c, int) { Trickle(c, "220-Welcome, slowly\r\n", over); });
   engine_.ReceiveTimeout = 300;
-  auto run = std::async(std::launch::async, [&] { return Fetch("ftp://files.test:" + std::to_string(peer.Port()) + "/x"); });
+  const std::string url = "ftp://files.test:" + std::to_string(peer.Port()) + "/x";
+  auto run = std::async(std::launch::async, [&] { return Fetch(url); });
   EXPECT_EQ(run.wait_for(30s), std::future_status::ready);
   over = true;
   EXPECT_EQ(run.get(), dl::kDownloadFailed);

@@ -6,6 +6,7 @@
 
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/text/folder_utils.h"
+#include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
 #include "downloader_app/link_list_dlg.h"
@@ -174,19 +175,37 @@ TEST_F(StartUpTest, TheSiteRuleAppliesOnTheConfiguredHost) {
 }
 
 TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
-  for (const std::string& path : {home.Join("missing.index"), home.Path() + "/folder.index"}) {
-    if (path.find("folder") != std::string::npos) ASSERT_TRUE(plat::fs::MakeDir(path));
+  ASSERT_TRUE(plat::fs::MakeDir(home.Join("folder.index")));
+  const std::string damaged = "[HREFURL_BEGIN]\r\n" + std::string(book::kMaxIndexLineBytes + 1, 'x') + "\r\n[HREFURL_END]\r\n";
+  qt_test::WriteAll(home.Join("damaged.index"), damaged);
+  const std::string handoff = plat::handoff::Write("TomeCaskTmp.index", damaged);
+  ASSERT_FALSE(handoff.empty());
+  const struct {
+    std::string path;
+    const char8_t* message;
+  } cases[] = {
+      {home.Join("missing.index"), u8"无法打开或读取链接列表文件"},
+      {home.Join("folder.index"), u8"无法打开或读取链接列表文件"},
+      {home.Join("damaged.index"), u8"链接列表文件已损坏"},
+      {handoff, u8"链接列表文件已损坏"},
+  };
+  for (const auto& c : cases) {
     ui.ExpectMessage([&](const fw::MessageRequest& m) {
-      EXPECT_NE(m.text.find(path), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(G(c.message)), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(c.path), std::string::npos) << qt_test::U(m.text);
       return fw::IDOK;
     });
     CQuilloGetApp app;
-    EXPECT_FALSE(app.InitInstance({path}));
+    EXPECT_FALSE(app.InitInstance({c.path}));
     EXPECT_TRUE(ui.AllTaken());
   }
+  EXPECT_EQ(qt_test::ReadAll(home.Join("damaged.index")), damaged) << "a user's file stays, even damaged";
+  EXPECT_FALSE(plat::fs::Exists(handoff)) << "a hand-off file is read once, even damaged";
 }
 
 TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
+  // The page download starts fetching: no name is looked up.
+  dl::SetResolverHook([](const std::string&) { return std::optional<std::uint32_t>(); });
   ui.ExpectDialog([](fw::CDialog& d) {
     EXPECT_EQ(dynamic_cast<CPageDownloadDlg&>(d).m_strUrl, "HTTP://Example/Book/1.HTM");
   });
@@ -196,6 +215,7 @@ TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
   app.InitInstance({"HTTP://Example/Book/1.HTM"});
   app.InitInstance({});
   app.InitInstance({"list.txt"});
+  dl::SetResolverHook(nullptr);
 }
 
 TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {

@@ -37,6 +37,22 @@ TEST(UiChannelTest, WorkerSendRunsOnTheUiThreadAndReturnsAfterIt) {
   EXPECT_EQ(workerSaw, 42);
 }
 
+TEST(UiChannelTest, RunOneRunsASingleSendAtATime) {
+  auto channel = fw::UiChannel::Create();
+  EXPECT_FALSE(channel->RunOne(1ms)) << "nothing was sent";
+  std::vector<int> order;
+  std::vector<std::thread> workers;
+  for (int i = 1; i <= 2; ++i)
+    workers.emplace_back([&, i] { channel->Send([&, i] { order.push_back(i); }); });
+  ASSERT_TRUE(channel->RunOne(10s));
+  EXPECT_EQ(order.size(), 1u) << "the other send waits for the next call";
+  ASSERT_TRUE(channel->RunOne(10s));
+  EXPECT_EQ(order.size(), 2u);
+  for (std::thread& w : workers) w.join();
+  channel->Detach();
+  EXPECT_FALSE(channel->RunOne(10s)) << "a detached channel returns at once";
+}
+
 TEST(UiChannelTest, TheEventLoopAlsoRunsSends) {
   auto channel = fw::UiChannel::Create();
   std::atomic<bool> done{false};

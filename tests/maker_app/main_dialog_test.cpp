@@ -27,6 +27,7 @@
 #include "maker_app/ui/skin_button.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "tests/maker_app/main_window_fixture.h"
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "maker_app/ui/hyper_link.h"
 #include "maker_app/worker_thread.h"
@@ -69,19 +70,8 @@ class FakeJob {
   bool released_ = false;
 };
 
-class MainDialogTest : public ui_test::UiTest {
+class MainDialogTest : public MainWindowTest {
  protected:
-  MainDialogTest() {
-    store.ConfigIni = home.Join("QuConfig.ini");
-    store.StateIni = home.Join("korrin.ini");
-    g_pSettingsStore = &store;
-  }
-  ~MainDialogTest() override {
-    g_pSettingsStore = nullptr;
-    g_pFixLib.reset();
-    g_pCurFixScheme = nullptr;
-  }
-
   // A scheme library whose current scheme (No=2) holds two rules.
   void WriteSchemeLibrary() {
     qt_test::WriteAll(store.ConfigIni,
@@ -124,17 +114,6 @@ class MainDialogTest : public ui_test::UiTest {
     return path;
   }
 
-  // Runs script on the shown main window; returns the modal result.
-  int Run(CQuilloJarDlg& dlg, const std::function<void(CQuilloJarDlg&)>& script) {
-    ui.ExpectDialog([&](fw::CDialog& d) {
-      // Keys reach the window's shortcuts once it is the active window.
-      d.activateWindow();
-      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
-      script(dlg);
-    });
-    return dlg.DoModal();
-  }
-
   static void AddRows(CQuilloJarDlg& d, int n) {
     for (int i = 0; i < n; ++i) {
       std::string title = "t";
@@ -148,8 +127,6 @@ class MainDialogTest : public ui_test::UiTest {
     d.UpdateButtons();
   }
 
-  qt_test::TestHome home;
-  CSettingsStore store;
 };
 
 TEST_F(MainDialogTest, StartWithoutProject) {
@@ -293,9 +270,6 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {IDC_MOVE_DOWN, {0, 1, 0, 1, 1}},         {ID_MOVE_TO_TOP, {0, 1, 0, 1, 1}},
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
-  // Items whose handlers are not in place yet stay disabled in the bars.
-  const std::set<int> pending = {ID_TIDY_PROJECT, ID_BUILD_JAR, ID_BUILD_CHM, ID_BUILD_TXT, ID_EDIT_SCHEME_LIBRARY,
-                                 ID_APP_ABOUT, IDC_VIEW_TEXT};
 
   CQuilloJarDlg dlg;
   Run(dlg, [&](CQuilloJarDlg& d) {
@@ -315,7 +289,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       for (const Rule& r : rules) {
         SCOPED_TRACE(r.id);
         EXPECT_EQ(d.CommandRule(r.id), r.on[state]);
-        const bool enabled = r.on[state] && !pending.count(r.id);
+        const bool enabled = r.on[state];
         EXPECT_EQ(d.IsCommandEnabled(r.id), enabled);
         // Every menu and toolbar item of the command shows the same.
         int items = 0;
@@ -343,7 +317,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
         if (a->data().toInt() == ID_EDIT_SELECT_ALL) {
           EXPECT_TRUE(a->isEnabled());
         } else if (a->data().toInt() == IDC_VIEW_TEXT) {
-          EXPECT_FALSE(a->isEnabled());
+          EXPECT_TRUE(a->isEnabled());
         }
       }
       return 0;
@@ -401,8 +375,13 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Peer(d).m_bAborting = 1;
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    // Stopping (no longer running): the close request is the framework's again.
+    // Stopping: the close request is still refused until the job's end record.
+    ui.ExpectMessage(fw::IDOK);
+    d.close();
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(ui.AllTaken());
     job->Release();
+    Peer(d).m_bAborting = 0;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

@@ -2,7 +2,9 @@
 // A member the tests need is bound here once.
 #pragma once
 
+#include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "maker_app/ui/skin_button.h"
 
 class CQuilloJarDlgTestPeer {
  public:

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -68,4 +72,27 @@ TEST(Process, OnlyWebAddressesAndExistingPathsOpenWithTheDesktop) {
   auto rel = process::DesktopOpenArgv(".");
   ASSERT_TRUE(rel);
   EXPECT_EQ((*rel)[1][0], '/');
+}
+
+// A detached start leaves no child to reap and no thread; the program gets its arguments,
+// a session of its own and /dev/null as standard input and output.
+TEST(Process, StartDetachedLeavesNothingBehind) {
+  fs::TempDir dir("quillo-proc");
+  const std::string out = dir.Join("detached.txt");
+  const std::string script = "i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); "
+                             "{ for a; do printf '[%s]\\n' \"$a\"; done; cut -d' ' -f6 /proc/$$/stat; "
+                             "echo \"$i\"; echo \"$o\"; } > \"$0.part\"; mv \"$0.part\" \"$0\"";
+  ASSERT_TRUE(process::StartDetached({"/bin/sh", "-c", script, out, "two words", ""}));
+  for (int i = 0; i < 2000 && !fs::IsFile(out); ++i) ::usleep(5000);  // bounded wait for the file
+  const std::string got = qt_test::ReadAll(out);
+  EXPECT_EQ(got.substr(0, got.find('\n', got.find("[]")) + 1), "[two words]\n[]\n");
+  EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 5) << got;
+  EXPECT_NE(got.find("/dev/null\n/dev/null\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("[]\n" + std::to_string(::getsid(0)) + "\n"), std::string::npos) << "a session of its own";
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  EXPECT_FALSE(process::StartDetached({"/nonexistent/program"}));
+  EXPECT_FALSE(process::StartDetached({"no-such-program-on-path-quillo"}));
+  EXPECT_FALSE(process::StartDetached({}));
 }

@@ -71,3 +71,21 @@ TEST(Registry, CreateKeyAndDamagedValues) {
                     "[HKLM\\K]\nA=REG_DWORD:99999999999\nB=REG_DWORD:-1\nC=plain\nD=REG_BINARY:00\n");
   for (const char* name : {"A", "B", "C", "D"}) EXPECT_FALSE(registry::QueryValue("HKLM\\K", name)) << name;
 }
+
+TEST(Registry, DeleteKeyRemovesTheKeyAndEverythingBelowIt) {
+  qt_test::TestHome home;
+  ASSERT_TRUE(registry::SetString("HKCR\\Thing", "", "a"));
+  ASSERT_TRUE(registry::SetString("HKCR\\Thing\\Sub\\Deeper", "V", "b"));
+  ASSERT_TRUE(registry::SetString("HKCR\\Things", "", "neighbour"));
+  ASSERT_TRUE(registry::SetString("HKCR\\Other\\Thing", "", "elsewhere"));
+  EXPECT_TRUE(registry::DeleteKey("HKEY_CLASSES_ROOT\\THING\\"));
+  EXPECT_FALSE(registry::KeyExists("HKCR\\Thing"));
+  EXPECT_FALSE(registry::KeyExists("HKCR\\Thing\\Sub\\Deeper"));
+  EXPECT_TRUE(registry::QueryValue("HKCR\\Things", ""));
+  EXPECT_TRUE(registry::QueryValue("HKCR\\Other\\Thing", ""));
+  EXPECT_FALSE(registry::DeleteKey("HKCR\\Thing")) << "nothing left to remove";
+  // A key that exists only through its subkeys goes too.
+  ASSERT_TRUE(registry::SetString("HKCR\\Only\\Below", "", "x"));
+  EXPECT_TRUE(registry::DeleteKey("HKCR\\Only"));
+  EXPECT_FALSE(registry::KeyExists("HKCR\\Only\\Below"));
+}

@@ -1,0 +1,40 @@
+// The link list that the page download and the browser add-on hand to the downloader: an
+// IndexFile built within bounds, written as a hand-off file (plat::handoff: a private folder,
+// created exclusively, its exact path passed on) named "TomeCaskTmp.index".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "book_engine/project_files/index_file.h"
+
+namespace book {
+
+inline constexpr char kLinkListName[] = "TomeCaskTmp.index";
+// Bounds of a written list, well inside what the index file's reader takes.
+inline constexpr std::size_t kMaxLinkListLinks = 100000;
+inline constexpr std::size_t kMaxLinkListBytes = 32u << 20;
+inline constexpr std::size_t kMaxLinkUrlBytes = 16u << 10;    // a longer URL is dropped: cut, it would be wrong
+inline constexpr std::size_t kMaxLinkTitleBytes = 4u << 10;   // a longer title is cut at a character
+
+class LinkListWriter {
+ public:
+  LinkListWriter(const std::string& pageUrl, const std::string& pageTitle);
+
+  // Adds a link (GBK texts as the list stores them: the URL unchanged, the title escaped on
+  // writing). False, with nothing added, when the URL is empty or too long or the list is full.
+  bool Add(const std::string& url, const std::string& title);
+  std::size_t Count() const { return list_.Links.size(); }
+  bool Full() const { return full_; }
+  const IndexFile& List() const { return list_; }
+
+  // Writes the list as a new hand-off file; its exact GBK path, or empty with *err set.
+  std::string WriteHandoff(std::string* err = nullptr) const;
+
+ private:
+  IndexFile list_;
+  std::size_t bytes_ = 0;
+  bool full_ = false;
+};
+
+}  // namespace book

@@ -1,0 +1,116 @@
+#include "downloader_app/chapter_download_thread.h"
+
+#include "book_engine/text/url.h"
+#include "download_engine/download_engine.h"
+#include "platform/fs/fs.h"
+#include "platform/text/gbk.h"
+
+namespace {
+
+// Forwards the engine's records, stamped with the worker's tag.
+class TagSink : public dl::IDownloadNotifySink {
+ public:
+  TagSink(const WorkerTag& tag, const ChapterRecordSender& send) : tag_(tag), send_(send) {}
+  void OnDownloadNotify(const dl::DownloadNotify& record) override { send_(tag_, record); }
+
+ private:
+  const WorkerTag& tag_;
+  const ChapterRecordSender& send_;
+};
+
+int Fetch(const std::string& url, const std::string& localPath, int noResume, const DownloadSlot& slot,
+          const WorkerSettings& settings, TagSink& sink) {
+  dl::CDownloadEngine engine;
+  engine.ConnectTimeout = engine.ReceiveTimeout = engine.SendTimeout = settings.TimeoutMs;
+  engine.SetNotifyTarget(&sink, const_cast<DownloadSlot*>(&slot), 1);
+  return engine.Download(url, localPath, noResume, slot.FtpArg1, slot.FtpArg2, slot.FtpArg3, slot.pCancel);
+}
+
+}  // namespace
+
+std::string GetTagAttribute(const std::string& tag, const std::string& name) {
+  const std::string lower = plat::text::ToLowerAscii(tag);
+  std::size_t at = lower.find(name);
+  if (name.empty() || at == std::string::npos) return {};
+  std::size_t eq = tag.find('=', at + name.size());
+  if (eq == std::string::npos) return {};
+  std::size_t begin = tag.find_first_not_of(" \t\r\n", eq + 1);
+  if (begin == std::string::npos) return {};
+  std::size_t end = tag.find_first_of("\r\n <>", begin);
+  std::string value = tag.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  std::string out;
+  for (char c : value) {
+    if (c != '"' && c != '\'') out += c;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+std::vector<std::string> FindScriptSources(const std::string& page, const std::string& pageUrl) {
+  static const std::string kOpen = "<script ", kClose = "/script>";
+  const std::string lower = plat::text::ToLowerAscii(page);
+  std::vector<std::string> sources;
+  std::size_t pos = lower.find(kOpen);
+  while (pos != std::string::npos) {
+    const std::size_t textBegin = pos + kOpen.size();
+    const std::size_t close = lower.find(kClose, textBegin);
+    const std::size_t textEnd = close == std::string::npos ? page.size() : close;
+    const std::string text = page.substr(textBegin, textEnd - textBegin);
+    const std::string tag = text.substr(0, text.find('>'));
+    const std::string src = GetTagAttribute(tag, "src");
+    if (src.size() >= 2) sources.push_back(book::MakeAbsoluteUrl(pageUrl, src));
+    if (close == std::string::npos) break;
+    pos = lower.find(kOpen, close);
+  }
+  return sources;
+}
+
+std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain) {
+  for (const std::string& s : sources) {
+    const bool siteA = !siteADomain.empty() && s.find(siteADomain + "/") != std::string::npos &&
+                       s.find(".txt") != std::string::npos && s.find("/book") != std::string::npos;
+    const bool content = s.find("content") != std::string::npos && s.find(".txt") != std::string::npos;
+    if (siteA || content) return s;
+  }
+  return {};
+}
+
+int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
+                          const ChapterRecordSender& send) {
+  const dlapp::SiteRules& hosts = settings.Hosts;
+  TagSink sink(tag, send);
+  const int result = Fetch(slot.Url, slot.LocalPath, slot.NoResume, slot, settings, sink);
+  if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome
+
+  book::UrlParts parts;
+  book::ParseUrl(slot.Url, parts);
+  const bool ruleSite = !parts.Server.empty() &&
+                        ((!hosts.SiteAHost.empty() && parts.Server == hosts.SiteAHost) ||
+                         (!hosts.SiteBHost.empty() && parts.Server == hosts.SiteBHost));
+  if (ruleSite) {
+    // Only the start of the chapter file is scanned: a page larger than the bound has its
+    // script elements, if any, beyond what is read, and simply keeps the page.
+    std::string page;
+    if (plat::fs::ReadPrefix(slot.LocalPath, settings.MaxContentScanBytes, page)) {
+      const std::string content = FindContentSource(FindScriptSources(page, slot.Url), hosts.SiteADomain);
+      if (!content.empty()) {
+        // The content is fetched from its start: the page's part file must never be resumed
+        // by it, nor its own by a later page fetch. Its outcome is the chapter's: a failed
+        // content fetch leaves neither its part file nor the page behind (a page without its
+        // text would later look up to date).
+        const int contentResult = Fetch(content, slot.LocalPath, 1, slot, settings, sink);
+        if (contentResult != dl::kDownloadDone) {
+          plat::fs::RemoveFile(slot.LocalPath + ".down");
+          plat::fs::RemoveFile(slot.LocalPath);
+          return 0;
+        }
+      }
+    }
+  }
+  dl::DownloadNotify done;
+  done.Code = dl::kNotifyFinal;
+  done.Value1 = kChapterComplete;
+  done.pUser = const_cast<DownloadSlot*>(&slot);
+  send(tag, done);
+  return 0;
+}

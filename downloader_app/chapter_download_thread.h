@@ -1,0 +1,24 @@
+// The body of a chapter download worker: it fetches the chapter page into the chapter file
+// with the download engine and, on the two web novel sites whose pages load their text
+// through a script file, fetches that file (without resume) over the chapter file. Every
+// record goes through the slot's sender; a successful chapter ends with the completion
+// record (code 0xFFFF, value 256).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "downloader_app/chapter_scheduler.h"
+
+// The worker's thread procedure; reads the slot's Url, LocalPath, download arguments and
+// Cancel flag. Returns 0.
+int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
+                          const ChapterRecordSender& send);
+
+// The content file among a page's script sources, or empty.
+std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain);
+
+// The absolute source URLs of the page's script elements, in page order.
+std::vector<std::string> FindScriptSources(const std::string& page, const std::string& pageUrl);
+// A tag's attribute value (name in lower case), quotes removed; empty when missing.
+std::string GetTagAttribute(const std::string& tag, const std::string& name);

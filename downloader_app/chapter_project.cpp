@@ -1,0 +1,144 @@
+#include "downloader_app/chapter_project.h"
+
+#include <cstdio>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "book_engine/text/url.h"
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+
+namespace {
+// A project file larger than this is not compared byte for byte (only size and time).
+constexpr std::uint64_t kMaxStampBytes = 64u << 20;
+}  // namespace
+
+void CChapterProject::Prepare(const std::string& saveName, const book::CBookSettings& config,
+                              const std::string& locationUrl, const std::string& locationName) {
+  settings_.Copy(config);
+  book::CPathSplit split(saveName);
+  split.Split();
+  const std::string title = split.GetTitle();
+  safe_ = book::MakeSafeFileName(title);
+  folder_ = split.GetDir();
+  if (!folder_.empty() && folder_.back() != '\\' && folder_.back() != '/') folder_ += '/';
+  settings_.SavePath = folder_ + safe_ + "_files";
+  projectPath_ = folder_ + safe_ + ".proj";
+  settings_.ProjectPath = projectPath_;
+  settings_.LocationName = locationName;
+  settings_.LocationUrl = locationUrl;
+  settings_.BookTitle = settings_.BookFileName = settings_.JarFileName = settings_.JarBookTitle = title;
+  book::UrlParts parts;
+  book::ParseUrl(locationUrl, parts);
+  settings_.BookAuthor = settings_.BookWhereForm = parts.Server;
+  written_.reset();
+}
+
+std::string CChapterProject::ChapterFileName(int n) const {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "_files\\%03d.htm", n);
+  return safe_ + buf;
+}
+
+bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links, std::string* err) {
+  if (!book::CreateDirectoryTree(settings_.SavePath) && !plat::fs::IsDir(settings_.SavePath)) {
+    if (err) *err = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath;
+    return false;
+  }
+  chapters_.clear();
+  int n = 0;
+  for (const ChapterLink& link : links) {
+    book::ChapterItem item;
+    item.Index = ++n;
+    item.FileType = 1;
+    item.Title = item.OrigTitle = link.Title;
+    item.OrigPath = link.Url;
+    item.FileName = ChapterFileName(n);
+    chapters_.push_back(std::move(item));
+  }
+  return Write(err);
+}
+
+std::vector<DownloadTask> CChapterProject::MakeTasks(const std::vector<ChapterLink>& links,
+                                                     const std::vector<int>& rows) const {
+  std::vector<DownloadTask> tasks;
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    DownloadTask t;
+    t.Url = links[i].Url;
+    t.Title = links[i].Title;
+    t.Row = i < rows.size() ? rows[i] : static_cast<int>(i);
+    t.FileName = ChapterFileName(static_cast<int>(i) + 1);
+    tasks.push_back(std::move(t));
+  }
+  return tasks;
+}
+
+bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now, std::string* err) {
+  for (std::size_t i = 0; i < tasks.size() && i < chapters_.size(); ++i) {
+    book::ChapterItem& c = chapters_[i];
+    const int state = tasks[i].State;
+    if (state == kTaskDone || state == kTaskUnchanged) {
+      c.DownloadState = 2;
+      c.LockFlags = 16;
+    } else if (state == kTaskFailed) {
+      c.DownloadState = 3;
+      c.LockFlags = 0;
+    } else {
+      c.DownloadState = 0;
+      c.LockFlags = 0;
+    }
+    // A chapter file that is not there (never fetched) leaves its time and size empty.
+    const std::string path = settings_.GetFullPath(c.FileName);
+    const auto mtime = plat::fs::ModTime(path);
+    const auto size = plat::fs::FileSize(path);
+    if (mtime && size) {
+      book::FormatTimeStamp(*mtime, c.UpdateTime);
+      c.FileSize = *size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(*size);
+    } else {
+      c.UpdateTime[0] = '\0';
+      c.FileSize = 0;
+    }
+    book::FormatTimeStamp(now, c.DownloadTime);
+  }
+  return Write(err);
+}
+
+bool CChapterProject::Write(std::string* err) {
+  book::CProjectFile file;
+  if (!file.WriteProject(projectPath_, settings_, chapters_)) {
+    if (err) *err = plat::text::G(u8"无法写入工程文件: ") + projectPath_;
+    return false;
+  }
+  written_ = TakeStamp(projectPath_);
+  return true;
+}
+
+std::optional<CChapterProject::Stamp> CChapterProject::TakeStamp(const std::string& path) {
+  const auto size = plat::fs::FileSize(path);
+  const auto mtime = plat::fs::ModTime(path);
+  if (!size || !mtime) return std::nullopt;
+  Stamp s{*size, *mtime, {}};
+  if (*size <= kMaxStampBytes && !plat::fs::ReadFile(path, s.bytes, kMaxStampBytes)) return std::nullopt;
+  return s;
+}
+
+bool CChapterProject::ChangedSinceWritten() const {
+  if (!written_) return false;
+  const auto now = TakeStamp(projectPath_);
+  return now && !(*now == *written_);
+}
+
+std::string CChapterProject::Summary(const std::vector<DownloadTask>& tasks) {
+  int done = 0, unchanged = 0;
+  for (const DownloadTask& t : tasks) {
+    done += t.State == kTaskDone ? 1 : 0;
+    unchanged += t.State == kTaskUnchanged ? 1 : 0;
+  }
+  const int rest = static_cast<int>(tasks.size()) - done - unchanged;
+  char buf[256];
+  std::snprintf(buf, sizeof buf, plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d").c_str(),
+                static_cast<int>(tasks.size()), done, unchanged, rest);
+  return buf;
+}

@@ -1,0 +1,65 @@
+// The project of a chapter run: from the chosen project file name and the ticked links it
+// makes the settings, the tasks and the chapter list, writes the project before the run and
+// again with each chapter's outcome, and tells whether the file was changed by someone else
+// since it wrote it. Plain C++: the chapter download dialog and the command-line run share it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "book_engine/project_model/book_settings.h"
+#include "downloader_app/chapter_scheduler.h"
+
+struct ChapterLink {
+  std::string Url;    // GBK
+  std::string Title;
+};
+
+class CChapterProject {
+ public:
+  // Fills the settings (a copy of config) and the paths from saveName, the project file the
+  // user chose: title = its file title, safe = title made safe for file names, the chapter
+  // folder "<folder><safe>_files" and the project "<folder><safe>.proj".
+  void Prepare(const std::string& saveName, const book::CBookSettings& config, const std::string& locationUrl,
+               const std::string& locationName);
+
+  // Creates the chapter folder and writes the project with one chapter per link ("waiting").
+  // False (with the reason in *err) when the folder or the file cannot be made.
+  bool WriteFirst(const std::vector<ChapterLink>& links, std::string* err);
+  // One task per link, row numbers from rows, file names as the chapters'.
+  std::vector<DownloadTask> MakeTasks(const std::vector<ChapterLink>& links, const std::vector<int>& rows) const;
+  // Writes the project again with each task's outcome, the chapter files' times and sizes.
+  bool SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now, std::string* err);
+
+  // True when the project file is there and is not what this object last wrote.
+  bool ChangedSinceWritten() const;
+
+  // "共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d" (GBK).
+  static std::string Summary(const std::vector<DownloadTask>& tasks);
+  // "<safe>_files\%03d.htm" for chapter n (from 1).
+  std::string ChapterFileName(int n) const;
+
+  const std::string& ProjectPath() const { return projectPath_; }
+  // The project's folder with its trailing separator.
+  const std::string& Folder() const { return folder_; }
+  const book::CBookSettings& Settings() const { return settings_; }
+  const book::ChapterList& Chapters() const { return chapters_; }
+
+ private:
+  bool Write(std::string* err);
+  struct Stamp {
+    std::uint64_t size = 0;
+    std::time_t mtime = 0;
+    std::string bytes;
+    bool operator==(const Stamp&) const = default;
+  };
+  static std::optional<Stamp> TakeStamp(const std::string& path);
+
+  book::CBookSettings settings_;
+  book::ChapterList chapters_;
+  std::string projectPath_, folder_, safe_;
+  std::optional<Stamp> written_;
+};

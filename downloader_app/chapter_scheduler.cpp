@@ -1,0 +1,271 @@
+#include "downloader_app/chapter_scheduler.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "downloader_app/chapter_download_thread.h"
+#include "platform/text/codepage.h"
+
+using plat::text::G;
+
+namespace {
+
+template <typename... A>
+std::string Format(const std::string& gbkFormat, A... args) {
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, gbkFormat.c_str(), args...);
+  return buf;
+}
+
+// Colours of the URL cell by outcome (0x00BBGGRR).
+constexpr std::uint32_t kColourDone = 0xFF0000;
+constexpr std::uint32_t kColourUnchanged = 0x696969;
+constexpr std::uint32_t kColourCancelled = 0x0A0ADC;
+constexpr std::uint32_t kColourRetry = 0x00FF00;
+constexpr std::uint32_t kColourFailed = 0x0000FF;
+
+}  // namespace
+
+CChapterScheduler::CChapterScheduler(IChapterRows& rows, std::shared_ptr<fw::UiChannel> channel)
+    : rows_(rows), channel_(std::move(channel)) {
+  for (int i = 0; i < kSlotCount; ++i) slots_[i].SlotIndex = i;
+}
+
+CChapterScheduler::~CChapterScheduler() { Shutdown(); }
+
+void CChapterScheduler::Shutdown() {
+  for (DownloadSlot& s : slots_) s.Cancel.store(1);
+  // Workers may be blocked in a send: keep running their calls while they end.
+  channel_->WaitWhileHandlingSends(
+      [&] {
+        for (const DownloadSlot& s : slots_) {
+          if (s.Busy() && !s.ThreadEnded.load()) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(30));
+  channel_->Detach();
+  for (DownloadSlot& s : slots_) {
+    if (s.Thread.joinable()) s.Thread.join();
+  }
+  busy_ = stopping_ = timerOn_ = false;
+}
+
+bool CChapterScheduler::IsFinished(const DownloadTask& t) {
+  return (t.State >= kTaskDone && t.State <= kTaskFailed) || (t.State == kTaskRetry && t.RetryCount >= kMaxTries);
+}
+
+int CChapterScheduler::Percent(std::int64_t done, std::int64_t total) {
+  if (total <= 0 || done <= 0) return 0;
+  if (done >= total) return 100;
+  return static_cast<int>(static_cast<__int128>(done) * 100 / total);
+}
+
+bool CChapterScheduler::BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder) {
+  if (Running()) return false;
+  ReapEndedWorkers();
+  for (const DownloadSlot& s : slots_) {
+    if (s.Busy()) return false;
+  }
+  tasks_ = std::move(tasks);
+  folder_ = std::move(projectFolder);
+  busy_ = true;
+  stopping_ = false;
+  timerOn_ = true;
+  animFrame_ = animTick_ = 0;
+  return true;
+}
+
+int CChapterScheduler::BusySlots() const {
+  int n = 0;
+  for (const DownloadSlot& s : slots_) n += s.Busy() ? 1 : 0;
+  return n;
+}
+
+int CChapterScheduler::FinishedCount() const {
+  int n = 0;
+  for (const DownloadTask& t : tasks_) n += IsFinished(t) ? 1 : 0;
+  return n;
+}
+
+int CChapterScheduler::StartTask(int t) {
+  if (t < 0 || t >= static_cast<int>(tasks_.size())) return 0;
+  DownloadSlot* slot = nullptr;
+  for (DownloadSlot& s : slots_) {
+    if (!s.Busy()) {
+      slot = &s;
+      break;
+    }
+  }
+  if (!slot) return 0;
+  DownloadTask& task = tasks_[t];
+  task.State = kTaskActive;
+  ++task.Attempt;
+  slot->TaskIndex = t;
+  slot->Attempt = task.Attempt;
+  slot->NotifyMsg = dl::WM_DOWNLOAD_PROGRESS;
+  slot->Cancel.store(stopping_ ? 1 : 0);
+  slot->pCancel = &slot->Cancel;
+  slot->NoResume = 0;
+  slot->FtpArg1 = 1;
+  slot->FtpArg2 = slot->FtpArg3 = 0;
+  slot->Url = task.Url;
+  slot->LocalPath = folder_ + task.FileName;
+  slot->LastRecordSeen = false;
+  slot->ThreadEnded.store(false);
+  const WorkerTag tag{slot->SlotIndex, t, task.Attempt};
+  std::weak_ptr<fw::UiChannel> weak = channel_;
+  ChapterRecordSender send = [this, weak](const WorkerTag& tag, const dl::DownloadNotify& record) {
+    if (auto channel = weak.lock()) channel->Send([&] { OnDownloadProgress(tag, record); });
+  };
+  const WorkerSettings settings = settings_;
+  WorkerBody body = body_ ? body_ : [](const DownloadSlot& s, const WorkerTag& t, const WorkerSettings& w,
+                                       const ChapterRecordSender& r) { ChapterDownloadThread(s, t, w, r); };
+  slot->Thread = std::thread([slot, tag, settings, send, weak, body] {
+    body(*slot, tag, settings, send);
+    slot->ThreadEnded.store(true);
+    if (auto channel = weak.lock()) channel->Wake();
+  });
+  return 1;
+}
+
+void CChapterScheduler::ReapEndedWorkers() {
+  for (DownloadSlot& s : slots_) {
+    if (!s.Busy() || !s.ThreadEnded.load()) continue;
+    s.Thread.join();
+    // A worker that ended without its last record (its sends were dropped) leaves its task
+    // cancelled rather than active for ever.
+    if (!s.LastRecordSeen && s.TaskIndex < static_cast<int>(tasks_.size()) &&
+        tasks_[s.TaskIndex].Attempt == s.Attempt && tasks_[s.TaskIndex].State == kTaskActive) {
+      tasks_[s.TaskIndex].State = kTaskCancelled;
+    }
+  }
+}
+
+void CChapterScheduler::FinishRun() {
+  busy_ = stopping_ = false;
+  timerOn_ = false;
+  rows_.SetAnimationFrame(-1);
+  rows_.OnRunFinished();
+}
+
+void CChapterScheduler::Tick() {
+  ReapEndedWorkers();
+  if (busy_ && !stopping_) {
+    rows_.SetRunProgress(FinishedCount());
+    int pick = -1;
+    for (int i = 0; i < static_cast<int>(tasks_.size()) && pick < 0; ++i) {
+      if (tasks_[i].State == kTaskWaiting && tasks_[i].RetryCount == 0) pick = i;
+    }
+    for (int i = 0; i < static_cast<int>(tasks_.size()) && pick < 0; ++i) {
+      if (tasks_[i].State == kTaskRetry && tasks_[i].RetryCount >= 1 && tasks_[i].RetryCount < kMaxTries) pick = i;
+    }
+    if (pick >= 0) {
+      StartTask(pick);
+    } else if (BusySlots() == 0) {
+      FinishRun();
+      return;
+    }
+    if (animTick_++ > 0) {
+      rows_.SetAnimationFrame(animFrame_);
+      animFrame_ = (animFrame_ + 1) % 12;
+    }
+  } else if (!busy_ && stopping_) {
+    for (const DownloadTask& t : tasks_) {
+      if (t.State == kTaskActive) return;
+    }
+    if (BusySlots() == 0) FinishRun();
+  }
+}
+
+bool CChapterScheduler::Stop() {
+  if (busy_) {
+    for (DownloadSlot& s : slots_) s.Cancel.store(1);
+    busy_ = false;
+    stopping_ = true;
+    return true;
+  }
+  return stopping_;
+}
+
+void CChapterScheduler::OnDownloadProgress(const WorkerTag& tag, const dl::DownloadNotify& n) {
+  if (tag.SlotIndex < 0 || tag.SlotIndex >= kSlotCount) return;
+  DownloadSlot& slot = slots_[tag.SlotIndex];
+  // A record of another task or an earlier attempt, or after the worker's last one.
+  if (slot.TaskIndex != tag.TaskIndex || slot.Attempt != tag.Attempt || slot.LastRecordSeen) return;
+  if (tag.TaskIndex < 0 || tag.TaskIndex >= static_cast<int>(tasks_.size())) return;
+  DownloadTask& task = tasks_[tag.TaskIndex];
+  if (task.Attempt != tag.Attempt) return;
+  const int row = task.Row;
+  const std::string redirect = n.Value1 == 1 ? G(u8"[重定向]") : std::string();
+  std::string status;
+  switch (n.Code) {
+    case dl::kNotifyLookup:
+      status = Format(G(u8"正在连接服务器: %s (%d)"), n.Text1.c_str(), static_cast<int>(n.Value1));
+      break;
+    case dl::kNotifyConnected:
+      status = Format(G(u8"连接服务器成功: %s %s (%d) %s"), n.Text1.c_str(), n.Text2.c_str(),
+                      static_cast<int>(n.Value2), redirect.c_str());
+      break;
+    case dl::kNotifyRequest:
+      status = Format(G(u8"发送请求信息：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
+      break;
+    case dl::kNotifyResponse:
+      status = Format(G(u8"成功返回请求：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
+      break;
+    case dl::kNotifyBodyStart:
+      status = G(u8"开始下载");
+      if (n.Value1 != 0) rows_.StartRowProgress(row);
+      else rows_.SetRowUrlText(row, status);
+      break;
+    case dl::kNotifyProgress:
+      if (n.Value1 != 0) {
+        const int pct = Percent(n.Value2, n.Value1);
+        status = Format(G(u8"%d%%(%0.2f/%0.2fKB)"), pct, n.Value2 * 0.001, n.Value1 * 0.001);
+        rows_.SetRowProgress(row, pct);
+      } else {
+        status = Format(G(u8"已下载%0.2f KB"), n.Value2 * 0.001);
+        rows_.SetRowUrlText(row, status);
+      }
+      break;
+    case dl::kNotifyBodyDone:
+      status = G(u8"下载成功");
+      task.State = kTaskActive;
+      break;
+    case dl::kNotifyFinal: {
+      const std::int64_t v = n.Value1;
+      if (v == dl::kDownloadDone) return;  // the worker carries on
+      std::uint32_t colour = kColourFailed;
+      if (v == kChapterComplete) {
+        task.State = kTaskDone;
+        status = G(u8"下载成功");
+        colour = kColourDone;
+      } else if (v == dl::kDownloadUpToDate) {
+        task.State = kTaskUnchanged;
+        status = G(u8"未下载，文件相同");
+        colour = kColourUnchanged;
+      } else if (v == dl::kDownloadCancelled) {
+        task.State = kTaskCancelled;
+        status = G(u8"下载失败，用户中止");
+        colour = kColourCancelled;
+      } else if (v >= 3 && v < 200) {
+        task.State = kTaskRetry;
+        ++task.RetryCount;
+        status = Format(task.RetryCount >= kMaxTries ? G(u8"下载失败，一般性错误，多次重试无效！代码：(%d)")
+                                                     : G(u8"下载失败，一般性错误，重试，代码：(%d)"),
+                        static_cast<int>(v));
+        colour = kColourRetry;
+      } else {
+        task.State = kTaskFailed;
+        status = Format(G(u8"下载失败，严重错误，代码：(%d)"), static_cast<int>(v));
+      }
+      // The worker sends nothing more; its slot is free once its thread has been joined.
+      slot.LastRecordSeen = true;
+      rows_.EndRowProgress(row, task.Url, colour);
+      break;
+    }
+    default:
+      return;
+  }
+  if (!status.empty()) rows_.SetRowStatus(row, status);
+}

@@ -1,0 +1,174 @@
+// The chapter download scheduler: the task vector, five worker slots, the 100 ms tick that
+// hands waiting tasks to free slots (at most one start per tick, fresh tasks before
+// retries, five tries at most), the handler that turns the engine's records into row texts
+// and task states, and stopping a run. It knows no window: the rows it reports to are an
+// IChapterRows (the chapter download dialog's list, or the command-line run), and its owner
+// calls Tick() every 100 ms while IsTimerOn().
+//
+// Workers reach the scheduler only through the UI channel (a blocking call into the owner's
+// thread). Every record carries the task and the attempt it belongs to; records of an
+// earlier attempt are ignored. A slot is free again only once its thread has been joined.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download_engine/download_types.h"
+#include "downloader_app/site_rules.h"
+#include "framework/ui_channel.h"
+
+// One chapter to fetch, in list order.
+struct DownloadTask {
+  std::string Url;       // GBK
+  std::string Title;
+  int Row = 0;
+  int State = 0;         // TaskState
+  int RetryCount = 0;
+  std::string FileName;  // relative to the project folder ("name_files\001.htm")
+  int Attempt = 0;       // how often a worker was started for it
+};
+
+enum TaskState : int {
+  kTaskWaiting = 0,
+  kTaskActive = 1,
+  kTaskDone = 2,
+  kTaskUnchanged = 3,
+  kTaskCancelled = 4,
+  kTaskFailed = 5,
+  kTaskRetry = 6,
+};
+
+// The completion record's value: the worker ended its chapter successfully.
+constexpr std::int64_t kChapterComplete = 256;
+// Tries a task gets in all.
+constexpr int kMaxTries = 5;
+constexpr int kSlotCount = 5;
+constexpr int kTickMs = 100;
+
+// What a worker's records carry as their user value: which slot, task and attempt.
+struct WorkerTag {
+  int SlotIndex = 0;
+  int TaskIndex = 0;
+  int Attempt = 0;
+};
+
+// Where a worker's records go: called on the worker's thread, it hands the record to the
+// scheduler on the owner's thread and waits until it was handled.
+using ChapterRecordSender = std::function<void(const WorkerTag&, const dl::DownloadNotify&)>;
+
+// One worker place, reused from task to task.
+struct DownloadSlot {
+  unsigned NotifyMsg = dl::WM_DOWNLOAD_PROGRESS;
+  int SlotIndex = 0;
+  std::thread Thread;                  // joinable while a worker owns the slot
+  std::atomic<bool> ThreadEnded{false};
+  bool LastRecordSeen = false;         // the worker's last record was handled
+  int TaskIndex = 0;
+  int Attempt = 0;
+  std::atomic<int> Cancel{0};
+  std::string Url;
+  std::string LocalPath;
+  int NoResume = 0;
+  int FtpArg1 = 1, FtpArg2 = 0, FtpArg3 = 0;
+  std::atomic<int>* pCancel = nullptr;
+
+  bool Busy() const { return Thread.joinable(); }
+};
+
+// The rows a run reports to (texts in GBK), and the run's own signals. Owner's thread. Each
+// does nothing unless overridden.
+class IChapterRows {
+ public:
+  virtual ~IChapterRows() = default;
+  // The row's status cell text and its tool tip.
+  virtual void SetRowStatus(int row, const std::string& text) {}
+  // The URL cell shows a progress bar at 0.
+  virtual void StartRowProgress(int row) {}
+  virtual void SetRowProgress(int row, int percent) {}
+  // The URL cell shows text (a download of unknown size).
+  virtual void SetRowUrlText(int row, const std::string& text) {}
+  // The progress bar goes; the URL cell shows url in colour (0x00BBGGRR) on the list's
+  // background.
+  virtual void EndRowProgress(int row, const std::string& url, std::uint32_t colour) {}
+  // The run's progress: the number of finished tasks.
+  virtual void SetRunProgress(int finished) {}
+  // The Download button's animation image 0..11, or -1 for its still image.
+  virtual void SetAnimationFrame(int frame) {}
+  // The run is over (sent once per run, also after a stop).
+  virtual void OnRunFinished() {}
+};
+
+// Settings the workers use.
+struct WorkerSettings {
+  int TimeoutMs = 25000;  // the engine's connect, send and receive waits
+  dlapp::SiteRules Hosts;  // of the content rule
+  // Bound of the chapter file read for the content rule.
+  std::size_t MaxContentScanBytes = 4u << 20;
+};
+
+class CChapterScheduler {
+ public:
+  CChapterScheduler(IChapterRows& rows, std::shared_ptr<fw::UiChannel> channel);
+  // Stops and joins every worker, handling their sends while it waits.
+  ~CChapterScheduler();
+  CChapterScheduler(const CChapterScheduler&) = delete;
+  CChapterScheduler& operator=(const CChapterScheduler&) = delete;
+
+  // A new run over tasks; project folder ends with its separator. The owner then calls
+  // Tick every kTickMs while IsTimerOn(). False when a run is still on.
+  bool BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder);
+
+  // 1 when a worker was started for task t, 0 when every slot is busy.
+  int StartTask(int t);
+  void Tick();
+  // The dialog's Cancel command during a run: true when it was taken as a stop (or while
+  // stopping, ignored); false when no run is on (the dialog may close).
+  bool Stop();
+  // Handles one record of a worker (owner's thread).
+  void OnDownloadProgress(const WorkerTag& tag, const dl::DownloadNotify& record);
+
+  bool Busy() const { return busy_; }
+  bool Stopping() const { return stopping_; }
+  bool Running() const { return busy_ || stopping_; }
+  bool IsTimerOn() const { return timerOn_; }
+  int BusySlots() const;
+  int FinishedCount() const;
+  const std::vector<DownloadTask>& Tasks() const { return tasks_; }
+  const DownloadSlot& Slot(int i) const { return slots_[i]; }
+  WorkerSettings& Settings() { return settings_; }
+  // What a worker thread runs (ChapterDownloadThread unless replaced, by tests).
+  using WorkerBody = std::function<void(const DownloadSlot&, const WorkerTag&, const WorkerSettings&,
+                                        const ChapterRecordSender&)>;
+  void SetWorkerBody(WorkerBody body) { body_ = std::move(body); }
+  fw::UiChannel& Channel() { return *channel_; }
+
+  // Stops every worker and waits for them (handling their sends); used on destruction
+  // and when the window goes. After it, records are dropped.
+  void Shutdown();
+
+  static bool IsFinished(const DownloadTask& task);
+  // The integer percentage of done of total, 0..100 for any 64-bit values.
+  static int Percent(std::int64_t done, std::int64_t total);
+
+ private:
+  void ReapEndedWorkers();
+  void FinishRun();
+
+  IChapterRows& rows_;
+  std::shared_ptr<fw::UiChannel> channel_;
+  std::vector<DownloadTask> tasks_;
+  DownloadSlot slots_[kSlotCount];
+  std::string folder_;
+  WorkerSettings settings_;
+  WorkerBody body_;
+  bool busy_ = false;
+  bool stopping_ = false;
+  bool timerOn_ = false;
+  int animFrame_ = 0;
+  int animTick_ = 0;
+};

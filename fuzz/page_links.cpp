@@ -1,0 +1,18 @@
+// The page title and link extraction over a fetched page's bytes; the first line of the
+// input is the page's address.
+#include "book_engine/text/page_links.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t nl = input.find('\n');
+  const std::string url(input.substr(0, nl == std::string_view::npos ? 0 : nl));
+  const std::string_view page = nl == std::string_view::npos ? input : input.substr(nl + 1);
+  book::GetPageTitle(page);
+  std::vector<book::PageLink> links;
+  book::ExtractLinks(page, url, links);
+  for (const auto& l : links)
+    if (l.title.size() > book::kMaxLinkTitleScan) std::abort();
+  book::StripHtmlTags(page);
+  return 0;
+}

@@ -1,0 +1,49 @@
+#include "maker_app/input_value_dlg.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "framework/data_exchange.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/ui/skin_button.h"
+#include "platform/profile/profile.h"
+
+using fw::G;
+
+CInputValueDlg::CInputValueDlg(QWidget* parent) : fw::CDialog(parent), Label(G(u8"删除文件开始处行数:")) {}
+
+int CInputValueDlg::LeadingNumber(std::string_view text) { return plat::profile::ParseDecimal(text); }
+
+void CInputValueDlg::CreateControls() {
+  setWindowTitle(fw::Qs(G(u8"输入数值")));
+  setFixedSize(300, 100);
+  auto* label = new QLabel(this);
+  label->setGeometry(12, 16, 150, 22);
+  AddControl(IDC_LABEL, label);
+  auto* box = new QComboBox(this);
+  box->setEditable(true);
+  box->setGeometry(164, 14, 80, 24);
+  AddControl(IDC_VALUE, box);
+  auto* unit = new QLabel(fw::Qs(G(u8"行")), this);
+  unit->setGeometry(250, 16, 30, 22);
+  auto* ok = new CSkinButton(G(u8"确定(&O)"), this);
+  ok->setGeometry(110, 58, 80, 28);
+  ok->setDefault(true);
+  AddControl(fw::IDOK, ok);
+}
+
+bool CInputValueDlg::OnInitDialog() {
+  auto* box = Item<QComboBox>(IDC_VALUE);
+  FromCode([&] {
+    box->clear();
+    for (int i = 0; i < 20; ++i) box->addItem(QString::number(i));
+  });
+  SetDlgItemText(IDC_VALUE, Value);
+  SetDlgItemText(IDC_LABEL, Label);
+  return true;
+}
+
+void CInputValueDlg::DoDataExchange(fw::DataExchange& dx) {
+  if (dx.Saving()) dx.Text(IDC_VALUE, Value);
+}

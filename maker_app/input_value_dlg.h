@@ -1,0 +1,27 @@
+// "输入数值": asks for a line count (the steps that delete lines at the start or the end of
+// a file). The caller sets Value and Label, and on IDOK reads LeadingNumber(Value).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/dialog.h"
+
+class CInputValueDlg : public fw::CDialog {
+ public:
+  enum : int { IDC_VALUE = 6001, IDC_LABEL = 6021 };
+
+  explicit CInputValueDlg(QWidget* parent = nullptr);
+
+  // The decimal number at the start of text (after blanks and a sign), 0 when there is none;
+  // a run of digits beyond the int range gives the nearest int.
+  static int LeadingNumber(std::string_view text);
+
+  std::string Value;
+  std::string Label;
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange& dx) override;
+};

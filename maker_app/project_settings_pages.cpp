@@ -1,0 +1,566 @@
+#include "maker_app/project_settings_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+
+#include "book_engine/settings/settings_store.h"
+#include "framework/data_exchange.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
+#include "framework/text.h"
+#include "maker_app/input_value_dlg.h"
+#include "maker_app/scheme_editor_dlg.h"
+#include "maker_app/scheme_import_dlg.h"
+#include "maker_app/scheme_rule_list.h"
+#include "maker_app/ui/color_edit.h"
+#include "maker_app/ui/color_picker.h"
+#include "maker_app/ui/skin_button.h"
+
+using book::CBookSettings;
+using fw::G;
+
+namespace {
+constexpr int kPageWidth = 380;
+constexpr int kPageHeight = 296;
+}  // namespace
+
+// ---- the base ----
+
+void CSettingsPage::CreateControls() {
+  auto* frame = new QGroupBox(fw::Qs(G(frameCaption_)), this);
+  frame->setGeometry(4, 2, kPageWidth - 8, kPageHeight - 6);
+  CreatePageControls();
+  created_ = true;
+}
+
+bool CSettingsPage::OnInitDialog() {
+  FillControls();
+  return true;
+}
+
+void CSettingsPage::Fill() {
+  if (created_) FillControls();
+}
+
+void CSettingsPage::FillControls() {
+  UpdateData(false);
+  UpdateControls();
+}
+
+void CSettingsPage::Label(const char8_t* text, int x, int y, int width, QWidget* parent) {
+  PlaceItem(0, new QLabel(fw::Qs(G(text))), x, y, width, 22, parent);
+}
+
+QGroupBox* CSettingsPage::Group(const char8_t* title, int x, int y, int width, int height) {
+  auto* g = new QGroupBox(fw::Qs(G(title)));
+  PlaceItem(0, g, x, y, width, height);
+  return g;
+}
+
+// ---- 基本 ----
+
+void CBookInfoTab::Load(const CBookSettings& s) {
+  BookFileName = s.BookFileName;
+  BookTitle = s.BookTitle;
+  BookAuthor = s.BookAuthor;
+  BookWhereForm = s.BookWhereForm;
+  Producers = s.Producers;
+  ProducersEmail = s.ProducersEmail;
+}
+
+void CBookInfoTab::CreatePageControls() {
+  Group(u8"原书信息", 14, 26, 352, 150);
+  const char8_t* labels[] = {u8"电子书文件名:", u8"电子书标题名:", u8"作者:", u8"来源(网站):"};
+  for (int i = 0; i < 4; ++i) {
+    Label(labels[i], 24, 48 + 30 * i, 96);
+    PlaceItem(IDC_FILE_NAME + i, new QLineEdit, 122, 48 + 30 * i, 234, 22);
+  }
+  Group(u8"电子书制作者", 14, 184, 352, 98);
+  Label(u8"制作者:", 24, 206, 96);
+  PlaceItem(IDC_PRODUCERS, new QLineEdit, 122, 206, 234, 22);
+  Label(u8"制作者Email:", 24, 242, 96);
+  PlaceItem(IDC_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
+}
+
+void CBookInfoTab::DoDataExchange(fw::DataExchange& dx) {
+  dx.Text(IDC_FILE_NAME, BookFileName);
+  dx.Text(IDC_TITLE, BookTitle);
+  dx.Text(IDC_AUTHOR, BookAuthor);
+  dx.Text(IDC_WHERE_FROM, BookWhereForm);
+  dx.Text(IDC_PRODUCERS, Producers);
+  dx.Text(IDC_PRODUCERS_EMAIL, ProducersEmail);
+}
+
+bool CBookInfoTab::Read(CBookSettings& s) {
+  if (!UpdateData(true)) return false;
+  s.BookTitle = BookTitle;
+  s.BookFileName = BookFileName;
+  s.BookAuthor = BookAuthor;
+  s.BookWhereForm = BookWhereForm;
+  s.Producers = Producers;
+  s.ProducersEmail = ProducersEmail;
+  return true;
+}
+
+// ---- 整理 ----
+
+CSchemeTab::CSchemeTab() : CSettingsPage(u8"确定文本整理方案") {
+  static const fw::Notify<CSchemeTab> notify[] = {
+      {IDC_HTM2TXT, fw::Event::Clicked, &CSchemeTab::OnCheckHtm2Txt},
+      {IDC_FIX_TEXT, fw::Event::Clicked, &CSchemeTab::OnCheckFixText},
+      {IDC_EDIT_SCHEME, fw::Event::Clicked, &CSchemeTab::OnEditScheme},
+      {IDC_IMPORT, fw::Event::Clicked, &CSchemeTab::OnImport},
+      {IDC_STEPS, fw::Event::DblClk, &CSchemeTab::OnDblClkStep},
+  };
+  SetNotifications<CSchemeTab>(notify);
+}
+
+void CSchemeTab::Load(const CBookSettings& s) {
+  Rules = s.Rules;
+  FixText = s.FixText;
+  Htm2Txt = s.Htm2Txt;
+}
+
+void CSchemeTab::CreatePageControls() {
+  PlaceItem(IDC_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
+  PlaceItem(IDC_FIX_TEXT, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 16, 50, 300, 22);
+  Label(u8"整理方案：", 16, 76, 120);
+  PlaceItem(IDC_STEPS, new QListWidget, 16, 98, 244, 184);
+  auto button = [&](int id, const char8_t* text, int y) {
+    auto* b = new CSkinButton(G(text));
+    b->setAutoDefault(false);
+    PlaceItem(id, b, 268, y, 100, 28);
+  };
+  button(IDC_EDIT_SCHEME, u8"方案编辑(&E)", 98);
+  button(IDC_IMPORT, u8"方案库导入(&L)", 134);
+}
+
+void CSchemeTab::FillControls() {
+  ListSteps();
+  CheckDlgButton(IDC_HTM2TXT, Htm2Txt);
+  CheckDlgButton(IDC_FIX_TEXT, FixText);
+  UpdateControls();
+}
+
+void CSchemeTab::UpdateControls() {
+  const bool on = FixText != 0;
+  for (int id : {IDC_EDIT_SCHEME, IDC_IMPORT, IDC_STEPS}) EnableDlgItem(id, on);
+}
+
+void CSchemeTab::ListSteps() {
+  if (auto* list = Item<QListWidget>(IDC_STEPS)) ListSchemeRules(*list, Rules);
+}
+
+void CSchemeTab::OnCheckHtm2Txt() { Htm2Txt = IsDlgButtonChecked(IDC_HTM2TXT); }
+
+void CSchemeTab::OnCheckFixText() {
+  FixText = IsDlgButtonChecked(IDC_FIX_TEXT);
+  UpdateControls();
+}
+
+void CSchemeTab::OnEditScheme() {
+  book::FixScheme scratch;
+  scratch.Rules = Rules;
+  CSchemeEditorDlg editor(this);
+  editor.LibraryMode = 0;
+  editor.CurrentScheme = &scratch;
+  if (editor.DoModal() == fw::IDOK) Rules = scratch.Rules;
+  ListSteps();
+}
+
+void CSchemeTab::OnImport() {
+  CSchemeImportDlg import(this);
+  if (import.DoModal() != fw::IDOK || !import.Chosen) return;
+  Rules = import.Chosen->Rules;
+  ListSteps();
+}
+
+void CSchemeTab::OnDblClkStep() {
+  auto* list = Item<QListWidget>(IDC_STEPS);
+  const QList<QListWidgetItem*> sel = list->selectedItems();
+  if (sel.isEmpty()) return;
+  const int n = list->row(sel.front());
+  if (n < 0 || n >= static_cast<int>(Rules.size())) return;
+  const int id = Rules[n].ID;
+  if (id != 188 && id != 189) return;
+  CInputValueDlg input(this);
+  input.Value = std::to_string(Rules[n].Int1);
+  if (id == 189) input.Label = G(u8"删除文件结尾行数:");
+  if (input.DoModal() != fw::IDOK) return;
+  Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  ListSteps();
+}
+
+bool CSchemeTab::Read(CBookSettings& s) {
+  s.Rules = Rules;
+  s.FixText = FixText;
+  s.Htm2Txt = Htm2Txt;
+  return true;
+}
+
+// ---- 目录 ----
+
+namespace {
+constexpr const char8_t* kSaveFlags[] = {
+    u8"与工程同目录(有同名时复盖)",     u8"与工程同目录(有同名时重命名,后加序数)", u8"与工程同目录(同名时提示存储)",
+    u8"指定默认目录(同名时复盖原有文件)", u8"指定默认目录(同名时重命名,后加序数)", u8"指定默认目录(同名时提示存储)"};
+}  // namespace
+
+CSaveDirTab::CSaveDirTab() : CSettingsPage(u8"确定保存目标电子书文件目录") {
+  static const fw::Notify<CSaveDirTab> notify[] = {
+      {IDC_FLAG_FIRST + 0, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_FLAG_FIRST + 1, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_FLAG_FIRST + 2, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_FLAG_FIRST + 3, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_FLAG_FIRST + 4, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_FLAG_FIRST + 5, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {IDC_BROWSE, fw::Event::Clicked, &CSaveDirTab::OnBrowse},
+  };
+  SetNotifications<CSaveDirTab>(notify);
+}
+
+void CSaveDirTab::Load(const CBookSettings& s) {
+  SaveFlag = s.SaveFlag;
+  SavePath = s.SavePath;
+  ProjectPath = s.ProjectPath;
+}
+
+void CSaveDirTab::CreatePageControls() {
+  Label(u8"工程文件:", 16, 28, 70);
+  auto* project = new QLineEdit;
+  project->setReadOnly(true);
+  PlaceItem(IDC_PROJECT_PATH, project, 88, 28, 278, 22);
+  for (int i = 0; i < 6; ++i)
+    PlaceItem(IDC_FLAG_FIRST + i, new QRadioButton(fw::Qs(G(kSaveFlags[i]))), 16, 60 + 25 * i, 350, 22);
+  Label(u8"保存目录:", 16, 216, 70);
+  PlaceItem(IDC_SAVE_PATH, new QLineEdit, 88, 216, 244, 22);
+  auto* browse = new CSkinButton(std::string_view(".."));
+  browse->setAutoDefault(false);
+  PlaceItem(IDC_BROWSE, browse, 336, 215, 30, 24);
+}
+
+void CSaveDirTab::DoDataExchange(fw::DataExchange& dx) {
+  dx.Text(IDC_PROJECT_PATH, ProjectPath);
+  dx.Text(IDC_SAVE_PATH, SavePath);
+  int flag = SaveFlag < 0 || SaveFlag > 5 ? 0 : SaveFlag;
+  dx.Radio({IDC_FLAG_FIRST, IDC_FLAG_FIRST + 1, IDC_FLAG_FIRST + 2, IDC_FLAG_FIRST + 3, IDC_FLAG_FIRST + 4,
+            IDC_FLAG_FIRST + 5},
+           flag);
+  if (dx.Saving()) SaveFlag = flag < 0 ? 0 : flag;
+}
+
+void CSaveDirTab::UpdateControls() {
+  bool own = false;
+  for (int i = 3; i < 6; ++i) own = own || IsDlgButtonChecked(IDC_FLAG_FIRST + i);
+  EnableDlgItem(IDC_SAVE_PATH, own);
+  EnableDlgItem(IDC_BROWSE, own);
+}
+
+void CSaveDirTab::OnFlag() { UpdateControls(); }
+
+void CSaveDirTab::OnBrowse() {
+  fw::FileRequest request;
+  request.initialPath = GetDlgItemText(IDC_SAVE_PATH);
+  if (std::optional<std::string> folder = fw::Prompts().ChooseFolder(this, request)) SetDlgItemText(IDC_SAVE_PATH, *folder);
+}
+
+bool CSaveDirTab::Read(CBookSettings& s) {
+  if (!UpdateData(true)) return false;
+  s.SavePath = SavePath;
+  s.SaveFlag = SaveFlag;
+  return true;
+}
+
+// ---- JAR书 ----
+
+namespace {
+constexpr const char8_t* kSizes[] = {u8"不限制",     u8"不大于64K", u8"不大于256K",
+                                     u8"不大于640K", u8"不大于1M",  u8"自定义(不大于4M)"};
+constexpr int kSizeValues[] = {0, 64000, 256000, 640000, 1000000};
+constexpr const char8_t* kPhones[] = {u8"NOKIA 诺基亚专用(Vorn模块)", u8"所有机型(EBOOK模块)",
+                                      u8"所有机型(JAVABOOK模块)", u8"所有机型(TARNBOOK模块)"};
+}  // namespace
+
+CJarTab::CJarTab() : CSettingsPage(u8"确定保存JAR手机电子书的相关信息") {
+  static const fw::Notify<CJarTab> notify[] = {
+      {IDC_SIZE_FIRST + 0, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SIZE_FIRST + 1, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SIZE_FIRST + 2, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SIZE_FIRST + 3, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SIZE_FIRST + 4, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SIZE_FIRST + 5, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {IDC_SAME_TITLE, fw::Event::Clicked, &CJarTab::OnCheck},
+      {IDC_SAME_FILE, fw::Event::Clicked, &CJarTab::OnCheck},
+      {IDC_COVER, fw::Event::Clicked, nullptr},
+  };
+  SetNotifications<CJarTab>(notify);
+}
+
+int CJarTab::SetSizeRadio(int jarLength) {
+  const unsigned v = static_cast<unsigned>(jarLength);
+  if (v <= 5) return static_cast<int>(v);
+  if (v <= 9) return 5;
+  if (v >= 63000 && v <= 65636) return 1;
+  if (v >= 255000 && v <= 266240) return 2;
+  if (v >= 630000 && v <= 659556) return 3;
+  if (v == 1000000) return 4;
+  return 5;
+}
+
+void CJarTab::Load(const CBookSettings& s) {
+  JarLength = s.JarLength;
+  PhoneType = s.PhoneType;
+  Bjarname = s.Bjarname;
+  BookBjarFile = s.BookBjarFile;
+  JarBookTitle = s.JarBookTitle;
+  JarFileName = s.JarFileName;
+}
+
+void CJarTab::CreatePageControls() {
+  PlaceItem(IDC_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
+  PlaceItem(IDC_JAR_TITLE, new QLineEdit, 36, 46, 330, 22);
+  PlaceItem(IDC_SAME_FILE, new QCheckBox(fw::Qs(G(u8"JAR文件名同电子书名"))), 16, 70, 300, 22);
+  PlaceItem(IDC_JAR_FILE, new QLineEdit, 36, 92, 330, 22);
+  Label(u8"手机类型:", 16, 122, 70);
+  auto* phone = new QComboBox;
+  for (const char8_t* p : kPhones) phone->addItem(fw::Qs(G(p)));
+  PlaceItem(IDC_PHONE, phone, 88, 121, 278, 24);
+
+  QGroupBox* sizes = Group(u8"JAR文件长度", 14, 150, 228, 134);
+  for (int i = 0; i < 6; ++i)
+    PlaceItem(IDC_SIZE_FIRST + i, new QRadioButton(fw::Qs(G(kSizes[i]))), i % 2 ? 100 : 8, 20 + 24 * (i / 2),
+          i % 2 ? 124 : 90, 22, sizes);
+  auto* size = new QLineEdit;
+  size->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), size));
+  PlaceItem(IDC_SIZE, size, 8, 98, 150, 22, sizes);
+  Label(u8"Byte", 164, 98, 40, sizes);
+
+  QGroupBox* cover = Group(u8"JAR书封面", 250, 150, 116, 134);
+  auto* picture = new QFrame;
+  picture->setFrameShape(QFrame::Box);
+  PlaceItem(0, picture, 12, 22, 92, 70, cover);
+  auto* load = new CSkinButton(G(u8"导入(&L)"));
+  load->setAutoDefault(false);
+  PlaceItem(IDC_COVER, load, 18, 98, 80, 26, cover);
+}
+
+void CJarTab::FillControls() {
+  CheckDlgButton(IDC_SAME_TITLE, Bjarname);
+  CheckDlgButton(IDC_SAME_FILE, BookBjarFile);
+  SetDlgItemText(IDC_JAR_TITLE, JarBookTitle);
+  SetDlgItemText(IDC_JAR_FILE, JarFileName);
+  fw::DataExchange dx(*this, false);
+  int phone = PhoneType;
+  dx.Index(IDC_PHONE, phone);
+  int radio = SetSizeRadio(JarLength);
+  dx.Radio({IDC_SIZE_FIRST, IDC_SIZE_FIRST + 1, IDC_SIZE_FIRST + 2, IDC_SIZE_FIRST + 3, IDC_SIZE_FIRST + 4,
+            IDC_SIZE_FIRST + 5},
+           radio);
+  SetDlgItemText(IDC_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
+  UpdateControls();
+  // A stored size beyond the custom bound is reported as the page opens.
+  if (static_cast<unsigned>(JarLength) > kMaxCustomSize) {
+    unsigned ignored = 0;
+    ReadSize(ignored);
+  }
+}
+
+void CJarTab::UpdateControls() {
+  EnableDlgItem(IDC_JAR_TITLE, !IsDlgButtonChecked(IDC_SAME_TITLE));
+  EnableDlgItem(IDC_JAR_FILE, !IsDlgButtonChecked(IDC_SAME_FILE));
+  EnableDlgItem(IDC_SIZE, CheckedSizeRadio() == 5);
+}
+
+int CJarTab::CheckedSizeRadio() const {
+  for (int i = 0; i < 6; ++i)
+    if (IsDlgButtonChecked(IDC_SIZE_FIRST + i)) return i;
+  return -1;
+}
+
+bool CJarTab::ReadSize(unsigned& size) {
+  fw::DataExchange dx(*this, true);
+  dx.Number(IDC_SIZE, size, 0, kMaxCustomSize);
+  failed_ = dx.Failed() ? GetDlgItem(IDC_SIZE) : nullptr;
+  return !dx.Failed();
+}
+
+void CJarTab::OnSizeRadio() {
+  unsigned typed = 0;
+  ReadSize(typed);
+  // What was typed is dropped: the box shows the stored size again.
+  SetDlgItemText(IDC_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
+  UpdateControls();
+}
+
+void CJarTab::OnCheck() {
+  Bjarname = IsDlgButtonChecked(IDC_SAME_TITLE);
+  BookBjarFile = IsDlgButtonChecked(IDC_SAME_FILE);
+  UpdateControls();
+}
+
+bool CJarTab::Read(CBookSettings& s) {
+  const int radio = CheckedSizeRadio();
+  if (radio == 5) {
+    unsigned size = 0;
+    if (!ReadSize(size)) return false;
+    JarLength = static_cast<int>(size < 32000 ? 32000 : size);
+  } else if (radio >= 0) {
+    JarLength = kSizeValues[radio];
+  }
+  Bjarname = IsDlgButtonChecked(IDC_SAME_TITLE);
+  BookBjarFile = IsDlgButtonChecked(IDC_SAME_FILE);
+  JarBookTitle = GetDlgItemText(IDC_JAR_TITLE);
+  JarFileName = GetDlgItemText(IDC_JAR_FILE);
+  PhoneType = Item<QComboBox>(IDC_PHONE)->currentIndex();
+  s.JarLength = JarLength;
+  s.Bjarname = Bjarname;
+  s.BookBjarFile = BookBjarFile;
+  s.JarBookTitle = JarBookTitle;
+  s.JarFileName = JarFileName;
+  s.PhoneType = PhoneType;
+  return true;
+}
+
+// ---- CHM书 ----
+
+CChmTab::CChmTab() : CSettingsPage(u8"确定CHM电子书的相关信息") {
+  static const fw::Notify<CChmTab> notify[] = {
+      {IDC_TEXT_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
+      {IDC_BACK_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
+      {IDC_DELETE_HHP, fw::Event::Clicked, &CChmTab::OnDeleteHhp},
+      {IDC_COVER, fw::Event::Clicked, nullptr},
+  };
+  SetNotifications<CChmTab>(notify);
+}
+
+void CChmTab::Load(const CBookSettings& s) {
+  TextColor = s.TextColor;
+  BackColor = s.BackColor;
+  TextHight = s.TextHight;
+  DeleteHhp = s.DeleteHhp;
+}
+
+void CChmTab::CreatePageControls() {
+  Label(u8"文字颜色:", 16, 28, 70);
+  auto* text = new CColorPicker(G(u8"文字色"));
+  text->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::WindowText)));
+  PlaceItem(IDC_TEXT_COLOR, text, 88, 26, 120, 26);
+  Label(u8"背景颜色:", 16, 60, 70);
+  auto* back = new CColorPicker(G(u8"背景色"));
+  back->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::Base)));
+  PlaceItem(IDC_BACK_COLOR, back, 88, 58, 120, 26);
+  Label(u8"文字字号:", 16, 92, 70);
+  auto* size = new QComboBox;
+  size->setEditable(true);
+  for (int pt = 8; pt <= 16; ++pt) size->addItem(QStringLiteral("%1pt").arg(pt));
+  PlaceItem(IDC_FONT_SIZE, size, 88, 91, 120, 24);
+  auto* sample = new CColorEdit;
+  sample->setReadOnly(true);
+  sample->setPlainText(fw::Qs(G(u8"  生成的CHM 电子书的文字颜色及背景颜色如本示例! 请选定最适合的搭配!")));
+  PlaceItem(IDC_SAMPLE, sample, 16, 124, 226, 110);
+  PlaceItem(IDC_DELETE_HHP, new QCheckBox(fw::Qs(G(u8"生成CHM后是否删除过渡的HPP文件"))), 16, 246, 340, 22);
+
+  QGroupBox* cover = Group(u8"电子书封面", 250, 22, 116, 212);
+  auto* picture = new QFrame;
+  picture->setFrameShape(QFrame::Box);
+  PlaceItem(0, picture, 12, 24, 92, 132, cover);
+  auto* load = new CSkinButton(G(u8"导入(&L)"));
+  load->setAutoDefault(false);
+  PlaceItem(IDC_COVER, load, 18, 168, 80, 26, cover);
+}
+
+void CChmTab::FillControls() {
+  Item<CColorPicker>(IDC_TEXT_COLOR)->SetColor(TextColor);
+  Item<CColorPicker>(IDC_BACK_COLOR)->SetColor(BackColor);
+  SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
+  CheckDlgButton(IDC_DELETE_HHP, DeleteHhp);
+  ColourSample();
+}
+
+void CChmTab::ColourSample() {
+  auto* sample = Item<CColorEdit>(IDC_SAMPLE);
+  sample->SetTextColor(CColorPicker::ToQColor(TextColor));
+  sample->SetBkColor(CColorPicker::ToQColor(BackColor));
+}
+
+void CChmTab::OnColor() {
+  TextColor = Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor();
+  BackColor = Item<CColorPicker>(IDC_BACK_COLOR)->GetColor();
+  ColourSample();
+}
+
+void CChmTab::OnDeleteHhp() { DeleteHhp = IsDlgButtonChecked(IDC_DELETE_HHP); }
+
+bool CChmTab::Read(CBookSettings& s) {
+  book::ReadChmPageOptions(GetDlgItemText(IDC_FONT_SIZE), Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor(),
+                           Item<CColorPicker>(IDC_BACK_COLOR)->GetColor(), IsDlgButtonChecked(IDC_DELETE_HHP) != 0, s);
+  TextHight = s.TextHight;
+  TextColor = s.TextColor;
+  BackColor = s.BackColor;
+  DeleteHhp = s.DeleteHhp;
+  SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
+  return true;
+}
+
+// ---- TXT书 ----
+
+CTxtTab::CTxtTab() : CSettingsPage(u8"确定TXT电子书的相关信息") {
+  static const fw::Notify<CTxtTab> notify[] = {
+      {IDC_FORMAT_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnFormat},
+      {IDC_FORMAT_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnFormat},
+      {IDC_NAMING_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnNaming},
+      {IDC_NAMING_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnNaming},
+      {IDC_NAMING_FIRST + 2, fw::Event::Clicked, &CTxtTab::OnNaming},
+  };
+  SetNotifications<CTxtTab>(notify);
+}
+
+void CTxtTab::Load(const CBookSettings& s) {
+  TextFormat = s.TextFormat;
+  TextNameWay = s.TextNameWay;
+}
+
+void CTxtTab::CreatePageControls() {
+  QGroupBox* format = Group(u8"选定生成TXT文件格式", 14, 26, 352, 84);
+  PlaceItem(IDC_FORMAT_FIRST, new QRadioButton(fw::Qs(G(u8"DOS 格式，即ASCII格式"))), 12, 24, 330, 22, format);
+  PlaceItem(IDC_FORMAT_FIRST + 1, new QRadioButton(fw::Qs(G(u8"UNICODE格式，手机上可直接阅读"))), 12, 50, 330, 22,
+        format);
+  QGroupBox* naming = Group(u8"确定TXT文件命名规则", 14, 120, 352, 110);
+  const char8_t* ways[] = {u8"以章节标题名命名", u8"章节标题前加数序（如前加001_）", u8"按“第nnn篇”命名"};
+  for (int i = 0; i < 3; ++i)
+    PlaceItem(IDC_NAMING_FIRST + i, new QRadioButton(fw::Qs(G(ways[i]))), 12, 24 + 26 * i, 330, 22, naming);
+}
+
+void CTxtTab::FillControls() {
+  fw::DataExchange dx(*this, false);
+  int format = TextFormat, naming = TextNameWay;
+  dx.Radio({IDC_FORMAT_FIRST, IDC_FORMAT_FIRST + 1}, format);
+  dx.Radio({IDC_NAMING_FIRST, IDC_NAMING_FIRST + 1, IDC_NAMING_FIRST + 2}, naming);
+}
+
+void CTxtTab::OnFormat() {
+  fw::DataExchange dx(*this, true);
+  int v = 0;
+  dx.Radio({IDC_FORMAT_FIRST, IDC_FORMAT_FIRST + 1}, v);
+  TextFormat = v < 0 ? 0 : v;
+}
+
+void CTxtTab::OnNaming() {
+  fw::DataExchange dx(*this, true);
+  int v = 0;
+  dx.Radio({IDC_NAMING_FIRST, IDC_NAMING_FIRST + 1, IDC_NAMING_FIRST + 2}, v);
+  TextNameWay = v < 0 ? 0 : v;
+}
+
+bool CTxtTab::Read(CBookSettings& s) {
+  s.TextFormat = TextFormat;
+  s.TextNameWay = TextNameWay;
+  return true;
+}

@@ -1,0 +1,276 @@
+// The main window's build jobs: the JAR, CHM and TXT books and the tidy job run one at a
+// time on a worker thread and report through the UI channel; button 1020 stops the job or
+// opens its result. Also the text view and the About box.
+#include <QIcon>
+#include <cstdio>
+
+#include "book_engine/builders/chm/chm_builder.h"
+#include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/tidy/tidy_job.h"
+#include "book_engine/builders/txt/txt_builder.h"
+#include "framework/desktop.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
+#include "framework/text.h"
+#include "framework/ui_channel.h"
+#include "maker_app/about_dlg.h"
+#include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/quillo_jar_dlg.h"
+#include "maker_app/text_view_dlg.h"
+#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "maker_app/worker_thread.h"
+#include "resources/maker/maker_resources.h"
+
+using namespace book;
+using namespace res;
+using fw::G;
+
+namespace {
+
+// Hands a job's records, from its worker, to the window through the channel. Once the
+// channel is detached (the window goes away) nothing reaches the window any more.
+class WindowSink : public IBuildProgressSink {
+ public:
+  WindowSink(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window)
+      : channel_(std::move(channel)), window_(window) {}
+  void OnBuildProgress(const BuildProgress& record) override {
+    channel_->Send([&] { window_->OnBuildProgress(record); });
+  }
+  void OnBuildFinal(int result) override {
+    channel_->Send([&] { window_->OnBuildFinal(result); });
+  }
+  void ShowMessage(const std::string& text) override {
+    channel_->Send([&] { fw::MessageBox(window_, text, fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING); });
+  }
+
+ private:
+  std::shared_ptr<fw::UiChannel> channel_;
+  CQuilloJarDlg* window_;
+};
+
+// What a worker owns for the whole job: the parameter block and its sink.
+struct JobBlock {
+  JobBlock(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window) : sink(std::move(channel), window) {}
+  BuildParams params;
+  WindowSink sink;
+  std::shared_ptr<std::atomic<int>> runFlag;  // keeps params.RunFlag valid
+};
+
+// The worker procedure of each job type; nothing thrown leaves the worker: the job then
+// ends with its final message like any other.
+void RunJob(JobBlock& job, int type) {
+  try {
+    switch (type) {
+      case CQuilloJarDlg::BUILD_JOB_CHM:
+        BuildChmThread(job.params);
+        break;
+      case CQuilloJarDlg::BUILD_JOB_TXT:
+        BuildTxtThread(job.params);
+        break;
+      case CQuilloJarDlg::BUILD_JOB_TIDY:
+        TidyProjectThread(job.params);
+        break;
+      default:
+        BuildJarThread(job.params);
+        break;
+    }
+  } catch (...) {
+    job.sink.OnBuildFinal(-1);
+  }
+}
+
+std::string Num(int n) { return std::to_string(n); }
+
+// The job status line of a record; empty for the records that show nothing.
+std::string ProgressLine(const BuildProgress& r) {
+  switch (r.Code) {
+    case BUILD_START:
+      return G(u8"开始处理,共") + Num(r.Value1) + G(u8"个文件,保存目录[") + r.Text1 + "]";
+    case BUILD_FILE_ADDED:
+      return G(u8"生成文件:") + r.Text2 + G(u8" 加入:") + r.Text1;
+    case BUILD_FINISHED:
+      return G(u8"完成!生成文件保存在:[") + r.Text1 + G(u8"] 共计") + Num(r.Value1) + G(u8"个文件,加入") +
+             Num(r.Value2) + G(u8"文本文件");
+    case BUILD_STOPPED:
+      return G(u8"用户中断!生成文件保存在:[") + r.Text1 + G(u8"] 已完成") + Num(r.Value1) + G(u8"个文件,加入") +
+             Num(r.Value2) + G(u8"文本文件");
+    case BUILD_ERROR: {
+      std::string line = G(u8"错误! 错误码:") + Num(r.Value1) + " ";
+      if (r.Value1 == BUILD_ERR_JAR_CREATE)
+        line += G(u8"无法创建输出文件或目录[") + r.Text1 + "]";
+      else if (r.Value1 == BUILD_ERR_TEMPLATE)
+        line += G(u8"找不到阅读程序模板(资源") + r.Text1 + G(u8")或模板已损坏");
+      return line;
+    }
+    case BUILD_WARNING:
+      return G(u8"警告错误! 文件[") + r.Text1 + G(u8"] 错误,警告码:") + Num(r.Value1) + " ";
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+// ---- job commands ----
+
+void CQuilloJarDlg::OnBuildJar() { RunJobCommand(BUILD_JOB_JAR); }
+void CQuilloJarDlg::OnBuildChm() { RunJobCommand(BUILD_JOB_CHM); }
+void CQuilloJarDlg::OnBuildTxt() { RunJobCommand(BUILD_JOB_TXT); }
+void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BUILD_JOB_TIDY); }
+
+void CQuilloJarDlg::RunJobCommand(int type) {
+  // One job at a time, whatever the menus show; the book builds need chapters.
+  if (IsWorkerRunning() || jobOpen_) return;
+  if (type != BUILD_JOB_TIDY && RowCount() == 0) return;
+  if (type == BUILD_JOB_TIDY && m_bReadOnly) {
+    // Tidying rewrites the project file and removes chapter files.
+    fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
+                   fw::MB_OK | fw::MB_ICONWARNING);
+    return;
+  }
+  if (OnConfig() != fw::IDOK) return;
+  // A read-only project is built from its file as it is; otherwise the file must hold what
+  // the window shows (a failed save has said why; a cancelled one just stops).
+  if (!m_bReadOnly && OnSaveProject() != 1) return;
+  StartBuild(m_project.ProjectPath, type);
+}
+
+CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
+  m_pBuildThread.reset();  // the last job's worker has ended: join it
+  if (m_channel->IsDetached()) m_channel = fw::UiChannel::Create();  // a window run again
+  UpdateData(true);
+  auto job = std::make_shared<JobBlock>(m_channel, this);
+  job->params.NotifyWnd = &job->sink;
+  job->params.NotifyMsg = WM_BUILD_PROGRESS;
+  job->params.Settings = m_project;
+  job->params.Settings.ProjectPath = path;
+  job->params.Settings.BookTitle = m_strBookTitle;
+  job->params.Settings.BookFileName = m_strFileName;
+  if (job->params.Settings.JarBookTitle.empty()) job->params.Settings.JarBookTitle = m_strBookTitle;
+  job->runFlag = m_bBuilding;
+  job->params.RunFlag = m_bBuilding.get();
+  UpdateData(false);
+
+  m_bBuilding->store(1);
+  m_bAborting = 0;
+  jobType_ = type;
+  jobProject_ = path;
+  jobOpen_ = true;
+  // A JAR book for a phone type that has no reader program: the job builds nothing.
+  const unsigned phone = static_cast<unsigned>(job->params.Settings.PhoneType);
+  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY && phone >= 4 &&
+                      phone <= 17;
+  m_btnResult->setEnabled(true);
+  SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
+  m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
+  m_btnExit->setEnabled(false);
+
+  std::shared_ptr<fw::UiChannel> channel = m_channel;
+  m_pBuildThread = std::make_unique<CWorkerThread>([job, type] { RunJob(*job, type); },
+                                                   [this, channel] {
+                                                     // Wakes a window waiting for the worker,
+                                                     // and runs the update rules once it ended.
+                                                     channel->Wake();
+                                                     QMetaObject::invokeMethod(
+                                                         this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
+                                                   });
+  UpdateCommands();
+  return m_pBuildThread.get();
+}
+
+// ---- records ----
+
+void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
+  switch (r.Code) {
+    case BUILD_START:
+      m_progress->SetRange(0, r.Value1);
+      m_progress->SetPos(0);
+      break;
+    case BUILD_FILE_ADDED:
+      m_progress->SetPos(r.Value1);
+      break;
+    case BUILD_FINISHED:
+      fw::Desktop().PlaySound("sound\\m_01.wav");
+      m_strLastOutputDir = r.Text1;
+      m_strLastOutputFile = r.Text2;
+      EndJob();
+      break;
+    case BUILD_STOPPED:
+    case BUILD_ERROR:
+      EndJob();
+      break;
+    default:
+      break;
+  }
+  SetJobStatus(ProgressLine(r));
+  // The tidy job has rewritten the project file before its last record: show its chapters
+  // (unless another project was opened meanwhile).
+  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY &&
+      m_project.ProjectPath == jobProject_)
+    OpenProject(jobProject_);
+}
+
+void CQuilloJarDlg::OnBuildFinal(int result) {
+  if (!jobOpen_) return;  // the end record came first, as it should
+  // A job that ended without an end record (no reader program for the phone type, or a
+  // failure inside the job) must not leave the window running for ever.
+  const std::string line = jobWithoutReader_ ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
+                                             : G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
+  EndJob();
+  SetJobStatus(line);
+}
+
+void CQuilloJarDlg::EndJob() {
+  m_bBuilding->store(0);
+  SetDlgItemText(IDC_VIEW_RESULT, G(u8"查看成果"));
+  m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
+  m_btnExit->setEnabled(true);
+  m_bAborting = 0;
+  jobOpen_ = false;
+}
+
+void CQuilloJarDlg::SetJobStatus(const std::string& line) {
+  if (line.empty()) return;
+  UpdateData(true);
+  SetDlgItemText(IDC_JOB_STATUS, line);
+  UpdateData(false);
+}
+
+// ---- button 1020 ----
+
+void CQuilloJarDlg::OnViewResult() {
+  if (m_bBuilding->load()) {
+    m_bBuilding->store(0);
+    m_bAborting = 1;
+    return;
+  }
+  // Stopping: the button still reads "中断(&C)" until the end record; it opens nothing.
+  if (m_bAborting || jobOpen_) return;
+  if (m_strLastOutputDir.empty()) return;
+  // The output file, or the output folder when the job leaves no single file.
+  fw::Desktop().OpenFile(m_strLastOutputFile.empty() ? m_strLastOutputDir : m_strLastOutputFile);
+}
+
+// ---- text view and About ----
+
+void CQuilloJarDlg::OnViewText() {
+  const int row = FirstSelectedRow();
+  if (row < 0) return;
+  CTextViewDlg dlg(this);
+  dlg.Settings = &m_project;
+  dlg.ChapterList = m_list;
+  dlg.Chapters = &m_chapters;
+  dlg.Row = row;
+  dlg.Title = dlg.RowTitle(row);
+  dlg.NeedsTidy = m_project.FixText;
+  dlg.HtmlToTxt = m_project.Htm2Txt;
+  dlg.FilePath = dlg.GetChapterFile();
+  dlg.DoModal();
+  m_bModified = 1;
+}
+
+void CQuilloJarDlg::ShowAboutBox() {
+  CAboutDlg dlg(this);
+  dlg.DoModal();
+}

@@ -1,0 +1,734 @@
+#include "maker_app/scheme_editor_dlg.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpressionValidator>
+#include <QTabBar>
+#include <charconv>
+#include <map>
+
+#include "book_engine/formatting/fix_codes.h"
+#include "book_engine/settings/settings_store.h"
+#include "framework/ids.h"
+#include "framework/prompts.h"
+#include "framework/text.h"
+#include "maker_app/input_value_dlg.h"
+#include "maker_app/scheme_import_dlg.h"
+#include "maker_app/scheme_rule_list.h"
+#include "maker_app/ui/color_button.h"
+#include "maker_app/ui/color_static.h"
+#include "maker_app/ui/skin_button.h"
+
+using book::FixRule;
+using book::FixScheme;
+using fw::G;
+
+const std::array<int, CSchemeEditorDlg::kMarkCount> CSchemeEditorDlg::kMarkIds = {5505, 5506, 5507, 5508,
+                                                                                   5509, 5510, 5512, 5513};
+
+namespace {
+
+using Dlg = CSchemeEditorDlg;
+
+// Second copies of two created labels ("行。" after the last-lines edit, "替换为" of the span).
+constexpr int kLinesWord2 = 15501;
+constexpr int kReplaceWith2 = 15514;
+
+struct Mark {
+  const char8_t* full;
+  const char* half;  // null: no half-width partner in the list replacement
+};
+constexpr Mark kMarks[Dlg::kMarkCount] = {{u8"，", ","}, {u8"；", ";"}, {u8"：", ":"},  {u8"？", "?"},
+                                          {u8"！", "!"}, {u8"“”", nullptr}, {u8"‘’", nullptr}, {u8"。", "."}};
+
+FixRule Rule(int id) {
+  FixRule r;
+  r.ID = id;
+  return r;
+}
+
+std::string Format(const char8_t* utf8, int value) {
+  std::string f = G(utf8);
+  const std::size_t at = f.find("%d");
+  return f.substr(0, at) + std::to_string(value) + f.substr(at + 2);
+}
+
+const std::string& IndentKindText(int kind) {
+  static const std::string half = G(u8"半角空格"), full = G(u8"全角空格"), tab = G(u8"跳格");
+  return kind == 1 ? half : kind == 4 ? tab : full;
+}
+
+// The fixed labels of tab 0, tab 2 (entries 1-9) and tab 3.
+const std::vector<int> kSpaceCodes = {101, 102, 103, 104, 105, 107, 108, 109, 110};
+const std::vector<int> kMarkCodes = {161, 162, 163, 164, 165, 166, 167, 168, 169};
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = a[i], y = b[i];
+    if (x >= 0x81 && x <= 0xFE && i + 1 < a.size()) {  // a two-byte character: compare it whole
+      if (x != y || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
+    if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<FixRule> CSchemeEditorDlg::PunctuationRules(const std::array<bool, kMarkCount>& marks, int direction) {
+  std::vector<FixRule> out;
+  if (marks[5]) {
+    FixRule r = Rule(137);
+    r.Int1 = direction;
+    out.push_back(r);
+  }
+  if (marks[6]) {
+    FixRule r = Rule(138);
+    r.Int1 = direction;
+    out.push_back(r);
+  }
+  std::string half, full;
+  for (int i = 0; i < kMarkCount; ++i) {
+    if (!marks[i] || !kMarks[i].half) continue;
+    if (!half.empty()) {
+      half += '/';
+      full += '/';
+    }
+    half += kMarks[i].half;
+    full += G(kMarks[i].full);
+  }
+  if (!half.empty()) {
+    FixRule r = Rule(181);
+    r.Str1 = direction == 1 ? full : half;
+    r.Str2 = direction == 1 ? half : full;
+    out.push_back(r);
+  }
+  return out;
+}
+
+std::string CSchemeEditorDlg::PunctuationEntry(const std::array<bool, kMarkCount>& marks, int direction) {
+  std::string text = G(direction == 1 ? u8"全角转半角--" : u8"半角转全角--");
+  for (int i = 0; i < kMarkCount; ++i)
+    if (marks[i]) text += G(kMarks[i].full);
+  return text;
+}
+
+CSchemeEditorDlg::CSchemeEditorDlg(QWidget* parent) : CSkinDialog(parent) {
+  static const fw::Notify<Dlg> notify[] = {
+      {IDC_OPERATIONS, fw::Event::SelChange, &Dlg::OnSelChangeOperation},
+      {IDC_OPERATIONS, fw::Event::DblClk, &Dlg::OnAdd},
+      {IDC_ADD, fw::Event::Clicked, &Dlg::OnAdd},
+      {IDC_STEPS, fw::Event::SelChange, &Dlg::OnSelChangeStep},
+      {IDC_STEPS, fw::Event::DblClk, &Dlg::OnDblClkStep},
+      {IDC_UP, fw::Event::Clicked, &Dlg::OnMoveUp},
+      {IDC_DOWN, fw::Event::Clicked, &Dlg::OnMoveDown},
+      {IDC_DELETE, fw::Event::Clicked, &Dlg::OnDeleteStep},
+      {IDC_CLEAR, fw::Event::Clicked, &Dlg::OnClearSteps},
+      {IDC_SCHEMES, fw::Event::SelChange, &Dlg::OnSelChangeScheme},
+      {IDC_SCHEMES, fw::Event::Changed, &Dlg::OnChangeSchemeText},
+      {IDC_SAVE_SCHEME, fw::Event::Clicked, &Dlg::OnSaveScheme},
+      {IDC_DELETE_SCHEME, fw::Event::Clicked, &Dlg::OnDeleteScheme},
+      {IDC_IMPORT, fw::Event::Clicked, &Dlg::OnImport},
+      {IDC_INDENT_COUNT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_WRAP_WIDTH, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_END_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_START_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_REPLACE_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_REPLACE_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_SPAN_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_SPAN_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_SPAN_WITH, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_FIRST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_LAST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {IDC_HALF_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {IDC_FULL_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {IDC_TAB_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {IDC_HALF_TO_FULL, fw::Event::Clicked, &Dlg::OnDirection},
+      {IDC_FULL_TO_HALF, fw::Event::Clicked, &Dlg::OnDirection},
+      {5505, fw::Event::Clicked, &Dlg::OnMark},
+      {5506, fw::Event::Clicked, &Dlg::OnMark},
+      {5507, fw::Event::Clicked, &Dlg::OnMark},
+      {5508, fw::Event::Clicked, &Dlg::OnMark},
+      {5509, fw::Event::Clicked, &Dlg::OnMark},
+      {5510, fw::Event::Clicked, &Dlg::OnMark},
+      {5512, fw::Event::Clicked, &Dlg::OnMark},
+      {5513, fw::Event::Clicked, &Dlg::OnMark},
+  };
+  SetNotifications<Dlg>(notify);
+
+  auto fixed = [](const std::vector<int>& codes) {
+    std::vector<std::string> v;
+    for (int c : codes) v.push_back(*book::FixRuleLabel(Rule(c)));
+    return v;
+  };
+  labels_[0] = fixed(kSpaceCodes);
+  labels_[1] = {G(u8"段首缩进--2全角空格"), G(u8"去除段落间空行"), G(u8"合并空行"),          G(u8"只空一行"),
+                G(u8"合并段落"),            G(u8"合并行"),         G(u8"重新分行--60字节/行"), G(u8"段间加空行")};
+  labels_[2] = fixed(kMarkCodes);
+  labels_[2].insert(labels_[2].begin(), G(u8"半角转全角--"));
+  labels_[3] = {G(u8"繁体转简体"), G(u8"简体转繁体"), G(u8"BIG5码转GB码"), G(u8"GB码转BIG5码")};
+  labels_[4] = {G(u8"在段尾插入--"), G(u8"在段首插入--"), G(u8"删除文件开始处0行"), G(u8"删除文件结尾处0行")};
+  labels_[5] = {G(u8"--替换为--"), G(u8"--、--替换为--")};
+}
+
+CSchemeEditorDlg::~CSchemeEditorDlg() = default;
+
+void CSchemeEditorDlg::CreateControls() {
+  setWindowTitle(fw::Qs(G(u8"设置整理方案")));
+  setFixedSize(400, 590);
+  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
+    return PlaceItem(id, w, x, y, width, height);
+  };
+  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
+    auto* b = new CSkinButton(G(text));
+    b->setAutoDefault(false);
+    place(id, b, x, y, width, 26);
+  };
+  auto edit = [&](int id, bool digits, int x, int y, int width) {
+    auto* e = new QLineEdit;
+    if (digits) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
+    place(id, e, x, y, width, 22);
+  };
+
+  auto* area = new QFrame;
+  area->setFrameShape(QFrame::StyledPanel);
+  area->setAutoFillBackground(true);
+  place(0, area, 12, 52, 376, 210);
+  tabs_ = new QTabBar;
+  tabs_->setDrawBase(false);
+  place(IDC_TABS, tabs_, 12, 29, 376, 24);
+  place(IDC_OPERATIONS, new QListWidget, 20, 60, 280, 112);
+  button(IDC_ADD, u8"添加", 308, 60, 72);
+  edit(IDC_INDENT_COUNT, true, 134, 178, 40);
+  edit(IDC_WRAP_WIDTH, true, 134, 232, 50);
+  edit(IDC_END_TEXT, false, 112, 178, 200);
+  edit(IDC_START_TEXT, false, 112, 205, 200);
+  edit(IDC_FIRST_LINES, true, 122, 232, 40);
+  edit(IDC_LAST_LINES, true, 302, 232, 40);
+  edit(IDC_REPLACE_FROM, false, 20, 178, 140);
+  edit(IDC_REPLACE_TO, false, 216, 178, 160);
+  edit(IDC_SPAN_FROM, false, 72, 205, 100);
+  edit(IDC_SPAN_TO, false, 236, 205, 100);
+  edit(IDC_SPAN_WITH, false, 72, 232, 100);
+
+  auto* group = new QGroupBox(fw::Qs(G(u8"整理方案")));
+  place(0, group, 12, 270, 376, 196);
+  place(IDC_STEPS, new QListWidget, 88, 292, 292, 166);
+  button(IDC_UP, u8"上移", 20, 292, 60);
+  button(IDC_DOWN, u8"下移", 20, 324, 60);
+  button(IDC_DELETE, u8"删除", 20, 356, 60);
+  button(IDC_CLEAR, u8"清空", 20, 388, 60);
+  place(IDC_LIBRARY_LABEL, new QLabel(fw::Qs(G(u8"库存整理方案:"))), 16, 476, 100, 22);
+  auto* box = new QComboBox;
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  place(IDC_SCHEMES, box, 116, 475, 272, 24);
+  button(IDC_IMPORT, u8"从方案库导入", 12, 508, 120);
+  button(IDC_SAVE_SCHEME, u8"保存此方案", 140, 508, 120);
+  button(IDC_DELETE_SCHEME, u8"删除此方案", 268, 508, 120);
+  button(fw::IDOK, u8"确定(&O)", 204, 548, 88);
+  button(fw::IDCANCEL, u8"取消(&C)", 300, 548, 88);
+
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int tab) { OnSelChangeTab(tab); });
+}
+
+void CSchemeEditorDlg::CreateParameterControls() {
+  const QColor face = palette().color(QPalette::Button);
+  auto label = [&](int id, int textId, int x, int y, int width) {
+    static const std::map<int, const char8_t*> texts = {
+        {5500, u8"删除文件开始处"}, {5501, u8"行。"},     {5502, u8"删除文件结尾处"}, {5503, u8"在段尾插入："},
+        {5504, u8"在段首插入："},   {5514, u8"替换为"},   {5515, u8"上界值"},         {5516, u8"下界值"},
+        {5517, u8"段首缩进空格数："}, {5518, u8"重新分行字节数："}};
+    auto* l = new CColorStatic(this);
+    l->setText(fw::Qs(G(texts.at(textId))));
+    l->SetBkColor(face);
+    l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+    l->setGeometry(x, y, width, 22);
+    l->hide();
+    AddControl(id, l);
+  };
+  auto choice = [&](int id, CColorButton::Kind kind, const char8_t* text, int x, int y, int width) {
+    auto* b = new CColorButton(kind, this);
+    b->setText(fw::Qs(G(text)));
+    b->SetBkColor(face);
+    b->setGeometry(x, y, width, 22);
+    b->hide();
+    AddControl(id, b);
+  };
+  using K = CColorButton::Kind;
+  auto group = [this](std::initializer_list<int> ids) {
+    // The indent kinds and the directions are two radio groups on one parent.
+    auto* g = new QButtonGroup(this);
+    for (int id : ids) g->addButton(Item<QAbstractButton>(id));
+  };
+  label(5517, 5517, 20, 178, 112);
+  choice(IDC_HALF_SPACE, K::RadioButton, u8"半角空格", 20, 205, 80);
+  choice(IDC_FULL_SPACE, K::RadioButton, u8"全角空格", 104, 205, 80);
+  choice(IDC_TAB_SPACE, K::RadioButton, u8"跳格", 188, 205, 60);
+  label(5518, 5518, 20, 232, 112);
+  choice(IDC_HALF_TO_FULL, K::RadioButton, u8"半角转全角", 20, 178, 100);
+  choice(IDC_FULL_TO_HALF, K::RadioButton, u8"全角转半角", 124, 178, 100);
+  group({IDC_HALF_SPACE, IDC_FULL_SPACE, IDC_TAB_SPACE});
+  group({IDC_HALF_TO_FULL, IDC_FULL_TO_HALF});
+  for (int i = 0; i < kMarkCount; ++i) choice(kMarkIds[i], K::CheckBox, kMarks[i].full, 20 + 44 * i, 205, 42);
+  label(5503, 5503, 20, 178, 90);
+  label(5504, 5504, 20, 205, 90);
+  label(5500, 5500, 20, 232, 100);
+  label(5501, 5501, 164, 232, 30);
+  label(5502, 5502, 200, 232, 100);
+  label(kLinesWord2, 5501, 344, 232, 30);
+  label(5514, 5514, 164, 178, 50);
+  label(5515, 5515, 20, 205, 50);
+  label(5516, 5516, 184, 205, 50);
+  label(kReplaceWith2, 5514, 20, 232, 50);
+
+  tabControls_[1] = {5517, IDC_INDENT_COUNT, IDC_HALF_SPACE, IDC_FULL_SPACE, IDC_TAB_SPACE, 5518, IDC_WRAP_WIDTH};
+  tabControls_[2] = {IDC_HALF_TO_FULL, IDC_FULL_TO_HALF};
+  tabControls_[2].insert(tabControls_[2].end(), kMarkIds.begin(), kMarkIds.end());
+  tabControls_[4] = {5503, IDC_END_TEXT, 5504, IDC_START_TEXT, 5500, IDC_FIRST_LINES, 5501, 5502, IDC_LAST_LINES, kLinesWord2};
+  tabControls_[5] = {IDC_REPLACE_FROM, 5514, IDC_REPLACE_TO, 5515, IDC_SPAN_FROM, 5516, IDC_SPAN_TO, kReplaceWith2,
+                     IDC_SPAN_WITH};
+  for (const auto& ids : tabControls_)
+    for (int id : ids) ShowDlgItem(id, false);
+}
+
+bool CSchemeEditorDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  CreateParameterControls();
+  CheckDlgButton(IDC_FULL_SPACE, 1);
+  CheckDlgButton(IDC_HALF_TO_FULL, 1);
+  for (int id : {IDC_INDENT_COUNT, IDC_WRAP_WIDTH, IDC_FIRST_LINES, IDC_LAST_LINES}) {
+    const int v = id == IDC_INDENT_COUNT ? IndentCount : id == IDC_WRAP_WIDTH ? WrapWidth
+                  : id == IDC_FIRST_LINES ? FirstLines : LastLines;
+    SetDlgItemText(id, std::to_string(v));
+  }
+  {
+    const QSignalBlocker quiet(tabs_);
+    while (tabs_->count() > 0) tabs_->removeTab(0);
+    for (const char8_t* t : {u8"空格", u8"段落", u8"标点", u8"内码", u8"调整", u8"替换"}) tabs_->addTab(fw::Qs(G(t)));
+    tabs_->setCurrentIndex(0);
+  }
+  CurrentTab = 0;
+  FillOperations();
+
+  if (LibraryMode) {
+    if (!book::g_pFixLib) {
+      book::g_pFixLib = book::MakeBuiltInScheme();
+      book::g_pCurFixScheme = book::g_pFixLib.get();
+    }
+    ShowDlgItem(IDC_IMPORT, false);
+    LibraryHead = book::g_pFixLib.get();
+    CurrentScheme = book::g_pCurFixScheme ? book::g_pCurFixScheme : LibraryHead;
+    auto* box = Item<QComboBox>(IDC_SCHEMES);
+    FromCode([&] {
+      box->clear();
+      int current = 0;
+      for (const FixScheme* s = LibraryHead; s; s = s->Next.get()) {
+        if (s == CurrentScheme) current = box->count();
+        box->addItem(fw::Qs(s->Name));
+      }
+      box->setCurrentIndex(current);
+    });
+  } else {
+    if (!CurrentScheme) {
+      ownScratch_ = std::make_unique<FixScheme>();
+      CurrentScheme = ownScratch_.get();
+    }
+    for (int id : {IDC_SCHEMES, IDC_DELETE_SCHEME, IDC_LIBRARY_LABEL}) ShowDlgItem(id, false);
+  }
+  for (int id : {IDC_UP, IDC_DOWN, IDC_DELETE, IDC_CLEAR, IDC_ADD, IDC_SAVE_SCHEME}) EnableDlgItem(id, false);
+  RefreshSteps();
+  return true;
+}
+
+// ---- operations ----
+
+void CSchemeEditorDlg::FillOperations() {
+  auto* list = Item<QListWidget>(IDC_OPERATIONS);
+  const QSignalBlocker quiet(list);
+  list->clear();
+  for (const std::string& text : labels_[CurrentTab]) list->addItem(fw::Qs(text));
+}
+
+void CSchemeEditorDlg::OnSelChangeTab(int tab) {
+  EnableDlgItem(IDC_ADD, false);
+  if (tab == CurrentTab || tab < 0 || tab >= 6) return;
+  for (int id : tabControls_[CurrentTab]) ShowDlgItem(id, false);
+  for (int id : tabControls_[tab]) ShowDlgItem(id, true);
+  CurrentTab = tab;
+  FillOperations();
+}
+
+void CSchemeEditorDlg::OnSelChangeOperation() {
+  EnableDlgItem(IDC_ADD, Item<QListWidget>(IDC_OPERATIONS)->currentRow() >= 0);
+}
+
+void CSchemeEditorDlg::ReadParameters() {
+  struct NumberEdit {
+    int id;
+    int* value;
+  };
+  const NumberEdit numbers[] = {{IDC_INDENT_COUNT, &IndentCount}, {IDC_WRAP_WIDTH, &WrapWidth},
+                                {IDC_FIRST_LINES, &FirstLines}, {IDC_LAST_LINES, &LastLines}};
+  for (const NumberEdit& n : numbers) {
+    const std::string text = GetDlgItemText(n.id);
+    int v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end) {
+      fw::MessageBox(this, "Please enter an integer.", fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
+      if (QWidget* w = GetDlgItem(n.id)) w->setFocus(Qt::OtherFocusReason);
+      return;  // the values read so far are kept, the others stay as last read
+    }
+    *n.value = v;
+  }
+  EndText = GetDlgItemText(IDC_END_TEXT);
+  StartText = GetDlgItemText(IDC_START_TEXT);
+  ReplaceFrom = GetDlgItemText(IDC_REPLACE_FROM);
+  ReplaceTo = GetDlgItemText(IDC_REPLACE_TO);
+  SpanFrom = GetDlgItemText(IDC_SPAN_FROM);
+  SpanTo = GetDlgItemText(IDC_SPAN_TO);
+  SpanWith = GetDlgItemText(IDC_SPAN_WITH);
+}
+
+void CSchemeEditorDlg::UpdateLiveEntries() {
+  static const std::string replaceBy = G(u8"--替换为--");
+  labels_[1][0] = Format(u8"段首缩进--%d", IndentCount) + IndentKindText(IndentKind);
+  labels_[1][6] = Format(u8"重新分行--%d字节/行", WrapWidth);
+  labels_[2][0] = PunctuationEntry(Marks, Direction);
+  labels_[4][0] = G(u8"在段尾插入--") + EndText;
+  labels_[4][1] = G(u8"在段首插入--") + StartText;
+  labels_[4][2] = Format(u8"删除文件开始处%d行。", FirstLines);
+  labels_[4][3] = Format(u8"删除文件结尾处%d行。", LastLines);
+  labels_[5][0] = ReplaceFrom + replaceBy + ReplaceTo;
+  labels_[5][1] = SpanFrom + G(u8"、") + SpanTo + replaceBy + SpanWith;
+  auto* list = Item<QListWidget>(IDC_OPERATIONS);
+  const QSignalBlocker quiet(list);
+  for (int i = 0; i < list->count() && i < static_cast<int>(labels_[CurrentTab].size()); ++i)
+    list->item(i)->setText(fw::Qs(labels_[CurrentTab][i]));
+}
+
+void CSchemeEditorDlg::OnParameterChanged() {
+  ReadParameters();
+  UpdateLiveEntries();
+}
+
+void CSchemeEditorDlg::OnIndentKind() {
+  IndentKind = IsDlgButtonChecked(IDC_HALF_SPACE) ? 1 : IsDlgButtonChecked(IDC_TAB_SPACE) ? 4 : 2;
+  ReadParameters();
+  UpdateLiveEntries();
+}
+
+void CSchemeEditorDlg::OnDirection() {
+  Direction = IsDlgButtonChecked(IDC_FULL_TO_HALF) ? 1 : 0;
+  ReadParameters();
+  UpdateLiveEntries();
+}
+
+void CSchemeEditorDlg::OnMark() {
+  for (int i = 0; i < kMarkCount; ++i) Marks[i] = IsDlgButtonChecked(kMarkIds[i]) != 0;
+  ReadParameters();
+  UpdateLiveEntries();
+}
+
+void CSchemeEditorDlg::OnAdd() {
+  const int entry = Item<QListWidget>(IDC_OPERATIONS)->currentRow();
+  if (entry < 0 || !CurrentScheme) return;
+  ReadParameters();
+  UpdateLiveEntries();
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto append = [&](const FixRule& r, const std::string& line) {
+    CurrentScheme->Rules.push_back(r);
+    const QSignalBlocker quiet(steps);
+    steps->addItem(fw::Qs(line));
+  };
+  const std::string& text = labels_[CurrentTab][entry];
+  FixRule r;
+  switch (CurrentTab) {
+    case 0: r = Rule(kSpaceCodes[entry]); break;
+    case 1:
+      if (entry == 0) {
+        r = Rule(111);
+        r.Int1 = IndentKind;
+        r.Int2 = IndentCount;
+      } else if (entry == 6) {
+        r = Rule(120);
+        r.Int1 = WrapWidth;
+      } else {
+        r = Rule(entry == 7 ? 121 : 114 + entry);
+      }
+      break;
+    case 2:
+      if (entry == 0) {
+        for (const FixRule& p : PunctuationRules(Marks, Direction)) append(p, book::FixRuleLine(p));
+      } else {
+        r = Rule(kMarkCodes[entry - 1]);
+      }
+      break;
+    case 3: r = Rule(170 + entry); break;
+    case 4:
+      r = Rule(183 + entry + (entry >= 2 ? 3 : 0));
+      if (entry == 0) r.Str1 = EndText;
+      if (entry == 1) r.Str1 = StartText;
+      if (entry == 2) r.Int1 = FirstLines;
+      if (entry == 3) r.Int1 = LastLines;
+      break;
+    case 5:
+      if (entry == 0) {
+        r = Rule(181);
+        r.Str1 = ReplaceFrom;
+        r.Str2 = ReplaceTo;
+      } else {
+        r = Rule(182);
+        r.Str1 = SpanFrom;
+        r.Str3 = SpanTo;
+        r.Str2 = SpanWith;
+      }
+      break;
+    default: return;
+  }
+  if (r.ID != 0) append(r, text);
+  StepsChanged();
+}
+
+// ---- steps ----
+
+int CSchemeEditorDlg::SelectedStep() const {
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  const QList<QListWidgetItem*> sel = steps->selectedItems();
+  return sel.isEmpty() ? -1 : steps->row(sel.front());
+}
+
+void CSchemeEditorDlg::RefreshSteps() {
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  ListSchemeRules(*steps, CurrentScheme ? CurrentScheme->Rules : std::vector<FixRule>{});
+  EnableDlgItem(IDC_SAVE_SCHEME, CurrentScheme && CurrentScheme->Changed != 0);
+  UpdateStepButtons();
+}
+
+void CSchemeEditorDlg::UpdateStepButtons() {
+  const int n = SelectedStep();
+  const int count = Item<QListWidget>(IDC_STEPS)->count();
+  EnableDlgItem(IDC_DELETE, n >= 0);
+  EnableDlgItem(IDC_CLEAR, count > 0);
+  EnableDlgItem(IDC_UP, n > 0);
+  EnableDlgItem(IDC_DOWN, n >= 0 && n < count - 1);
+}
+
+void CSchemeEditorDlg::StepsChanged() {
+  UpdateStepButtons();
+  if (CurrentScheme) CurrentScheme->Changed = 1;
+  EnableDlgItem(IDC_SAVE_SCHEME, true);
+}
+
+void CSchemeEditorDlg::OnSelChangeStep() { UpdateStepButtons(); }
+
+void CSchemeEditorDlg::OnMoveUp() {
+  const int n = SelectedStep();
+  auto& rules = CurrentScheme->Rules;
+  if (n <= 0 || n >= static_cast<int>(rules.size())) return;
+  std::swap(rules[n - 1], rules[n]);
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  FromCode([&] {
+    steps->insertItem(n - 1, steps->takeItem(n));
+    steps->setCurrentRow(n - 1);
+  });
+  StepsChanged();
+}
+
+void CSchemeEditorDlg::OnMoveDown() {
+  const int n = SelectedStep();
+  auto& rules = CurrentScheme->Rules;
+  if (n < 0 || n + 1 >= static_cast<int>(rules.size())) return;
+  std::swap(rules[n], rules[n + 1]);
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  FromCode([&] {
+    steps->insertItem(n + 1, steps->takeItem(n));
+    steps->setCurrentRow(n + 1);
+  });
+  StepsChanged();
+}
+
+void CSchemeEditorDlg::OnDeleteStep() {
+  const int n = SelectedStep();
+  auto& rules = CurrentScheme->Rules;
+  if (n < 0 || n >= static_cast<int>(rules.size())) return;
+  rules.erase(rules.begin() + n);
+  auto* steps = Item<QListWidget>(IDC_STEPS);
+  FromCode([&] {
+    delete steps->takeItem(n);
+    steps->clearSelection();
+    if (n < steps->count()) steps->setCurrentRow(n);
+  });
+  StepsChanged();
+}
+
+void CSchemeEditorDlg::OnClearSteps() {
+  CurrentScheme->Rules.clear();
+  FromCode([&] { Item<QListWidget>(IDC_STEPS)->clear(); });
+  StepsChanged();
+}
+
+void CSchemeEditorDlg::OnDblClkStep() {
+  const int n = SelectedStep();
+  if (n < 0 || !CurrentScheme || n >= static_cast<int>(CurrentScheme->Rules.size())) return;
+  FixRule& rule = CurrentScheme->Rules[n];
+  if (rule.ID != 188 && rule.ID != 189) return;
+  CInputValueDlg input(this);
+  input.Value = std::to_string(rule.Int1);
+  if (rule.ID == 189) input.Label = G(u8"删除文件结尾行数:");
+  if (input.DoModal() != fw::IDOK) return;
+  // The dialog ran its own loop: take the rule again by position.
+  CurrentScheme->Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  CurrentScheme->Changed = 1;
+  RefreshSteps();
+  EnableDlgItem(IDC_SAVE_SCHEME, true);
+}
+
+// ---- schemes ----
+
+int CSchemeEditorDlg::FindSchemeEntry(const std::string& text) const {
+  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  for (int i = 0; i < box->count(); ++i)
+    if (EqualNoCase(fw::Gbk(box->itemText(i)), text)) return i;
+  return -1;
+}
+
+FixScheme* CSchemeEditorDlg::LibraryScheme(int position) const {
+  FixScheme* s = book::g_pFixLib.get();
+  for (int i = 0; s && i < position; ++i) s = s->Next.get();
+  return s;
+}
+
+bool CSchemeEditorDlg::WriteLibrary() const { return book::g_pSettingsStore && book::g_pSettingsStore->SaveFixLib(); }
+
+void CSchemeEditorDlg::OnSelChangeScheme() {
+  if (!LibraryMode) return;
+  FixScheme* s = LibraryScheme(Item<QComboBox>(IDC_SCHEMES)->currentIndex());
+  if (!s) return;
+  CurrentScheme = s;
+  if (s == book::g_pFixLib.get()) {  // "新方案" always starts empty
+    s->Rules.clear();
+    s->Changed = 0;
+  }
+  RefreshSteps();
+}
+
+void CSchemeEditorDlg::OnChangeSchemeText() { EnableDlgItem(IDC_SAVE_SCHEME, true); }
+
+void CSchemeEditorDlg::OnSaveScheme() {
+  if (!LibraryMode) {
+    EnableDlgItem(IDC_SAVE_SCHEME, false);
+    return;
+  }
+  std::string name = GetDlgItemText(IDC_SCHEMES);
+  if (name.empty() || name == book::BuiltInSchemeName()) {
+    fw::MessageBox(nullptr, G(u8"方案名不能为空或“新方案”！"), G(u8"警告"), fw::MB_OK);
+    return;
+  }
+  if (name.front() == '*') name.erase(0, 1);
+  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  const int n = FindSchemeEntry(name);
+  if (n < 0) {
+    FixScheme* last = book::g_pFixLib.get();
+    while (last->Next) last = last->Next.get();
+    auto s = std::make_unique<FixScheme>();
+    s->No = last->No + 1;
+    s->Name = name;
+    s->Rules = CurrentScheme->Rules;
+    CurrentScheme = s.get();
+    last->Next = std::move(s);
+    FromCode([&] { box->addItem(fw::Qs(name)); });
+  } else {
+    FixScheme* target = LibraryScheme(n);
+    if (target && target != CurrentScheme) target->Rules = CurrentScheme->Rules;
+    FromCode([&] {
+      box->setItemText(n, fw::Qs(name));
+      box->setCurrentIndex(n);
+    });
+  }
+  WriteLibrary();
+  EnableDlgItem(IDC_SAVE_SCHEME, false);
+}
+
+void CSchemeEditorDlg::OnDeleteScheme() {
+  if (!LibraryMode) return;
+  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  const std::string text = GetDlgItemText(IDC_SCHEMES);
+  const int n = text.empty() ? -1 : FindSchemeEntry(text);
+  if (n < 0) return;  // the box names no scheme
+  if (n == 0) {       // the built-in scheme is never removed: its steps are emptied
+    FixScheme* builtIn = book::g_pFixLib.get();
+    builtIn->Rules.clear();
+    builtIn->Changed = 0;
+    if (CurrentScheme == builtIn) RefreshSteps();
+    return;
+  }
+  // Unlink the named scheme; it is freed when this function ends, after every pointer to it
+  // (the current scheme of the dialog and of the program) has moved to the built-in scheme.
+  std::unique_ptr<FixScheme>* link = &book::g_pFixLib->Next;
+  for (int i = 1; i < n && *link; ++i) link = &(*link)->Next;
+  if (!*link) return;
+  std::unique_ptr<FixScheme> gone = std::move(*link);
+  *link = std::move(gone->Next);
+  for (FixScheme* s = link->get(); s; s = s->Next.get()) --s->No;
+  if (book::g_pCurFixScheme == gone.get()) book::g_pCurFixScheme = book::g_pFixLib.get();
+  if (CurrentScheme == gone.get()) CurrentScheme = book::g_pFixLib.get();
+  FromCode([&] {
+    box->removeItem(n);
+    int current = 0;
+    for (const FixScheme* s = book::g_pFixLib.get(); s && s != CurrentScheme; s = s->Next.get()) ++current;
+    box->setCurrentIndex(current);
+  });
+  RefreshSteps();
+  WriteLibrary();
+}
+
+void CSchemeEditorDlg::OnImport() {
+  if (LibraryMode) return;
+  CSchemeImportDlg import(this);
+  if (import.DoModal() != fw::IDOK || !import.Chosen) return;
+  CurrentScheme->Rules = import.Chosen->Rules;
+  RefreshSteps();
+  EnableDlgItem(IDC_SAVE_SCHEME, true);
+}
+
+// ---- ending ----
+
+void CSchemeEditorDlg::OnOK() {
+  if (LibraryMode) {
+    book::g_pCurFixScheme = CurrentScheme;
+    WriteLibrary();
+  }
+  EndDialog(fw::IDOK);
+}
+
+void CSchemeEditorDlg::OnCancel() {
+  // Edits that were not saved are dropped: the library is read again as it stands in the file.
+  if (LibraryMode && book::g_pSettingsStore) {
+    CurrentScheme = nullptr;
+    LibraryHead = nullptr;
+    book::g_pSettingsStore->LoadFixLib();
+  }
+  EndDialog(fw::IDCANCEL);
+}
+
+void CSchemeEditorDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape: event->accept(); return;
+    default: CSkinDialog::keyPressEvent(event);
+  }
+}

@@ -1,0 +1,106 @@
+// "设置整理方案": builds ordered lists of formatting steps from the operations of six tabs.
+//
+// Library mode (the default) edits the scheme library in memory (book::g_pFixLib): choose a
+// scheme in the scheme box, edit its steps, save them under a name, delete schemes; saving,
+// deleting and OK write the library to QuConfig.ini, and Cancel reloads it from there, so edits
+// that were not saved are dropped. Project mode (LibraryMode 0) edits a scratch scheme the
+// caller owns (CurrentScheme); the caller takes its rules back on IDOK.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book_engine/project_model/book_settings.h"
+#include "maker_app/ui/skin_dialog.h"
+
+class QTabBar;
+
+class CSchemeEditorDlg : public CSkinDialog {
+ public:
+  enum : int {
+    IDC_TABS = 6001, IDC_OPERATIONS = 6002, IDC_UP = 6003, IDC_DOWN = 6004, IDC_DELETE = 6005,
+    IDC_CLEAR = 6006, IDC_STEPS = 6007, IDC_SCHEMES = 6008, IDC_ADD = 6009, IDC_INDENT_COUNT = 6010,
+    IDC_WRAP_WIDTH = 6011, IDC_END_TEXT = 6012, IDC_START_TEXT = 6013, IDC_REPLACE_FROM = 6014,
+    IDC_REPLACE_TO = 6015, IDC_SPAN_FROM = 6016, IDC_SPAN_TO = 6017, IDC_SPAN_WITH = 6018,
+    IDC_SAVE_SCHEME = 6019, IDC_DELETE_SCHEME = 6020, IDC_LIBRARY_LABEL = 6021, IDC_FIRST_LINES = 6022,
+    IDC_LAST_LINES = 6023, IDC_IMPORT = 6025,
+    // The created parameter labels, radios and check boxes carry their caption's string id.
+    IDC_HALF_SPACE = 5519, IDC_FULL_SPACE = 5520, IDC_TAB_SPACE = 5521, IDC_HALF_TO_FULL = 5522,
+    IDC_FULL_TO_HALF = 5523,
+  };
+  // The eight punctuation marks in their fixed order: "，" "；" "：" "？" "！" "“”" "‘’" "。".
+  static constexpr int kMarkCount = 8;
+  static const std::array<int, kMarkCount> kMarkIds;  // their check boxes
+
+  explicit CSchemeEditorDlg(QWidget* parent = nullptr);
+  ~CSchemeEditorDlg() override;
+
+  // The rules the punctuation entry appends for the flagged marks and direction (0 half- to
+  // full-width, 1 back), and that entry's text.
+  static std::vector<book::FixRule> PunctuationRules(const std::array<bool, kMarkCount>& marks, int direction);
+  static std::string PunctuationEntry(const std::array<bool, kMarkCount>& marks, int direction);
+
+  int LibraryMode = 1;
+  book::FixScheme* LibraryHead = nullptr;
+  book::FixScheme* CurrentScheme = nullptr;
+
+  // The texts of a tab's operation list as they stand (live entries with their parameters).
+  const std::vector<std::string>& TabEntries(int tab) const { return labels_[tab]; }
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+  void OnOK() override;
+  void OnCancel() override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void CreateParameterControls();
+  void OnSelChangeTab(int tab);
+  void OnSelChangeOperation();
+  void OnAdd();
+  void OnSelChangeStep();
+  void OnDblClkStep();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnDeleteStep();
+  void OnClearSteps();
+  void OnSelChangeScheme();
+  void OnChangeSchemeText();
+  void OnSaveScheme();
+  void OnDeleteScheme();
+  void OnImport();
+  void OnParameterChanged();
+  void OnIndentKind();
+  void OnDirection();
+  void OnMark();
+
+  // Reads the parameter edits; a numeric edit without an integer is reported and keeps its value.
+  void ReadParameters();
+  void UpdateLiveEntries();
+  void FillOperations();
+  void RefreshSteps();
+  void UpdateStepButtons();
+  void StepsChanged();
+  int SelectedStep() const;
+  // The position of text among the scheme box's entries (letter case ignored), -1 when absent.
+  int FindSchemeEntry(const std::string& text) const;
+  book::FixScheme* LibraryScheme(int position) const;
+  bool WriteLibrary() const;
+
+  std::array<std::vector<std::string>, 6> labels_;
+  std::array<std::vector<int>, 6> tabControls_;
+  int IndentKind = 2;
+  int IndentCount = 2;
+  int WrapWidth = 60;
+  int FirstLines = 0;
+  int LastLines = 0;
+  std::string EndText, StartText, ReplaceFrom, ReplaceTo, SpanFrom, SpanTo, SpanWith;
+  int Direction = 0;
+  std::array<bool, kMarkCount> Marks{};
+  int CurrentTab = 0;
+  QTabBar* tabs_ = nullptr;
+  std::unique_ptr<book::FixScheme> ownScratch_;  // project mode without a caller's scheme
+};

@@ -1,0 +1,24 @@
+// "从整理方案库导入": the user picks a stored scheme of the scheme library and sees its steps;
+// on IDOK the caller copies Chosen's rules.
+#pragma once
+
+#include "book_engine/project_model/book_settings.h"
+#include "maker_app/ui/skin_dialog.h"
+
+class CSchemeImportDlg : public CSkinDialog {
+ public:
+  enum : int { IDC_STEPS = 6020, IDC_SCHEMES = 6021, IDC_EDIT_SCHEME = 6052 };
+
+  explicit CSchemeImportDlg(QWidget* parent = nullptr);
+
+  // The library scheme whose steps are shown (a node of book::g_pFixLib; null without a library).
+  const book::FixScheme* Chosen = nullptr;
+
+ protected:
+  void CreateControls() override;
+  bool OnInitDialog() override;
+
+ private:
+  void OnSelChangeScheme();
+  void ListChosen();
+};

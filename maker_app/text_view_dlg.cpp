@@ -1,0 +1,202 @@
+#include "maker_app/text_view_dlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+#include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/text/path_split.h"
+#include "framework/data_exchange.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/scheme_editor_dlg.h"
+#include "maker_app/ui/color_edit.h"
+#include "maker_app/ui/skin_button.h"
+#include "platform/fs/fs.h"
+
+using namespace book;
+using fw::G;
+
+namespace {
+
+using Dlg = CTextViewDlg;
+
+const fw::Notify<Dlg> kNotifications[] = {
+    {Dlg::IDC_NEEDS_TIDY, fw::Event::Clicked, &Dlg::OnNeedsTidy},
+    {Dlg::IDC_HTML_TO_TXT, fw::Event::Clicked, &Dlg::OnHtmlToTxt},
+    {Dlg::IDC_PREV_CHAPTER, fw::Event::Clicked, &Dlg::OnPrevChapter},
+    {Dlg::IDC_NEXT_CHAPTER, fw::Event::Clicked, &Dlg::OnNextChapter},
+};
+
+QColor Bgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+bool IsHtmlFile(const std::string& path) {
+  CPathSplit split(path);
+  split.Split();
+  std::string ext = split.Ext;
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return ext == ".html" || ext == ".htm";
+}
+
+// Why a chapter file cannot be read (GBK).
+std::string UnreadableReason(const std::string& path) {
+  std::string why;
+  switch (plat::fs::GetKind(path)) {
+    case plat::fs::Kind::None:
+      why = G(u8"文件不存在");
+      break;
+    case plat::fs::Kind::File:
+      why = plat::fs::FileSize(path).value_or(0) > CFixTextFile::kMaxFileBytes ? G(u8"文件太大") : G(u8"无法读取");
+      break;
+    default:
+      why = G(u8"不是普通文件");
+      break;
+  }
+  return G(u8"无法读取文件 [") + path + "]: " + why;
+}
+
+}  // namespace
+
+CTextViewDlg::CTextViewDlg(QWidget* parent) : CSkinDialog(parent) {
+  SetNotifications<Dlg>(kNotifications);
+  SetFrameStyle(kSystemMenu);
+}
+
+void CTextViewDlg::CreateControls() {
+  setWindowTitle(fw::Qs(G(u8"查开文本")));
+  const int x0 = kClientMargins.left(), y0 = kClientMargins.top();
+  auto place = [&](int id, QWidget* w, int x, int y, int width, int height) {
+    w->setParent(this);
+    w->setGeometry(x0 + x, y0 + y, width, height);
+    AddControl(id, w);
+  };
+  m_edit = new CColorEdit;
+  m_edit->setReadOnly(true);
+  m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  place(IDC_TEXT, m_edit, 8, 8, 436, 392);
+  place(IDC_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
+  place(IDC_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
+  place(IDC_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
+  auto button = [&](int id, const char8_t* text, int x, int y, int width) {
+    auto* b = new CSkinButton(G(text));
+    b->setAutoDefault(false);
+    place(id, b, x, y, width, 26);
+    return b;
+  };
+  button(IDC_PREV_CHAPTER, u8"<-", 290, 406, 44);
+  button(IDC_NEXT_CHAPTER, u8"->", 340, 406, 44);
+  m_btnScheme = button(fw::IDOK, u8"整理方案", 290, 436, 76);
+  m_btnClose = button(fw::IDCANCEL, u8"退出", 372, 436, 72);
+  resize(x0 + 452 + kClientMargins.right(), y0 + 470 + kClientMargins.bottom());
+}
+
+void CTextViewDlg::DoDataExchange(fw::DataExchange& dx) {
+  dx.Check(IDC_NEEDS_TIDY, NeedsTidy);
+  dx.Check(IDC_HTML_TO_TXT, HtmlToTxt);
+}
+
+bool CTextViewDlg::OnInitDialog() {
+  CSkinDialog::OnInitDialog();
+  if (Settings) {
+    m_edit->SetBkColor(Bgr(Settings->BackColor));
+    m_edit->SetTextColor(Bgr(Settings->TextColor));
+    m_edit->SetFont(Settings->TextHight * 10, G(u8"宋体"));
+  }
+  OnNeedsTidy();
+  SetWindowText(Title);
+  return true;
+}
+
+std::string CTextViewDlg::GetChapterFile() const {
+  if (!ChapterList || !Settings || Row < 0 || Row >= ChapterList->GetItemCount()) return {};
+  return Settings->GetFullPath(ChapterList->GetItemText(Row, 4));
+}
+
+std::string CTextViewDlg::RowTitle(int row) const {
+  return G(u8"查看文本 - ") + (ChapterList ? ChapterList->GetItemText(row, 3) : std::string());
+}
+
+const ChapterItem* CTextViewDlg::RowRecord() const {
+  if (!ChapterList || !Chapters || Row < 0 || Row >= ChapterList->GetItemCount()) return nullptr;
+  const long long data = ChapterList->GetItemData(Row);
+  if (data <= 0 || data > static_cast<long long>(Chapters->size())) return nullptr;
+  return &(*Chapters)[static_cast<std::size_t>(data - 1)];
+}
+
+void CTextViewDlg::OnNeedsTidy() {
+  UpdateData(true);
+  EnableDlgItem(fw::IDOK, NeedsTidy != 0);
+  EnableDlgItem(IDC_LOCK_MESSAGE, NeedsTidy != 0);
+  UpdateData(false);
+  LoadChapterText(NeedsTidy, HtmlToTxt);
+}
+
+void CTextViewDlg::OnHtmlToTxt() {
+  UpdateData(true);
+  UpdateData(false);
+  LoadChapterText(NeedsTidy, HtmlToTxt);
+}
+
+void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
+  const ChapterItem* record = RowRecord();
+  const bool locked = record && record->IsEditLocked();
+  if (locked) {
+    EnableDlgItem(IDC_NEEDS_TIDY, false);
+    EnableDlgItem(fw::IDOK, false);
+    SetDlgItemText(IDC_LOCK_MESSAGE, G(u8"本章节被编辑锁定，文本不能整理"));
+  } else {
+    EnableDlgItem(IDC_NEEDS_TIDY, true);
+    SetDlgItemText(IDC_LOCK_MESSAGE, "");
+    EnableDlgItem(fw::IDOK, NeedsTidy != 0);
+  }
+  CBookSettings work = Settings ? *Settings : CBookSettings();
+  work.FixText = needsTidy;
+  work.Htm2Txt = htmlToTxt;
+  const bool html = IsHtmlFile(FilePath);
+  CFixTextFile file(FilePath);
+  if (!file.Load()) {
+    Text = UnreadableReason(FilePath);
+  } else {
+    if (!locked) {
+      const std::vector<FixRule> rules = work.GetFixRules(html);
+      if (!rules.empty()) file.Run(rules);
+    }
+    Text = file.Text;
+  }
+  SetDlgItemText(IDC_TEXT, Text);
+}
+
+void CTextViewDlg::ShowRow(int row) {
+  Row = row;
+  FilePath = GetChapterFile();
+  OnNeedsTidy();
+  Title = RowTitle(Row);
+  SetWindowText(Title);
+  update();
+}
+
+void CTextViewDlg::OnPrevChapter() {
+  if (Row <= 0) return;
+  ShowRow(Row - 1);
+}
+
+void CTextViewDlg::OnNextChapter() {
+  if (!ChapterList || Row >= ChapterList->GetItemCount() - 1) return;
+  ShowRow(Row + 1);
+}
+
+void CTextViewDlg::OnOK() {
+  if (!Settings) return;
+  // The editor works on a scheme of its own; the project takes its rules back on OK.
+  FixScheme scratch;
+  scratch.Rules = Settings->Rules;
+  CSchemeEditorDlg editor(this);
+  editor.LibraryMode = 0;
+  editor.CurrentScheme = &scratch;
+  if (editor.DoModal() != fw::IDOK) return;
+  Settings->Rules = scratch.Rules;
+  UpdateData(true);
+  UpdateData(false);
+  LoadChapterText(NeedsTidy, HtmlToTxt);
+}

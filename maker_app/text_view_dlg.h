@@ -1,0 +1,66 @@
+// The text view: one chapter of the open project as the project's formatting scheme turns
+// it out. Two check boxes switch the formatting and the HTML-to-text step for this preview
+// only; "整理方案" edits the project's rules in the scheme editor; "<-" and "->" step through
+// the chapter list. The text box is read-only: nothing here is ever saved.
+#pragma once
+
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+#include "book_engine/project_model/chapter_item.h"
+#include "maker_app/ui/skin_dialog.h"
+
+class CChapterListCtrl;
+class CColorEdit;
+class CSkinButton;
+
+class CTextViewDlg : public CSkinDialog {
+ public:
+  static constexpr int IDD = 243;
+  static constexpr int IDC_TEXT = 1004;
+  static constexpr int IDC_LOCK_MESSAGE = 1026;
+  static constexpr int IDC_PREV_CHAPTER = 1067;
+  static constexpr int IDC_NEXT_CHAPTER = 1068;
+  static constexpr int IDC_HTML_TO_TXT = 6060;
+  static constexpr int IDC_NEEDS_TIDY = 6061;
+
+  explicit CTextViewDlg(QWidget* parent = nullptr);
+
+  // The file of list row Row: the project's full path of its file-name column.
+  std::string GetChapterFile() const;
+  // Formats the chapter with the project's rules as the two switches say and shows it.
+  void LoadChapterText(int needsTidy, int htmlToTxt);
+  // "查看文本 - " and the title column of row.
+  std::string RowTitle(int row) const;
+
+  void OnNeedsTidy();
+  void OnHtmlToTxt();
+  void OnPrevChapter();
+  void OnNextChapter();
+
+  CSkinButton* m_btnClose = nullptr;
+  CSkinButton* m_btnScheme = nullptr;
+  CColorEdit* m_edit = nullptr;
+  std::string Text;
+  int NeedsTidy = 0;
+  int HtmlToTxt = 0;
+  // Set by the opener: the project (its rules change through the scheme editor), the
+  // chapter list with the records its rows point to (item data: record index + 1).
+  book::CBookSettings* Settings = nullptr;
+  CChapterListCtrl* ChapterList = nullptr;
+  const book::ChapterList* Chapters = nullptr;
+  int Row = 0;
+  std::string FilePath;
+  std::string Title;
+
+ protected:
+  void CreateControls() override;
+  void DoDataExchange(fw::DataExchange& dx) override;
+  bool OnInitDialog() override;
+  // "整理方案": the scheme editor on a copy of the project's rules; OK takes them back.
+  void OnOK() override;
+
+ private:
+  void ShowRow(int row);
+  const book::ChapterItem* RowRecord() const;
+};

@@ -1,0 +1,243 @@
+// The real libQuJarGet.so: registered, created by ProgID through the registry store, used,
+// released and unloaded, with no thread and no child process left behind; and the host
+// program run as a browser runs it.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <climits>
+#include <cstring>
+
+#include "browser_addon/get_url.h"
+#include "browser_addon/host/json.h"
+#include "browser_addon/host/native_messaging.h"
+#include "browser_addon/host/page_document.h"
+#include "platform/com/inproc.h"
+#include "platform/registry/registry.h"
+#include "tests/browser_addon/addon_fixture.h"
+
+extern char** environ;
+
+using namespace plat::com;
+
+namespace {
+
+int ThreadCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
+}
+
+bool LibraryLoaded() {
+  void* h = ::dlopen(QUJARGET_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  if (h) ::dlclose(h);
+  return h != nullptr;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto module = InprocModule::Load(QUJARGET_LIBRARY);
+    ASSERT_TRUE(module);
+    auto reg = reinterpret_cast<DllRegisterServerFn>(module->Symbol("DllRegisterServer"));
+    ASSERT_TRUE(reg);
+    ASSERT_EQ(reg(), S_OK);
+    home_.SetExePath(home_.Recorder());
+  }
+  addon_test::AddonHome home_;
+};
+
+}  // namespace
+
+TEST_F(ServerTest, RegistrationNamesTheLibraryAndUnregisteringRemovesIt) {
+  using plat::registry::QueryValue;
+  const std::string cls = "HKCR\\CLSID\\{AFBB22DD-03D7-495F-9F4F-DCF23627111C}";
+  char resolved[PATH_MAX];
+  ASSERT_TRUE(::realpath(QUJARGET_LIBRARY, resolved));
+  struct Case {
+    std::string key, name, value;
+  } cases[] = {
+      {"HKCR\\QuJarGet.GetUrl.1", "", "GetUrl Class"},
+      {"HKCR\\QuJarGet.GetUrl.1\\CLSID", "", "{AFBB22DD-03D7-495F-9F4F-DCF23627111C}"},
+      {"HKCR\\QuJarGet.GetUrl", "", "GetUrl Class"},
+      {"HKCR\\QuJarGet.GetUrl\\CurVer", "", "QuJarGet.GetUrl.1"},
+      {cls, "", "GetUrl Class"},
+      {cls + "\\ProgID", "", "QuJarGet.GetUrl.1"},
+      {cls + "\\VersionIndependentProgID", "", "QuJarGet.GetUrl"},
+      {cls + "\\InprocServer32", "", resolved},
+      {cls + "\\InprocServer32", "ThreadingModel", "Apartment"},
+      {cls + "\\TypeLib", "", "{2DA21A06-FF40-48AD-8DD5-1A2598A182F9}"},
+      {"HKCR\\TypeLib\\{2DA21A06-FF40-48AD-8DD5-1A2598A182F9}\\1.0", "", "QuJarGet 1.0 Type Library"},
+  };
+  for (const auto& c : cases) {
+    auto v = QueryValue(c.key, c.name);
+    ASSERT_TRUE(v) << c.key;
+    EXPECT_EQ(v->text, c.value) << c.key;
+  }
+  EXPECT_TRUE(plat::registry::KeyExists(cls + "\\Programmable"));
+
+  plat::registry::SetString("HKCR\\CLSID\\{00000000-0000-0000-0000-000000000001}", "", "another class");
+  auto module = InprocModule::Load(QUJARGET_LIBRARY);
+  auto unreg = reinterpret_cast<DllRegisterServerFn>(module->Symbol("DllUnregisterServer"));
+  ASSERT_EQ(unreg(), S_OK);
+  for (const auto& c : cases) EXPECT_FALSE(QueryValue(c.key, c.name)) << c.key;
+  EXPECT_FALSE(plat::registry::KeyExists(cls + "\\Programmable"));
+  EXPECT_TRUE(QueryValue("HKCR\\CLSID\\{00000000-0000-0000-0000-000000000001}", "")) << "other classes stay";
+  void* out = nullptr;
+  std::unique_ptr<InprocModule> again;
+  EXPECT_EQ(CreateInstanceFromProgId("QuJarGet.GetUrl", IID_IDispatch, &out, &again), CO_E_CLASSSTRING);
+}
+
+TEST_F(ServerTest, CreateUseReleaseAndUnloadLeaveNothingBehind) {
+  ASSERT_FALSE(LibraryLoaded());
+  const int threadsBefore = ThreadCount();
+  std::unique_ptr<InprocModule> module;
+  ComPtr<IDispatch> obj;
+  ASSERT_EQ(CreateInstanceFromProgId("QuJarGet.GetUrl", IID_IDispatch, obj.put_void(), &module), S_OK);
+  EXPECT_TRUE(LibraryLoaded());
+  EXPECT_FALSE(module->CanUnloadNow());
+
+  ComPtr<IClassFactory> factory;
+  const CLSID other{1, 2, 3, {}};
+  void* none = nullptr;
+  EXPECT_EQ(module->GetClassObject(other, IID_IClassFactory, &none), CLASS_E_CLASSNOTAVAILABLE);
+  ASSERT_EQ(module->GetClassObject(qujarget::kClsidGetUrl, IID_IClassFactory, factory.put_void()), S_OK);
+  factory->LockServer(true);
+  factory = nullptr;
+
+  // A real hand-over: the recorder is started and gets the list.
+  auto doc = qujarget::host::MakePageDocument(addon_test::SamplePageTitle(), u"http://host/book/index.htm",
+                                              addon_test::SamplePageAnchors());
+  Variant arg, result;
+  arg.vt = VT_DISPATCH;
+  arg.pdispVal = doc.get();
+  doc->AddRef();
+  EXPECT_EQ(Call(obj.get(), u"GetDocument", DISPATCH_METHOD, &arg, 1, &result), S_OK);
+  EXPECT_EQ(home_.WaitForRecorded(), addon_test::SamplePageList());
+
+  obj = nullptr;
+  EXPECT_FALSE(module->CanUnloadNow()) << "the server lock holds it";
+  ASSERT_EQ(module->GetClassObject(qujarget::kClsidGetUrl, IID_IClassFactory, factory.put_void()), S_OK);
+  factory->LockServer(false);
+  factory = nullptr;
+  EXPECT_TRUE(module->CanUnloadNow());
+  module.reset();
+  EXPECT_FALSE(LibraryLoaded());
+  EXPECT_EQ(ThreadCount(), threadsBefore);
+  // The started program was not our child: nothing to reap, no zombie.
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+}
+
+// ---- The host program ----
+
+namespace {
+
+std::string Frame(std::string_view json) {
+  std::string f(4, '\0');
+  const auto n = static_cast<std::uint32_t>(json.size());
+  std::memcpy(f.data(), &n, 4);
+  return f.append(json);
+}
+
+struct HostRun {
+  int status = -1;
+  std::vector<std::string> answers;
+};
+
+// Runs QuJarGetHost with input on its standard input; its answers as they came.
+HostRun RunHostProgram(const std::string& input) {
+  int in[2], out[2];
+  EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  char* argv[] = {const_cast<char*>(QUJARGET_HOST), const_cast<char*>("chrome-extension://x/"), nullptr};
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, QUJARGET_HOST, &fa, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&fa);
+  ::close(in[0]);
+  ::close(out[1]);
+  // The host may stop reading early (a frame too long): a failed write is no error here.
+  std::signal(SIGPIPE, SIG_IGN);
+  [[maybe_unused]] ssize_t w = ::write(in[1], input.data(), input.size());
+  ::close(in[1]);
+  HostRun run;
+  std::string body;
+  while (qujarget::host::ReadMessage(out[0], body) == qujarget::host::ReadStatus::Message) run.answers.push_back(body);
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace
+
+TEST_F(ServerTest, HostHandsAPageOver) {
+  std::string links = "[";
+  for (const auto& a : addon_test::SamplePageAnchors()) {
+    if (a.tagName != u"A") continue;  // the extension sends anchors only
+    links += (links.size() > 1 ? "," : "") + std::string("{\"href\":") +
+             qujarget::host::JsonQuote(plat::text::Utf16ToUtf8(a.href)) +
+             ",\"text\":" + qujarget::host::JsonQuote(plat::text::Utf16ToUtf8(a.text)) + "}";
+  }
+  links += "]";
+  const std::string message = "{\"method\":\"GetDocument\",\"title\":" +
+                              qujarget::host::JsonQuote(plat::text::Utf16ToUtf8(addon_test::SamplePageTitle())) +
+                              ",\"url\":\"http://host/book/index.htm\",\"links\":" + links + "}";
+  HostRun run = RunHostProgram(Frame(message));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.answers, std::vector<std::string>{"{\"result\":0}"});
+  EXPECT_EQ(home_.WaitForRecorded(), addon_test::SamplePageList());
+}
+
+TEST_F(ServerTest, HostAnswersBadMessagesAndEndsOnBadFrames) {
+  struct Case {
+    const char* name;
+    std::string input;
+    int status;
+    std::vector<std::string> answers;
+  } cases[] = {
+      {"AddUrl", Frame(R"({"method":"AddUrl","url":"http://host/c1.htm"})"), 0, {R"({"result":0})"}},
+      {"AddUrl refused", Frame(R"({"method":"AddUrl","url":"file:///etc/passwd"})"), 0, {R"({"result":0})"}},
+      {"bad JSON then good",
+       Frame("{\"method\":") + Frame(R"({"method":"AddUrl","url":""})"),
+       0,
+       {R"({"error":"bad JSON at byte 10"})", R"({"result":0})"}},
+      {"missing fields",
+       Frame(R"({"method":"GetDocument","title":"T"})") + Frame(R"({"method":"AddUrl"})") + Frame("[1]") +
+           Frame(R"({"method":"Navigate"})") + Frame(R"({"method":"GetDocument","title":"T","url":"u","links":[{"href":1}]})"),
+       0,
+       {R"({"error":"GetDocument needs a title, a url and links"})", R"({"error":"AddUrl needs a url"})",
+        R"({"error":"the message is not an object"})", R"({"error":"unknown method"})",
+        R"({"error":"every link needs an href and a text"})"}},
+      {"deep nesting", Frame(std::string(100000, '[') + std::string(100000, ']')), 0,
+       {R"({"error":"bad JSON at byte 33"})"}},
+      {"too long", std::string("\x01\x00\x10\x00", 4) + std::string(64, 'x'), 1,
+       {R"({"error":"the message is longer than 1 MiB"})"}},
+      {"ends inside a frame", std::string("\x10\x00\x00\x00{\"me", 8), 1, {}},
+      {"ends inside a length", std::string("\x10\x00", 2), 1, {}},
+      {"empty input", "", 0, {}},
+  };
+  for (const auto& c : cases) {
+    HostRun run = RunHostProgram(c.input);
+    EXPECT_EQ(run.status, c.status) << c.name;
+    EXPECT_EQ(run.answers, c.answers) << c.name;
+  }
+  // Only the one good AddUrl started the recorder.
+  EXPECT_EQ(home_.WaitForRecorded(), "http://host/c1.htm");
+}

@@ -1,0 +1,277 @@
+// The chapter download dialog: five of seven links ticked, a run against a loopback site,
+// the project's records and the summary, Enter during a run, the close warning, the
+// question before "重下载" overwrites a changed project, a project that cannot be written,
+// and opening the project. Screenshots during and after the run are kept as artefacts.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTest>
+#include <QPushButton>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/text/folder_utils.h"
+#include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/x_list_ctrl.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "platform/registry/registry.h"
+#include "tests/downloader_app/chapter_site.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/support/test_support.h"
+
+using namespace chapter_download_ids;
+using namespace get_test;
+using qt_test::G;
+
+namespace {
+
+class ChapterDownloadDlgTest : public ui_test::UiTest {
+ protected:
+  ChapterDownloadDlgTest() {
+    for (int i = 0; i < 7; ++i) {
+      paths.push_back("/book/" + std::to_string(i) + ".htm");
+      urls.push_back(site.Url(paths.back()));
+      titles.push_back(G(u8"第") + std::to_string(i + 1) + G(u8"章 风起"));
+      bodies.push_back(std::string(3000 + 100 * i, 'a' + i));
+      site.Set(paths.back(), Answer::Page, bodies.back());
+    }
+  }
+  std::string Label(fw::CDialog& d, int id) { return d.GetDlgItemText(id); }
+  static std::string StatusOf(CChapterDownloadDlg& dlg, int row) {
+    return dlg.List()->GetCellText(row, kStatusColumn);
+  }
+  bool WaitRunOver(CChapterDownloadDlg& dlg) {
+    return ui_test::WaitUntil([&] { return !dlg.Scheduler().Running(); }, std::chrono::seconds(30));
+  }
+
+  qt_test::TestHome home;
+  // No desktop association for project files here: xdg-mime finds none.
+  qt_test::ScopedEnv dataHome{"XDG_DATA_HOME", home.Join("share")};
+  qt_test::ScopedEnv configHome{"XDG_CONFIG_HOME", home.Join("config")};
+  qt_test::ScopedEnv dataDirs{"XDG_DATA_DIRS", home.Join("none")};
+  ChapterSite site;
+  std::vector<std::string> paths, urls, titles, bodies;
+};
+
+TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
+  site.Set(paths[3], Answer::NotFound);             // a final failure
+  site.Set(paths[0], Answer::HalfThenHold, bodies[0]);  // shows its bar until the site opens
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", G(u8"风起 目录"), G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    CXListCtrl& list = *dlg.List();
+    ASSERT_EQ(list.GetRowCount(), 7);
+    EXPECT_EQ(d.GetWindowText(), G(u8"QuilloGet V1.00 - 风起"));
+    EXPECT_EQ(list.GetHeaderImage(kTitleColumn), 2);
+    EXPECT_EQ(list.GetCellTextColour(0, kUrlColumn), 0x80001C);
+    EXPECT_EQ(list.GetCellText(0, kStatusColumn), "  no link...");
+    EXPECT_FALSE(d.GetDlgItem(kOpenProject)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(kBack)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(kView)->isVisible());
+    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 7 个链接文件准备下载"));
+    // Rows 2 and 5 unticked by the user.
+    for (int row : {2, 5}) ui_test::Click(list.viewport(), list.CellRect(row, kTitleColumn).center());
+    EXPECT_EQ(list.GetHeaderImage(kTitleColumn), 1);
+    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 5 个链接文件准备下载"));
+
+    // The chosen title has a ";": the paths get "_", the book title keeps it.
+    ui.ExpectSaveFile(home.Join("Sw;ord"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_EQ(dlg.m_strProjectPath, home.Join("Sw_ord.proj"));
+    EXPECT_TRUE(dlg.Scheduler().Busy());
+    EXPECT_EQ(d.GetDlgItem(fw::IDCANCEL)->property("text").toString(), fw::Qs(G(u8"中止")));
+    EXPECT_FALSE(d.GetDlgItem(fw::IDOK)->isEnabled());
+    EXPECT_EQ(Label(d, kStatus), G(u8"开始下载，共005个文件正在下载 ... "));
+    EXPECT_EQ(list.GetCellText(2, kStatusColumn), G(u8" 未连接"));
+
+    // Enter during the run changes nothing.
+    d.OnCommand(fw::IDOK);
+    EXPECT_EQ(dlg.Scheduler().Tasks().size(), 5u);
+    // Closing the window during the run is refused with a warning.
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.caption, G(u8"警告!现在不能关闭程序"));
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONWARNING);
+      return fw::IDOK;
+    });
+    d.close();
+    EXPECT_FALSE(d.IsEnded());
+
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return list.GetCellProgress(0, kUrlColumn) > 0; }));
+    ui_test::SaveArtefact(ui_test::Render(d), "chapter_download_running");
+    site.Open();
+    ASSERT_TRUE(WaitRunOver(dlg));
+    ui_test::SaveArtefact(ui_test::Render(d), "chapter_download_done");
+
+    EXPECT_EQ(Label(d, kStatus), G(u8"共005个文件下载,成功004,存在未下载00,失败001"));
+    EXPECT_EQ(d.GetDlgItem(fw::IDOK)->property("text").toString(), fw::Qs(G(u8"重下载")));
+    EXPECT_EQ(d.GetDlgItem(fw::IDCANCEL)->property("text").toString(), fw::Qs(G(u8"退出")));
+    EXPECT_TRUE(d.GetDlgItem(kOpenProject)->isEnabled());
+    EXPECT_EQ(list.GetCellText(0, kStatusColumn), G(u8"下载成功"));
+    EXPECT_EQ(list.GetCellText(2, kStatusColumn), G(u8" 未连接"));
+    EXPECT_EQ(list.GetCellToolTip(1, kStatusColumn), G(u8"下载成功"));
+    EXPECT_EQ(list.GetCellTextColour(3, kUrlColumn), 0x0000FF);
+
+    // The project: five chapters numbered over the ticked rows, with their outcomes.
+    book::CBookSettings settings;
+    book::ChapterList chapters;
+    book::CProjectFile file;
+    ASSERT_TRUE(file.ReadProject(home.Join("Sw_ord.proj"), settings, chapters));
+    EXPECT_EQ(settings.BookTitle, "Sw;ord");
+    EXPECT_EQ(settings.JarBookTitle, "Sw;ord");
+    EXPECT_EQ(settings.BookAuthor, "www.book.example");
+    EXPECT_EQ(settings.LocationName, G(u8"风起 目录"));
+    ASSERT_EQ(chapters.size(), 5u);
+    const int rowOf[] = {0, 1, 3, 4, 6};
+    for (int n = 0; n < 5; ++n) {
+      const book::ChapterItem& c = chapters[n];
+      const int row = rowOf[n];
+      char name[32];
+      std::snprintf(name, sizeof name, "Sw_ord_files\\%03d.htm", n + 1);
+      EXPECT_EQ(c.Index, n + 1);
+      EXPECT_EQ(c.FileName, name);
+      EXPECT_EQ(c.Title, titles[row]);
+      EXPECT_EQ(c.OrigPath, urls[row]);
+      EXPECT_EQ(c.FileType, 1);
+      EXPECT_NE(c.DownloadTime[0], '\0');
+      if (row == 3) {
+        EXPECT_EQ(c.DownloadState, 3);
+        EXPECT_EQ(c.LockFlags, 0);
+      } else {
+        EXPECT_EQ(c.DownloadState, 2) << n;
+        EXPECT_EQ(c.LockFlags, 16) << n;
+        EXPECT_EQ(c.FileSize, static_cast<int>(bodies[row].size())) << n;
+        EXPECT_NE(c.UpdateTime[0], '\0');
+        EXPECT_EQ(qt_test::ReadAll(home.Join(std::string("Sw_ord_files/") + (name + 13))), bodies[row]);
+      }
+    }
+
+    // Opening: no desktop association here, so the e-book maker from the registry.
+    plat::registry::SetString(book::kQuilloJarKey, "ExeCreateBookName", "/opt/quillo/QuilloJar");
+    ui_test::Click(d.GetDlgItem(kOpenProject));
+    ASSERT_FALSE(ui.DesktopCalls().empty());
+    EXPECT_EQ(ui.DesktopCalls().back(), "start /opt/quillo/QuilloJar " + home.Join("Sw_ord.proj"));
+
+    // The project changed in the e-book maker: "重下载" asks first; No keeps it.
+    book::CBookSettings edited = settings;
+    edited.BookTitle = G(u8"改过的书名");
+    ASSERT_TRUE(file.WriteProject(home.Join("Sw_ord.proj"), edited, chapters));
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+      return fw::IDNO;
+    });
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(dlg.Scheduler().Running());
+    book::CBookSettings kept;
+    book::ChapterList keptChapters;
+    ASSERT_TRUE(file.ReadProject(home.Join("Sw_ord.proj"), kept, keptChapters));
+    EXPECT_EQ(kept.BookTitle, G(u8"改过的书名"));
+    // Yes: the run goes; the chapters the site dates are unchanged, the first (sent without
+    // a date) comes again.
+    ui.ExpectMessage(fw::IDYES);
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(WaitRunOver(dlg));
+    EXPECT_EQ(Label(d, kStatus), G(u8"共005个文件下载,成功001,存在未下载03,失败001"));
+    EXPECT_EQ(list.GetCellText(1, kStatusColumn), G(u8"未下载，文件相同"));
+    EXPECT_EQ(list.GetCellTextColour(1, kUrlColumn), 0x696969);
+    // A run over without further changes: no question this time.
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(WaitRunOver(dlg));
+
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, AStoppedRunEndsWithTheSummaryAndTheSecondWrite) {
+  for (const std::string& p : paths) site.Set(p, Answer::HoldUntilClosed);
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("stop.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return dlg.Scheduler().BusySlots() >= 3; }));
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));  // "中止"
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(dlg.Scheduler().Stopping());
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));  // while stopping: nothing
+    EXPECT_FALSE(d.IsEnded());
+    ASSERT_TRUE(WaitRunOver(dlg));
+    EXPECT_EQ(Label(d, kStatus), G(u8"共007个文件下载,成功000,存在未下载00,失败007"));
+    EXPECT_EQ(StatusOf(dlg, 0), G(u8"下载失败，用户中止"));
+    book::CBookSettings settings;
+    book::ChapterList chapters;
+    book::CProjectFile file;
+    ASSERT_TRUE(file.ReadProject(home.Join("stop.proj"), settings, chapters));
+    ASSERT_EQ(chapters.size(), 7u);
+    for (const book::ChapterItem& c : chapters) {
+      EXPECT_EQ(c.DownloadState, 0);
+      EXPECT_NE(c.DownloadTime[0], '\0');  // written after the run
+    }
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
+  site.Set(paths[0], Answer::HoldUntilOpen, bodies[0]);
+  CChapterDownloadDlg dlg({urls[0]}, {titles[0]}, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("gone.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    ASSERT_TRUE(plat::fs::RemoveFile(home.Join("gone.proj")));
+    // A folder where the project was: it cannot be replaced.
+    ASSERT_TRUE(plat::fs::MakeDirs(home.Join("gone.proj/inside")));
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      EXPECT_NE(m.text.find(G(u8"没有记入工程文件")), std::string::npos) << qt_test::U(m.text);
+      return fw::IDOK;
+    });
+    site.Open();
+    ASSERT_TRUE(WaitRunOver(dlg));
+    EXPECT_EQ(Label(d, kStatus), G(u8"共001个文件下载,成功001,存在未下载00,失败000"));
+    d.EndDialog(fw::IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, AProjectThatCannotBeWrittenStopsWithAMessage) {
+  qt_test::WriteAll(home.Join("blocked"), "a file where the folder would go");
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("blocked/x.proj"));
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      EXPECT_NE(m.text.find(G(u8"下载没有开始")), std::string::npos) << qt_test::U(m.text);
+      return fw::IDOK;
+    });
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(dlg.Scheduler().Running());
+    EXPECT_EQ(site.Requests(paths[0]), 0);
+    // Escape is swallowed; the Cancel button closes.
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.IsEnded());
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  dlg.DoModal();
+}
+
+TEST_F(ChapterDownloadDlgTest, CancelledChoiceOrNoTickedRowWritesNothing) {
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", "");
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(std::nullopt);
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(dlg.Scheduler().Running());
+    ui_test::Click(dlg.List()->header()->viewport(), QPoint(30, 8));  // clears every row
+    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 0 个链接文件准备下载"));
+    ui.ExpectSaveFile(home.Join("none.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(dlg.Scheduler().Running());
+    EXPECT_FALSE(plat::fs::Exists(home.Join("none.proj")));
+    d.EndDialog(fw::IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""get-chapters fetches every link of a link list from a loopback site into a project,
+prints each row's status changes and the summary; proj-dump reads the project back. A list
+without links and a project that cannot be written end with a message and a non-zero status.
+
+    get_chapters_test.py QUILLO_TOOL
+"""
+import http.server
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+
+tool = sys.argv[1]
+failures = []
+
+
+def check(cond, msg):
+    if not cond:
+        failures.append(msg)
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path.startswith("/ok/"):
+            body = ("chapter " + self.path).encode()
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+        else:
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = f"http://127.0.0.1:{server.server_address[1]}"
+
+with tempfile.TemporaryDirectory() as tmp:
+    env = dict(os.environ, QUILLO_HOME=os.path.join(tmp, "home"))
+    index = os.path.join(tmp, "list.index")
+    links = [f"{base}/ok/{i}.htm::第{i}章" for i in range(1, 4)] + [f"{base}/missing.htm::缺失"]
+    text = ("[HEADER_BEGIN]\r\nLOCATION_URL=" + base + "/list.htm\r\nLOCATION_NAME=书 目录\r\n"
+            "HREFURL_NUMBER=4\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\n" + "\r\n".join(links) + "\r\n[HREFURL_END]\r\n")
+    with open(index, "wb") as f:
+        f.write(text.encode("gbk"))
+    proj = os.path.join(tmp, "书.proj")
+    r = subprocess.run([tool, "get-chapters", index, proj], capture_output=True, text=True, encoding="utf-8",
+                       env=env, timeout=120)
+    check(r.returncode == 0, f"get-chapters exits 0 ({r.stderr.strip()})")
+    lines = r.stdout.splitlines()
+    check(lines and lines[-1] == "共004个文件下载,成功003,存在未下载00,失败001", f"summary line: {lines[-1:]}")
+    last = {}
+    for line in lines[:-1]:
+        row, status = line.split("\t", 1)
+        last[int(row)] = status
+    check(all(last.get(i) == "下载成功" for i in range(3)), f"rows 0-2 end done: {last}")
+    check(last.get(3, "").startswith("下载失败，严重错误，代码：("), f"row 3 ends failed: {last.get(3)}")
+    check(os.path.isfile(index), "the link list is kept")
+    with open(os.path.join(tmp, "书_files", "002.htm"), "rb") as f:
+        check(f.read() == b"chapter /ok/2.htm", "chapter 2's file")
+
+    d = subprocess.run([tool, "proj-dump", proj], capture_output=True, text=True, encoding="utf-8")
+    chapters = [l.split("\t") for l in d.stdout.splitlines() if l.startswith("chapter\t")]
+    check(len(chapters) == 4, f"four chapters: {len(chapters)}")
+    check([c[1] for c in chapters] == ["1", "2", "3", "4"], "indexes 1..4")
+    check([c[4] for c in chapters] == ["2", "2", "2", "3"], f"download states: {[c[4] for c in chapters]}")
+    check([c[3] for c in chapters] == ["16", "16", "16", "0"], f"lock flags: {[c[3] for c in chapters]}")
+    check(chapters[0][9] == "书_files\\001.htm", f"file name: {chapters[0][9]}")
+
+    empty = os.path.join(tmp, "empty.index")
+    with open(empty, "wb") as f:
+        f.write(b"[HEADER_BEGIN]\r\nLOCATION_URL=http://a/\r\n[HEADER_END]\r\n")
+    r = subprocess.run([tool, "get-chapters", empty, os.path.join(tmp, "e.proj")], capture_output=True, text=True,
+                       env=env)
+    check(r.returncode != 0 and "no links" in r.stderr, f"no links: {r.returncode} {r.stderr.strip()}")
+    blocked = os.path.join(tmp, "blocked")
+    open(blocked, "w").close()
+    r = subprocess.run([tool, "get-chapters", index, os.path.join(blocked, "x.proj")], capture_output=True,
+                       text=True, env=env)
+    check(r.returncode != 0 and r.stderr.strip(), f"unwritable project: {r.returncode} {r.stderr.strip()}")
+    check(not r.stdout.strip(), "nothing runs when the project cannot be written")
+
+server.shutdown()
+for f in failures:
+    print("FAIL:", f)
+sys.exit(1 if failures else 0)

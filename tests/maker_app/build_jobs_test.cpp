@@ -1,0 +1,400 @@
+// QuilloJar's build jobs from the window, on a 12-chapter project: the progress range and
+// the status lines of the JAR, CHM, TXT and tidy jobs, stopping a job in a slow outside
+// compiler, the jobs that end without an end record, the commands refused (a job running,
+// a read-only project to tidy, a save that fails), and a window closed under a running job.
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <sys/stat.h>
+
+#include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/settings/settings_store.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "framework/ui_channel.h"
+#include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/quillo_jar_dlg.h"
+#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "maker_app/worker_thread.h"
+#include "platform/fs/fs.h"
+#include "resources/bin_resources.h"
+#include "resources/maker/maker_resources.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
+#include "tests/support/test_support.h"
+
+using namespace book;
+using namespace res;
+using qt_test::G;
+using qt_test::U;
+using ui_test::Click;
+
+namespace {
+
+// The window after one record: the job status line and the progress bar.
+struct Seen {
+  std::string line;
+  int upper = 0, pos = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+class BuildJobsTest : public ui_test::UiTest {
+ protected:
+  BuildJobsTest() {
+    store.ConfigIni = home.Join("QuConfig.ini");
+    store.StateIni = home.Join("korrin.ini");
+    g_pSettingsStore = &store;
+    SetJarTemplateSource(&FindBinResource);
+    project = WriteProject();
+  }
+  ~BuildJobsTest() override {
+    SetJarTemplateSource({});
+    g_pSettingsStore = nullptr;
+    g_pFixLib.reset();
+    g_pCurFixScheme = nullptr;
+  }
+
+  // novel.proj with 12 text chapters in novel_files.
+  std::string WriteProject() {
+    CBookSettings s;
+    s.BookTitle = G(u8"测试小说");
+    s.BookFileName = "novel";
+    s.FixText = 1;
+    s.Htm2Txt = 1;
+    ChapterList chapters;
+    plat::fs::MakeDirs(home.Join("novel_files"));
+    for (int i = 1; i <= 12; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%03d.txt", i);
+      ChapterItem c;
+      c.Title = G(u8"第") + std::to_string(i) + G(u8"章");
+      c.FileName = std::string("novel_files\\") + name;
+      qt_test::WriteAll(home.Join(std::string("novel_files/") + name),
+                        c.Title + "\r\n" + G(u8"　　这是正文的一段，讲一个小故事。") + "\r\n");
+      chapters.push_back(c);
+    }
+    const std::string path = home.Join("novel.proj");
+    EXPECT_EQ(CProjectFile().WriteProject(path, s, chapters), 1);
+    return path;
+  }
+
+  // Runs script on the shown main window with the project open.
+  void Run(const std::function<void(CQuilloJarDlg&)>& script) {
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(project);
+    ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
+    dlg.DoModal();
+    EXPECT_FALSE(dlg.IsWorkerRunning());
+  }
+
+  // The project settings dialog of a job command, confirmed.
+  void ExpectSettingsOk() {
+    ui.ExpectDialog([](fw::CDialog& settings) { settings.EndDialog(fw::IDOK); });
+  }
+
+  // Handles the worker's records one at a time until done holds, noting the window after
+  // each record.
+  static bool Pump(CQuilloJarDlg& d, std::vector<Seen>& seen, const std::function<bool()>& done,
+                   std::chrono::seconds limit = std::chrono::seconds(60)) {
+    CGradientProgressCtrl* bar = Peer(d).m_progress;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (!Peer(d).m_channel->RunOne(std::chrono::milliseconds(20))) continue;
+      Seen s{U(d.GetDlgItemText(IDC_JOB_STATUS)), bar->Upper, bar->Pos};
+      if (seen.empty() || !(seen.back() == s)) seen.push_back(s);
+    }
+    return true;
+  }
+
+  // Runs a job command to its end; the window after each record.
+  std::vector<Seen> RunJob(CQuilloJarDlg& d, int command) {
+    ExpectSettingsOk();
+    d.OnCommand(command);
+    EXPECT_TRUE(ui.AllTaken());
+    std::vector<Seen> seen;
+    EXPECT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); }));
+    QCoreApplication::processEvents();  // the update rules after the worker's end
+    return seen;
+  }
+
+  // The folder in the first brackets of a line.
+  static std::string Bracketed(const std::string& line) {
+    const auto a = line.find('['), b = line.find(']');
+    return a == std::string::npos || b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
+  }
+
+  std::string FakeCompiler(const std::string& body) {
+    const std::string path = home.Join("fake-chm-compiler");
+    qt_test::WriteAll(path, "#!/bin/sh\n" + body + "\n");
+    EXPECT_EQ(::chmod(plat::fs::OsPath(path).c_str(), 0700), 0);
+    return path;
+  }
+
+  // A compiler that marks its start, then waits (at most a minute) until release exists, and
+  // fails; as the environment value.
+  std::string SlowCompiler(const std::string& started, const std::string& release) {
+    return plat::fs::OsPath(FakeCompiler(": > '" + started + "'\nn=0\nwhile [ ! -e '" + release +
+                                         "' ] && [ $n -lt 1200 ]; do sleep 0.05; n=$((n+1)); done\nexit 1"));
+  }
+
+  qt_test::TestHome home;
+  CSettingsStore store;
+  std::string project;
+};
+
+TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
+  struct Case {
+    int command;
+    int steps;               // the progress range
+    const char* outputExt;   // the output file of the end record ("" none)
+  } cases[] = {{ID_BUILD_JAR, 12, ""}, {ID_BUILD_CHM, 13, ".chm"}, {ID_BUILD_TXT, 13, ".zip"},
+               {ID_TIDY_PROJECT, 13, ""}};
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      const std::size_t sounds = ui.DesktopCalls().size();
+      const std::vector<Seen> seen = RunJob(d, c.command);
+      ASSERT_GE(seen.size(), 3u);
+      // The first record's line: the file count and the output folder.
+      std::size_t start = 0;
+      while (start < seen.size() && seen[start].line.rfind("开始处理", 0) != 0) ++start;
+      ASSERT_LT(start, seen.size());
+      const std::string folder = Bracketed(seen[start].line);
+      EXPECT_EQ(seen[start].line, "开始处理,共" + std::to_string(c.steps) + "个文件,保存目录[" + folder + "]");
+      EXPECT_EQ(seen[start].upper, c.steps);
+      EXPECT_EQ(seen[start].pos, 0);
+      // One step per chapter (and the closing step), in order, each with its line.
+      std::vector<int> positions;
+      for (std::size_t i = start + 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].line.rfind("生成文件:", 0), 0u) << seen[i].line;
+        positions.push_back(seen[i].pos);
+      }
+      std::vector<int> expected;
+      for (int k = 1; k <= c.steps; ++k) expected.push_back(k);
+      EXPECT_EQ(positions, expected);
+      // The end record: folder, counts, the sound, the button back to "查看成果".
+      const Seen& last = seen.back();
+      EXPECT_EQ(last.line.rfind("完成!生成文件保存在:[", 0), 0u) << last.line;
+      EXPECT_NE(last.line.find("加入12文本文件"), std::string::npos) << last.line;
+      EXPECT_EQ(last.pos, c.steps);
+      ASSERT_GT(ui.DesktopCalls().size(), sounds);
+      EXPECT_EQ(ui.DesktopCalls().back(), "sound sound\\m_01.wav");
+      EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+      EXPECT_TRUE(p.m_btnExit->isEnabled());
+      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
+      EXPECT_TRUE(plat::fs::IsDir(p.m_strLastOutputDir)) << p.m_strLastOutputDir;
+      if (*c.outputExt) {
+        EXPECT_TRUE(plat::fs::IsFile(p.m_strLastOutputFile)) << p.m_strLastOutputFile;
+        EXPECT_TRUE(p.m_strLastOutputFile.ends_with(c.outputExt)) << p.m_strLastOutputFile;
+      } else {
+        EXPECT_TRUE(p.m_strLastOutputFile.empty());
+      }
+      // Button 1020 opens the result: the file, or the folder when there is none.
+      Click(p.m_btnResult);
+      EXPECT_EQ(ui.DesktopCalls().back(),
+                "file " + (p.m_strLastOutputFile.empty() ? p.m_strLastOutputDir : p.m_strLastOutputFile));
+      if (c.command == ID_BUILD_JAR) ui_test::SaveArtefact(ui_test::Render(d), "quillojar_after_build");
+    }
+    // The tidy job's chapters are shown from the rewritten project: formatted and locked.
+    ASSERT_EQ(p.m_chapters.size(), 12u);
+    for (int r = 0; r < 12; ++r) {
+      EXPECT_EQ(p.m_chapters[r].LockFlags, LOCK_EDIT | LOCK_DOWNLOAD);
+      EXPECT_EQ(p.m_list->GetItemImage(r, 1), 6);
+    }
+    EXPECT_TRUE(plat::fs::IsFile(home.Join("novel_files/bak/novel.proj")));
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+// A CHM build whose compiler waits for the test: stopped while it compiles, it ends with
+// "用户中断!"; the window stays until the end record, and 1020 opens nothing meanwhile.
+TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
+  const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    ExpectSettingsOk();
+    d.OnCommand(ID_BUILD_CHM);
+    ASSERT_TRUE(d.IsWorkerRunning());
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
+    EXPECT_FALSE(p.m_btnExit->isEnabled());
+    EXPECT_FALSE(d.IsCommandEnabled(ID_BUILD_TXT));
+    std::vector<Seen> seen;
+    ASSERT_TRUE(Pump(d, seen, [&] { return plat::fs::Exists(started); }));
+    EXPECT_EQ(seen.back().pos, 12) << "every chapter page is written before the compile";
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_during_build");
+
+    Click(p.m_btnResult);  // stop
+    EXPECT_EQ(p.m_bBuilding->load(), 0);
+    EXPECT_EQ(p.m_bAborting, 1);
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
+    const std::size_t calls = ui.DesktopCalls().size();
+    Click(p.m_btnResult);  // still stopping: nothing opens
+    EXPECT_EQ(ui.DesktopCalls().size(), calls);
+    EXPECT_EQ(p.m_bAborting, 1);
+    // Neither the close request nor the exit button ends the window yet.
+    ui.ExpectMessage([](const fw::MessageRequest& r) {
+      EXPECT_EQ(U(r.caption), "警告!现在不能关闭程序");
+      return fw::IDOK;
+    });
+    d.close();
+    Click(p.m_btnExit);
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_TRUE(ui.AllTaken());
+    // Another job cannot start while the worker runs, whatever calls the handler.
+    d.OnBuildTxt();
+    d.OnTidyProject();
+
+    qt_test::WriteAll(release, "");
+    ASSERT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); }));
+    const std::string last = seen.back().line;
+    EXPECT_EQ(last.rfind("用户中断!生成文件保存在:[", 0), 0u) << last;
+    EXPECT_NE(last.find("已完成1个文件,加入12文本文件"), std::string::npos) << last;
+    EXPECT_EQ(seen.back().pos, 13) << "the run flag was read before the compile";
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+    EXPECT_EQ(p.m_bAborting, 0);
+    // No job finished since start-up: 1020 opens nothing.
+    Click(p.m_btnResult);
+    EXPECT_EQ(ui.DesktopCalls().size(), calls);
+    d.close();
+    EXPECT_TRUE(d.IsEnded());
+  });
+}
+
+TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
+  struct Case {
+    int phoneType;
+    const char* line;
+  } cases[] = {{5, "错误! 所选手机类型没有JAR阅读程序,没有生成电子书"}, {17, "错误! 所选手机类型没有JAR阅读程序,没有生成电子书"}};
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.phoneType);
+      p.m_project.PhoneType = c.phoneType;
+      const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
+      EXPECT_EQ(seen.back().line, c.line);
+      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+      EXPECT_TRUE(p.m_btnExit->isEnabled());
+    }
+    // The error texts of the engine's codes 17 and 18.
+    p.m_project.PhoneType = 0;
+    SetJarTemplateSource([](int) { return std::string_view(); });
+    const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
+    EXPECT_EQ(seen.back().line.rfind("错误! 错误码:18 找不到阅读程序模板(资源29001)", 0), 0u) << seen.back().line;
+    SetJarTemplateSource(&FindBinResource);
+    // The output folder cannot be made: a file stands where it goes.
+    p.m_project.SaveFlag = 3;
+    p.m_project.SavePath = home.Join("blocked") + "/out";
+    qt_test::WriteAll(home.Join("blocked"), "a file");
+    const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
+    EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
+    d.close();
+    EXPECT_TRUE(d.IsEnded());
+  });
+}
+
+TEST_F(BuildJobsTest, CommandsRefused) {
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    const std::string before = qt_test::ReadAll(project);
+    // Tidying a read-only project would rewrite it and delete chapter files.
+    p.m_bReadOnly = 1;
+    ui.ExpectMessage(fw::IDOK);
+    d.OnTidyProject();
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_FALSE(d.IsWorkerRunning());
+    p.m_bReadOnly = 0;
+    // Cancelling the settings dialog starts nothing and saves nothing.
+    ui.ExpectDialog([](fw::CDialog& settings) { settings.EndDialog(fw::IDCANCEL); });
+    d.OnBuildJar();
+    EXPECT_FALSE(d.IsWorkerRunning());
+    // A save that fails stops the command with its reason: the old file is not built.
+    p.m_project.ProjectPath = home.Join("gone/novel.proj");
+    ExpectSettingsOk();
+    ui.ExpectMessage(fw::IDOK);
+    d.OnBuildTxt();
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_FALSE(d.IsWorkerRunning());
+    EXPECT_TRUE(d.GetDlgItemText(IDC_JOB_STATUS).empty());
+    EXPECT_EQ(qt_test::ReadAll(project), before);
+    // The build commands need chapters.
+    p.m_project.ProjectPath = project;
+    p.m_list->DeleteAllItems();
+    d.OnBuildChm();
+    EXPECT_FALSE(d.IsWorkerRunning());
+    d.close();
+  });
+}
+
+// Ctrl+F4 during a job in a compiler that outlasts the window's wait: the run flag is
+// cleared, the channel detached, and the worker joined when the window goes.
+TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
+  const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
+  std::shared_ptr<std::atomic<int>> flag;
+  std::shared_ptr<fw::UiChannel> channel;
+  {
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(project);
+    ui.ExpectDialog([&](fw::CDialog&) {
+      ExpectSettingsOk();
+      dlg.OnCommand(ID_BUILD_CHM);
+      flag = Peer(dlg).m_bBuilding;
+      channel = Peer(dlg).m_channel;
+      std::vector<Seen> seen;
+      ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
+      dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4
+      EXPECT_TRUE(dlg.IsEnded());
+    });
+    dlg.DoModal();
+    EXPECT_EQ(flag->load(), 0);
+    EXPECT_TRUE(dlg.IsWorkerRunning()) << "the compiler outlasts the window's wait";
+    EXPECT_TRUE(channel->IsDetached());
+    qt_test::WriteAll(release, "");
+  }  // the window joins the worker; its last records go nowhere
+  EXPECT_TRUE(channel->IsDetached());
+}
+
+}  // namespace
+
+namespace {
+
+// The window opens the text view on the selected row (the project is then modified) and
+// the About box from its system menu and its help menu.
+TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    p.m_list->SelectRow(2, true);
+    d.UpdateButtons();
+    EXPECT_EQ(p.m_bModified, 0);
+    ui.ExpectDialog([&](fw::CDialog& view) {
+      EXPECT_EQ(U(view.GetWindowText()), "查看文本 - 第3章");
+      EXPECT_NE(U(view.GetDlgItemText(1004)).find("第3章"), std::string::npos);
+      view.EndDialog(fw::IDCANCEL);
+    });
+    Click(p.m_btnView);
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_EQ(p.m_bModified, 1);
+    for (int command : {IDM_ABOUTBOX, ID_APP_ABOUT}) {
+      if (command == IDM_ABOUTBOX) ui.ExpectPopup([](QMenu&) { return IDM_ABOUTBOX; });
+      ui.ExpectDialog([&](fw::CDialog& about) {
+        EXPECT_EQ(U(about.GetWindowText()), "关于Quillo Jar V1.00");
+        about.EndDialog(fw::IDOK);
+      });
+      if (command == IDM_ABOUTBOX)
+        d.ShowSystemMenu(QPoint(0, 0));
+      else
+        d.OnCommand(command);
+      EXPECT_TRUE(ui.AllTaken()) << command;
+    }
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The two help pages that ship beside the programs: GBK text that says so, Chinese, and
+// every picture they show is there.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+#include "tests/support/test_support.h"
+
+using qt_test::G;
+
+namespace {
+
+TEST(HelpPagesTest, GbkPagesWithTheirPictures) {
+  const std::string dir = std::string(QUILLO_SOURCE_DIR) + "/resources/help/";
+  for (const char8_t* name : {u8"使用说明.htm", u8"QuilloGet使用说明.htm"}) {
+    const std::string page = G(name);
+    SCOPED_TRACE(qt_test::U(page));
+    const std::string bytes = qt_test::ReadAll(dir + page);
+    // GBK through and through: the text goes to UTF-8 and back unchanged, and says its charset.
+    const std::string utf8 = plat::text::GbkToUtf8(bytes);
+    EXPECT_EQ(plat::text::Utf8ToGbk(utf8), bytes);
+    EXPECT_NE(bytes.find("charset=gbk"), std::string::npos);
+    EXPECT_NE(utf8.find("使用说明"), std::string::npos);
+    int pictures = 0;
+    const std::regex img("<img src=\"([^\"]+)\"");
+    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), img); it != std::sregex_iterator(); ++it, ++pictures)
+      EXPECT_TRUE(plat::fs::IsRegularFile(dir + (*it)[1].str())) << (*it)[1].str();
+    EXPECT_GE(pictures, 3);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The fixture of the main-window tests: a settings store in a private settings folder, a
+// project writer, and a modal run of the window handed to a script.
+#pragma once
+
+#include <QTest>
+#include <functional>
+#include <string>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/settings/settings_store.h"
+#include "maker_app/quillo_jar_dlg.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
+#include "tests/support/test_support.h"
+
+class MainWindowTest : public ui_test::UiTest {
+ protected:
+  MainWindowTest() {
+    store.ConfigIni = home.Join("QuConfig.ini");
+    store.StateIni = home.Join("korrin.ini");
+    book::g_pSettingsStore = &store;
+  }
+  ~MainWindowTest() override {
+    book::g_pSettingsStore = nullptr;
+    book::g_pFixLib.reset();
+    book::g_pCurFixScheme = nullptr;
+  }
+
+  // Runs script on the shown main window; returns the modal result.
+  int Run(CQuilloJarDlg& dlg, const std::function<void(CQuilloJarDlg&)>& script) {
+    ui.ExpectDialog([&](fw::CDialog& d) {
+      // Keys reach the window's shortcuts once it is the active window.
+      d.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+      script(dlg);
+    });
+    return dlg.DoModal();
+  }
+
+  // Writes a binary project file at path with these settings and chapters.
+  static void WriteProjectFile(const std::string& path, const book::CBookSettings& s,
+                               const book::ChapterList& chapters) {
+    book::CProjectFile file;
+    EXPECT_EQ(file.WriteProject(path, s, chapters), 1);
+  }
+
+  qt_test::TestHome home;
+  book::CSettingsStore store;
+};

@@ -1,0 +1,445 @@
+// The main window's project and program commands, end to end through the command table:
+// add, reorder, save and reopen; saves that fail or are refused; damaged files opened; the
+// question before another project replaces a modified one; the two edits; the settings,
+// the introduction and what goes to the desktop.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "book_engine/text/folder_utils.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/ui/skin_button.h"
+#include "maker_app/intro_dlg.h"
+#include "maker_app/new_project_dlg.h"
+#include "maker_app/project_settings_dlg.h"
+#include "tests/maker_app/main_window_fixture.h"
+#include "resources/maker/maker_resources.h"
+
+using namespace book;
+using namespace res;
+using qt_test::G;
+using qt_test::U;
+
+namespace {
+
+class ProjectCommandsTest : public MainWindowTest {
+ protected:
+  // A project "a.proj" of two chapters whose files exist.
+  std::string WriteProject(const std::string& name = "a.proj") {
+    CBookSettings s;
+    s.BookTitle = G(u8"旧书");
+    s.BookFileName = "old";
+    ChapterList chapters(2);
+    for (int i = 0; i < 2; ++i) {
+      chapters[i].Title = G(u8"第") + std::to_string(i + 1) + G(u8"章");
+      chapters[i].FileName = "c" + std::to_string(i + 1) + ".txt";
+      chapters[i].Index = i + 1;
+      qt_test::WriteAll(home.Join(chapters[i].FileName), std::string(100 * (i + 1), 'x'));
+    }
+    const std::string path = home.Join(name);
+    WriteProjectFile(path, s, chapters);
+    return path;
+  }
+
+  static std::vector<std::string> Column(CQuilloJarDlg& d, int col) {
+    std::vector<std::string> out;
+    for (int r = 0; r < d.RowCount(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
+    return out;
+  }
+
+  static ChapterList Load(const std::string& path) {
+    CBookSettings s;
+    s.ProjectPath = path;
+    ChapterList chapters;
+    EXPECT_EQ(s.LoadProject(chapters), 1);
+    return chapters;
+  }
+};
+
+TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewRecords) {
+  const std::string a = home.Join("a.txt"), b = home.Join("b.txt");
+  qt_test::WriteAll(a, std::string(1536, 'a'));
+  qt_test::WriteAll(b, std::string(512, 'b'));
+  const std::string saved = home.Join("book.proj");
+  CQuilloJarDlg dlg;
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    ui.ExpectOpenFiles({a, b});
+    ASSERT_TRUE(d.OnCommand(ID_ADD_FILES));
+    EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(Column(d, 6), (std::vector<std::string>{"1.50K", "0.50K"}));
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.IsCommandEnabled(ID_SAVE_PROJECT));
+    // Move b to the top: its number moves with it.
+    Peer(d).m_list->SelectRow(1, true);
+    ASSERT_TRUE(d.OnCommand(ID_MOVE_TO_TOP));
+    EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"02", "01"}));
+    EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
+    // A title with a colon pair and a line break is stored in the file's form.
+    Peer(d).m_list->SetItemText(1, 3, "a::x\r\ny");
+    d.SetDlgItemText(IDC_BOOK_TITLE, G(u8"新书"));
+    // The untitled project asks for a name.
+    ui.ExpectSaveFile(saved);
+    ASSERT_TRUE(d.OnCommand(ID_SAVE_PROJECT));
+    EXPECT_EQ(ui.FileRequests().back().defaultExt, "proj");
+    EXPECT_FALSE(d.IsModified());
+    EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - book.proj");
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_PROJECT_STATUS)), "工程文件: < " + U(saved) + " > 已保存...");
+    EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), saved);
+
+    const ChapterList records = Load(saved);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Title, "b");
+    EXPECT_EQ(records[0].FileName, b);
+    EXPECT_EQ(records[0].OrigPath, b);
+    EXPECT_EQ(records[0].Index, 1);
+    EXPECT_EQ(records[0].FileSize, 512);
+    EXPECT_EQ(records[1].Title, "a[=3A]xy");
+    EXPECT_EQ(records[1].OrigTitle, "a[=3A]xy");
+    EXPECT_EQ(records[1].Index, 2);
+    EXPECT_EQ(records[1].FileSize, 1536);
+    EXPECT_EQ(std::string(records[1].UpdateTime).size(), 15u);
+
+    // Reopened: numbered afresh, in the saved order, each row with its record.
+    ASSERT_EQ(d.OpenProject(saved), 1);
+    EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"01", "02"}));
+    EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
+    EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
+    EXPECT_EQ(Peer(d).m_list->GetItemData(1), 2);
+    // A second save writes the records as they are, without asking for a name.
+    Peer(d).m_bModified = 1;
+    ASSERT_TRUE(d.OnCommand(ID_SAVE_PROJECT));
+    EXPECT_EQ(Load(saved)[1].Title, "a[=3A]xy");
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, FailedSaveKeepsTheOldFileAndTheModifiedState) {
+  const std::string path = WriteProject();
+  const std::string before = qt_test::ReadAll(path);
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(path);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    ui.ExpectOpenFiles({home.Join("c1.txt")});
+    d.OnCommand(ID_ADD_FILES);
+    // Every write beyond a few bytes fails, as on a full or unwritable disk.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit tiny = old;
+    tiny.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ui.ExpectMessage([](const fw::MessageRequest& r) {
+      EXPECT_NE(U(r.text).find("工程文件保存失败"), std::string::npos) << U(r.text);
+      return fw::IDOK;
+    });
+    const bool ran = d.OnCommand(ID_SAVE_PROJECT);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(d.IsModified());
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_PROJECT_STATUS)).find("已保存"), std::string::npos);
+    EXPECT_EQ(qt_test::ReadAll(path), before);
+    // The exit button does not close over a failed save either.
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ui.ExpectMessage(fw::IDOK);
+    ui_test::Click(Peer(d).m_btnExit);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(qt_test::ReadAll(path), before);
+    // Once the disk takes it, the exit button saves and closes.
+    ui_test::Click(Peer(d).m_btnExit);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(Load(path).size(), 3u);
+}
+
+TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
+  const std::string good = WriteProject();
+  std::string binary = qt_test::ReadAll(good);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件"},
+      {"magic.proj", "Qu1llo" + binary.substr(6), "不是工程文件"},
+      {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
+      {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
+      {"empty.index", "", "不是工程文件"},
+      {"missing.proj", "", "不能读取工程文件"},
+  };
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(good);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    d.SetDlgItemText(IDC_BOOK_TITLE, "typed");
+    Peer(d).m_bModified = 1;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string path = home.Join(c.name);
+      if (std::string(c.name) != "missing.proj") qt_test::WriteAll(path, c.bytes);
+      ui.ExpectMessage([&](const fw::MessageRequest& r) {
+        EXPECT_NE(U(r.text).find(c.message), std::string::npos) << U(r.text);
+        return fw::IDOK;
+      });
+      EXPECT_EQ(d.OpenProject(path), 0);
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, good);
+      EXPECT_EQ(Column(d, 3).size(), 2u);
+      EXPECT_EQ(Peer(d).m_chapters.size(), 2u);
+      EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "typed");
+      EXPECT_TRUE(d.IsModified());
+      EXPECT_EQ(U(d.GetWindowText()), "Quillo ruzoz  - a.proj");
+    }
+    // The text-project form without the magic still opens.
+    const std::string text = home.Join("text.proj");
+    qt_test::WriteAll(text, "[HEADER_BEGIN]\r\nBOOK_NAME=T\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\nt1::u::c1.txt\r\n[HREFURL_END]\r\n");
+    EXPECT_EQ(d.OpenProject(text), 1);
+    EXPECT_EQ(Column(d, 3), std::vector<std::string>{"t1"});
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
+  const std::string other = WriteProject("other.proj");
+  const std::string current = WriteProject("current.proj");
+  struct Case {
+    const char* name;
+    int answer;          // to "save?"
+    bool saveSucceeds;   // when saved
+    bool opened;
+  } cases[] = {
+      {"cancel", fw::IDCANCEL, true, false},
+      {"no: dropped", fw::IDNO, true, true},
+      {"yes: saved", fw::IDYES, true, true},
+      {"yes, save fails", fw::IDYES, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProject("current.proj");
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(current);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      d.SetDlgItemText(IDC_BOOK_TITLE, "edited");
+      Peer(d).m_bModified = 1;
+      ui.ExpectMessage([&](const fw::MessageRequest& r) {
+        EXPECT_EQ(r.style & 0x0F, fw::MB_YESNOCANCEL);
+        return c.answer;
+      });
+      if (c.answer == fw::IDYES && !c.saveSucceeds) {
+        // The project's folder has gone: the save cannot be written.
+        Peer(d).m_project.ProjectPath = home.Join("gone/current.proj");
+        ui.ExpectMessage(fw::IDOK);
+      }
+      if (c.opened) ui.ExpectOpenFiles({other}, true);
+      d.OnCommand(ID_OPEN_PROJECT);
+      EXPECT_EQ(Peer(d).m_project.ProjectPath == other, c.opened);
+      EXPECT_EQ(d.IsReadOnly(), c.opened);
+      EXPECT_EQ(d.IsModified(), !c.opened);
+      if (c.opened) {
+        EXPECT_FALSE(d.GetDlgItem(ID_ADD_FILES)->isEnabled());
+        EXPECT_FALSE(d.IsCommandEnabled(ID_ADD_DIRECTORY));
+        EXPECT_FALSE(d.IsCommandEnabled(ID_SAVE_PROJECT));
+      }
+      d.OnFileExit();
+    });
+    CBookSettings s;
+    s.ProjectPath = current;
+    ChapterList chapters;
+    s.LoadProject(chapters);
+    EXPECT_EQ(s.BookTitle, c.answer == fw::IDYES && c.saveSucceeds ? "edited" : G(u8"旧书"));
+  }
+}
+
+TEST_F(ProjectCommandsTest, IndexFileIsSavedBesideItAsProjAndAnExistingOneIsNotOverwrittenUnasked) {
+  const std::string index = home.Join("list.index");
+  qt_test::WriteAll(index, "BEGIN::WEBHARVEST::\r\nBOOKNAME=Book;http://127.0.0.1/;host\r\nt1:c1.txt\r\nEND::WEBHARVEST\r\n");
+  const std::string proj = home.Join("list.proj");
+  qt_test::WriteAll(proj, "keep me");
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(index);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    ui.ExpectMessage(fw::IDNO);
+    EXPECT_EQ(d.OnSaveProject(), 0);
+    EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, index);
+    ui.ExpectMessage([](const fw::MessageRequest& r) {
+      EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
+      return fw::IDYES;
+    });
+    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
+    EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - list.proj");
+    d.OnFileExit();
+  });
+  EXPECT_EQ(Load(proj).size(), 1u);
+  // A ".prbk" project is saved under its own name.
+  const std::string backup = home.Join("b.prbk");
+  WriteProjectFile(backup, CBookSettings(), ChapterList(1));
+  CQuilloJarDlg second;
+  second.SetCommandLineProject(backup);
+  Run(second, [&](CQuilloJarDlg& d) {
+    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, backup);
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, TitleFollowsTheFileNameUntilEdited) {
+  CQuilloJarDlg dlg;
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    auto* title = d.Item<QLineEdit>(IDC_BOOK_TITLE);
+    auto* file = d.Item<QLineEdit>(IDC_FILE_NAME);
+    title->clear();
+    file->clear();
+    Peer(d).m_bModified = 0;
+    ui_test::TypeText(file, QStringLiteral("ab:c?"));
+    EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "ab_c_");
+    EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "ab_c_");
+    EXPECT_TRUE(d.IsModified());
+    // A title of another beginning stays as typed.
+    title->clear();
+    ui_test::TypeText(title, QStringLiteral("X"));
+    ui_test::TypeText(file, QStringLiteral("d"));
+    EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "X");
+    EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "ab_c_d");
+    // A title that is the file name's beginning follows again.
+    title->setText(QStringLiteral("ab"));
+    ui_test::TypeText(file, QStringLiteral("e"));
+    EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "ab_c_de");
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, ExitSavesTheEditsThroughTheSaveCommand) {
+  const std::string path = WriteProject();
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(path);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
+    ui_test::Click(Peer(d).m_btnExit);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  CBookSettings s;
+  s.ProjectPath = path;
+  ChapterList chapters;
+  ASSERT_EQ(s.LoadProject(chapters), 1);
+  EXPECT_EQ(s.BookTitle, G(u8"旧书") + "Z");
+  EXPECT_EQ(s.JarBookTitle, G(u8"旧书") + "Z");
+}
+
+TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings) {
+  const std::string path = WriteProject();
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(path);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    Peer(d).m_project.LocationUrl = "http://127.0.0.1/book/";
+    Peer(d).m_project.Intro = "intro";
+    Peer(d).m_project.Rules.clear();
+    ui.ExpectDialog([&](fw::CDialog& nd) {
+      auto& n = dynamic_cast<CNewProjectDlg&>(nd);
+      EXPECT_EQ(n.GetDlgItemText(IDC_NEW_DIRECTORY) + "a.proj", path);
+      EXPECT_EQ(n.GetDlgItemText(IDC_NEW_FILE_NAME), "");
+      EXPECT_EQ(n.settings.Intro, "");
+      EXPECT_EQ(n.settings.LocationUrl, "http://127.0.0.1/book/");
+      n.SetDlgItemText(IDC_NEW_FILE_NAME, "fresh");
+      n.SetDlgItemText(IDC_NEW_TITLE, G(u8"新书"));
+      ui_test::Click(n.GetDlgItem(fw::IDOK));
+    });
+    ASSERT_TRUE(d.OnCommand(ID_NEW_PROJECT));
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, home.Join("fresh.proj"));
+    EXPECT_EQ(d.RowCount(), 0);
+    EXPECT_TRUE(Peer(d).m_chapters.empty());
+    EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
+    EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "fresh");
+    EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - fresh.proj");
+    EXPECT_FALSE(d.IsModified());
+    EXPECT_EQ(Peer(d).m_project.Rules, CurrentSchemeRules());
+    EXPECT_FALSE(plat::fs::Exists(home.Join("fresh.proj")));
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFollow) {
+  for (const bool emptyDefaults : {true, false}) {
+    SCOPED_TRACE(emptyDefaults);
+    CQuilloJarDlg dlg;
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      g_Config.Producers = emptyDefaults ? "" : "kept";
+      d.SetDlgItemText(IDC_BOOK_TITLE, "T");
+      // Cancel changes nothing.
+      ui.ExpectDialog([](fw::CDialog& s) { s.EndDialog(fw::IDCANCEL); });
+      EXPECT_EQ(d.OnConfig(), fw::IDCANCEL);
+      EXPECT_FALSE(d.IsModified());
+      ui.ExpectDialog([](fw::CDialog& s) {
+        auto& settings = dynamic_cast<CProjectSettingsDlg&>(s);
+        EXPECT_EQ(settings.settings.BookTitle, "T");
+        settings.settings.JarLength = 32000;
+        settings.settings.Producers = "me";
+        settings.settings.FixText = 0;
+        settings.settings.BookFileName = "F";
+        s.EndDialog(fw::IDOK);
+      });
+      EXPECT_EQ(d.OnConfig(), fw::IDOK);
+      EXPECT_TRUE(d.IsModified());
+      EXPECT_EQ(Peer(d).m_project.JarLength, 32000);
+      EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "F");
+      EXPECT_EQ(g_Config.JarLength, 32000);
+      EXPECT_EQ(g_Config.FixText, 1) << "per project";
+      EXPECT_EQ(g_Config.Producers, emptyDefaults ? "me" : "kept");
+      EXPECT_NE(qt_test::ReadAll(store.ConfigIni).find("JarLength=32000"), std::string::npos);
+      d.OnFileExit();
+    });
+  }
+}
+
+TEST_F(ProjectCommandsTest, IntroductionKeepsCrLfLineEnds) {
+  CQuilloJarDlg dlg;
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    Peer(d).m_project.Intro = "one\r\ntwo";
+    ui.ExpectDialog([](fw::CDialog& i) {
+      auto* edit = i.Item<QPlainTextEdit>(IDC_INTRO_TEXT);
+      EXPECT_EQ(edit->toPlainText(), QStringLiteral("one\ntwo"));
+      edit->moveCursor(QTextCursor::End);
+      ui_test::TypeText(edit, QStringLiteral("\rthree"));
+      ui_test::Click(i.GetDlgItem(fw::IDOK));
+    });
+    ASSERT_TRUE(d.OnCommand(ID_EDIT_INTRODUCTION));
+    EXPECT_EQ(Peer(d).m_project.Intro, "one\r\ntwo\r\nthree");
+    EXPECT_TRUE(d.IsModified());
+    d.OnFileExit();
+  });
+}
+
+TEST_F(ProjectCommandsTest, DesktopCommandsOpenOnlyWhatTheyMay) {
+  const std::string dir = plat::fs::ModuleDir();
+  const std::string updater = dir + "Updrift.exe";
+  plat::fs::RemoveFile(updater);
+  CQuilloJarDlg dlg;
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    d.OnCommand(ID_HELP_MAKER);
+    d.OnCommand(ID_HELP_DOWNLOADER);
+    d.OnCommand(ID_VISIT_HOME_PAGE);
+    for (const char* url : {"http://127.0.0.1/novel/", "file:///etc/passwd", "-e x", "javascript:alert(1)"}) {
+      Peer(d).m_project.LocationUrl = url;
+      d.OnCommand(ID_OPEN_SOURCE_URL);
+    }
+    d.OnCommand(ID_ONLINE_UPGRADE);  // no updater: nothing starts
+    qt_test::WriteAll(updater, "#!/bin/sh\n");
+    d.OnCommand(ID_ONLINE_UPGRADE);
+    plat::fs::RemoveFile(updater);
+    d.OnFileExit();
+  });
+  const std::vector<std::string> expected = {
+      "file " + dir + G(u8"使用说明.htm"),
+      "file " + dir + G(u8"QuilloGet使用说明.htm"),
+      std::string("url ") + g_HomePageUrl,
+      "url http://127.0.0.1/novel/",
+      "start " + updater,
+  };
+  EXPECT_EQ(ui.DesktopCalls(), expected);
+}
+
+}  // namespace

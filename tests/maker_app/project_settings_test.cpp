@@ -1,0 +1,398 @@
+// The project settings dialog and its seven pages, driven through the modal hook: what each
+// page shows of a settings record, what OK stores, Reset, Cancel and the custom JAR size check.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+
+#include "book_engine/settings/settings_store.h"
+#include "framework/ids.h"
+#include "framework/text.h"
+#include "maker_app/input_value_dlg.h"
+#include "maker_app/project_settings_dlg.h"
+#include "maker_app/project_settings_pages.h"
+#include "maker_app/scheme_editor_dlg.h"
+#include "maker_app/ui/color_edit.h"
+#include "maker_app/ui/color_picker.h"
+#include "maker_app/ui/page_tab_ctrl.h"
+#include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/input_helpers.h"
+#include "tests/support/test_support.h"
+
+using namespace book;
+using qt_test::G;
+using ui_test::Click;
+using Dlg = CProjectSettingsDlg;
+using maker_test::TypeInto;
+
+namespace {
+
+FixRule R(int id, int int1 = 0) {
+  FixRule r;
+  r.ID = id;
+  r.Int1 = int1;
+  return r;
+}
+
+CBookSettings Sample() {
+  CBookSettings s;
+  s.BookTitle = G(u8"茶园小记");
+  s.BookFileName = "chayuan";
+  s.BookAuthor = G(u8"李四");
+  s.BookWhereForm = "example.org";
+  s.ProjectPath = G(u8"/home/u/书/chayuan.proj");
+  s.LocationUrl = "http://127.0.0.1/book/";
+  s.Intro = G(u8"第一行\r\n第二行");
+  s.Rules = {R(101), R(106), R(189, 4)};
+  s.SaveFlag = 4;
+  s.SavePath = "/srv/books";
+  s.JarLength = 256000;
+  s.PhoneType = 2;
+  s.Bjarname = 0;
+  s.JarBookTitle = "jar title";
+  s.TextHight = 12;
+  s.TextColor = 0x0000FF;
+  s.BackColor = 0xEDFFFF;
+  s.TextFormat = 1;
+  s.TextNameWay = 2;
+  return s;
+}
+
+class ProjectSettingsTest : public ui_test::UiTest {
+ protected:
+  // Runs the dialog on s with script; returns the modal result.
+  int Run(Dlg& dlg, const std::function<void(Dlg&)>& script) {
+    ui.ExpectDialog([&](fw::CDialog& d) {
+      d.activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+      script(dlg);
+    });
+    return dlg.DoModal();
+  }
+  static void Show(Dlg& d, Dlg::Page page) {
+    QTabBar* bar = d.Tabs()->TabBar();
+    Click(bar, bar->tabRect(page).center());
+    ASSERT_EQ(d.Tabs()->GetCurrentPage(), page);
+  }
+  template <class W>
+  static W* On(Dlg& d, Dlg::Page page, int id) {
+    return d.GetPage(page)->Item<W>(id);
+  }
+};
+
+TEST(ProjectSettingsRulesTest, OutOfRangeValuesAreShownNormalised) {
+  struct Case {
+    int phone, hight, wantPhone, wantHight;
+  };
+  const Case cases[] = {{0, 10, 0, 10}, {17, 6, 17, 6}, {18, 16, 0, 16}, {-1, 5, 0, 10}, {30, 17, 0, 10}, {5, 20, 5, 10}};
+  for (const Case& c : cases) {
+    CBookSettings s;
+    s.PhoneType = c.phone;
+    s.TextHight = c.hight;
+    const CBookSettings shown = Dlg::ForPages(s);
+    EXPECT_EQ(shown.PhoneType, c.wantPhone) << c.phone;
+    EXPECT_EQ(shown.TextHight, c.wantHight) << c.hight;
+  }
+}
+
+TEST(ProjectSettingsRulesTest, StoredJarLengthPicksTheSizeRadio) {
+  const std::pair<int, int> cases[] = {
+      {0, 0},      {1, 1},      {5, 5},       {6, 5},       {9, 5},       {10, 5},      {62999, 5},   {63000, 1},
+      {65636, 1},  {65637, 5},  {255000, 2},  {266240, 2},  {630000, 3},  {659556, 3},  {1000000, 4}, {1000001, 5},
+      {-1, 5},     {20000000, 5},
+  };
+  for (const auto& [stored, radio] : cases) EXPECT_EQ(CJarTab::SetSizeRadio(stored), radio) << stored;
+}
+
+TEST_F(ProjectSettingsTest, PagesShowTheRecordInTabOrderAndOkStoresThem) {
+  const CBookSettings s = Sample();
+  Dlg dlg(s, s.ProjectPath);
+  const int result = Run(dlg, [&](Dlg& d) {
+    const std::vector<std::string> titles = {G(u8"基本"), G(u8"整理"), G(u8"目录"), G(u8"JAR书"),
+                                             G(u8"CHM书"), G(u8"PDF书"), G(u8"TXT书")};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(fw::Gbk(d.Tabs()->TabBar()->tabText(i)), titles[i]);
+    EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROJECT_NAME), s.ProjectPath);
+    auto* info = d.Item<QPlainTextEdit>(Dlg::IDC_INFO);
+    EXPECT_TRUE(info->isReadOnly());
+    EXPECT_EQ(fw::Gbk(info->toPlainText()), G(u8"工程文件名:") + s.ProjectPath + G(u8"\n书名:") + s.BookTitle +
+                                                G(u8"\n来源:") + s.LocationUrl + G(u8"\n\n简介:\n第一行\n第二行"));
+    EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(CBookInfoTab::IDC_TITLE), s.BookTitle);
+    // 目录: option 4 with its folder enabled.
+    Show(d, Dlg::kSaveDir);
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 4)->isChecked());
+    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
+    Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 1));
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
+    Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 5));
+    ui.ExpectFolder(std::string("/srv/other"));
+    Click(d.GetPage(Dlg::kSaveDir)->GetDlgItem(CSaveDirTab::IDC_BROWSE));
+    // 整理: one line per rule; unchecking 文件需要整理 disables the scheme controls but keeps the steps.
+    Show(d, Dlg::kScheme);
+    EXPECT_EQ(On<QListWidget>(d, Dlg::kScheme, CSchemeTab::IDC_STEPS)->count(), 3);
+    Click(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_FIX_TEXT));
+    for (int id : {CSchemeTab::IDC_STEPS, CSchemeTab::IDC_EDIT_SCHEME, CSchemeTab::IDC_IMPORT})
+      EXPECT_FALSE(d.GetPage(Dlg::kScheme)->GetDlgItem(id)->isEnabled()) << id;
+    // JAR书: 256K shown; the title edit follows its check.
+    Show(d, Dlg::kJar);
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 2)->isChecked());
+    EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, CJarTab::IDC_PHONE)->currentIndex(), 2);
+    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_TITLE)->isEnabled());
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_FILE)->isEnabled());
+    Click(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_TITLE));
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_TITLE)->isEnabled());
+    // CHM书: a chosen colour is kept in the stored byte order and recolours the sample.
+    Show(d, Dlg::kChm);
+    EXPECT_EQ(fw::Gbk(On<QComboBox>(d, Dlg::kChm, CChmTab::IDC_FONT_SIZE)->currentText()), "12pt");
+    ui.ExpectColor(QColor(0x12, 0x34, 0x56));
+    Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_BACK_COLOR));
+    EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->BkColor, QColor(0x12, 0x34, 0x56));
+    // TXT书
+    Show(d, Dlg::kTxt);
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_NAMING_FIRST + 2)->isChecked());
+    Click(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_NAMING_FIRST + 0));
+    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_AUTHOR), G(u8"王五"));
+    Click(d.GetDlgItem(fw::IDOK));
+  });
+  ASSERT_EQ(result, fw::IDOK);
+  CBookSettings want = s;
+  want.BookAuthor = G(u8"王五");
+  want.SaveFlag = 5;
+  want.SavePath = "/srv/other";
+  want.FixText = 0;
+  want.Bjarname = 1;
+  want.BackColor = 0x563412;
+  want.TextNameWay = 0;
+  // Everything else, the texts the dialog does not show and the steps, is as passed.
+  EXPECT_EQ(dlg.settings.BookAuthor, want.BookAuthor);
+  EXPECT_EQ(dlg.settings.SaveFlag, want.SaveFlag);
+  EXPECT_EQ(dlg.settings.SavePath, want.SavePath);
+  EXPECT_EQ(dlg.settings.FixText, want.FixText);
+  EXPECT_EQ(dlg.settings.Rules, want.Rules);
+  EXPECT_EQ(dlg.settings.JarLength, want.JarLength);
+  EXPECT_EQ(dlg.settings.Bjarname, want.Bjarname);
+  EXPECT_EQ(dlg.settings.BackColor, want.BackColor);
+  EXPECT_EQ(dlg.settings.TextColor, want.TextColor);
+  EXPECT_EQ(dlg.settings.TextNameWay, want.TextNameWay);
+  EXPECT_EQ(dlg.settings.Intro, want.Intro);
+  EXPECT_EQ(dlg.settings.LocationUrl, want.LocationUrl);
+  EXPECT_EQ(dlg.settings.ProjectPath, want.ProjectPath);
+}
+
+TEST_F(ProjectSettingsTest, JarSizeChoicesStoreTheirValues) {
+  struct Case {
+    int stored;
+    int click;  // size radio, -1 none
+    const char* typed;  // into the size box after the click, null: nothing
+    int want;
+  };
+  const Case cases[] = {
+      {1, -1, nullptr, 64000},        {1000000, -1, nullptr, 1000000}, {1000001, -1, nullptr, 1000001},
+      {64000, 5, "20000", 32000},     {64000, 5, "40000", 40000},      {64000, 0, nullptr, 0},
+      {0, 2, nullptr, 256000},        {0, 3, nullptr, 640000},         {0, 4, nullptr, 1000000},
+      {640000, 1, nullptr, 64000},    {64000, 5, nullptr, 64000},      {7, -1, nullptr, 32000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SCOPED_TRACE(c.click);
+    CBookSettings s;
+    s.JarLength = c.stored;
+    Dlg dlg(s, "p");
+    Run(dlg, [&](Dlg& d) {
+      Show(d, Dlg::kJar);
+      auto* size = On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_SIZE);
+      EXPECT_EQ(fw::Gbk(size->text()), std::to_string(c.stored));
+      if (c.click >= 0) Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + c.click));
+      EXPECT_EQ(size->isEnabled(), CJarTab::SetSizeRadio(c.click >= 0 ? (c.click == 5 ? 7 : c.click) : c.stored) == 5);
+      if (c.typed) TypeInto(size, c.typed);
+      Click(d.GetDlgItem(fw::IDOK));
+    });
+    EXPECT_EQ(dlg.settings.JarLength, c.want);
+  }
+}
+
+TEST_F(ProjectSettingsTest, FailedCustomSizeKeepsTheDialogOpenWithTheSizeBoxFocused) {
+  CBookSettings s;
+  s.JarLength = 64000;
+  s.BookTitle = "before";
+  Dlg dlg(s, "p");
+  const int result = Run(dlg, [&](Dlg& d) {
+    Show(d, Dlg::kJar);
+    Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 5));
+    auto* size = On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_SIZE);
+    TypeInto(size, "20000000");
+    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_TITLE), "after");
+    Show(d, Dlg::kTxt);
+    ui.ExpectMessage([](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.text, "Please enter an integer between 0 and 10240000.");
+      return fw::IDOK;
+    });
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(d.Tabs()->GetCurrentPage(), Dlg::kJar);
+    EXPECT_TRUE(size->hasFocus());
+    EXPECT_EQ(d.settings.BookTitle, "before");  // nothing was taken yet
+    TypeInto(size, "50000");
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(result, fw::IDOK);
+  EXPECT_EQ(dlg.settings.JarLength, 50000);
+  EXPECT_EQ(dlg.settings.BookTitle, "after");
+}
+
+TEST_F(ProjectSettingsTest, StoredSizeBeyondTheBoundIsReportedAsThePageOpens) {
+  CBookSettings s;
+  s.JarLength = 20000000;
+  Dlg dlg(s, "p");
+  ui.ExpectMessage(fw::IDOK);
+  Run(dlg, [&](Dlg& d) {
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 5)->isChecked());
+    d.EndDialog(fw::IDCANCEL);
+  });
+  EXPECT_EQ(ui.Messages().size(), 1u);
+}
+
+TEST_F(ProjectSettingsTest, PhoneAndFontSizeOutsideTheirListsAreStoredAsDocumented) {
+  struct Case {
+    int phone;
+    int shownPhone;
+    int wantPhone;
+    int hight;
+    const char* typed;  // font-size text, null: as shown
+    const char* shownSize;
+    int wantHight;
+  };
+  const Case cases[] = {
+      {30, 0, 0, 20, nullptr, "10pt", 10},
+      {5, -1, -1, 12, "7pt", "12pt", 7},
+      {3, 3, 3, 9, "abc", "9pt", 10},
+      {1, 1, 1, 16, "9", "16pt", 9},
+      {0, 0, 0, 10, "17pt", "10pt", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.phone);
+    CBookSettings s;
+    s.PhoneType = c.phone;
+    s.TextHight = c.hight;
+    Dlg dlg(s, "p");
+    Run(dlg, [&](Dlg& d) {
+      EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, CJarTab::IDC_PHONE)->currentIndex(), c.shownPhone);
+      auto* size = On<QComboBox>(d, Dlg::kChm, CChmTab::IDC_FONT_SIZE);
+      EXPECT_EQ(fw::Gbk(size->currentText()), c.shownSize);
+      Show(d, Dlg::kChm);
+      if (c.typed) TypeInto(size->lineEdit(), c.typed);
+      Click(d.GetDlgItem(fw::IDOK));
+    });
+    EXPECT_EQ(dlg.settings.PhoneType, c.wantPhone);
+    EXPECT_EQ(dlg.settings.TextHight, c.wantHight);
+  }
+}
+
+TEST_F(ProjectSettingsTest, ResetShowsTheCallersValuesAgainAndCancelKeepsThem) {
+  const CBookSettings s = Sample();
+  for (bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel);
+    Dlg dlg(s, "p");
+    const int result = Run(dlg, [&](Dlg& d) {
+      auto change = [&] {
+        TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_TITLE), "changed");
+        Show(d, Dlg::kScheme);
+        Click(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_HTM2TXT));
+        Show(d, Dlg::kSaveDir);
+        Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 0));
+        Show(d, Dlg::kJar);
+        Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 0));
+        Click(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_FILE));
+        Show(d, Dlg::kChm);
+        ui.ExpectColor(QColor(1, 2, 3));
+        Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_TEXT_COLOR));
+        Click(On<QCheckBox>(d, Dlg::kChm, CChmTab::IDC_DELETE_HHP));
+        Show(d, Dlg::kTxt);
+        Click(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 0));
+      };
+      change();
+      if (cancel) {
+        Click(d.GetDlgItem(fw::IDCANCEL));
+        return;
+      }
+      Click(d.GetDlgItem(Dlg::IDC_RESET));
+      EXPECT_FALSE(d.IsEnded());
+      EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(CBookInfoTab::IDC_TITLE), s.BookTitle);
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_HTM2TXT)->isChecked());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 4)->isChecked());
+      EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 2)->isChecked());
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_FILE)->isChecked());
+      EXPECT_EQ(On<CColorPicker>(d, Dlg::kChm, CChmTab::IDC_TEXT_COLOR)->GetColor(), s.TextColor);
+      EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->ForeColor, CColorPicker::ToQColor(s.TextColor));
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kChm, CChmTab::IDC_DELETE_HHP)->isChecked());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());
+      Click(d.GetDlgItem(fw::IDOK));
+    });
+    EXPECT_EQ(result, cancel ? fw::IDCANCEL : fw::IDOK);
+    const CBookSettings& got = dlg.settings;
+    EXPECT_EQ(got.BookTitle, s.BookTitle);
+    EXPECT_EQ(got.Htm2Txt, s.Htm2Txt);
+    EXPECT_EQ(got.SaveFlag, s.SaveFlag);
+    EXPECT_EQ(got.JarLength, s.JarLength);
+    EXPECT_EQ(got.BookBjarFile, s.BookBjarFile);
+    EXPECT_EQ(got.TextColor, s.TextColor);
+    EXPECT_EQ(got.DeleteHhp, s.DeleteHhp);
+    EXPECT_EQ(got.TextFormat, s.TextFormat);
+  }
+}
+
+TEST_F(ProjectSettingsTest, SchemePageEditsItsStepsThroughTheEditorAndTheInputValue) {
+  CBookSettings s;
+  s.Rules = {R(188, 1), R(189, 2)};
+  Dlg dlg(s, "p");
+  Run(dlg, [&](Dlg& d) {
+    Show(d, Dlg::kScheme);
+    auto* steps = On<QListWidget>(d, Dlg::kScheme, CSchemeTab::IDC_STEPS);
+    ui.ExpectDialog([](fw::CDialog& input) {
+      EXPECT_EQ(input.GetDlgItemText(CInputValueDlg::IDC_LABEL), G(u8"删除文件结尾行数:"));
+      TypeInto(input.Item<QComboBox>(CInputValueDlg::IDC_VALUE)->lineEdit(), "99999999999999");
+      Click(input.GetDlgItem(fw::IDOK));
+    });
+    maker_test::DoubleClickRow(steps, 1);
+    EXPECT_EQ(fw::Gbk(steps->item(1)->text()), G(u8"删除文件结尾处2147483647行。"));
+    // The editor works on a copy of the steps and gives them back on OK.
+    ui.ExpectDialog([](fw::CDialog& editor) {
+      auto* e = dynamic_cast<CSchemeEditorDlg*>(&editor);
+      ASSERT_NE(e, nullptr);
+      EXPECT_EQ(e->LibraryMode, 0);
+      auto* list = editor.Item<QListWidget>(CSchemeEditorDlg::IDC_STEPS);
+      EXPECT_EQ(list->count(), 2);
+      maker_test::ClickRow(list, 0);
+      Click(editor.GetDlgItem(CSchemeEditorDlg::IDC_DELETE));
+      Click(editor.GetDlgItem(fw::IDOK));
+    });
+    Click(d.GetPage(Dlg::kScheme)->GetDlgItem(CSchemeTab::IDC_EDIT_SCHEME));
+    EXPECT_EQ(steps->count(), 1);
+    Click(d.GetDlgItem(fw::IDOK));
+  });
+  ASSERT_EQ(dlg.settings.Rules.size(), 1u);
+  EXPECT_EQ(dlg.settings.Rules[0].ID, 189);
+  EXPECT_EQ(dlg.settings.Rules[0].Int1, 2147483647);
+}
+
+TEST_F(ProjectSettingsTest, Screenshots) {
+  Dlg dlg(Sample(), Sample().ProjectPath);
+  Run(dlg, [&](Dlg& d) {
+    const char* names[] = {"book", "scheme", "save_dir", "jar", "chm", "pdf", "txt"};
+    for (int p = 0; p < Dlg::kPageCount; ++p) {
+      Show(d, static_cast<Dlg::Page>(p));
+      ui_test::SaveArtefact(ui_test::Render(d), std::string("project_settings_") + names[p]);
+    }
+  });
+}
+
+}  // namespace

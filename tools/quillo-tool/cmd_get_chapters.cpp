@@ -1,0 +1,91 @@
+// quillo-tool get-chapters INDEX PROJECT
+// The downloader's chapter run with every link of the link list INDEX ticked, without a
+// window: reads INDEX as the downloader's start-up does (the file is kept), writes the
+// project PROJECT, fetches the chapters with the scheduler (five workers, the 100 ms tick,
+// retries) on an event loop of its own, and writes the project again. Prints
+// ROW<TAB>STATUS (UTF-8) whenever a row's status text changes, then the final status line.
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <string>
+
+#include "book_engine/project_model/book_settings.h"
+#include "downloader_app/chapter_project.h"
+#include "downloader_app/chapter_scheduler.h"
+#include "downloader_app/site_rules.h"
+#include "book_engine/settings/settings_store.h"
+#include "platform/registry/registry.h"
+#include "book_engine/project_files/index_file.h"
+#include "book_engine/text/url.h"
+#include "platform/text/gbk.h"
+#include "platform/text/codepage.h"
+#include "tools/quillo-tool/command.h"
+
+namespace {
+
+class PrintRows : public IChapterRows {
+ public:
+  void SetRowStatus(int row, const std::string& text) override {
+    std::string& last = status_[row];
+    if (last == text) return;
+    last = text;
+    std::printf("%d\t%s\n", row, plat::text::GbkToUtf8(text).c_str());
+    std::fflush(stdout);
+  }
+  void OnRunFinished() override { finished_ = true; }
+  bool finished_ = false;
+
+ private:
+  std::map<int, std::string> status_;
+};
+
+int RunGetChapters(const tool::Args& args) {
+  if (args.size() != 2) return tool::Usage("get-chapters");
+  book::IndexFile index;
+  std::string err;
+  if (!index.Load(plat::text::Utf8ToGbk(args[0]), &err)) {
+    return tool::Fail("cannot read the link list " + args[0] + ": " + plat::text::GbkToUtf8(err));
+  }
+  if (index.Links.empty()) return tool::Fail("the link list " + args[0] + " has no links");
+  // The links as the start-up hands them on, the site rule applied.
+  book::UrlParts location;
+  book::ParseUrl(index.LocationUrl, location);
+  const std::string host = plat::text::ToLowerAscii(location.Server);
+  // The site rules of the settings folder's configuration, as the downloader reads them.
+  const dlapp::SiteRules rules =
+      dlapp::LoadSiteRules(plat::registry::SettingsDir() + "/" + book::kConfigIniFile);
+  std::vector<ChapterLink> links;
+  for (const book::IndexLink& link : index.Links) {
+    links.push_back({dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
+  }
+
+  CChapterProject project;
+  project.Prepare(plat::text::Utf8ToGbk(args[1]), book::g_Config, index.LocationUrl, index.LocationName);
+  if (!project.WriteFirst(links, &err)) return tool::Fail(plat::text::GbkToUtf8(err));
+
+  PrintRows rows;
+  auto channel = fw::UiChannel::Create();
+  CChapterScheduler scheduler(rows, channel);
+  scheduler.Settings().Hosts = rules;
+  std::vector<int> rowNumbers;
+  for (std::size_t i = 0; i < links.size(); ++i) rowNumbers.push_back(static_cast<int>(i));
+  scheduler.BeginRun(project.MakeTasks(links, rowNumbers), project.Folder());
+  auto next = std::chrono::steady_clock::now();
+  while (scheduler.IsTimerOn()) {
+    next += std::chrono::milliseconds(kTickMs);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    if (wait.count() > 0) channel->WaitWhileHandlingSends([] { return false; }, wait);
+    scheduler.Tick();
+  }
+  const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr), &err);
+  std::printf("%s\n", plat::text::GbkToUtf8(CChapterProject::Summary(scheduler.Tasks())).c_str());
+  std::fflush(stdout);
+  if (!saved) return tool::Fail(plat::text::GbkToUtf8(err));
+  return 0;
+}
+
+tool::Command cmd{"get-chapters", "INDEX PROJECT", "download every chapter of a link list into a project",
+                  &RunGetChapters};
+
+}  // namespace
