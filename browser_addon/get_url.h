@@ -71,7 +71,7 @@ using DiagnosticHook = void (*)(const char* text);
 void SetDiagnosticHook(DiagnosticHook hook);
 
 // How the downloader is started: argv in GBK (program, one argument). Tests replace it; the
-// default is book::RunCommandLine. Returns true when it started.
+// default is plat::process::RunCommandLine. Returns true when it started.
 using Starter = std::function<bool(const std::vector<std::string>& argv)>;
 void SetStarter(Starter starter);
 

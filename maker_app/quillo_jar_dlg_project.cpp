@@ -215,12 +215,15 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
   // The project file's time before the save stamps the rows added since the last load.
   const std::time_t before = plat::fs::ModTime(path).value_or(std::time(nullptr));
   const std::string ext = LowerExt(path);
-  if (ext == ".index" || ext == ".proj") {
+  // A chapter-list file and a package are read only: the project is saved beside them as a
+  // ".proj" (writing it into a package would replace the archive and what else it holds).
+  const bool besideIt = ext == ".index" || ext == ".qupak";
+  if (besideIt || ext == ".proj") {
     CPathSplit parts(path);
     parts.Split();
     path = parts.GetPathNoExt() + ".proj";
-    // A chapter-list file is saved beside itself: an X.proj there is not overwritten unasked.
-    if (ext == ".index" && plat::fs::Exists(path) &&
+    // An X.proj beside the file is not overwritten unasked.
+    if (besideIt && plat::fs::Exists(path) &&
         fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
                        fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
       return SaveResult::NotSaved;

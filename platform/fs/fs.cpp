@@ -323,6 +323,11 @@ TempDir::TempDir(std::string_view prefix) {
   if (::mkdtemp(tmpl.data())) path_ = GbkName(tmpl);
 }
 
+TempDir::TempDir(std::string_view prefix, std::string_view parent) {
+  std::string tmpl = OsPath(parent) + "/" + std::string(prefix) + "-XXXXXX";
+  if (::mkdtemp(tmpl.data())) path_ = GbkName(tmpl);
+}
+
 TempDir::~TempDir() {
   if (!path_.empty()) RemoveTree(path_);
 }

@@ -114,6 +114,8 @@ class TempDir {
  public:
   // Made under $TMPDIR (or /tmp) with the given name prefix; empty path() on failure.
   explicit TempDir(std::string_view prefix = "quillo");
+  // Made in the folder parent (GBK) instead.
+  TempDir(std::string_view prefix, std::string_view parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

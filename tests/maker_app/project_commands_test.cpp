@@ -17,6 +17,7 @@
 #include "maker_app/intro_dlg.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
+#include "platform/zip/zip.h"
 #include "tests/maker_app/main_window_fixture.h"
 #include "resources/maker/maker_resources.h"
 
@@ -170,6 +171,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
       {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
       {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
       {"empty.index", "", "不是工程文件"},
+      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件"},
       {"missing.proj", "", "不能读取工程文件"},
   };
   CQuilloJarDlg dlg;
@@ -253,28 +255,43 @@ TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
   }
 }
 
-TEST_F(ProjectCommandsTest, IndexFileIsSavedBesideItAsProjAndAnExistingOneIsNotOverwrittenUnasked) {
+TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOneIsNotOverwrittenUnasked) {
+  // A chapter-list file and a package (whose archive holds more than the project).
   const std::string index = home.Join("list.index");
   qt_test::WriteAll(index, "BEGIN::WEBHARVEST::\r\nBOOKNAME=Book;http://127.0.0.1/;host\r\nt1:c1.txt\r\nEND::WEBHARVEST\r\n");
-  const std::string proj = home.Join("list.proj");
-  qt_test::WriteAll(proj, "keep me");
-  CQuilloJarDlg dlg;
-  dlg.SetCommandLineProject(index);
-  Run(dlg, [&](CQuilloJarDlg& d) {
-    ui.ExpectMessage(fw::IDNO);
-    EXPECT_EQ(d.OnSaveProject(), 0);
-    EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, index);
-    ui.ExpectMessage([](const fw::MessageRequest& r) {
-      EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
-      return fw::IDYES;
+  const std::string pak = home.Join("book.qupak");
+  {
+    plat::zip::ZipWriter zip;
+    ASSERT_TRUE(zip.Create(pak));
+    ASSERT_TRUE(zip.AddFromMemory("index.ppr", "[HEADER_BEGIN]\r\nBOOK_NAME=pak\r\n[HEADER_END]\r\n"
+                                               "[HREFURL_BEGIN]\r\nt1::u1::c1.txt\r\n[HREFURL_END]\r\n"));
+    ASSERT_TRUE(zip.AddFromMemory("c1.txt", "chapter text"));
+    ASSERT_TRUE(zip.Close());
+  }
+  for (const auto& [source, name] : {std::pair{index, "list.proj"}, std::pair{pak, "book.proj"}}) {
+    SCOPED_TRACE(name);
+    const std::string original = qt_test::ReadAll(source);
+    const std::string proj = home.Join(name);
+    qt_test::WriteAll(proj, "keep me");
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(source);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      ui.ExpectMessage(fw::IDNO);
+      EXPECT_EQ(d.OnSaveProject(), 0);
+      EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, source);
+      ui.ExpectMessage([](const fw::MessageRequest& r) {
+        EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
+        return fw::IDYES;
+      });
+      EXPECT_EQ(d.OnSaveProject(), 1);
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
+      EXPECT_EQ(U(d.GetWindowText()), std::string("手机小说生成器 Quillo Creater - ") + name);
+      d.OnFileExit();
     });
-    EXPECT_EQ(d.OnSaveProject(), 1);
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
-    EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - list.proj");
-    d.OnFileExit();
-  });
-  EXPECT_EQ(Load(proj).size(), 1u);
+    EXPECT_EQ(qt_test::ReadAll(source), original);
+    EXPECT_EQ(Load(proj).size(), 1u);
+  }
   // A ".prbk" project is saved under its own name.
   const std::string backup = home.Join("b.prbk");
   WriteProjectFile(backup, CBookSettings(), ChapterList(1));

@@ -431,8 +431,14 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep);
 
   rep.Send(BUILD_START, outputFolder_, count, 0);
-  // A private work folder for this build, removed when it ends.
-  work_ = std::make_unique<plat::fs::TempDir>("quillo-jar");
+  // The book is built in a private folder beside the output folder and takes its place
+  // when whole, so that a build that is killed leaves the previous book as it was. The
+  // build's work folder (the template, formatted chapters) lies inside it, so that a killed
+  // build leaves nothing but that folder, which the next build removes.
+  BookStaging staging(outputFolder_);
+  if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
+  stageFolder_ = staging.Path();
+  work_ = std::make_unique<plat::fs::TempDir>(".work", stageFolder_);
   struct WorkCleanup {
     CJarBuilder* self;
     ~WorkCleanup() {
@@ -444,11 +450,6 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   if (!ExtractTemplate()) {
     return rep.Fail(std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
   }
-  // The book is built in a private folder beside the output folder and takes its place
-  // when whole, so that a build that is killed leaves the previous book as it was.
-  BookStaging staging(outputFolder_);
-  if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
-  stageFolder_ = staging.Path();
   bookWhole_ = true;
   newJar_ = true;
   jarCount_ = 0;
@@ -526,6 +527,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
     bookWhole_ = false;
   }
   // A jar that could not be finished (a full disk, say) keeps the earlier book in place.
+  work_.reset();
   if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));

@@ -96,7 +96,7 @@ class Writers {
     if (!list) return;
     for (const auto& e : *list) {
       const std::string path = dir + "/" + e.name, name = rel + e.name;
-      if (name == "ch" || name == "tmp") continue;
+      if (name == "ch") continue;
       if (e.kind == plat::fs::Kind::Dir) Collect(path, name + "/", out);
       else out[name] = Content(path);
     }
