@@ -7,6 +7,7 @@
 #include "book_engine/text/path_split.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
+#include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/scheme_editor_dlg.h"
@@ -154,6 +155,9 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
     Text = file.Text;
   }
   SetDlgItemText(IDC_TEXT, Text);
+  // A rule that could not be applied was left out: the text shown is formatted without it.
+  if (!file.ErrorText().empty())
+    fw::MessageBox(this, file.ErrorText(), fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
 }
 
 void CTextViewDlg::ShowRow(int row) {

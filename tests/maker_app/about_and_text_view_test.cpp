@@ -215,6 +215,27 @@ TEST_F(TextViewTest, SchemeButtonEditsTheProjectsRules) {
   });
 }
 
+TEST_F(TextViewTest, ARuleLeftOutIsSaidAndTheOthersStillApply) {
+  // 4097 lines, each to get 64 KB inserted: more than a chapter may grow to.
+  std::string text;
+  for (int i = 0; i < 4097; ++i) text += "apple\r\n";
+  qt_test::WriteAll(home.Join("book_files/002.txt"), text);
+  FixRule huge;
+  huge.ID = 184;
+  huge.Str1 = std::string(65536, 'x');
+  settings.Rules.insert(settings.Rules.begin(), huge);
+  std::string said;
+  ui.ExpectMessage([&](const fw::MessageRequest& m) {
+    said = m.text;
+    return fw::IDOK;
+  });
+  Open(1, [&](CTextViewDlg& d) {
+    EXPECT_EQ(Shown(d).substr(0, 5), "pear\n");  // the box shows line ends as LF
+    Click(d.m_btnClose);
+  });
+  EXPECT_NE(said.find("184"), std::string::npos) << qt_test::U(said);
+}
+
 TEST_F(TextViewTest, TextBoxCannotBeEdited) {
   Open(1, [&](CTextViewDlg& d) {
     const std::string before = Shown(d);
