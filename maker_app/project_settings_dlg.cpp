@@ -4,7 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
-#include "book_engine/text/folder_utils.h"
+#include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/project_settings_pages.h"

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/settings/home_page.h"  // g_HomePageUrl for the project settings dialog
 
 namespace book {
 

@@ -161,7 +161,9 @@ TEST(SchemeRulesTest, PunctuationFlagsAndDirectionGiveRulesLinesAndEntry) {
     for (const char8_t* l : c.lines) want.push_back(G(l));
     EXPECT_EQ(FixRuleLines(rules), want);
     for (const FixRule& r : rules) {
-      if (r.ID != 181) EXPECT_EQ(r.Int1, c.direction);
+      if (r.ID != 181) {
+        EXPECT_EQ(r.Int1, c.direction);
+      }
       EXPECT_EQ(r.Int3, 0);
       EXPECT_EQ(r.Separator, '/');
     }
