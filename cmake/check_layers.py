@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The one-way layering of the source tree, checked at every build.
+"""The one-way layering of the source tree, checked by the build whenever a source changes.
 
 Each library folder may include only the folders listed for it (its own included) and, where
 marked, Qt. A source that breaks the rule fails the build with the file, the line and the rule.
