@@ -225,6 +225,7 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
     ui.ExpectMessage([](const fw::MessageRequest& m) {
       EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
       EXPECT_NE(m.text.find(G(u8"没有记入工程文件")), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(G(u8"已经有一个同名的目录")), std::string::npos) << "the writer's reason";
       return fw::IDOK;
     });
     site.Open();
