@@ -170,14 +170,14 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, bool strict) {
   std::string text;
   if (ext != ".qupak") {
     if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return ProjectLoad::Unreadable;
-    // A text form is known by its sections, looked for in the whole file as read.
+    text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
+    // A text form is known by its sections.
     if (strict && textForm) {
       bool marked = false;
       for (const char* mark : {kHeaderBegin, kLinksBegin, kRulesBegin, kHarvestBegin})
         marked = marked || text.find(mark) != std::string::npos;
       if (!marked) return ProjectLoad::NotAProject;
     }
-    text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
   }
   if (!textForm && ext != ".qupak") {
     chapters.clear();
