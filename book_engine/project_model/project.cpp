@@ -72,7 +72,7 @@ std::string CProject::SaveTarget(const std::string& path, bool* beside) {
   const std::string ext = LowerExt(path);
   const bool besideIt = ext == ".index" || ext == ".qupak";
   if (beside) *beside = besideIt;
-  if (!besideIt && ext != ".proj") return path;
+  if (!besideIt) return path;
   CPathSplit parts(path);
   parts.Split();
   return parts.GetPathNoExt() + ".proj";
@@ -108,11 +108,11 @@ ChapterList CProject::RecordsForSave(const std::string& projectPath, std::time_t
   return out;
 }
 
-bool CProject::Save(const std::string& path, std::time_t projectTime) {
+bool CProject::Save(const std::string& path, std::time_t projectTime, std::string* why) {
   if (readOnly_) return false;
   CBookSettings saved = settings_;
   saved.ProjectPath = path;
-  if (CProjectFile().WriteProject(path, saved, RecordsForSave(path, projectTime)) == 0) return false;
+  if (CProjectFile().WriteProject(path, saved, RecordsForSave(path, projectTime), why) == 0) return false;
   settings_.ProjectPath = path;
   modified_ = false;
   return true;

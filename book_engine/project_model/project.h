@@ -45,10 +45,10 @@ class CProject {
   // An opened project is not modified; readOnly is how it was asked to be opened.
   ProjectLoad Open(const std::string& path, bool readOnly);
 
-  // Where a save to path goes: a ".proj" of the same name when path is a ".proj", a
-  // chapter-list file (".index") or a package (".qupak"), which are only read: the project
-  // goes beside them; any other name as it is. beside: the project goes beside such a file
-  // (an existing one there is replaced only when the user agrees).
+  // Where a save to path goes: beside a chapter-list file (".index") or a package
+  // (".qupak"), which are only read, as a ".proj" of the same name; any other name (a
+  // ".proj" in any case too) as it is. beside: the project goes beside such a file (an
+  // existing one there is replaced only when the user agrees).
   static std::string SaveTarget(const std::string& path, bool* beside = nullptr);
   // True when path names no file yet chosen ("未命名" or no name): the user picks one.
   static bool NeedsName(const std::string& path);
@@ -56,8 +56,9 @@ class CProject {
   // last open gets its number from its row, its times and size from its file (projectTime
   // when the file is missing), its title without line breaks and with "::" as "[=3A]".
   // Then path is the project's and it is not modified. False when the write failed (the
-  // old file is intact, nothing changed). A read-only project is never written (false).
-  bool Save(const std::string& path, std::time_t projectTime);
+  // old file is intact, nothing changed; the writer's reason in *why). A read-only project
+  // is never written (false).
+  bool Save(const std::string& path, std::time_t projectTime, std::string* why = nullptr);
   // The records a save to projectPath writes, in list order.
   ChapterList RecordsForSave(const std::string& projectPath, std::time_t projectTime) const;
 

@@ -136,7 +136,9 @@ TEST(ProjectTest, AReadOnlyProjectOrAFailedWriteKeepsTheProjectAsItWas) {
   CProject p;
   ASSERT_EQ(p.Open(home.Join("a.proj"), false), ProjectLoad::Loaded);
   p.AddFile(home.Join("x.txt"));
-  EXPECT_FALSE(p.Save(home.Join("no/such/folder/b.proj"), 0));
+  std::string why;
+  EXPECT_FALSE(p.Save(home.Join("no/such/folder/b.proj"), 0, &why));
+  EXPECT_FALSE(why.empty()) << "the writer's reason";
   EXPECT_TRUE(p.IsModified());
   EXPECT_EQ(p.Settings().ProjectPath, home.Join("a.proj"));
 }
@@ -220,7 +222,7 @@ TEST(ProjectTest, WhereASaveGoes) {
     const char* target;
     bool beside;
   } cases[] = {
-      {"/d/a.proj", "/d/a.proj", false},  {"/d/a.PROJ", "/d/a.proj", false},
+      {"/d/a.proj", "/d/a.proj", false},  {"/d/a.PROJ", "/d/a.PROJ", false},
       {"/d/a.index", "/d/a.proj", true},  {"/d/a.QuPak", "/d/a.proj", true},
       {"/d/a.prbk", "/d/a.prbk", false},
   };
