@@ -43,7 +43,8 @@ bool Lines(const std::string& text, std::vector<std::string>& lines) {
   return true;
 }
 
-bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime,
+                     const ProjectDefaults& defaults) {
   const std::string header = GetTextBetween(text, "[HEADER_BEGIN]", "[HEADER_END]");
   const std::string links = GetTextBetween(text, "[HREFURL_BEGIN]", "[HREFURL_END]");
   const std::string rules = GetTextBetween(text, "[FIXTEXT_BEGIN]", "[FIXTEXT_END]");
@@ -57,9 +58,9 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
     for (const std::string& line : ruleLines)
       if (line.compare(0, 4, "FIX=") == 0) s.Rules.push_back(ParseFixRule(line.substr(4)));
   } else {
-    s.FixText = g_Config.FixText;
-    s.Htm2Txt = g_Config.Htm2Txt;
-    s.Rules = CurrentSchemeRules();
+    s.FixText = defaults.FixText;
+    s.Htm2Txt = defaults.Htm2Txt;
+    s.Rules = defaults.Rules;
   }
 
   s.LocationName = GetKeyValue(header, "LOCATION_NAME=");
@@ -76,10 +77,10 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
   s.BookAuthor = GetKeyValue(header, "BOOK_AUTHOR=");
   s.BookWhereForm = GetKeyValue(header, "BOOK_WHEREFORM=");
   s.Producers = GetKeyValue(header, "PRODUCERS=");
-  if (header.find("PRODUCERS=") == std::string::npos || s.Producers.empty()) s.Producers = g_Config.Producers;
+  if (header.find("PRODUCERS=") == std::string::npos || s.Producers.empty()) s.Producers = defaults.Producers;
   s.ProducersEmail = GetKeyValue(header, "PRODUCERSEMAIL=");
   if (header.find("PRODUCERSEMAIL=") == std::string::npos || s.ProducersEmail.empty())
-    s.ProducersEmail = g_Config.ProducersEmail;
+    s.ProducersEmail = defaults.ProducersEmail;
   s.BookBjarFile = 1;
   s.JarFileName = s.JarBookTitle;
   if (s.BookAuthor.empty()) s.BookAuthor = HostOrUrl(s.LocationUrl);
@@ -96,7 +97,8 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
   return true;
 }
 
-bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime,
+                         const ProjectDefaults& defaults) {
   std::vector<std::string> lines;
   if (!Lines(GetTextBetween(text, "BEGIN::WEBHARVEST::", "END::WEBHARVEST"), lines)) return false;
   if (lines.size() < 2) return true;
@@ -118,11 +120,11 @@ bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList&
     StampChapter(item, s, projectTime);
     chapters.push_back(std::move(item));
   }
-  s.FixText = g_Config.FixText;
-  s.Htm2Txt = g_Config.Htm2Txt;
-  s.Producers = g_Config.Producers;
-  s.ProducersEmail = g_Config.ProducersEmail;
-  s.Rules = CurrentSchemeRules();
+  s.FixText = defaults.FixText;
+  s.Htm2Txt = defaults.Htm2Txt;
+  s.Producers = defaults.Producers;
+  s.ProducersEmail = defaults.ProducersEmail;
+  s.Rules = defaults.Rules;
   s.BookAuthor = s.BookWhereForm = HostOrUrl(s.LocationUrl);
   return true;
 }
@@ -148,7 +150,7 @@ void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item)
   item.OrigTitle = item.Title;
 }
 
-int LoadProject(CBookSettings& settings, ChapterList& chapters) {
+int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
   const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
   std::string magic;
   if (!plat::fs::ReadPrefix(path, 6, magic)) return 0;
@@ -170,14 +172,16 @@ int LoadProject(CBookSettings& settings, ChapterList& chapters) {
   CBookSettings s = settings;
   ChapterList list;
   std::time_t projectTime = plat::fs::ModTime(path).value_or(std::time(nullptr));
-  bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime)
-                               : ReadTextProject(text, s, list, projectTime);
+  bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime, defaults)
+                               : ReadTextProject(text, s, list, projectTime, defaults);
   if (!read) return 0;
   settings = std::move(s);
   chapters = std::move(list);
   return 1;
 }
 
-int CBookSettings::LoadProject(ChapterList& chapters) { return book::LoadProject(*this, chapters); }
+int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
+  return book::LoadProject(*this, chapters, defaults);
+}
 
 }  // namespace book

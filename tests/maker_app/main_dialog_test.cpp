@@ -131,7 +131,7 @@ class MainDialogTest : public MainWindowTest {
 
 TEST_F(MainDialogTest, StartWithoutProject) {
   WriteSchemeLibrary();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     std::string dir = plat::fs::CurrentDir();
     if (dir.back() != '/') dir += '/';
@@ -156,7 +156,7 @@ TEST_F(MainDialogTest, StartWithoutProject) {
 TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
   WriteSchemeLibrary();
   const std::string path = WriteProject("Mixed Case.proj");
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.GetWindowText(), "Quillo ruzoz  - Mixed Case.proj");
@@ -215,7 +215,7 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
       {3, 1, 1, true, true, false, false, false},
       {3, 0, 1, true, true, false, false, false},
   };
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.rows << " rows, selected " << c.selected << ", read-only " << c.readOnly);
@@ -271,7 +271,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
 
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     FakeJob job(Peer(d).m_bBuilding);
     for (State state : {kEmpty, kRows, kReadOnly, kModified, kJob}) {
@@ -329,7 +329,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
 TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
   const std::string path = WriteProject("keys.proj");
   const std::string before = qt_test::ReadAll(path);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   const int result = Run(dlg, [&](CQuilloJarDlg& d) {
     auto* edit = d.Item<QLineEdit>(IDC_BOOK_TITLE);
@@ -353,7 +353,7 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
 
 TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   std::unique_ptr<FakeJob> job;
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
     Peer(d).m_bBuilding->store(1);
@@ -392,7 +392,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
 TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
   std::unique_ptr<FakeJob> job;
   std::atomic<bool> sawStop{false};
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
     Peer(d).m_bBuilding->store(1);
@@ -412,10 +412,10 @@ TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
 
 TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   WriteSchemeLibrary();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    EXPECT_NE(g_pFixLib, nullptr);
-    g_Config.JarLength = 32000;
+    EXPECT_NE(program.Schemes.Head()->Next, nullptr);
+    program.Config.JarLength = 32000;
     Click(Peer(d).m_btnExit);
   });
   const std::string config = qt_test::ReadAll(store.ConfigIni);
@@ -424,12 +424,12 @@ TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   const std::string state = qt_test::ReadAll(store.StateIni);
   EXPECT_NE(state.find("[FenHang]"), std::string::npos) << state;
   EXPECT_NE(state.find("Num=60"), std::string::npos) << state;
-  EXPECT_EQ(g_pFixLib, nullptr);
-  EXPECT_EQ(g_pCurFixScheme, nullptr);
+  // The library belongs to the application and outlives the window.
+  EXPECT_NE(program.Schemes.Head()->Next, nullptr);
 }
 
 TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::string longTitle = G(u8"第一章 一个很长很长的标题，比标题栏宽得多，所以要显示提示");
     d.InsertChapterRow(longTitle, "a.txt", -1);
@@ -457,7 +457,7 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
 namespace {
 
 TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::vector<int> order = {ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, 0, ID_CONFIG,
                                     ID_OPEN_SOURCE_URL, 0, ID_BUILD_JAR, ID_BUILD_PDF, ID_BUILD_CHM, ID_BUILD_TXT};

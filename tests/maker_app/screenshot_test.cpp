@@ -21,7 +21,7 @@ namespace {
 using ScreenshotTest = MainWindowTest;
 
 TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
@@ -37,7 +37,7 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
 
 // The dialogs of the main window's commands, each over the sample project.
 TEST_F(ScreenshotTest, DialogsOfTheProjectAndChapterCommands) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   const auto shoot = [&](const char* name) {
     ui.ExpectDialog([name](fw::CDialog& d) {
