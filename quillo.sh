@@ -8,7 +8,7 @@
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
 set -euo pipefail
-case $0 in */*) cd "${0%/*}" ;; esac
+case ${BASH_SOURCE[0]} in */*) cd "${BASH_SOURCE[0]%/*}" ;; esac
 ROOT=$PWD
 
 # Every Debian package the project needs, listed once. They are installed with

@@ -19,7 +19,7 @@ CMAKE
 
 # The functions only; each step runs in a subshell whose folder is the checkout.
 step() {  # checkout, function and arguments...
-  (cd "$1" && source "$script" && ROOT=$PWD && shift && "$@") >"$work/out" 2>&1
+  (source "$script" && cd "$1" && ROOT=$PWD && shift && "$@") >"$work/out" 2>&1
 }
 cache_value() {  # checkout, name
   sed -n "s/^$2:[A-Z]*=//p" "$1/build/release/CMakeCache.txt"
