@@ -289,6 +289,9 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           EXPECT_FALSE(SpacesKept(FinishJob(d)));
         } else {
           StartTxt(d);
+          // Another start is refused at once: joining the worker, which waits in a send for
+          // this thread, would never return.
+          EXPECT_EQ(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT), nullptr);
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
             EXPECT_EQ(p.m_bAborting, 1);
