@@ -287,23 +287,20 @@ class ChmBuild {
       out.Write(build + "/" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
       const std::string staged = staging.Path() + "/" + name + ".chm";
       ChmCompileResult r = CompileChm(build, hhp, staged, rep_.RunFlag());
-      if (r.stopped) {
-        // Nothing of this build takes anything's place.
-        rep_.Record().Text2 = chmPath_;
-        rep_.Send(BUILD_STOPPED, root, 1, i);
-        return 0;
+      // A stopped compile puts nothing in place. Otherwise the book goes in only when it
+      // compiled; the build folder also after a failed compile (the earlier book then
+      // stays), unless the book alone is wanted.
+      if (!r.stopped) {
+        const bool synced = out.Sync();
+        bool placed = r.ok && synced && plat::fs::Rename(staged, chmPath_);
+        if (placed && s_.DeleteHhp) {
+          DeleteBuildFolder(root, folder);
+        } else {
+          plat::fs::RemoveFile(staged);
+          if (!synced || !staging.CommitPart(leaf)) placed = false;
+        }
+        if (!placed) rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
       }
-      // The book goes in only when it compiled; the build folder also after a failed
-      // compile (the earlier book then stays), unless the book alone is wanted.
-      const bool synced = out.Sync();
-      bool placed = r.ok && synced && plat::fs::Rename(staged, chmPath_);
-      if (placed && s_.DeleteHhp) {
-        DeleteBuildFolder(root, folder);
-      } else {
-        plat::fs::RemoveFile(staged);
-        if (!synced || !staging.CommitPart(leaf)) placed = false;
-      }
-      if (!placed) rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
       rep_.Record().Text2 = folder;
       rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
     }
