@@ -179,6 +179,16 @@ struct Fixture {
   ~Fixture() { SetBookClock({}); }
 };
 
+// Builds the fixture's JAR (kind 'j', module type) or TXT book on the given threads.
+int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::atomic<int>& run) {
+  if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, threads);
+  std::unique_ptr<CJarBuilder> module = MakeJarModule(type);
+  module->TemplateSource = &Templates;
+  module->Threads = threads;
+  CBookSettings s = f.settings;
+  return module->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run);
+}
+
 struct BookCase {
   const char* name;
   char kind;  // 'j' JAR, 't' TXT
@@ -209,14 +219,7 @@ TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
       RecordingSink sink;
       std::atomic<int> run{1};
       std::string folder = f.home.Path() + "/book/" + (c.kind == 'j' ? "jar" : "txt") + "\\" + G(u8"茶园");
-      if (c.kind == 'j') {
-        std::unique_ptr<CJarBuilder> module = MakeJarModule(c.type);
-        module->TemplateSource = &Templates;
-        module->Threads = threads;
-        ASSERT_EQ(module->BuildJarBook(f.settings, &sink, WM_BUILD_PROGRESS, &run), 0);
-      } else {
-        ASSERT_EQ(BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, threads), 0);
-      }
+      ASSERT_EQ(BuildBook(c.kind, c.type, threads, f, sink, run), 0);
       ASSERT_EQ(sink.records.back().Code, BUILD_FINISHED);
       const std::string listing = Fingerprint(folder);
       EXPECT_EQ(static_cast<std::size_t>(std::count(listing.begin(), listing.end(), '\n')), c.files) << listing;
@@ -240,14 +243,7 @@ TEST(BookBytes, AStopEndsTheChapterThreads) {
       sink.onRecord = [&](const BuildProgress& r) {
         if (r.Code == BUILD_CHAPTER_STARTED && r.Value1 == 10) run = 0;
       };
-      if (kind == 'j') {
-        std::unique_ptr<CJarBuilder> module = MakeJarModule(0);
-        module->TemplateSource = &Templates;
-        module->Threads = threads;
-        ASSERT_EQ(module->BuildJarBook(f.settings, &sink, WM_BUILD_PROGRESS, &run), 0);
-      } else {
-        ASSERT_EQ(BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, threads), 0);
-      }
+      ASSERT_EQ(BuildBook(kind, 0, threads, f, sink, run), 0);
       ASSERT_EQ(sink.records.back().Code, BUILD_STOPPED);
       EXPECT_EQ(sink.records.back().Value2, 11);
       endings.push_back(RecordsText(sink.records, f.home.Path()));
