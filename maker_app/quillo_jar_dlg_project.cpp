@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/project_files/project_loader.h"
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/path_split.h"
@@ -27,8 +28,6 @@ using fw::G;
 
 namespace {
 
-constexpr std::uint64_t kMaxProjectProbe = 64ull << 20;  // as much as the loader reads
-
 std::string FileNameOf(const std::string& path) {
   CPathSplit split(path);
   split.Split();
@@ -44,24 +43,6 @@ std::string LowerExt(const std::string& path) {
 const std::string& CreatorTitle() {
   static const std::string s = G(u8"手机小说生成器 Quillo Creater - ");
   return s;
-}
-
-// Whether the file can be one of the project forms. The loader takes a file without the
-// magic as a text project and loads one that holds no section of that form as an empty
-// project; opening such a file (a damaged project, or no project at all) and saving would
-// replace it with nothing.
-bool LooksLikeProject(const std::string& path) {
-  std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return true;  // the loader says why it cannot be read
-  if (magic == CProjectFile::kMagic) return true;
-  const std::string ext = LowerExt(path);
-  if (ext == ".qupak") return true;  // a package: the loader checks the archive
-  if (ext != ".proj" && ext != ".index") return false;
-  std::string text;
-  if (!plat::fs::ReadFile(path, text, kMaxProjectProbe)) return true;
-  for (const char* mark : {"[HEADER_BEGIN]", "[HREFURL_BEGIN]", "[FIXTEXT_BEGIN]", "BEGIN::WEBHARVEST::"})
-    if (text.find(mark) != std::string::npos) return true;
-  return false;
 }
 
 std::string RemoveLineBreaks(std::string text) {
@@ -147,7 +128,9 @@ void CQuilloJarDlg::OnOpenProject() {
 // ---- new ----
 
 void CQuilloJarDlg::OnNewProject() {
-  if (!SaveModifiedFirst()) return;
+  // A modified project is saved without a question, edits included; a cancelled name or a
+  // failed write keeps it open (a read-only project is never written, and goes).
+  if (m_bModified && !m_bReadOnly && SaveWithEdits() != SaveResult::Saved) return;
   const std::string folder = GetDriveDir(m_project.ProjectPath);
   CNewProjectDlg dlg(this);
   dlg.settings = m_project;
@@ -217,8 +200,9 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
   const std::string ext = LowerExt(path);
   // A chapter-list file and a package are read only: the project is saved beside them as a
   // ".proj" (writing it into a package would replace the archive and what else it holds).
+  // A ".proj" in any case keeps its own name: "Book.PROJ" is written, not a "Book.proj".
   const bool besideIt = ext == ".index" || ext == ".qupak";
-  if (besideIt || ext == ".proj") {
+  if (besideIt) {
     CPathSplit parts(path);
     parts.Split();
     path = parts.GetPathNoExt() + ".proj";
@@ -231,12 +215,11 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
 
   CBookSettings saved = m_project;
   saved.ProjectPath = path;
-  if (CProjectFile().WriteProject(path, saved, RecordsOfRows(path, before)) == 0) {
+  std::string why;
+  if (CProjectFile().WriteProject(path, saved, RecordsOfRows(path, before), &why) == 0) {
     // The writer replaces the file only after a complete write: the old one is intact.
-    fw::MessageBox(this,
-                   G(u8"工程文件保存失败:\n") + path +
-                       G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。原来的文件没有改动。"),
-                   caption, fw::MB_OK | fw::MB_ICONERROR);
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + why + G(u8"\n原来的文件没有改动。"), caption,
+                   fw::MB_OK | fw::MB_ICONERROR);
     return SaveResult::Failed;
   }
   m_project.ProjectPath = path;

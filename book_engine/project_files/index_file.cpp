@@ -1,5 +1,7 @@
 #include "book_engine/project_files/index_file.h"
 
+#include <algorithm>
+
 #include "book_engine/text/text_utils.h"
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
@@ -46,6 +48,7 @@ bool ReadIndexFileText(std::string_view path, std::string& text, std::string* er
     SetErr(err, why.empty() ? "cannot read the index file" : why);
     return false;
   }
+  data.resize(std::min(data.size(), data.find('\0')));  // a zero byte ends the text
   text = std::move(data);
   return true;
 }

@@ -103,12 +103,14 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
   failed_ = false;
   unnamed_ = false;
   error_.clear();
+  errno_ = 0;
   target_ = OsPath(path);
   const std::string dir = ParentOf(target_);
   struct stat old;
   const bool hasOld = ::stat(target_.c_str(), &old) == 0;
   if (hasOld && S_ISDIR(old.st_mode)) {
     error_ = ErrText("cannot replace", target_, EISDIR);
+    errno_ = EISDIR;
     failed_ = true;
     return false;
   }
@@ -128,7 +130,8 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error_ = ErrText("cannot create a temporary file beside", target_, errno);
+      errno_ = errno;
+      error_ = ErrText("cannot create a temporary file beside", target_, errno_);
       temp_.clear();
       failed_ = true;
       return false;
@@ -138,7 +141,8 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
   // Keep the old file's permissions when there is one.
   if (hasOld) ::fchmod(fd, old.st_mode & 07777);
   if (!file_.Adopt(fd, "w+b")) {
-    error_ = ErrText("cannot open", target_, errno);
+    errno_ = errno;
+    error_ = ErrText("cannot open", target_, errno_);
     Abort();
     failed_ = true;
     return false;
@@ -148,7 +152,11 @@ bool AtomicWriter::Open(std::string_view path, Temp temp) {
 
 bool AtomicWriter::Write(const void* data, std::size_t n) {
   if (!file_.IsOpen() || failed_) return false;
-  if (!file_.Write(data, n)) Fail(ErrText("cannot write", target_, errno));
+  if (!file_.Write(data, n)) {
+    const int err = errno;  // the first failure: earlier ones returned above
+    Fail(ErrText("cannot write", target_, err));
+    errno_ = err;
+  }
   return !failed_;
 }
 
@@ -165,7 +173,8 @@ bool AtomicWriter::Commit() {
   bool ok = !failed_;
   auto step = [&](bool done, const char* what) {
     if (ok && !done) {
-      error_ = ErrText(what, target_, errno);
+      errno_ = errno;
+      error_ = ErrText(what, target_, errno_);
       ok = false;
     }
   };
