@@ -133,6 +133,8 @@ case "$cmd" in
     install_packages
     configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
+    # The side-by-side figures: the books beside zip and chmcmd, fetch beside curl.
+    for s in bench/*_vs_*.sh; do bash "$s" build/bench; done
     ;;
   fuzz)
     install_packages
