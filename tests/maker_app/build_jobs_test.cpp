@@ -75,7 +75,7 @@ class BuildJobsTest : public SettingsHomeTest {
 
   // Runs script on the shown main window with the project open.
   void Run(const std::function<void(CQuilloJarDlg&)>& script) {
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     dlg.DoModal();
@@ -332,7 +332,7 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
   std::shared_ptr<std::atomic<int>> flag;
   {
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
     ui.ExpectDialog([&](fw::CDialog&) {
       ExpectSettingsOk();

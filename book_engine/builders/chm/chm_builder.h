@@ -18,7 +18,8 @@ namespace book {
 // earlier ones' places only when whole: a build that is stopped (also during the compile)
 // or killed leaves the earlier book and build folder as they were. 0 when the run ended (finished or stopped), 16 when the project
 // file is missing or cannot be read, 17 when the build folder cannot be made.
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+                 const ProjectDefaults& defaults = {});
 // The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
 // then sends the final message.
 int BuildChmThread(BuildParams& params);

@@ -116,13 +116,14 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
 
 class TxtBuild {
  public:
-  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, unsigned threads)
-      : s_(s), rep_(sink, run), threads_(threads) {}
+  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
+           unsigned threads)
+      : s_(s), defaults_(defaults), rep_(sink, run), threads_(threads) {}
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
     ChapterList chapters;
-    if (!LoadBuildProject(s_, chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    if (!LoadBuildProject(s_, chapters, defaults_)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     PageStyle style = MakePageStyle(s_);
@@ -200,6 +201,7 @@ class TxtBuild {
   }
 
   CBookSettings& s_;
+  const ProjectDefaults& defaults_;
   BuildReporter rep_;
   unsigned threads_;
   std::string folder_, archivePath_;
@@ -210,8 +212,8 @@ class TxtBuild {
 }  // namespace
 
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                 unsigned threads) {
-  TxtBuild build(settings, sink, runFlag, threads);
+                 const ProjectDefaults& defaults, unsigned threads) {
+  TxtBuild build(settings, sink, runFlag, defaults, threads);
   try {
     return build.Run();
   } catch (...) {
@@ -220,8 +222,9 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
 }
 
 int BuildTxtThread(BuildParams& params) {
-  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run) {
-    return BuildTxtBook(std::move(s), sink, msg, run, params.Threads);
+  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run,
+                                 const ProjectDefaults& defaults) {
+    return BuildTxtBook(std::move(s), sink, msg, run, defaults, params.Threads);
   });
 }
 

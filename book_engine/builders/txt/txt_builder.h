@@ -18,7 +18,7 @@ namespace book {
 // many as the cores this process may use, 1 none but the caller's) and written in order: the
 // archive is the same whatever the number.
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                 unsigned threads = 0);
+                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
 // The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
 // then sends the final message.
 int BuildTxtThread(BuildParams& params);

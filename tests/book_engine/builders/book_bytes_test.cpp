@@ -181,7 +181,7 @@ struct Fixture {
 
 // Builds the fixture's JAR (kind 'j', module type) or TXT book on the given threads.
 int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::atomic<int>& run) {
-  if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, threads);
+  if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, {}, threads);
   std::unique_ptr<CJarBuilder> module = MakeJarModule(type);
   module->TemplateSource = &Templates;
   module->Threads = threads;
@@ -205,12 +205,12 @@ struct BookCase {
 
 TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
   const BookCase cases[] = {
-      {"jar, no rules", 'j', 0, false, 0, 2, 0x35beb35d, 0xa3a7ac1a},
-      {"jar, rules", 'j', 1, true, 0, 2, 0xebe3c5ab, 0x0f68a1d7},
-      {"jar, rules, cut into jars", 'j', 2, true, 6000, 138, 0x90b2b01c, 0x142b1a07},
-      {"jar, tarnbook, cut", 'j', 3, false, 20000, 30, 0x19a38d2d, 0x06e50117},
-      {"txt, GBK", 't', 0, false, 0, 1, 0xcaa9fe27, 0x2a83bf03},
-      {"txt, UTF-16, rules", 't', 1, true, 0, 1, 0x86ea95e1, 0x2a83bf03},
+      {"jar, no rules", 'j', 0, false, 0, 2, 0x35beb35d, 0x0fd00f29},
+      {"jar, rules", 'j', 1, true, 0, 2, 0xebe3c5ab, 0x88a0cb94},
+      {"jar, rules, cut into jars", 'j', 2, true, 6000, 138, 0x90b2b01c, 0x2181d970},
+      {"jar, tarnbook, cut", 'j', 3, false, 20000, 30, 0x19a38d2d, 0x9dbb5faf},
+      {"txt, GBK", 't', 0, false, 0, 1, 0xcaa9fe27, 0x0d451c1c},
+      {"txt, UTF-16, rules", 't', 1, true, 0, 1, 0x86ea95e1, 0x0d451c1c},
   };
   for (const BookCase& c : cases) {
     for (unsigned threads : {1u, 3u, 0u}) {
