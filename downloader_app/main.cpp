@@ -8,8 +8,10 @@
 #include "downloader_app/quillo_get_app.h"
 #include "framework/application.h"
 #include "platform/text/codepage.h"
+#include "platform/process/file_size_signal.h"
 
 int main(int argc, char** argv) {
+  plat::process::IgnoreFileSizeSignal();  // a full disk fails a write, never kills
   // The browser dialog's web view shares its graphics contexts with the application.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   fw::Application app(argc, argv);
