@@ -32,6 +32,10 @@ constexpr int kClientWidth = 600;
 constexpr int kClientHeight = 400;
 constexpr long kUrlColour = 0x80001C;
 constexpr long kStatusColour = 0x800080;
+// The longest text a chapter's status ends with (the scheduler's), with a two-digit code, and
+// the cell's margins around a text.
+const char8_t kLongestStatus[] = u8"下载失败，一般性错误，多次重试无效！代码：(99)";
+constexpr int kCellPadding = 16;
 
 QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
@@ -120,8 +124,11 @@ void CChapterDownloadDlg::CreateControls() {
 
   m_list = new CXListCtrl;
   PlaceClientItem(kList, m_list, 10, 42, 580, 262);
+  // The status column is as wide as the longest text a chapter ends with; the title and the
+  // URL share the rest of the list's inner width.
   const int inner = m_list->width() - 2;
-  const int w = inner * 25 / 64;
+  const int status = m_list->fontMetrics().horizontalAdvance(QString::fromUtf8(kLongestStatus)) + kCellPadding;
+  const int w = (inner - 4 - status) / 2;
   m_list->SetColumns({G(u8"链接内容"), G(u8"链接地址"), G(u8"状态")}, {w, w, inner - 2 * w - 4});
   m_list->SetHeaderImage(kTitleColumn, 1);
   m_list->OnCellCheckClicked = [this](int, int) { UpdateSelectionCount(); };
@@ -194,10 +201,12 @@ int CChapterDownloadDlg::OnBrowseProject() {
   fw::FileRequest request;
   request.filter = G(u8"Quillo Proj工程文件(*.proj)|*.proj||");
   request.initialPath = book::MakeSafeFileName(name) + ".proj";
+  // The chooser adds the extension before it asks about overwriting an existing project.
+  request.defaultExt = "proj";
   const std::optional<std::string> chosen = fw::Prompts().SaveFile(this, request);
   if (!chosen || chosen->empty()) return 0;
   m_strSaveName = *chosen;
-  // The default extension, as the save dialog adds it.
+  // A chooser that left the extension off.
   book::CPathSplit split(m_strSaveName);
   split.Split();
   if (split.GetExt().empty()) m_strSaveName += ".proj";

@@ -107,8 +107,9 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
 
 bool CChapterProject::Write(std::string* err) {
   book::CProjectFile file;
-  if (!file.WriteProject(projectPath_, settings_, chapters_)) {
-    if (err) *err = plat::text::G(u8"无法写入工程文件: ") + projectPath_;
+  std::string why;
+  if (!file.WriteProject(projectPath_, settings_, chapters_, &why)) {
+    if (err) *err = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + why;
     return false;
   }
   written_ = TakeStamp(projectPath_);

@@ -14,14 +14,21 @@ using namespace link_filter_ids;
 
 namespace {
 
-// A three-state box that the user can only tick or clear; the indeterminate state comes from
-// the list below it.
+// An automatic three-state box: a click turns ticked into mixed, mixed into clear and clear
+// into ticked. Its list follows (every entry ticked only when the box is now ticked); then
+// the box shows the list's state again.
 class AllBox : public QCheckBox {
  public:
   explicit AllBox(const QString& text) : QCheckBox(text) { setTristate(true); }
 
  protected:
-  void nextCheckState() override { setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked); }
+  void nextCheckState() override {
+    switch (checkState()) {
+      case Qt::Checked: setCheckState(Qt::PartiallyChecked); break;
+      case Qt::PartiallyChecked: setCheckState(Qt::Unchecked); break;
+      default: setCheckState(Qt::Checked); break;
+    }
+  }
 };
 
 }  // namespace

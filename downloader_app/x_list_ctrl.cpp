@@ -46,6 +46,7 @@ class CXListCtrl::Header : public QHeaderView {
   Header(CXListCtrl* list) : QHeaderView(Qt::Horizontal, list), list_(list) {
     setSectionsClickable(true);
     setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);  // titles stand left, as the cells do
   }
 
  protected:

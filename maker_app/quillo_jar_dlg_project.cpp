@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/project_files/project_loader.h"
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/path_split.h"
@@ -27,8 +28,6 @@ using fw::G;
 
 namespace {
 
-constexpr std::uint64_t kMaxProjectProbe = 64ull << 20;  // as much as the loader reads
-
 std::string FileNameOf(const std::string& path) {
   CPathSplit split(path);
   split.Split();
@@ -44,24 +43,6 @@ std::string LowerExt(const std::string& path) {
 const std::string& CreatorTitle() {
   static const std::string s = G(u8"手机小说生成器 Quillo Creater - ");
   return s;
-}
-
-// Whether the file can be one of the project forms. The loader takes a file without the
-// magic as a text project and loads one that holds no section of that form as an empty
-// project; opening such a file (a damaged project, or no project at all) and saving would
-// replace it with nothing.
-bool LooksLikeProject(const std::string& path) {
-  std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return true;  // the loader says why it cannot be read
-  if (magic == CProjectFile::kMagic) return true;
-  const std::string ext = LowerExt(path);
-  if (ext == ".qupak") return true;  // a package: the loader checks the archive
-  if (ext != ".proj" && ext != ".index") return false;
-  std::string text;
-  if (!plat::fs::ReadFile(path, text, kMaxProjectProbe)) return true;
-  for (const char* mark : {"[HEADER_BEGIN]", "[HREFURL_BEGIN]", "[FIXTEXT_BEGIN]", "BEGIN::WEBHARVEST::"})
-    if (text.find(mark) != std::string::npos) return true;
-  return false;
 }
 
 std::string RemoveLineBreaks(std::string text) {

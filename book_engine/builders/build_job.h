@@ -7,6 +7,7 @@
 #include <string>
 
 #include "book_engine/project_model/book_settings.h"
+#include "platform/fs/fs.h"
 
 namespace book {
 
@@ -71,9 +72,13 @@ class BuildReporter {
   BuildReporter(IBuildProgressSink* sink, std::atomic<int>* runFlag) : sink_(sink), run_(runFlag) {}
 
   BuildProgress& Record() { return rec_; }
-  // Sets the code and sends the record as it stands.
+  // Sets the code and sends the record as it stands. The paths in it reach the receiver, and
+  // the user, with '/' between their parts, whichever separator made them (the stored chapter
+  // names keep their backslash); a split chapter's part title (Text2 of BUILD_PART_ADDED) is no path.
   void Send(int code) {
     rec_.Code = code;
+    rec_.Text1 = plat::fs::ToSlashes(rec_.Text1);
+    if (code != BUILD_PART_ADDED) rec_.Text2 = plat::fs::ToSlashes(rec_.Text2);
     if (sink_) sink_->OnBuildProgress(rec_);
   }
   void Send(int code, const std::string& text1, int value1, int value2) {

@@ -80,6 +80,7 @@ bool ReadIndexFileText(std::string_view path, std::string& text, std::string* er
     SetErr(err, why.empty() ? "cannot read the index file" : why);
     return false;
   }
+  data.resize(std::min(data.size(), data.find('\0')));  // a zero byte ends the text
   text = std::move(data);
   return true;
 }

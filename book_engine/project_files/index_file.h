@@ -48,8 +48,8 @@ inline constexpr char kIndexLinkCount[] = "HREFURL_NUMBER=";
 // The escape of "::" in titles.
 inline constexpr char kIndexColonsEscape[] = "[=3A]";
 
-// Reads a whole index file (GBK path) as text; false (text unchanged, message in *err)
-// when it cannot be read or is larger than kMaxIndexFileBytes.
+// Reads a whole index file (GBK path) as text, which ends at its first zero byte; false
+// (text unchanged, message in *err) when it cannot be read or is larger than kMaxIndexFileBytes.
 bool ReadIndexFileText(std::string_view path, std::string& text, std::string* err = nullptr);
 
 // The three sections of an index text.

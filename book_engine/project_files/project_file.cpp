@@ -1,6 +1,7 @@
 #include "book_engine/project_files/project_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "book_engine/text/text_utils.h"
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 
 namespace book {
 
@@ -192,7 +194,28 @@ std::string CProjectFile::BuildChapterText(const ChapterItem& c) {
   return out;
 }
 
-int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters) {
+std::string WriteFailureReason(int errnum) {
+  switch (errnum) {
+    case 0: return plat::text::Utf8ToGbk("写入失败。");
+    case ENOSPC:
+    case EDQUOT: return plat::text::Utf8ToGbk("磁盘空间不足。");
+    case EACCES:
+    case EPERM: return plat::text::Utf8ToGbk("没有写入这个目录的权限(目录是只读的)。");
+    case EROFS: return plat::text::Utf8ToGbk("磁盘是只读的。");
+    case ENOENT:
+    case ENOTDIR: return plat::text::Utf8ToGbk("目录不存在。");
+    case EISDIR: return plat::text::Utf8ToGbk("已经有一个同名的目录。");
+    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
+    default: return plat::text::Utf8ToGbk(std::string("写入失败: ") + std::strerror(errnum));
+  }
+}
+
+int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters,
+                               std::string* why) {
+  auto fail = [why](int errnum) {
+    if (why) *why = WriteFailureReason(errnum);
+    return 0;
+  };
   std::string location = AnsiToUtf8(s.LocationUrl);
   location.push_back('\0');
   location += AnsiToUtf8(s.LocationName);
@@ -213,7 +236,7 @@ int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, 
   std::uint64_t offIntro = offReserved[2] + 4 + reserved_[2].size();
   std::uint64_t offEnd = offIntro + 4 + intro.size();
   std::uint64_t offCount = offEnd + 4;
-  if (offCount > UINT32_MAX || chapters.size() > UINT32_MAX) return 0;
+  if (offCount > UINT32_MAX || chapters.size() > UINT32_MAX) return fail(EFBIG);
 
   header_.fill(0);
   std::memcpy(header_.data(), kMagic, 6);
@@ -244,14 +267,14 @@ int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, 
   PutU32(head, static_cast<std::uint32_t>(chapters.size()));
 
   plat::fs::AtomicWriter out;
-  if (!out.Open(path) || !out.Write(head)) return 0;
+  if (!out.Open(path) || !out.Write(head)) return fail(out.ErrorNumber());
   for (ChapterItem& c : chapters) {
     std::string text = BuildChapterText(c);
-    if (text.size() > UINT32_MAX - kHeaderSize) return 0;
+    if (text.size() > UINT32_MAX - kHeaderSize) return fail(EFBIG);
     c.RecordSize = static_cast<std::uint32_t>(kHeaderSize + text.size());
-    if (!out.Write(PackBlock(c)) || !out.Write(text)) return 0;
+    if (!out.Write(PackBlock(c)) || !out.Write(text)) return fail(out.ErrorNumber());
   }
-  return out.Commit() ? 1 : 0;
+  return out.Commit() ? 1 : fail(out.ErrorNumber());
 }
 
 int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, ChapterList& chapters) {

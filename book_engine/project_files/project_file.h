@@ -31,8 +31,10 @@ class CProjectFile {
 
   // Writes the project to path (GBK). The file is written beside the target and renamed
   // over it only when every write and the close succeeded. 1 written, 0 on any failure
-  // (the old file is then untouched). The chapter list is a copy; the caller's is unchanged.
-  int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters);
+  // (the old file is then untouched), with the reason in *why (GBK, WriteFailureReason).
+  // The chapter list is a copy; the caller's is unchanged.
+  int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters,
+                   std::string* why = nullptr);
 
   // Reads the project at path (GBK) into settings and appends its chapters to chapters.
   // Only what the file carries changes: fields whose entries are missing keep their values,
@@ -54,6 +56,11 @@ class CProjectFile {
   std::uint32_t commentLength_ = 0;
   std::string reserved_[3];
 };
+
+// Why a file could not be written, in the user's words (GBK), from the system's error number:
+// a full disk, a folder that may not be written (or a read-only disk), a missing folder each
+// say so; other numbers give the system's own text; 0 (no number known) a plain failure.
+std::string WriteFailureReason(int errnum);
 
 // A rule in the project file's form, "ID::Int1::Int2::Str1::Str2::Str3::Sep::Int3" (GBK;
 // a separator of 0 gives an empty seventh field).

@@ -178,6 +178,21 @@ int LoadProject(CBookSettings& settings, ChapterList& chapters) {
   return 1;
 }
 
+bool LooksLikeProject(const std::string& path) {
+  std::string magic;
+  if (!plat::fs::ReadPrefix(path, 6, magic)) return true;
+  if (magic == CProjectFile::kMagic) return true;
+  const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  if (ext == ".qupak") return true;
+  if (ext != ".proj" && ext != ".index") return false;
+  std::string text;
+  if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return true;
+  text.resize(std::min(text.size(), text.find('\0')));  // as the loader reads it
+  for (const char* mark : {"[HEADER_BEGIN]", "[HREFURL_BEGIN]", "[FIXTEXT_BEGIN]", "BEGIN::WEBHARVEST::"})
+    if (text.find(mark) != std::string::npos) return true;
+  return false;
+}
+
 int CBookSettings::LoadProject(ChapterList& chapters) { return book::LoadProject(*this, chapters); }
 
 }  // namespace book

@@ -11,4 +11,12 @@ namespace book {
 // CBookSettings::LoadProject calls this.
 int LoadProject(CBookSettings& settings, ChapterList& chapters);
 
+// Whether the file can be one of the project forms: it begins with the project magic, is a
+// package (whose archive the loader checks), or is a ".proj" or ".index" text holding one of
+// the text forms' sections. LoadProject takes any file without the magic as a text project
+// and loads one without such a section as an empty project; opening that file (a damaged
+// project, or no project at all) and saving would replace it with nothing. True also when
+// the file cannot be read: the loader says why.
+bool LooksLikeProject(const std::string& path);
+
 }  // namespace book

@@ -51,10 +51,11 @@ std::size_t CharCount(std::string_view s) {
   return n;
 }
 
-// The href value as the anchor tag gives it: after the white space that follows "=", up to
-// its first blank (or its first LF when it has no blank), without quotes, trimmed.
-std::string CleanHref(std::string_view raw) {
-  raw = raw.substr(std::min(raw.size(), raw.find_first_not_of(" \t\r\n")));
+// The href value as the anchor tag gives it: up to its first blank (or its first LF when it
+// has no blank), without quotes, trimmed. Only after the tag's "=" is leading white space the
+// tag's own ("href = x"); after a bare "href" the text is no value and its blank ends it.
+std::string CleanHref(std::string_view raw, bool afterEquals) {
+  if (afterEquals) raw = raw.substr(std::min(raw.size(), raw.find_first_not_of(" \t\r\n")));
   std::size_t end = raw.find(' ');
   if (end == npos) end = raw.find('\n');
   return std::string(plat::text::TrimWhite(WithoutChars(raw.substr(0, end), "\"'")));
@@ -94,8 +95,9 @@ void ExtractLinks(std::string_view page, const std::string& pageUrl, std::vector
     if (gt == npos) break;  // no tag ends after this one: no further anchor can give a link
     // "href = value": the "=" counts only inside this tag.
     const std::size_t eq = page.find('=', pos);
-    if (eq < gt) pos = eq + 1;
-    std::string value = CleanHref(page.substr(pos, gt - pos));
+    const bool afterEquals = eq < gt;
+    if (afterEquals) pos = eq + 1;
+    std::string value = CleanHref(page.substr(pos, gt - pos), afterEquals);
     pos = gt + 1;
 
     if (FindNoCase(value, "javascript:") != npos) {

@@ -118,6 +118,7 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
   failed_ = false;
   unnamed_ = false;
   error_.clear();
+  errno_ = 0;
   target_ = OsPath(path);
   if (link == FinalLink::Follow) {
     const std::string resolved = ResolveFinalLinks(target_);
@@ -134,6 +135,7 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
   const bool hasOld = ::lstat(target_.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
   if (hasOld && S_ISDIR(old.st_mode)) {
     error_ = ErrText("cannot replace", target_, EISDIR);
+    errno_ = EISDIR;
     failed_ = true;
     return false;
   }
@@ -153,7 +155,8 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
-      error_ = ErrText("cannot create a temporary file beside", target_, errno);
+      errno_ = errno;
+      error_ = ErrText("cannot create a temporary file beside", target_, errno_);
       temp_.clear();
       failed_ = true;
       return false;
@@ -163,7 +166,8 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
   // Keep the old file's permissions when there is one.
   if (hasOld) ::fchmod(fd, old.st_mode & 07777);
   if (!file_.Adopt(fd, "w+b")) {
-    error_ = ErrText("cannot open", target_, errno);
+    errno_ = errno;
+    error_ = ErrText("cannot open", target_, errno_);
     Abort();
     failed_ = true;
     return false;
@@ -173,7 +177,11 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
 
 bool AtomicWriter::Write(const void* data, std::size_t n) {
   if (!file_.IsOpen() || failed_) return false;
-  if (!file_.Write(data, n)) Fail(ErrText("cannot write", target_, errno));
+  if (!file_.Write(data, n)) {
+    const int err = errno;  // the first failure: earlier ones returned above
+    Fail(ErrText("cannot write", target_, err));
+    errno_ = err;
+  }
   return !failed_;
 }
 
@@ -190,7 +198,8 @@ bool AtomicWriter::Commit() {
   bool ok = !failed_;
   auto step = [&](bool done, const char* what) {
     if (ok && !done) {
-      error_ = ErrText(what, target_, errno);
+      errno_ = errno;
+      error_ = ErrText(what, target_, errno_);
       ok = false;
     }
   };

@@ -64,12 +64,16 @@ class AtomicWriter {
   void Abort();
   bool IsOpen() const { return file_.IsOpen(); }
   const std::string& Error() const { return error_; }
+  // The system's error number of the failure (ENOSPC, EACCES, ENOENT ...); 0 when none was
+  // given (a failure reported through Fail).
+  int ErrorNumber() const { return errno_; }
   // True while the bytes wait in an unnamed file.
   bool Unnamed() const { return unnamed_; }
 
  private:
   File file_;
   std::string target_, temp_, error_;  // OS paths; temp_ empty while unnamed
+  int errno_ = 0;
   bool failed_ = false;
   bool unnamed_ = false;
 };

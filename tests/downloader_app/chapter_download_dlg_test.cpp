@@ -225,6 +225,7 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
     ui.ExpectMessage([](const fw::MessageRequest& m) {
       EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
       EXPECT_NE(m.text.find(G(u8"没有记入工程文件")), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(G(u8"已经有一个同名的目录")), std::string::npos) << "the writer's reason";
       return fw::IDOK;
     });
     site.Open();
@@ -275,3 +276,48 @@ TEST_F(ChapterDownloadDlgTest, CancelledChoiceOrNoTickedRowWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The x of the leftmost dark pixel of a header section's title; -1 when none.
+int TitleLeft(QHeaderView& header, int section) {
+  const QImage shot = ui_test::Render(header);
+  const int left = header.sectionViewportPosition(section), width = header.sectionSize(section);
+  for (int x = left + 1; x < left + width - 2; ++x)
+    for (int y = 3; y < shot.height() - 3; ++y)
+      if (qGray(shot.pixel(x, y)) < 96) return x - left;
+  return -1;
+}
+
+}  // namespace
+
+// What the user sees before a run: titles at the left of their header sections, a status
+// column that holds its longest text, and a save request that names the project's extension,
+// so that the chooser adds it before it asks whether an existing project is overwritten.
+TEST_F(ChapterDownloadDlgTest, ListColumnsAndTheSaveRequest) {
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", "Gui");
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    CXListCtrl& list = *dlg.List();
+    QHeaderView& header = *list.header();
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return header.height() > 0; }));
+    for (int column : {kUrlColumn, kStatusColumn}) {
+      const int left = TitleLeft(header, column);
+      EXPECT_GE(left, 0) << column;
+      EXPECT_LT(left, 12) << "column " << column << " title starts at " << left;
+    }
+    const QString longest = fw::Qs(G(u8"下载失败，一般性错误，多次重试无效！代码：(12)"));
+    EXPECT_GT(list.columnWidth(kStatusColumn), list.fontMetrics().horizontalAdvance(longest) + 6);
+    int total = 0;
+    for (int c = 0; c < 3; ++c) total += list.columnWidth(c);
+    EXPECT_LE(total, list.viewport()->width()) << "every column within the list";
+    EXPECT_GT(list.columnWidth(kUrlColumn), 100);
+
+    ui.ExpectSaveFile(std::nullopt);
+    ui_test::Click(d.GetDlgItem(kBrowse));
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+  });
+  dlg.DoModal();
+  ASSERT_EQ(ui.FileRequests().size(), 1u);
+  EXPECT_EQ(ui.FileRequests()[0].defaultExt, "proj");
+  EXPECT_EQ(ui.FileRequests()[0].initialPath, "Gui.proj");
+}

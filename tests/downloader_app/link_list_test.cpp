@@ -195,9 +195,10 @@ TEST_F(LinkListTest, FilterCancelKeepsTheTicksAndOkReappliesTheFilter) {
     EXPECT_EQ(Ticks(dlg), "11001");
     EXPECT_EQ(dlg.m_siteFlags, (std::vector<int>{1, 0}));
 
-    // OK: every site, extension "txt" only; the filter replaces all ticks.
+    // OK: every site (mixed -> clear -> ticked), extension "txt" only; the filter replaces all ticks.
     ui.ExpectDialog([&](fw::CDialog& f) {
       auto& filter = dynamic_cast<CLinkFilterDlg&>(f);
+      Click(f.GetDlgItem(link_filter_ids::kAllSites));
       Click(f.GetDlgItem(link_filter_ids::kAllSites));
       filter.ExtensionList()->item(0)->setCheckState(Qt::Unchecked);
       filter.ExtensionList()->item(1)->setCheckState(Qt::Checked);
@@ -230,13 +231,17 @@ TEST_F(LinkFilterTest, AllBoxesFollowTheirEntries) {
     EXPECT_EQ(allExts->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(dlg.ExtensionList()->item(1)->text(), QStringLiteral("<No Ext>"));
 
-    // A click ticks every entry; a second one clears them; the box always tells the truth.
-    Click(allSites);
-    EXPECT_EQ(allSites->checkState(), Qt::Checked);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.SiteList()->item(i)->checkState(), Qt::Checked);
-    Click(allSites);
-    EXPECT_EQ(allSites->checkState(), Qt::Unchecked);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.SiteList()->item(i)->checkState(), Qt::Unchecked);
+    // The box turns ticked -> mixed -> clear -> ticked; only a ticked box ticks the entries, so
+    // from mixed a click clears them all. The box then tells the list's state.
+    struct Step {
+      Qt::CheckState box;
+      Qt::CheckState entries;
+    } steps[] = {{Qt::Unchecked, Qt::Unchecked}, {Qt::Checked, Qt::Checked}, {Qt::Unchecked, Qt::Unchecked}};
+    for (const Step& step : steps) {
+      Click(allSites);
+      EXPECT_EQ(allSites->checkState(), step.box);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(dlg.SiteList()->item(i)->checkState(), step.entries) << i;
+    }
 
     // A tick on an entry, with the keyboard on the entry that is already current (no
     // selection change), sets the box again.
@@ -247,6 +252,8 @@ TEST_F(LinkFilterTest, AllBoxesFollowTheirEntries) {
     QTest::keyClick(dlg.SiteList(), Qt::Key_Space);
     EXPECT_EQ(allSites->checkState(), Qt::Unchecked) << "nothing ticked: the box is clear";
 
+    Click(allExts);
+    EXPECT_EQ(allExts->checkState(), Qt::Unchecked);
     Click(allExts);
     EXPECT_EQ(allExts->checkState(), Qt::Checked);
     dlg.ExtensionList()->setCurrentRow(0);

@@ -44,7 +44,7 @@ EOF2
 if command -v chmcmd >/dev/null && command -v chmls >/dev/null; then
   "$tool" build chm "$work/sample.proj" >"$work/chm.out"
   check "build chm exits 0" test $? -eq 0
-  check "build chm ends finished" grep -q "^32	1	5	$work/chm	$work/chm\\\\茶园小记.chm\$" "$work/chm.out"
+  check "build chm ends finished" grep -q "^32	1	5	$work/chm	$work/chm/茶园小记.chm\$" "$work/chm.out"
   chmls list "$work/chm/茶园小记.chm" >"$work/chm.list" 2>&1
   for name in /table.hhc /files/index.htm /files/about.htm /files/001.htm /files/005.htm; do
     check "the book lists $name" grep -q " $name\$" "$work/chm.list"

@@ -22,7 +22,7 @@ for phone in 0 1 2 3; do
   "$tool" build jar "$book/sample.proj" --config "$work/c.ini" >"$work/out.txt" 2>"$work/err.txt"
   check "build jar exits 0 ($phone)" test $? -eq 0
   check "nothing on stderr ($phone)" test ! -s "$work/err.txt"
-  folder="$book/jar\\茶园小记"
+  folder="$book/jar/茶园小记"
   check "first line is the start ($phone)" test "$(head -n1 "$work/out.txt")" = "$(printf '16\t5\t0\t%s\t' "$folder")"
   check "last line is the end ($phone)" test "$(tail -n1 "$work/out.txt")" = "$(printf '32\t1\t5\t%s\t' "$folder")"
   check "five chapters added ($phone)" test "$(grep -c '^21	' "$work/out.txt")" -eq 5

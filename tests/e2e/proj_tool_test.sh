@@ -32,6 +32,17 @@ echo old >"$work/target.proj"
 check "proj-write of a damaged file fails" test $? -ne 0
 check "the failure is reported" test -s "$work/err.txt"
 check "the target is untouched" test "$(cat "$work/target.proj")" = old
+# A project whose magic is damaged is no project (the window refuses it too): no empty dump.
+{ printf 'Qu1llo'; tail -c +7 resources/sample/sample.proj; } >"$work/magic.proj"
+for cmd in proj-dump proj-write; do
+  target=()
+  [ $cmd = proj-write ] && target=("$work/target.proj")
+  "$tool" $cmd "$work/magic.proj" "${target[@]}" >"$work/out.txt" 2>"$work/err.txt"
+  check "$cmd of a damaged magic fails" test $? -ne 0
+  check "$cmd says it is not a project file" grep -q "not a project file" "$work/err.txt"
+  check "$cmd prints no project" test ! -s "$work/out.txt"
+  check "$cmd leaves the target alone" test "$(cat "$work/target.proj")" = old
+done
 "$tool" proj-dump "$work/absent.proj" >"$work/out.txt" 2>"$work/err.txt"
 check "proj-dump of a missing file fails" test $? -ne 0
 check "the failure is reported" test -s "$work/err.txt"

@@ -155,6 +155,8 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       while (start < seen.size() && seen[start].line.rfind("开始处理", 0) != 0) ++start;
       ASSERT_LT(start, seen.size());
       const std::string folder = Bracketed(seen[start].line);
+      // Every path in the status lines is written with '/' (the chapters' stored names too).
+      for (const Seen& s : seen) EXPECT_EQ(s.line.find('\\'), std::string::npos) << s.line;
       EXPECT_EQ(seen[start].line, "开始处理,共" + std::to_string(c.steps) + "个文件,保存目录[" + folder + "]");
       EXPECT_EQ(seen[start].upper, c.steps);
       EXPECT_EQ(seen[start].pos, 0);

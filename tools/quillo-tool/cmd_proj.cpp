@@ -4,6 +4,7 @@
 #include <string>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/project_files/project_loader.h"
 #include "book_engine/project_model/book_settings.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
@@ -12,10 +13,13 @@ using namespace book;
 
 namespace {
 
-// Any project form: binary, text project, package or chapter-list block.
-bool Load(const std::string& utf8Path, CBookSettings& s, ChapterList& chapters) {
+// Any project form: binary, text project, package or chapter-list block; a file that is none
+// of them is refused as the main window refuses it. 0 on success, else the exit status.
+int Load(const std::string& utf8Path, CBookSettings& s, ChapterList& chapters) {
   s.ProjectPath = plat::text::Utf8ToGbk(utf8Path);
-  return s.LoadProject(chapters) == 1;
+  if (!LooksLikeProject(s.ProjectPath)) return tool::Fail(utf8Path + ": not a project file");
+  if (s.LoadProject(chapters) != 1) return tool::Fail("cannot read the project " + utf8Path);
+  return 0;
 }
 
 std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }
@@ -37,7 +41,7 @@ int RunProjDump(const tool::Args& args) {
   if (args.size() != 1) return tool::Usage("proj-dump");
   CBookSettings s;
   ChapterList chapters;
-  if (!Load(args[0], s, chapters)) return tool::Fail("cannot read the project " + args[0]);
+  if (const int failed = Load(args[0], s, chapters)) return failed;
 
   Line("BookAuthor", s.BookAuthor);
   Line("BookWhereForm", s.BookWhereForm);
@@ -79,7 +83,7 @@ int RunProjWrite(const tool::Args& args) {
   if (args.size() != 2) return tool::Usage("proj-write");
   CBookSettings s;
   ChapterList chapters;
-  if (!Load(args[0], s, chapters)) return tool::Fail("cannot read the project " + args[0]);
+  if (const int failed = Load(args[0], s, chapters)) return failed;
   CProjectFile file;
   if (!file.WriteProject(plat::text::Utf8ToGbk(args[1]), s, chapters)) return tool::Fail("cannot write " + args[1]);
   return 0;

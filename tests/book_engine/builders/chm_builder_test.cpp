@@ -119,8 +119,8 @@ class ChmBookTest : public ::testing::Test {
 
   std::string Dir() const { return home.Path() + "/books"; }
   std::string Root() const { return Dir() + "/chm"; }
-  std::string Folder() const { return Root() + "\\" + G(u8"小说"); }
-  std::string ChmPath() const { return Root() + "\\" + G(u8"小说") + ".chm"; }
+  std::string Folder() const { return Root() + "/" + G(u8"小说"); }
+  std::string ChmPath() const { return Root() + "/" + G(u8"小说") + ".chm"; }
 
   // A text chapter, a passed-over heading, a chapter whose file is missing, an HTML chapter.
   CBookSettings MakeProject() {

@@ -216,11 +216,11 @@ class JarBook {
   }
 
   std::string Project() const { return home_.Join("book.proj"); }
-  std::string Folder() const { return home_.Path() + "/jar\\" + settings.BookFileName; }
+  std::string Folder() const { return home_.Path() + "/jar/" + settings.BookFileName; }
   std::string JarFile(int n) const {
     char buf[16];
     std::snprintf(buf, sizeof buf, "_%02d.jar", n);
-    return Folder() + "\\" + settings.BookFileName + buf;
+    return Folder() + "/" + settings.BookFileName + buf;
   }
   std::string Home() const { return home_.Path(); }
 
@@ -772,7 +772,7 @@ TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {
     Recorder rec;
     std::atomic<int> run{1};
     ASSERT_EQ(book.Build(0, rec, run), 0);
-    std::string folder = book.Home() + "/jar\\" + c.folderName;
+    std::string folder = book.Home() + "/jar/" + c.folderName;
     EXPECT_EQ(rec.records.front().Text1, folder);
     EXPECT_EQ(rec.messages.size(), c.message ? 1u : 0u);
     if (c.message) {

@@ -65,8 +65,8 @@ TEST_F(TidyJobTest, HtmlChapterBecomesLockedTextWithBackups) {
   const std::string folder = Books() + "/Novel_files";
   std::vector<P> want = {
       {BUILD_START, folder, "", 2, 0},
-      {BUILD_CHAPTER_STARTED, "Novel_files\\001.htm", "", 0, 1},
-      {BUILD_FILE_ADDED, Books() + "/Novel_files\\001.txt", Proj(), 1, 1},
+      {BUILD_CHAPTER_STARTED, "Novel_files/001.htm", "", 0, 1},
+      {BUILD_FILE_ADDED, Books() + "/Novel_files/001.txt", Proj(), 1, 1},
       {BUILD_FILE_ADDED, "", Proj(), 2, 2},
       {BUILD_FINISHED, folder, "", 1, 1},
   };
@@ -180,7 +180,7 @@ TEST_F(TidyJobTest, FailedWriteLosesNoChapter) {
   for (const auto& r : sink.records)
     if (r.Code == BUILD_WARNING) {
       ++warnings;
-      EXPECT_EQ(r.Text1, Books() + "/Novel_files\\001.htm");
+      EXPECT_EQ(r.Text1, Books() + "/Novel_files/001.htm");
     }
   EXPECT_EQ(warnings, 1);
 

@@ -36,8 +36,8 @@ class TxtBookTest : public ::testing::Test {
 
   std::string Dir() const { return home.Path() + "/books"; }
   std::string Proj() const { return Dir() + "/novel.proj"; }
-  std::string Folder() const { return Dir() + "/txt\\" + G(u8"小说"); }
-  std::string Archive() const { return Folder() + "\\" + G(u8"小说") + ".zip"; }
+  std::string Folder() const { return Dir() + "/txt/" + G(u8"小说"); }
+  std::string Archive() const { return Folder() + "/" + G(u8"小说") + ".zip"; }
 
   // Three chapters: a text chapter, a heading passed over, an edit-locked HTML chapter.
   CBookSettings MakeProject() {
@@ -86,10 +86,10 @@ TEST_F(TxtBookTest, ArchiveEntriesContentsAndRecords) {
   for (const auto& r : sink.records) got.emplace_back(r.Code, r.Text1, r.Text2, r.Value1, r.Value2);
   std::vector<P> want = {
       {BUILD_START, Folder(), "", 4, 0},
-      {BUILD_CHAPTER_STARTED, "novel_files\\001.txt", "", 0, 3},
-      {BUILD_FILE_ADDED, "novel_files\\001.txt", Folder(), 1, 3},
-      {BUILD_CHAPTER_STARTED, "novel_files\\003.htm", Folder(), 2, 3},
-      {BUILD_FILE_ADDED, "novel_files\\003.htm", Folder(), 3, 3},
+      {BUILD_CHAPTER_STARTED, "novel_files/001.txt", "", 0, 3},
+      {BUILD_FILE_ADDED, "novel_files/001.txt", Folder(), 1, 3},
+      {BUILD_CHAPTER_STARTED, "novel_files/003.htm", Folder(), 2, 3},
+      {BUILD_FILE_ADDED, "novel_files/003.htm", Folder(), 3, 3},
       {BUILD_FILE_ADDED, "", Folder(), 4, 4},
       {BUILD_FINISHED, Folder(), Archive(), 1, 3},
   };
@@ -179,9 +179,9 @@ TEST_F(TxtBookTest, SecondBuildWithSaveFlagOneGetsNumberedFolder) {
   ASSERT_EQ(Build(s), 0);
   run = 1;
   ASSERT_EQ(Build(s), 0);
-  std::string second = Dir() + "/txt\\" + G(u8"小说") + "(2)";
+  std::string second = Dir() + "/txt/" + G(u8"小说") + "(2)";
   EXPECT_EQ(sink.records.back().Text1, second);
-  EXPECT_TRUE(plat::fs::IsFile(second + "\\" + G(u8"小说") + ".zip"));
+  EXPECT_TRUE(plat::fs::IsFile(second + "/" + G(u8"小说") + ".zip"));
   EXPECT_TRUE(plat::fs::IsFile(Archive()));
 
   // SaveFlag 2: the message, and the same folder again.

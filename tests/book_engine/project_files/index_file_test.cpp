@@ -192,3 +192,31 @@ TEST(IndexFile, SectionsAndLinesForTheTextProjectForm) {
   EXPECT_FALSE(SplitIndexLines(many, out));
   EXPECT_EQ(out, std::vector<std::string>{"kept"});
 }
+
+// The file is read as text: a zero byte ends it, wherever it stands.
+TEST(IndexFile, AZeroByteEndsTheFile) {
+  using namespace std::string_literals;
+  const std::string head = "[HEADER_BEGIN]\r\nLOCATION_URL=http://a/\r\n[HEADER_END]\r\n"s;
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"after the end marker", head + "[HREFURL_BEGIN]\r\nu::t\r\n[HREFURL_END]\r\n\0garbage"s,
+       "url=http://a/ name= | u -> t"},
+      {"inside the link section: it loses its end marker",
+       head + "[HREFURL_BEGIN]\r\nu::t\r\n\0v::w\r\n[HREFURL_END]\r\n"s, "url=http://a/ name="},
+      {"at the start", "\0"s + head, "url= name="},
+  };
+  plat::fs::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string path = dir.Join("x.index");
+    qt_test::WriteAll(path, c.text);
+    IndexFile f;
+    ASSERT_TRUE(f.Load(path)) << c.what;
+    EXPECT_EQ(Dump(f), c.want) << c.what;
+    std::string text;
+    ASSERT_TRUE(ReadIndexFileText(path, text)) << c.what;
+    EXPECT_EQ(text.find('\0'), std::string::npos) << c.what;
+  }
+}

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@ using qt_test::G;
 using qt_test::Hex;
 using qt_test::ReadAll;
 using qt_test::ToHex;
+using qt_test::U;
 using qt_test::WriteAll;
 
 namespace {
@@ -505,10 +507,17 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   CProjectFile w;
   // The target is a folder.
   ASSERT_TRUE(plat::fs::MakeDir(Path("folder.proj")));
-  EXPECT_EQ(w.WriteProject(Path("folder.proj"), g.settings, g.chapters), 0);
+  std::string why;
+  EXPECT_EQ(w.WriteProject(Path("folder.proj"), g.settings, g.chapters, &why), 0);
+  EXPECT_EQ(U(why), "已经有一个同名的目录。");
   EXPECT_TRUE(plat::fs::IsDir(Path("folder.proj")));
-  // The folder does not exist.
-  EXPECT_EQ(w.WriteProject(Path("absent/x.proj"), g.settings, g.chapters), 0);
+  // The folder does not exist, or a file stands where it would be.
+  EXPECT_EQ(w.WriteProject(Path("absent/x.proj"), g.settings, g.chapters, &why), 0);
+  EXPECT_EQ(U(why), "目录不存在。");
+  WriteAll(Path("afile"), "x");
+  EXPECT_EQ(w.WriteProject(Path("afile/x.proj"), g.settings, g.chapters, &why), 0);
+  EXPECT_EQ(U(why), "目录不存在。");
+  ASSERT_TRUE(plat::fs::RemoveFile(Path("afile")));
   EXPECT_FALSE(plat::fs::Exists(Path("absent")));
   // The disk fills up half-way (a file size limit stops root too).
   {
@@ -520,10 +529,12 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    int result = w.WriteProject(Path("old.proj"), big, g.chapters);
+    why.clear();
+    int result = w.WriteProject(Path("old.proj"), big, g.chapters, &why);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(U(why), "文件太大。");
   }
   EXPECT_EQ(ReadAll(Path("old.proj")), "old contents");
   // A read-only folder (only effective when not running as root).
@@ -531,7 +542,8 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(plat::fs::MakeDir(Path("ro")));
     WriteAll(Path("ro/old.proj"), "old");
     ASSERT_EQ(chmod(plat::fs::OsPath(Path("ro")).c_str(), 0555), 0);
-    EXPECT_EQ(w.WriteProject(Path("ro/old.proj"), g.settings, g.chapters), 0);
+    EXPECT_EQ(w.WriteProject(Path("ro/old.proj"), g.settings, g.chapters, &why), 0);
+    EXPECT_EQ(U(why), "没有写入这个目录的权限(目录是只读的)。");
     chmod(plat::fs::OsPath(Path("ro")).c_str(), 0755);
     EXPECT_EQ(ReadAll(Path("ro/old.proj")), "old");
   }
@@ -541,6 +553,24 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   for (const auto& e : *entries) EXPECT_TRUE(e.name == "old.proj" || e.name == "folder.proj" || e.name == "ro") << e.name;
   EXPECT_EQ(w.WriteProject(Path("old.proj"), g.settings, g.chapters), 1);
   EXPECT_EQ(ToHex(ReadAll(Path("old.proj"))), ToHex(g.bytes));
+}
+
+// The reasons that the user reads when a write fails; the cases the file system cannot be made
+// to give here (a full disk, a read-only disk) by their numbers.
+TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
+  struct Case {
+    int errnum;
+    const char* want;
+  } cases[] = {
+      {ENOSPC, "磁盘空间不足。"},
+      {EDQUOT, "磁盘空间不足。"},
+      {EACCES, "没有写入这个目录的权限(目录是只读的)。"},
+      {EROFS, "磁盘是只读的。"},
+      {ENOENT, "目录不存在。"},
+      {EIO, "写入失败: Input/output error"},
+      {0, "写入失败。"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(U(WriteFailureReason(c.errnum)), c.want) << c.errnum;
 }
 
 TEST(FormatTimeStamp, LocalTimeIntoTheSixteenByteField) {

@@ -57,6 +57,10 @@ TEST(PageLinks, AnchorTable) {
       {"<a href=c1.htm>One</a><a name=end>End</a>", {{"http://host/book/c1.htm", "One"}}},
       // An "=" after the tag's end is not the tag's.
       {"<a href>Bare</a> x=1", {}},
+      // Without an "=" in the tag the text after "href" is no value: its blank ends it.
+      {"<a name=x>no href here</a>", {}},
+      {"<a name=x>see href\nnext</a>", {}},
+      {"<a title=\"x\" href=\"c1.htm\">One</a><a name=y>href c2.htm</a>", {{"http://host/book/c1.htm", "One"}}},
       // An unclosed anchor's title ends where the next anchor begins.
       {"<a href=c1.htm>One<a href=c2.htm>Two</a>",
        {{"http://host/book/c1.htm", "One"}, {"http://host/book/c2.htm", "Two"}}},
