@@ -12,12 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "download_engine/download_types.h"
 #include "framework/dialog.h"
-#include "framework/ui_channel.h"
 #include "platform/fs/fs.h"
+#include "platform/thread/worker_host.h"
 
 class CGradientProgressCtrl;
 
@@ -61,7 +60,7 @@ class CPageDownloadDlg : public fw::CDialog {
   // which each page download does as it starts.
   static std::string PageFolderPrefix();
   static void SweepKilledPageFolders();
-  bool IsFetching() const { return m_worker.joinable(); }
+  bool IsFetching() const { return m_worker.HasThread(); }
   // How many of the page's links the link list could not hold (said on standard error).
   std::size_t LeftOutLinks() const { return m_leftOut; }
 
@@ -88,9 +87,8 @@ class CPageDownloadDlg : public fw::CDialog {
   void OnCloseButton();
 
   Fetcher m_fetcher;
-  std::shared_ptr<fw::UiChannel> m_channel;
   std::shared_ptr<PageDownloadJob> m_job;
-  std::thread m_worker;
+  plat::thread::WorkerHost m_worker;  // one try at a time, each with a fresh channel
   plat::fs::TempDir m_folder{PageFolderPrefix()};
   int m_retryCount = 0;
   std::size_t m_leftOut = 0;

@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGroupBox>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdio>
@@ -50,6 +52,28 @@ const std::string& UntitledName() {
 }
 
 QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+// The group box whose caption shows the project path. Its caption is drawn here, over the
+// frame's top line, in a rect a little taller than the font: the style's own title is cut at
+// the font's height, and an underscore (drawn just below it) vanished from "测试_书_.proj".
+class CaptionGroupBox : public QGroupBox {
+ public:
+  using QGroupBox::QGroupBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionGroupBox opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    style()->drawComplexControl(QStyle::CC_GroupBox, &opt, &p, this);
+    const QFontMetrics fm = fontMetrics();
+    const QRect caption(8, 0, fm.horizontalAdvance(title()) + 6, fm.height() + 4);
+    p.fillRect(caption, palette().window());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.drawText(caption.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());
+  }
+};
 
 using Dlg = CQuilloJarDlg;
 
@@ -187,7 +211,7 @@ void CQuilloJarDlg::CreateControls() {
   m_linkHome = NewHomeLink();
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
 
-  group_ = new QGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
+  group_ = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
   group_->setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
@@ -240,9 +264,9 @@ bool CQuilloJarDlg::OnInitDialog() {
   }
   m_project = g_Config;
 
-  if (!m_strCmdLineProject.empty()) {
-    OpenProject(m_strCmdLineProject);
-  } else {
+  // A command-line project that the open refuses (after its message) leaves the untitled
+  // project, as a start without one.
+  if (m_strCmdLineProject.empty() || OpenProject(m_strCmdLineProject) == 0) {
     std::string dir = plat::fs::CurrentDir();
     if (dir.empty() || dir.back() != '/') dir += '/';
     m_project.ProjectPath = dir + UntitledName();
@@ -414,9 +438,10 @@ void CQuilloJarDlg::OnListItemChanged() {
 
 void CQuilloJarDlg::OnExit() {
   if (m_bAborting || m_bBuilding->load()) return;
-  // Unsaved changes (the two edits too) are saved first. A cancelled save dialog still
-  // exits; a failed write keeps the window so that nothing is lost.
-  if (m_bModified && !m_bReadOnly && SaveWithEdits() == SaveResult::Failed) return;
+  // The project is saved whatever its state, the two edits too (an opened ".index" becomes
+  // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits;
+  // a failed write keeps the window so that nothing is lost.
+  if (SaveWithEdits() == SaveResult::Failed) return;
   OnCancel();
 }
 

@@ -62,20 +62,22 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 int CQuilloJarDlg::OpenProject(const std::string& path) {
   const std::string caption = G(u8"打开工程文件");
-  if (!LooksLikeProject(path)) {
-    fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
-                   fw::MB_OK | fw::MB_ICONERROR);
-    return 0;
-  }
   // Loaded into a copy: a file that fails to load leaves the open project as it was.
   CBookSettings loaded = m_project;
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList chapters;
-  if (loaded.LoadProject(chapters) == 0) {
-    fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
-                   fw::MB_OK | fw::MB_ICONERROR);
-    return 0;
+  switch (OpenProjectFile(loaded, chapters)) {
+    case ProjectLoad::Loaded:
+      break;
+    case ProjectLoad::NotAProject:
+      fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
+    case ProjectLoad::Unreadable:
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
   }
   m_project = std::move(loaded);
   m_chapters = std::move(chapters);
@@ -128,7 +130,9 @@ void CQuilloJarDlg::OnOpenProject() {
 // ---- new ----
 
 void CQuilloJarDlg::OnNewProject() {
-  if (!SaveModifiedFirst()) return;
+  // A modified project is saved without a question, edits included; a cancelled name or a
+  // failed write keeps it open (a read-only project is never written, and goes).
+  if (m_bModified && !m_bReadOnly && SaveWithEdits() != SaveResult::Saved) return;
   const std::string folder = GetDriveDir(m_project.ProjectPath);
   CNewProjectDlg dlg(this);
   dlg.settings = m_project;
@@ -198,8 +202,9 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
   const std::string ext = LowerExt(path);
   // A chapter-list file and a package are read only: the project is saved beside them as a
   // ".proj" (writing it into a package would replace the archive and what else it holds).
+  // A ".proj" in any case keeps its own name: "Book.PROJ" is written, not a "Book.proj".
   const bool besideIt = ext == ".index" || ext == ".qupak";
-  if (besideIt || ext == ".proj") {
+  if (besideIt) {
     CPathSplit parts(path);
     parts.Split();
     path = parts.GetPathNoExt() + ".proj";
@@ -212,12 +217,11 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
 
   CBookSettings saved = m_project;
   saved.ProjectPath = path;
-  if (CProjectFile().WriteProject(path, saved, RecordsOfRows(path, before)) == 0) {
+  std::string why;
+  if (CProjectFile().WriteProject(path, saved, RecordsOfRows(path, before), &why) == 0) {
     // The writer replaces the file only after a complete write: the old one is intact.
-    fw::MessageBox(this,
-                   G(u8"工程文件保存失败:\n") + path +
-                       G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。原来的文件没有改动。"),
-                   caption, fw::MB_OK | fw::MB_ICONERROR);
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + why + G(u8"\n原来的文件没有改动。"), caption,
+                   fw::MB_OK | fw::MB_ICONERROR);
     return SaveResult::Failed;
   }
   m_project.ProjectPath = path;

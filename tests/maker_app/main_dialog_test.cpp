@@ -149,8 +149,31 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     // The home-page link hands its address to the desktop.
     QTest::mouseClick(Peer(d).m_linkHome, Qt::LeftButton, Qt::NoModifier, Peer(d).m_linkHome->rect().center());
     EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + g_HomePageUrl});
+    ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });
+}
+
+// A command-line project that the open refuses: its message, then the untitled project as at
+// a start without one.
+TEST_F(MainDialogTest, StartWithARefusedProjectFallsBackToTheUntitledOne) {
+  WriteSchemeLibrary();
+  qt_test::WriteAll(home.Join("magic.proj"), "Qu1llo and nothing more");
+  for (const char* name : {"magic.proj", "missing.proj"}) {
+    SCOPED_TRACE(name);
+    CQuilloJarDlg dlg;
+    dlg.SetCommandLineProject(home.Join(name));
+    ui.ExpectMessage(fw::IDOK);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      std::string dir = plat::fs::CurrentDir();
+      if (dir.back() != '/') dir += '/';
+      EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
+      EXPECT_EQ(Peer(d).m_project.ProjectPath, dir + G(u8"未命名.proj"));
+      EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));
+      EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
+      QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
+    });
+  }
 }
 
 TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
@@ -416,6 +439,7 @@ TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_NE(g_pFixLib, nullptr);
     g_Config.JarLength = 32000;
+    ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });
   const std::string config = qt_test::ReadAll(store.ConfigIni);
@@ -448,6 +472,7 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
     EXPECT_EQ(fw::Gbk(d.CellTip()->text()), longTitle);
     move(1, 3);
     EXPECT_FALSE(d.CellTip()->isVisible());
+    ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });
 }
@@ -484,6 +509,7 @@ TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
     EXPECT_LE(Peer(d).m_toolBar->geometry().bottom(), d.GetDlgItem(IDC_BOOK_TITLE)->geometry().top());
     EXPECT_LE(Peer(d).m_menuBar->geometry().bottom(), Peer(d).m_toolBar->geometry().top());
     EXPECT_LE(d.GetDlgItem(IDC_EXIT)->geometry().bottom(), d.height() - CSkinDialog::kClientMargins.bottom());
+    ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });
 }

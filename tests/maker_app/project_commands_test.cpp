@@ -460,3 +460,117 @@ TEST_F(ProjectCommandsTest, DesktopCommandsOpenOnlyWhatTheyMay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project file title as the user named it: extension in upper case.
+TEST_F(ProjectCommandsTest, AProjectWithAnUpperCaseExtensionIsSavedUnderItsOwnName) {
+  const std::string path = WriteProject("Book.PROJ");
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(path);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
+    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(Peer(d).m_project.ProjectPath, path);
+    EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), path);
+    d.OnFileExit();
+  });
+  EXPECT_FALSE(plat::fs::Exists(home.Join("Book.proj"))) << "no second file beside it";
+  CBookSettings s;
+  s.ProjectPath = path;
+  ChapterList chapters;
+  ASSERT_EQ(s.LoadProject(chapters), 1);
+  EXPECT_EQ(s.BookTitle, G(u8"旧书") + "Z");
+}
+
+// A failed write says why, in the writer's words.
+TEST_F(ProjectCommandsTest, AFailedSaveSaysWhy) {
+  const std::string path = WriteProject();
+  CQuilloJarDlg dlg;
+  dlg.SetCommandLineProject(path);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    struct Case {
+      std::string path;
+      const char* reason;
+    } cases[] = {
+        {home.Join("gone/a.proj"), "目录不存在。"},
+        {home.Join("dir.proj"), "已经有一个同名的目录。"},
+    };
+    ASSERT_TRUE(plat::fs::MakeDir(home.Join("dir.proj")));
+    for (const Case& c : cases) {
+      Peer(d).m_project.ProjectPath = c.path;
+      ui.ExpectMessage([&](const fw::MessageRequest& r) {
+        EXPECT_EQ(U(r.text), "工程文件保存失败:\n" + U(c.path) + "\n" + c.reason + "\n原来的文件没有改动。");
+        return fw::IDOK;
+      });
+      EXPECT_EQ(d.OnSaveProject(), 0);
+    }
+    d.OnFileExit();
+  });
+}
+
+// New saves a modified project without a question, through the save command (the two
+// edits go in); a cancelled name or a failed write stops it with the project kept.
+TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
+  struct Case {
+    const char* name;
+    bool untitled;       // the project has no file yet: a name is asked for (and cancelled)
+    bool writeFails;
+    bool newRuns;
+  } cases[] = {
+      {"saved, then new", false, false, true},
+      {"name cancelled", true, false, false},
+      {"write fails", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteProject();
+    CQuilloJarDlg dlg;
+    if (!c.untitled) dlg.SetCommandLineProject(path);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
+      ASSERT_TRUE(d.IsModified());
+      const std::string before = Peer(d).m_project.ProjectPath;
+      if (c.untitled) ui.ExpectSaveFile(std::nullopt);
+      if (c.writeFails) {
+        Peer(d).m_project.ProjectPath = home.Join("gone/a.proj");
+        ui.ExpectMessage(fw::IDOK);
+      }
+      if (c.newRuns) ui.ExpectDialog([](fw::CDialog& nd) { ui_test::Click(nd.GetDlgItem(fw::IDCANCEL)); });
+      d.OnCommand(ID_NEW_PROJECT);
+      EXPECT_EQ(d.IsModified(), !c.newRuns);
+      if (!c.writeFails) EXPECT_EQ(Peer(d).m_project.ProjectPath, before);
+      d.OnFileExit();
+    });
+    CBookSettings s;
+    s.ProjectPath = path;
+    ChapterList chapters;
+    ASSERT_EQ(s.LoadProject(chapters), 1);
+    EXPECT_EQ(s.BookTitle, c.newRuns ? G(u8"旧书") + "Z" : G(u8"旧书"));
+  }
+}
+
+// The exit button saves whatever the modified state: an opened chapter-list file becomes its
+// ".proj", an untitled project asks for a name (cancelling still exits).
+TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
+  const std::string index = home.Join("list.index");
+  qt_test::WriteAll(index, "BEGIN::WEBHARVEST::\r\nBOOKNAME=Book;http://127.0.0.1/;host\r\nt1:c1.txt\r\nEND::WEBHARVEST\r\n");
+  CQuilloJarDlg opened;
+  opened.SetCommandLineProject(index);
+  Run(opened, [&](CQuilloJarDlg& d) {
+    ASSERT_FALSE(d.IsModified());
+    ui_test::Click(Peer(d).m_btnExit);
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(Load(home.Join("list.proj")).size(), 1u);
+
+  CQuilloJarDlg untitled;
+  Run(untitled, [&](CQuilloJarDlg& d) {
+    ASSERT_FALSE(d.IsModified());
+    ui.ExpectSaveFile(std::nullopt);
+    ui_test::Click(Peer(d).m_btnExit);
+    EXPECT_TRUE(d.IsEnded());
+  });
+}
+
+}  // namespace

@@ -2,10 +2,13 @@
 // offscreen into pictures kept for people to look at (build/.../test-artefacts/quillojar_*.png).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <algorithm>
 #include <cstdlib>
 
 #include "book_engine/settings/settings_store.h"
+#include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "resources/maker/maker_resources.h"
@@ -31,6 +34,32 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
     const QImage img = ui_test::Render(d);
     ui_test::SaveArtefact(img, "quillojar_main_window");
     EXPECT_EQ(img.size(), d.size());
+  });
+  dlg.DoModal();
+}
+
+// The group box's caption shows the project path whole: its underscores and their lower edge.
+TEST_F(ScreenshotTest, ProjectPathCaptionKeepsItsUnderscores) {
+  CQuilloJarDlg dlg;
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    const std::string path = "/tmp/" + fw::G(u8"测试_书_.proj");
+    d.SetDlgItemText(res::IDC_PROJECT_GROUP, path);
+    QWidget* group = d.GetDlgItem(res::IDC_PROJECT_GROUP);
+    const QImage img = ui_test::Render(*group);
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_underscore_caption");
+    // The caption's underscores are drawn: below the text's baseline, dark pixels under the
+    // title run across the width of the characters before them.
+    const QFontMetrics fm(group->font());
+    const int width = fm.horizontalAdvance(QString::fromUtf8(u8"/tmp/测试_书_.proj"));
+    int lowest = -1;
+    for (int y = 0; y < fm.height() + 12 && y < img.height(); ++y)
+      for (int x = 8; x < 8 + width + 10 && x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 100) lowest = std::max(lowest, y);
+    int underscoreRow = 0;
+    for (int x = 8; x < 8 + width + 10 && x < img.width(); ++x) underscoreRow += qGray(img.pixel(x, lowest)) < 100;
+    EXPECT_GE(underscoreRow, fm.horizontalAdvance(QStringLiteral("__")) - 2)
+        << "lowest dark row " << lowest;
+    d.EndDialog(fw::IDCANCEL);
   });
   dlg.DoModal();
 }
