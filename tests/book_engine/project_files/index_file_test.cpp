@@ -71,7 +71,7 @@ TEST(IndexFile, PageTextsCannotRewriteTheList) {
       {"http://[::1]/2.html", G(u8"IPv6")},                      // "::" in the URL
       {"http://book.example/3.html", G(u8"[FIXTEXT_BEGIN]第3章")},
       {"http://book.example/[HREFURL_END]", "marker"},            // a marker in the URL
-      {std::string("http://book.example/5\0x", 26), "nul"},     // NUL
+      {std::string("http://book.example/5") + '\0' + "x", "nul"},  // NUL
       {"http://book.example/6\r\n[HEADER_BEGIN]", "break"},     // a line break
       {" http://book.example/7.html", "blank"},                   // trimmed away
       {"http://book.example/8\x81", "half"},                     // ends in half a character
