@@ -158,8 +158,10 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 }  // namespace
 
-CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
-    : CSkinDialog(parent), m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
+CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
+    : CSkinDialog(parent),
+      program_(program),
+      m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
   m_project.Reset();
   m_project.FixText = 1;
   m_project.Htm2Txt = 1;
@@ -176,7 +178,9 @@ CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
 
 CQuilloJarDlg::~CQuilloJarDlg() {
   qApp->removeEventFilter(this);
-  // A worker still running here was told to stop; it is joined before the window goes.
+  // A worker still running here is told to stop (again) and joined before the window goes;
+  // its sends return at once from now on, so it cannot wait for this thread.
+  m_bBuilding->store(0);
   m_channel->Detach();
   m_pBuildThread.reset();
 }
@@ -258,11 +262,8 @@ bool CQuilloJarDlg::OnInitDialog() {
   m_tip->hide();
   setWindowIcon(m_hIcon);
 
-  if (g_pSettingsStore) {
-    g_pSettingsStore->LoadFixLib();
-    g_pSettingsStore->LoadConfig(g_Config);
-  }
-  m_project = g_Config;
+  program_.Load();
+  m_project = program_.Config;
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
@@ -274,7 +275,7 @@ bool CQuilloJarDlg::OnInitDialog() {
     SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
   }
   // Start-up always works with the current scheme's rules.
-  m_project.Rules = CurrentSchemeRules();
+  m_project.Rules = program_.Schemes.CurrentRules();
 
   m_bModified = 0;
   m_bReadOnly = 0;
@@ -427,6 +428,10 @@ bool CQuilloJarDlg::CommandRule(int id) const {
 
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
 
+bool CQuilloJarDlg::IsJobActive() const {
+  return m_bBuilding->load() != 0 || m_bAborting != 0 || jobOpen_ || IsWorkerRunning();
+}
+
 int CQuilloJarDlg::RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
 
 int CQuilloJarDlg::FirstSelectedRow() const { return m_list ? m_list->GetFirstSelectedRow() : -1; }
@@ -476,12 +481,10 @@ void CQuilloJarDlg::OnDestroy() {
     // window joins it when it is destroyed.
     if (IsWorkerRunning()) m_channel->Detach();
   }
-  if (g_pSettingsStore) {
-    g_pSettingsStore->SaveConfig(g_Config);
-    g_pSettingsStore->SaveState();
-  }
-  g_pCurFixScheme = nullptr;
-  g_pFixLib.reset();
+  // The scheme library and the defaults belong to the application: nothing a worker could
+  // still read is freed here (a job works on its own copies).
+  program_.SaveConfig();
+  program_.SaveState();
   CSkinDialog::OnDestroy();
 }
 

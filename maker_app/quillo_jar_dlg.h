@@ -19,6 +19,7 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
+#include "book_engine/settings/settings_store.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -38,7 +39,9 @@ class UiChannel;
 
 class CQuilloJarDlg : public CSkinDialog {
  public:
-  explicit CQuilloJarDlg(QWidget* parent = nullptr);
+  // program: the application's defaults and scheme library, which the window reads and
+  // changes on its own thread only and which outlive it.
+  explicit CQuilloJarDlg(book::ProgramSettings& program, QWidget* parent = nullptr);
   ~CQuilloJarDlg() override;
 
   // The project to open at start-up (the command line's); empty for none.
@@ -66,6 +69,9 @@ class CQuilloJarDlg : public CSkinDialog {
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // True from the start of a job until its end has been handled and its worker has ended:
+  // the job runs or stops, and button 1020 is its abort button.
+  bool IsJobActive() const;
   // The state the command rules read.
   bool IsModified() const { return m_bModified != 0; }
   bool IsReadOnly() const { return m_bReadOnly != 0; }
@@ -125,6 +131,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The chapter of the selected row in the text view dialog.
   void OnViewText();
   // Starts the job on the project file path on a worker thread; the window is "running".
+  // Null (nothing started) while the last job's worker still runs: one job at a time, and
+  // the window's thread never waits for a worker that may be waiting for it.
   CWorkerThread* StartBuild(const std::string& path, int type);
   // A job's record (on the UI thread, while the worker waits).
   void OnBuildProgress(const book::BuildProgress& record);
@@ -154,6 +162,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The end of a job: the window is idle again.
   void EndJob();
   void SetJobStatus(const std::string& line);
+  // Button 1020 disabled (a project was opened or made), unless it is a job's abort button.
+  void DisableResultWhenIdle();
 
   // Project helpers (quillo_jar_dlg_project.cpp).
   enum class SaveResult { Saved, NotSaved, Failed };
@@ -195,6 +205,7 @@ class CQuilloJarDlg : public CSkinDialog {
   std::string m_strFileName;
   QPixmap m_imageList;
   QLabel* m_tip = nullptr;
+  book::ProgramSettings& program_;
   book::CBookSettings m_project;
   book::ChapterList m_chapters;
   std::unique_ptr<CWorkerThread> m_pBuildThread;

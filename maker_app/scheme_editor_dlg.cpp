@@ -323,13 +323,9 @@ bool CSchemeEditorDlg::OnInitDialog() {
   FillOperations();
 
   if (LibraryMode) {
-    if (!book::g_pFixLib) {
-      book::g_pFixLib = book::MakeBuiltInScheme();
-      book::g_pCurFixScheme = book::g_pFixLib.get();
-    }
     ShowDlgItem(IDC_IMPORT, false);
-    LibraryHead = book::g_pFixLib.get();
-    CurrentScheme = book::g_pCurFixScheme ? book::g_pCurFixScheme : LibraryHead;
+    LibraryHead = Lib().Head();
+    CurrentScheme = Lib().Current();
     auto* box = Item<QComboBox>(IDC_SCHEMES);
     FromCode([&] {
       box->clear();
@@ -606,19 +602,19 @@ int CSchemeEditorDlg::FindSchemeEntry(const std::string& text) const {
 }
 
 FixScheme* CSchemeEditorDlg::LibraryScheme(int position) const {
-  FixScheme* s = book::g_pFixLib.get();
+  FixScheme* s = LibraryHead;
   for (int i = 0; s && i < position; ++i) s = s->Next.get();
   return s;
 }
 
-bool CSchemeEditorDlg::WriteLibrary() const { return book::g_pSettingsStore && book::g_pSettingsStore->SaveFixLib(); }
+bool CSchemeEditorDlg::WriteLibrary() { return Prog().SaveSchemes(); }
 
 void CSchemeEditorDlg::OnSelChangeScheme() {
   if (!LibraryMode) return;
   FixScheme* s = LibraryScheme(Item<QComboBox>(IDC_SCHEMES)->currentIndex());
   if (!s) return;
   CurrentScheme = s;
-  if (s == book::g_pFixLib.get()) {  // "新方案" always starts empty
+  if (s == Lib().Head()) {  // "新方案" always starts empty
     s->Rules.clear();
     s->Changed = 0;
   }
@@ -641,7 +637,7 @@ void CSchemeEditorDlg::OnSaveScheme() {
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   const int n = FindSchemeEntry(name);
   if (n < 0) {
-    FixScheme* last = book::g_pFixLib.get();
+    FixScheme* last = Lib().Head();
     while (last->Next) last = last->Next.get();
     auto s = std::make_unique<FixScheme>();
     s->No = last->No + 1;
@@ -669,7 +665,7 @@ void CSchemeEditorDlg::OnDeleteScheme() {
   const int n = text.empty() ? -1 : FindSchemeEntry(text);
   if (n < 0) return;  // the box names no scheme
   if (n == 0) {       // the built-in scheme is never removed: its steps are emptied
-    FixScheme* builtIn = book::g_pFixLib.get();
+    FixScheme* builtIn = Lib().Head();
     builtIn->Rules.clear();
     builtIn->Changed = 0;
     if (CurrentScheme == builtIn) RefreshSteps();
@@ -677,18 +673,18 @@ void CSchemeEditorDlg::OnDeleteScheme() {
   }
   // Unlink the named scheme; it is freed when this function ends, after every pointer to it
   // (the current scheme of the dialog and of the program) has moved to the built-in scheme.
-  std::unique_ptr<FixScheme>* link = &book::g_pFixLib->Next;
+  std::unique_ptr<FixScheme>* link = &Lib().Head()->Next;
   for (int i = 1; i < n && *link; ++i) link = &(*link)->Next;
   if (!*link) return;
   std::unique_ptr<FixScheme> gone = std::move(*link);
   *link = std::move(gone->Next);
   for (FixScheme* s = link->get(); s; s = s->Next.get()) --s->No;
-  if (book::g_pCurFixScheme == gone.get()) book::g_pCurFixScheme = book::g_pFixLib.get();
-  if (CurrentScheme == gone.get()) CurrentScheme = book::g_pFixLib.get();
+  if (Lib().Current() == gone.get()) Lib().SetCurrent(nullptr);
+  if (CurrentScheme == gone.get()) CurrentScheme = Lib().Head();
   FromCode([&] {
     box->removeItem(n);
     int current = 0;
-    for (const FixScheme* s = book::g_pFixLib.get(); s && s != CurrentScheme; s = s->Next.get()) ++current;
+    for (const FixScheme* s = Lib().Head(); s && s != CurrentScheme; s = s->Next.get()) ++current;
     box->setCurrentIndex(current);
   });
   RefreshSteps();
@@ -698,6 +694,7 @@ void CSchemeEditorDlg::OnDeleteScheme() {
 void CSchemeEditorDlg::OnImport() {
   if (LibraryMode) return;
   CSchemeImportDlg import(this);
+  import.Library = Library;
   if (import.DoModal() != fw::IDOK || !import.Chosen) return;
   CurrentScheme->Rules = import.Chosen->Rules;
   RefreshSteps();
@@ -708,7 +705,7 @@ void CSchemeEditorDlg::OnImport() {
 
 void CSchemeEditorDlg::OnOK() {
   if (LibraryMode) {
-    book::g_pCurFixScheme = CurrentScheme;
+    Lib().SetCurrent(CurrentScheme);
     WriteLibrary();
   }
   EndDialog(fw::IDOK);
@@ -716,10 +713,10 @@ void CSchemeEditorDlg::OnOK() {
 
 void CSchemeEditorDlg::OnCancel() {
   // Edits that were not saved are dropped: the library is read again as it stands in the file.
-  if (LibraryMode && book::g_pSettingsStore) {
+  if (LibraryMode && Prog().Store) {
     CurrentScheme = nullptr;
     LibraryHead = nullptr;
-    book::g_pSettingsStore->LoadFixLib();
+    Prog().Store->LoadFixLib(Lib());
   }
   EndDialog(fw::IDCANCEL);
 }

@@ -2,6 +2,7 @@
 // properties dialog; adding a folder; deleting and moving rows; titles; the popup.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QToolBar>
 #include <sys/stat.h>
 
 #include "framework/ids.h"
@@ -16,6 +18,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_prop_dlg.h"
 #include "resources/maker/maker_resources.h"
+#include "tests/maker_app/input_helpers.h"
 #include "tests/maker_app/main_window_fixture.h"
 
 using namespace book;
@@ -129,7 +132,7 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
        },
        {{kOn, kDlForced, 0x11}, {kOff, kDlOff, 0x00}, {kOn, kDlForced, 0x11}, added}},
   };
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.InsertChapterRow("added", "c1.txt", -1);
@@ -198,7 +201,7 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
   }
   const std::string path = home.Join("p.proj");
   WriteProjectFile(path, CBookSettings(), chapters);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Peer(d).m_list->clearSelection();  // none selected: the first chapter
@@ -235,7 +238,7 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
   for (const char* name : {"b.txt", "A.HTM", "c.html", "a.txt", "notes.doc", "z.htm"})
     qt_test::WriteAll(dir + "/" + name, "x");
   ASSERT_EQ(mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui.ExpectFolder(std::nullopt);
     d.OnCommand(ID_ADD_DIRECTORY);
@@ -254,7 +257,7 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
 }
 
 TEST_F(ChapterCommandsTest, DeleteAndMoves) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     auto fill = [&] {
       Peer(d).m_list->DeleteAllItems();
@@ -302,7 +305,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
 
 TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
   const std::string path = WriteProject({0, 0, 0, 0});
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Select(d, {0, 1, 2, 3});
@@ -332,7 +335,7 @@ TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
 }
 
 TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.InsertChapterRow("a", "f.txt", -1);
     QWidget* vp = Peer(d).m_list->viewport();
@@ -367,6 +370,41 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
     }
     d.OnFileExit();
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar follows its update rules at once: each change the user makes that the save
+// rule reads (typing in either edit, a double click that changes a lock) enables 保存工程 on
+// the toolbar without any other command or selection change in between.
+TEST_F(ChapterCommandsTest, ToolbarFollowsEveryChangeItsRulesRead) {
+  const std::string path = WriteProject({0x00, 0x00});
+  struct Case {
+    const char* what;
+    std::function<void(CQuilloJarDlg&)> change;
+  } cases[] = {
+      {"typing in the title edit", [](CQuilloJarDlg& d) { maker_test::TypeInto(d.Item<QLineEdit>(IDC_BOOK_TITLE), "T"); }},
+      {"typing in the file name edit", [](CQuilloJarDlg& d) { maker_test::TypeInto(d.Item<QLineEdit>(IDC_FILE_NAME), "F"); }},
+      {"a double click on a lock", [](CQuilloJarDlg& d) { DoubleClick(d, 1, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQuilloJarDlg dlg(program);
+    dlg.SetCommandLineProject(path);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      QAction* save = nullptr;
+      for (QAction* a : Peer(d).m_toolBar->actions())
+        if (a->data().toInt() == ID_SAVE_PROJECT) save = a;
+      ASSERT_NE(save, nullptr);
+      EXPECT_FALSE(save->isEnabled());
+      c.change(d);
+      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(save->isEnabled());
+      d.OnFileExit();
+    });
+  }
 }
 
 }  // namespace
