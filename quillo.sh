@@ -218,6 +218,8 @@ case "$cmd" in
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     # `run` on a built tree against QuilloJar alone, until the window shows.
     bench/start_bench.sh
+    # The side-by-side figures: the books beside zip and chmcmd, fetch beside curl.
+    for s in bench/*_vs_*.sh; do bash "$s" build/bench; done
     ;;
   fuzz)
     install_packages

@@ -509,13 +509,12 @@ TEST_F(BuildJobsTest, CommandsRefused) {
   });
 }
 
-// Ctrl+F4 during a job in a compiler that outlasts the window's wait: the run flag is
-// cleared, the channel detached, and the worker joined when the window goes.
+// Ctrl+F4 during a job in a compiler that would outlast the window's wait: the run flag is
+// cleared, the compiler ended with the job, and the worker joined when the window goes.
 TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
   qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
   std::shared_ptr<std::atomic<int>> flag;
-  std::shared_ptr<fw::UiChannel> channel;
   {
     CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
@@ -523,7 +522,6 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
       ExpectSettingsOk();
       dlg.OnCommand(ID_BUILD_CHM);
       flag = Peer(dlg).m_bBuilding;
-      channel = Peer(dlg).m_channel;
       std::vector<Seen> seen;
       ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
       dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4
@@ -531,11 +529,9 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
     });
     dlg.DoModal();
     EXPECT_EQ(flag->load(), 0);
-    EXPECT_TRUE(dlg.IsWorkerRunning()) << "the compiler outlasts the window's wait";
-    EXPECT_TRUE(channel->IsDetached());
-    qt_test::WriteAll(release, "");
-  }  // the window joins the worker; its last records go nowhere
-  EXPECT_TRUE(channel->IsDetached());
+    EXPECT_FALSE(dlg.IsWorkerRunning()) << "the stop ends the compiler within the window's wait";
+    EXPECT_FALSE(plat::fs::Exists(release));
+  }  // the window joins the (ended) worker
 }
 
 }  // namespace
