@@ -663,33 +663,34 @@ void CSchemeEditorDlg::OnSaveScheme() {
 }
 
 void CSchemeEditorDlg::OnDeleteScheme() {
-  if (!LibraryMode) return;
+  if (!LibraryMode || !CurrentScheme) return;
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   const std::string text = GetDlgItemText(IDC_SCHEMES);
   const int n = text.empty() ? -1 : FindSchemeEntry(text);
-  if (n < 0) return;  // the box names no scheme
-  if (n == 0) {       // the built-in scheme is never removed: its steps are emptied
-    FixScheme* builtIn = book::g_pFixLib.get();
-    builtIn->Rules.clear();
-    builtIn->Changed = 0;
-    if (CurrentScheme == builtIn) RefreshSteps();
+  FixScheme* builtIn = book::g_pFixLib.get();
+  // With an empty box, with the built-in scheme shown, or with the box naming the built-in
+  // scheme, the shown scheme's steps are emptied and nothing is written.
+  if (CurrentScheme == builtIn || text.empty() || n == 0) {
+    CurrentScheme->Rules.clear();
+    if (CurrentScheme == builtIn) CurrentScheme->Changed = 0;
+    RefreshSteps();
     return;
   }
-  // Unlink the named scheme; it is freed when this function ends, after every pointer to it
+  // Otherwise the shown scheme goes, and its own box entry with it (the box's text may name
+  // another scheme or none). It is freed when this function ends, after every pointer to it
   // (the current scheme of the dialog and of the program) has moved to the built-in scheme.
-  std::unique_ptr<FixScheme>* link = &book::g_pFixLib->Next;
-  for (int i = 1; i < n && *link; ++i) link = &(*link)->Next;
+  std::unique_ptr<FixScheme>* link = &builtIn->Next;
+  int position = 1;
+  for (; *link && link->get() != CurrentScheme; link = &(*link)->Next) ++position;
   if (!*link) return;
   std::unique_ptr<FixScheme> gone = std::move(*link);
   *link = std::move(gone->Next);
   for (FixScheme* s = link->get(); s; s = s->Next.get()) --s->No;
-  if (book::g_pCurFixScheme == gone.get()) book::g_pCurFixScheme = book::g_pFixLib.get();
-  if (CurrentScheme == gone.get()) CurrentScheme = book::g_pFixLib.get();
+  if (book::g_pCurFixScheme == gone.get()) book::g_pCurFixScheme = builtIn;
+  CurrentScheme = builtIn;
   FromCode([&] {
-    box->removeItem(n);
-    int current = 0;
-    for (const FixScheme* s = book::g_pFixLib.get(); s && s != CurrentScheme; s = s->Next.get()) ++current;
-    box->setCurrentIndex(current);
+    box->removeItem(position);
+    box->setCurrentIndex(0);
   });
   RefreshSteps();
   WriteLibrary();

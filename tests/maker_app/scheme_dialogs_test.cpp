@@ -372,33 +372,48 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   EXPECT_EQ(Codes(import.Chosen->Rules), (std::vector<int>{102}));
 }
 
-TEST_F(SchemeDialogsTest, DeleteActsOnTheSchemeTheBoxNames) {
+// "删除此方案" removes the shown scheme when a stored scheme is shown and the box holds a
+// name other than the built-in one; it empties the shown scheme's steps otherwise (nothing
+// written). The box entry that goes is the shown scheme's, whatever the text names.
+TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
   struct Case {
     const char* what;
+    bool showBuiltIn;  // 新方案 chosen in the box first
     std::string typed;
-    Stored stored;
-    std::vector<int> shown;
+    Stored stored;                   // the library on disk afterwards
+    std::vector<std::string> box;    // the box's entries afterwards
+    std::vector<int> alphaInMemory;  // Alpha's steps in memory, when it is still there
   };
-  const std::string alpha = "Alpha", tea = G(u8"茶");
+  const std::string alpha = "Alpha", tea = G(u8"茶"), builtIn = BuiltInSchemeName();
+  const Stored untouched{{builtIn, alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1};
+  const Stored alphaGone{{builtIn, tea}, {{}, {120}}, 0};
   const Case cases[] = {
-      // Alpha is shown and current; the box names 茶, which goes; Alpha stays current.
-      {"another scheme", tea, {{BuiltInSchemeName(), alpha}, {{}, {101, 106, 131, 188}}, 1}, {101, 106, 131, 188}},
-      {"no scheme", "Nobody", {{BuiltInSchemeName(), alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1},
+      {"an empty box empties the shown scheme", false, "", untouched, {builtIn, alpha, tea}, {}},
+      {"新方案 shown, another name typed: only 新方案 is emptied", true, alpha, untouched, {builtIn, alpha, tea},
        {101, 106, 131, 188}},
-      {"the built-in scheme", BuiltInSchemeName(), {{BuiltInSchemeName(), alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1},
-       {101, 106, 131, 188}},
+      {"the box names the built-in scheme: the shown one is emptied", false, builtIn, untouched,
+       {builtIn, alpha, tea}, {}},
+      {"the box names the shown scheme: it goes", false, alpha, alphaGone, {builtIn, tea}, {}},
+      {"the box names another scheme: the shown one goes", false, tea, alphaGone, {builtIn, tea}, {}},
+      {"the box names no scheme: the shown one goes", false, "Nobody", alphaGone, {builtIn, tea}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteLibrary();
     Ed dlg;
     Run(dlg, [&](Ed& d) {
+      if (c.showBuiltIn) ChooseEntry(Box(d), 0);
       TypeInto(Box(d)->lineEdit(), c.typed);
       Click(d.GetDlgItem(Ed::IDC_DELETE_SCHEME));
-      EXPECT_EQ(Codes(d.CurrentScheme->Rules), c.shown);
-      EXPECT_EQ(Steps(d)->count(), static_cast<int>(c.shown.size()));
-      EXPECT_EQ(Box(d)->count(), static_cast<int>(c.stored.names.size()));
+      EXPECT_TRUE(d.CurrentScheme->Rules.empty());
+      EXPECT_EQ(Steps(d)->count(), 0);
+      std::vector<std::string> entries;
+      for (int i = 0; i < Box(d)->count(); ++i) entries.push_back(fw::Gbk(Box(d)->itemText(i)));
+      EXPECT_EQ(entries, c.box);
       EXPECT_EQ(Reload(), c.stored);
+      const FixScheme* alphaNow = g_pFixLib->Next.get();
+      if (alphaNow && alphaNow->Name == alpha) EXPECT_EQ(Codes(alphaNow->Rules), c.alphaInMemory);
+      if (c.stored == alphaGone) EXPECT_EQ(g_pCurFixScheme, g_pFixLib.get());
     });
   }
 }
