@@ -465,6 +465,29 @@ void CQuilloJarDlg::OnClose() {
   CSkinDialog::OnClose();
 }
 
+void CQuilloJarDlg::OnCancel() {
+  SaveProgramSettings();
+  CSkinDialog::OnCancel();
+}
+
+void CQuilloJarDlg::SaveProgramSettings() {
+  if (settingsSaved_ || !g_pSettingsStore) return;
+  settingsSaved_ = true;
+  std::string failed;
+  if (!g_pSettingsStore->SaveConfig(g_Config)) failed += g_pSettingsStore->ConfigIni + "\n";
+  if (!g_pSettingsStore->SaveState()) failed += g_pSettingsStore->StateIni + "\n";
+  if (!failed.empty()) ReportSettingsNotWritten(failed);
+}
+
+void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files) {
+  std::string list = files;
+  while (!list.empty() && list.back() == '\n') list.pop_back();
+  fw::MessageBox(this,
+                 G(u8"设置文件不能写入:\n") + list +
+                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。这些设置的改动没有保存。"),
+                 fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
+}
+
 void CQuilloJarDlg::OnDestroy() {
   tipTimer_.stop();
   if (m_tip) m_tip->hide();
@@ -476,10 +499,7 @@ void CQuilloJarDlg::OnDestroy() {
     // window joins it when it is destroyed.
     if (IsWorkerRunning()) m_channel->Detach();
   }
-  if (g_pSettingsStore) {
-    g_pSettingsStore->SaveConfig(g_Config);
-    g_pSettingsStore->SaveState();
-  }
+  SaveProgramSettings();  // already done when the window was cancelled
   g_pCurFixScheme = nullptr;
   g_pFixLib.reset();
   CSkinDialog::OnDestroy();

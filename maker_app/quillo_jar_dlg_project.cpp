@@ -291,7 +291,7 @@ int CQuilloJarDlg::OnConfig() {
   g_Config.TextNameWay = m_project.TextNameWay;
   if (g_Config.Producers.empty()) g_Config.Producers = m_project.Producers;
   if (g_Config.ProducersEmail.empty()) g_Config.ProducersEmail = m_project.ProducersEmail;
-  if (g_pSettingsStore) g_pSettingsStore->SaveConfig(g_Config);
+  if (g_pSettingsStore && !g_pSettingsStore->SaveConfig(g_Config)) ReportSettingsNotWritten(g_pSettingsStore->ConfigIni);
   return fw::IDOK;
 }
 

@@ -611,7 +611,15 @@ FixScheme* CSchemeEditorDlg::LibraryScheme(int position) const {
   return s;
 }
 
-bool CSchemeEditorDlg::WriteLibrary() const { return book::g_pSettingsStore && book::g_pSettingsStore->SaveFixLib(); }
+bool CSchemeEditorDlg::WriteLibrary() {
+  if (!book::g_pSettingsStore) return false;
+  if (book::g_pSettingsStore->SaveFixLib()) return true;
+  fw::MessageBox(this,
+                 G(u8"方案库不能写入文件:\n") + book::g_pSettingsStore->ConfigIni +
+                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。方案只在本窗口中保留，取消会丢失这些改动。"),
+                 G(u8"保存方案"), fw::MB_OK | fw::MB_ICONERROR);
+  return false;
+}
 
 void CSchemeEditorDlg::OnSelChangeScheme() {
   if (!LibraryMode) return;
@@ -658,8 +666,8 @@ void CSchemeEditorDlg::OnSaveScheme() {
       box->setCurrentIndex(n);
     });
   }
-  WriteLibrary();
-  EnableDlgItem(IDC_SAVE_SCHEME, false);
+  // A failed write leaves the button on: the scheme is not in the file yet.
+  EnableDlgItem(IDC_SAVE_SCHEME, !WriteLibrary());
 }
 
 void CSchemeEditorDlg::OnDeleteScheme() {
@@ -710,7 +718,9 @@ void CSchemeEditorDlg::OnImport() {
 void CSchemeEditorDlg::OnOK() {
   if (LibraryMode) {
     book::g_pCurFixScheme = CurrentScheme;
-    WriteLibrary();
+    // A failed write keeps the editor open with what it shows: OK can be tried again, and
+    // Cancel drops the edits knowingly.
+    if (book::g_pSettingsStore && !WriteLibrary()) return;
   }
   EndDialog(fw::IDOK);
 }

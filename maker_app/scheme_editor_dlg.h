@@ -88,7 +88,8 @@ class CSchemeEditorDlg : public CSkinDialog {
   // The position of text among the scheme box's entries (letter case ignored), -1 when absent.
   int FindSchemeEntry(const std::string& text) const;
   book::FixScheme* LibraryScheme(int position) const;
-  bool WriteLibrary() const;
+  // Writes the library to QuConfig.ini; on failure says so (the schemes stay as shown).
+  bool WriteLibrary();
 
   std::array<std::vector<std::string>, 6> labels_;
   std::array<std::vector<int>, 6> tabControls_;

@@ -418,6 +418,37 @@ TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
   }
 }
 
+// A library write that fails (save, OK) is said; the editor keeps what it shows, and OK
+// stays open until the write succeeds.
+TEST_F(SchemeDialogsTest, AFailedLibraryWriteIsSaidAndTheEditorKeepsItsSchemes) {
+  WriteLibrary();
+  const std::string good = store.ConfigIni;
+  Ed dlg;
+  const int result = Run(dlg, [&](Ed& d) {
+    store.ConfigIni = home.Join("gone/QuConfig.ini");
+    const auto said = [&](const fw::MessageRequest& m) {
+      EXPECT_NE(m.text.find(G(u8"方案库不能写入文件")), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      return fw::IDOK;
+    };
+    AddEntry(d, 0, 1);
+    TypeInto(Box(d)->lineEdit(), "Gamma");
+    ui.ExpectMessage(said);
+    Click(d.GetDlgItem(Ed::IDC_SAVE_SCHEME));
+    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_SAVE_SCHEME)->isEnabled()) << "not in the file yet";
+    ui.ExpectMessage(said);
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(d.CurrentScheme->Name, "Gamma");
+    store.ConfigIni = good;
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(result, fw::IDOK);
+  EXPECT_EQ(Reload().names.back(), "Gamma");
+}
+
 TEST_F(SchemeDialogsTest, ChoosingTheBuiltInSchemeAlwaysShowsItEmpty) {
   WriteLibrary();
   g_pFixLib->Rules.push_back(R(101));
