@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "tests/download_engine/server_process.h"
@@ -63,8 +63,7 @@ void BM_SchedulerRun(benchmark::State& state) {
     plat::fs::TempDir out{"quillo-chapter-bench-out"};
     plat::fs::MakeDirs(out.Join("b_files"));
     IChapterRows rows;  // shows nothing
-    auto channel = fw::UiChannel::Create();
-    CChapterScheduler scheduler(rows, channel);
+    CChapterScheduler scheduler(rows);
     std::vector<DownloadTask> tasks;
     for (int i = 0; i < kChapters; ++i) {
       DownloadTask t;
@@ -84,7 +83,7 @@ void BM_SchedulerRun(benchmark::State& state) {
     };
     while (scheduler.IsTimerOn()) {
       next += std::chrono::milliseconds(kTickMs);
-      channel->WaitWhileHandlingSends(
+      scheduler.Channel().WaitWhileHandlingSends(
           [&] {
             mark();
             return Clock::now() >= next;
@@ -115,7 +114,7 @@ void BM_CurlParallel5(benchmark::State& state) {
       config += "url = \"" + site.Url(i) + "\"\noutput = \"" + out.Join(std::to_string(i) + ".htm") + "\"\n";
     }
     plat::fs::WriteFileAtomic(out.Join("list.cfg"), config);
-    const auto r = plat::process::Start({"curl", "-s", "--no-progress-meter", "--parallel", "--parallel-max", "5", "-K", out.Join("list.cfg")}, true);
+    const auto r = plat::process::Start({"curl", "-s", "--no-progress-meter", "--parallel", "--parallel-max", "5", "-K", out.Join("list.cfg")});
     if (!r.started || r.exitCode != 0) state.SkipWithError("curl failed");
   }
 }

@@ -13,12 +13,14 @@ RULES = {
     "platform": ({"platform"}, False),
     "book_engine": ({"platform", "book_engine"}, False),
     "download_engine": ({"platform", "download_engine"}, False),
+    # The chapter run without windows, over both engines.
+    "downloader_core": ({"platform", "book_engine", "download_engine", "downloader_core"}, False),
     "framework": ({"platform", "framework"}, True),
     # The add-on is loaded into other programs: no Qt, no windows.
     "browser_addon": ({"platform", "book_engine", "browser_addon"}, False),
     "maker_app": ({"platform", "book_engine", "framework", "maker_app", "resources"}, True),
-    "downloader_app": ({"platform", "book_engine", "download_engine", "framework", "maker_app",
-                        "downloader_app", "resources"}, True),
+    "downloader_app": ({"platform", "book_engine", "download_engine", "downloader_core", "framework",
+                        "maker_app", "downloader_app", "resources"}, True),
 }
 FOLDERS = set(RULES) | {"resources", "tools", "tests", "bench", "fuzz"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

@@ -13,12 +13,13 @@
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
 #include "downloader_app/project_opener.h"
-#include "downloader_app/site_rules.h"
+#include "downloader_core/site_rules.h"
 #include "downloader_app/x_list_ctrl.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
+#include "framework/ui_channel.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
@@ -92,8 +93,7 @@ CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vec
       m_strLocationUrl(std::move(locationUrl)),
       m_strLocationName(std::move(locationName)),
       m_strBookName(std::move(bookName)),
-      channel_(fw::UiChannel::Create()),
-      scheduler_(std::make_unique<CChapterScheduler>(*this, channel_)) {
+      scheduler_(std::make_unique<CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
   m_titles.resize(m_urls.size());
   static const fw::Command<CChapterDownloadDlg> kCommands[] = {
       {kBrowse, &CChapterDownloadDlg::OnBrowse},

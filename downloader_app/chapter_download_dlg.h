@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "downloader_app/chapter_project.h"
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_project.h"
+#include "downloader_core/chapter_scheduler.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CXListCtrl;
@@ -86,7 +86,6 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
   CXListCtrl* m_list = nullptr;
   CGradientProgressCtrl* m_progress = nullptr;
   CChapterProject project_;
-  std::shared_ptr<fw::UiChannel> channel_;
   std::unique_ptr<CChapterScheduler> scheduler_;
   QTimer timer_;
 };

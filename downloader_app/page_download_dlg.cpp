@@ -1,7 +1,6 @@
 #include "downloader_app/page_download_dlg.h"
 
 #include <QLabel>
-#include <QTimer>
 
 #include <cstdio>
 #include <ctime>
@@ -11,6 +10,7 @@
 #include "download_engine/download_engine.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "framework/ui_channel.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/skin_button.h"
 #include "platform/handoff/handoff.h"
@@ -46,16 +46,16 @@ int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
 }  // namespace
 
 // The engine's notifications on the worker's thread, handed to the dialog through the
-// channel (dropped once the dialog has detached it).
+// try's channel (dropped once the dialog has detached it).
 class CPageDownloadDlg::Sink : public dl::IDownloadNotifySink {
  public:
-  Sink(std::shared_ptr<fw::UiChannel> channel, CPageDownloadDlg* dlg) : channel_(std::move(channel)), dlg_(dlg) {}
+  Sink(plat::thread::SyncChannel& channel, CPageDownloadDlg* dlg) : channel_(channel), dlg_(dlg) {}
   void OnDownloadNotify(const dl::DownloadNotify& record) override {
-    channel_->Send([&] { dlg_->OnDownloadProgress(record); });
+    channel_.Send([&] { dlg_->OnDownloadProgress(record); });
   }
 
  private:
-  std::shared_ptr<fw::UiChannel> channel_;
+  plat::thread::SyncChannel& channel_;
   CPageDownloadDlg* dlg_;
 };
 
@@ -100,7 +100,6 @@ bool CPageDownloadDlg::OnInitDialog() {
   m_retryCount = 0;
   ShowDlgItem(kStatus, true);
   ShowDlgItem(kClose, false);
-  m_channel = fw::UiChannel::Create();
   if (!m_folder.Ok()) {
     GiveUp(G(u8" 无法建立临时文件夹,无法下载该网页,请退出程序\n") + m_strUrl);
     return true;
@@ -120,22 +119,24 @@ std::string CPageDownloadDlg::MakeTempPageName() const {
 
 void CPageDownloadDlg::StartWorker() {
   auto job = m_job;
-  auto channel = m_channel;
   Fetcher fetch = m_fetcher;
-  m_worker = std::thread([this, job, channel, fetch] {
-    Sink sink(channel, this);
-    const int result = fetch(*job, sink);
-    // The result is handled after this send returns, so that the handler may join this thread.
-    channel->Send([this, result] {
-      QTimer::singleShot(0, this, [this, result] { OnDownloadFinished(result); });
-    });
-  });
+  auto result = std::make_shared<int>(dl::kDownloadCancelled);
+  m_worker.Start(
+      fw::UiChannel::Create(),
+      [this, job, fetch, result](const plat::thread::WorkerRun& run) {
+        Sink sink(*run.channel, this);
+        *result = fetch(*job, sink);
+      },
+      // Once the worker has ended: the dialog handles the result (and may start the next try).
+      [this, result](const plat::thread::WorkerRun& run) {
+        run.channel->Post([this, result] { OnDownloadFinished(*result); });
+      });
 }
 
 void CPageDownloadDlg::StopWorker() {
   if (m_job) m_job->Cancel.store(1);
-  if (m_channel) m_channel->Detach();  // a worker's sends return at once from now on
-  if (m_worker.joinable()) m_worker.join();
+  // The dialog is going: none of the try's calls runs any more; the worker is joined.
+  m_worker.Shutdown(std::chrono::milliseconds(0));
 }
 
 void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
@@ -166,7 +167,7 @@ void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
 }
 
 void CPageDownloadDlg::OnDownloadFinished(int result) {
-  if (m_worker.joinable()) m_worker.join();  // it has sent its result and is ending
+  m_worker.Reap();  // it has posted its result and is ending
   if (IsEnded() || m_job->Cancel.load()) return;
   if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) {
     std::string why;

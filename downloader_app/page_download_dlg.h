@@ -12,12 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "download_engine/download_types.h"
 #include "framework/dialog.h"
-#include "framework/ui_channel.h"
 #include "platform/fs/fs.h"
+#include "platform/thread/worker_host.h"
 
 class CGradientProgressCtrl;
 
@@ -56,7 +55,7 @@ class CPageDownloadDlg : public fw::CDialog {
   // inside the dialog's private folder.
   std::string MakeTempPageName() const;
   int RetryCount() const { return m_retryCount; }
-  bool IsFetching() const { return m_worker.joinable(); }
+  bool IsFetching() const { return m_worker.HasThread(); }
 
   std::string m_strUrl;
 
@@ -81,9 +80,8 @@ class CPageDownloadDlg : public fw::CDialog {
   void OnCloseButton();
 
   Fetcher m_fetcher;
-  std::shared_ptr<fw::UiChannel> m_channel;
   std::shared_ptr<PageDownloadJob> m_job;
-  std::thread m_worker;
+  plat::thread::WorkerHost m_worker;  // one try at a time, each with a fresh channel
   plat::fs::TempDir m_folder{"quillo-page"};
   int m_retryCount = 0;
   CGradientProgressCtrl* m_progress = nullptr;

@@ -12,7 +12,7 @@
 #include "downloader_app/chapter_download_dlg.h"
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/page_download_dlg.h"
-#include "downloader_app/site_rules.h"
+#include "downloader_core/site_rules.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"

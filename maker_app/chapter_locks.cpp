@@ -7,23 +7,10 @@ using book::ChapterItem;
 
 namespace chapter_locks {
 
-bool EditLocked(const ChapterItem& item) { return (item.LockFlags & book::LOCK_EDIT_MASK) != 0; }
-
-bool DownloadLocked(const ChapterItem& item) { return (item.LockFlags & book::LOCK_DOWNLOAD_MASK) != 0; }
-
-void SetEditLock(ChapterItem& item, bool on) {
-  if (on)
-    item.LockFlags |= book::LOCK_EDIT | book::LOCK_DOWNLOAD;
-  else
-    item.LockFlags &= static_cast<std::uint8_t>(~book::LOCK_EDIT_MASK);
-}
-
-void SetDownloadLock(ChapterItem& item, bool on) {
-  if (on || EditLocked(item))
-    item.LockFlags |= book::LOCK_DOWNLOAD;
-  else
-    item.LockFlags &= static_cast<std::uint8_t>(~book::LOCK_DOWNLOAD_MASK);
-}
+bool EditLocked(const ChapterItem& item) { return item.IsEditLocked(); }
+bool DownloadLocked(const ChapterItem& item) { return item.IsDownloadLocked(); }
+void SetEditLock(ChapterItem& item, bool on) { item.SetEditLock(on); }
+void SetDownloadLock(ChapterItem& item, bool on) { item.SetDownloadLock(on); }
 
 void ShowRowLocks(CChapterListCtrl& list, int row, const ChapterItem* item) {
   const bool edit = item && EditLocked(*item);

@@ -62,20 +62,22 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 int CQuilloJarDlg::OpenProject(const std::string& path) {
   const std::string caption = G(u8"打开工程文件");
-  if (!LooksLikeProject(path)) {
-    fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
-                   fw::MB_OK | fw::MB_ICONERROR);
-    return 0;
-  }
   // Loaded into a copy: a file that fails to load leaves the open project as it was.
   CBookSettings loaded = m_project;
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList chapters;
-  if (loaded.LoadProject(chapters) == 0) {
-    fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
-                   fw::MB_OK | fw::MB_ICONERROR);
-    return 0;
+  switch (OpenProjectFile(loaded, chapters)) {
+    case ProjectLoad::Loaded:
+      break;
+    case ProjectLoad::NotAProject:
+      fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
+    case ProjectLoad::Unreadable:
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
   }
   m_project = std::move(loaded);
   m_chapters = std::move(chapters);

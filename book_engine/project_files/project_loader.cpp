@@ -23,6 +23,12 @@ namespace {
 constexpr std::uint64_t kMaxTextProject = 64ull << 20;  // a text project or ".index" file
 constexpr std::uint64_t kMaxPackageIndex = 16ull << 20;  // "index.ppr" inside a package
 
+// The sections of the text forms.
+constexpr const char* kHeaderBegin = "[HEADER_BEGIN]";
+constexpr const char* kLinksBegin = "[HREFURL_BEGIN]";
+constexpr const char* kRulesBegin = "[FIXTEXT_BEGIN]";
+constexpr const char* kHarvestBegin = "BEGIN::WEBHARVEST::";
+
 // The host of an address, or the address itself when it does not parse.
 std::string HostOrUrl(const std::string& url) {
   UrlParts parts;
@@ -44,9 +50,9 @@ bool Lines(const std::string& text, std::vector<std::string>& lines) {
 }
 
 bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
-  const std::string header = GetTextBetween(text, "[HEADER_BEGIN]", "[HEADER_END]");
-  const std::string links = GetTextBetween(text, "[HREFURL_BEGIN]", "[HREFURL_END]");
-  const std::string rules = GetTextBetween(text, "[FIXTEXT_BEGIN]", "[FIXTEXT_END]");
+  const std::string header = GetTextBetween(text, kHeaderBegin, "[HEADER_END]");
+  const std::string links = GetTextBetween(text, kLinksBegin, "[HREFURL_END]");
+  const std::string rules = GetTextBetween(text, kRulesBegin, "[FIXTEXT_END]");
   std::vector<std::string> ruleLines, linkLines;
   if (!Lines(rules, ruleLines) || !Lines(links, linkLines)) return false;
 
@@ -98,7 +104,7 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
 
 bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
   std::vector<std::string> lines;
-  if (!Lines(GetTextBetween(text, "BEGIN::WEBHARVEST::", "END::WEBHARVEST"), lines)) return false;
+  if (!Lines(GetTextBetween(text, kHarvestBegin, "END::WEBHARVEST"), lines)) return false;
   if (lines.size() < 2) return true;
   // Lines end in CR LF in files made on the original platform: the CR is not part of a field.
   for (auto& line : lines)
@@ -148,23 +154,36 @@ void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item)
   item.OrigTitle = item.Title;
 }
 
-int LoadProject(CBookSettings& settings, ChapterList& chapters) {
+namespace {
+
+// Both loads: strict refuses what cannot be a project (see OpenProjectFile).
+ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, bool strict) {
   const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
   std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return 0;
-  if (magic == CProjectFile::kMagic) return CProjectFile().ReadProject(path, settings, chapters);
+  if (!plat::fs::ReadPrefix(path, 6, magic)) return ProjectLoad::Unreadable;
+  if (magic == CProjectFile::kMagic)
+    return CProjectFile().ReadProject(path, settings, chapters) ? ProjectLoad::Loaded : ProjectLoad::Unreadable;
 
   const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  const bool textForm = ext == ".index" || ext == ".proj";
+  if (strict && !textForm && ext != ".qupak") return ProjectLoad::NotAProject;
   std::string text;
   if (ext != ".qupak") {
-    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return 0;
+    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return ProjectLoad::Unreadable;
     text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
+    // A text form is known by its sections.
+    if (strict && textForm) {
+      bool marked = false;
+      for (const char* mark : {kHeaderBegin, kLinksBegin, kRulesBegin, kHarvestBegin})
+        marked = marked || text.find(mark) != std::string::npos;
+      if (!marked) return ProjectLoad::NotAProject;
+    }
   }
-  if (ext != ".index" && ext != ".qupak" && ext != ".proj") {
+  if (!textForm && ext != ".qupak") {
     chapters.clear();
-    return 1;
+    return ProjectLoad::Loaded;
   }
-  if (ext == ".qupak" && !ReadPackageIndex(path, text)) return 0;
+  if (ext == ".qupak" && !ReadPackageIndex(path, text)) return ProjectLoad::Unreadable;
 
   // Work on copies so that nothing changes unless the whole load succeeds.
   CBookSettings s = settings;
@@ -172,25 +191,20 @@ int LoadProject(CBookSettings& settings, ChapterList& chapters) {
   std::time_t projectTime = plat::fs::ModTime(path).value_or(std::time(nullptr));
   bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime)
                                : ReadTextProject(text, s, list, projectTime);
-  if (!read) return 0;
+  if (!read) return ProjectLoad::Unreadable;
   settings = std::move(s);
   chapters = std::move(list);
-  return 1;
+  return ProjectLoad::Loaded;
 }
 
-bool LooksLikeProject(const std::string& path) {
-  std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return true;
-  if (magic == CProjectFile::kMagic) return true;
-  const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
-  if (ext == ".qupak") return true;
-  if (ext != ".proj" && ext != ".index") return false;
-  std::string text;
-  if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return true;
-  text.resize(std::min(text.size(), text.find('\0')));  // as the loader reads it
-  for (const char* mark : {"[HEADER_BEGIN]", "[HREFURL_BEGIN]", "[FIXTEXT_BEGIN]", "BEGIN::WEBHARVEST::"})
-    if (text.find(mark) != std::string::npos) return true;
-  return false;
+}  // namespace
+
+int LoadProject(CBookSettings& settings, ChapterList& chapters) {
+  return Load(settings, chapters, false) == ProjectLoad::Loaded ? 1 : 0;
+}
+
+ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters) {
+  return Load(settings, chapters, true);
 }
 
 int CBookSettings::LoadProject(ChapterList& chapters) { return book::LoadProject(*this, chapters); }

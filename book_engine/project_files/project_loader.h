@@ -11,12 +11,14 @@ namespace book {
 // CBookSettings::LoadProject calls this.
 int LoadProject(CBookSettings& settings, ChapterList& chapters);
 
-// Whether the file can be one of the project forms: it begins with the project magic, is a
-// package (whose archive the loader checks), or is a ".proj" or ".index" text holding one of
-// the text forms' sections. LoadProject takes any file without the magic as a text project
-// and loads one without such a section as an empty project; opening that file (a damaged
-// project, or no project at all) and saving would replace it with nothing. True also when
-// the file cannot be read: the loader says why.
-bool LooksLikeProject(const std::string& path);
+// What opening a file as a project found.
+enum class ProjectLoad { Loaded, NotAProject, Unreadable };
+// LoadProject for a file that the user chose to open: a file that cannot be one of the
+// project forms is refused as NotAProject (a file named other than ".proj", ".index" or
+// ".qupak" without the binary magic; a ".proj" or ".index" text that holds none of its
+// form's sections), Unreadable as LoadProject's 0. The file is read once; nothing changes
+// unless it loaded. (LoadProject itself takes such a file as an empty project; opening
+// and saving it would replace it with nothing.)
+ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters);
 
 }  // namespace book

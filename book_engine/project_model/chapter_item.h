@@ -50,6 +50,19 @@ struct ChapterItem {
   std::string OrigTitle;
 
   bool IsEditLocked() const { return (LockFlags & LOCK_EDIT_MASK) != 0; }
+  bool IsDownloadLocked() const { return (LockFlags & LOCK_DOWNLOAD_MASK) != 0; }
+  // The edit lock always brings the download lock with it. On: sets the edit bit and the
+  // download bit. Off: clears the low four bits; the download lock stays as it is.
+  void SetEditLock(bool on) {
+    if (on) LockFlags |= LOCK_EDIT | LOCK_DOWNLOAD;
+    else LockFlags &= static_cast<std::uint8_t>(~LOCK_EDIT_MASK);
+  }
+  // On: sets the download bit. Off: clears the high four bits, unless the chapter is edit
+  // locked (then the download lock stays on).
+  void SetDownloadLock(bool on) {
+    if (on || IsEditLocked()) LockFlags |= LOCK_DOWNLOAD;
+    else LockFlags &= static_cast<std::uint8_t>(~LOCK_DOWNLOAD_MASK);
+  }
   // The state as shown: values above 3 count as 3.
   std::uint8_t ShownDownloadState() const { return DownloadState > DLSTATE_BADURL ? std::uint8_t{DLSTATE_BADURL} : DownloadState; }
 };

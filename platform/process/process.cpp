@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <algorithm>
-#include <thread>
 
 #include "platform/text/gbk.h"
 
@@ -36,7 +35,7 @@ bool IsWebUrl(const std::string& s) {
 
 }  // namespace
 
-StartResult Start(const std::vector<std::string>& argv, bool wait) {
+StartResult Start(const std::vector<std::string>& argv) {
   StartResult r;
   if (argv.empty() || argv[0].empty()) return r;
   std::vector<char*> args;
@@ -54,11 +53,7 @@ StartResult Start(const std::vector<std::string>& argv, bool wait) {
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return r;
   r.started = true;
-  if (wait) {
-    r.exitCode = WaitFor(pid);
-  } else {
-    std::thread([pid] { WaitFor(pid); }).detach();
-  }
+  r.exitCode = WaitFor(pid);
   return r;
 }
 
@@ -169,11 +164,6 @@ std::optional<std::vector<std::string>> DesktopOpenArgv(const std::string& targe
     path = std::string(buf) + "/" + path;
   }
   return std::vector<std::string>{"xdg-open", path};
-}
-
-bool OpenWithDesktop(const std::string& target) {
-  auto argv = DesktopOpenArgv(target);
-  return argv && Start(*argv).started;
 }
 
 }  // namespace plat::process

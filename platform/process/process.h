@@ -15,9 +15,8 @@ struct StartResult {
   int exitCode = -1;  // when waited for: the exit status, or 128 + signal number
 };
 
-// Starts the program. With wait, blocks until it ends and reports its exit code; without,
-// the child is reaped in the background when it ends.
-StartResult Start(const std::vector<std::string>& argv, bool wait = false);
+// Starts the program, waits until it ends and reports its exit code.
+StartResult Start(const std::vector<std::string>& argv);
 
 // Starts the program and lets it go, leaving neither a zombie nor a thread behind: a short-lived
 // intermediate process starts it and is waited for at once, so the program is reaped by the
@@ -45,7 +44,5 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 // an http/https URL nor an existing local file or folder (given as an operating-system
 // path; a relative path is made absolute).
 std::optional<std::vector<std::string>> DesktopOpenArgv(const std::string& target);
-// Opens target with the desktop; false when it is refused or xdg-open could not start.
-bool OpenWithDesktop(const std::string& target);
 
 }  // namespace plat::process

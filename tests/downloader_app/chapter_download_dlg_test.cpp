@@ -16,7 +16,7 @@
 #include "framework/text.h"
 #include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
-#include "tests/downloader_app/chapter_site.h"
+#include "tests/downloader_core/chapter_site.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 

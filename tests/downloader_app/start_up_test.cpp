@@ -11,7 +11,7 @@
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/page_download_dlg.h"
 #include "downloader_app/quillo_get_app.h"
-#include "downloader_app/site_rules.h"
+#include "downloader_core/site_rules.h"
 #include "framework/ids.h"
 #include "platform/fs/fs.h"
 #include "platform/handoff/handoff.h"

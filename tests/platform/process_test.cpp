@@ -26,7 +26,7 @@ TEST(Process, ArgumentsReachTheChildUnchanged) {
   std::vector<std::string> tricky = {"two words", "\"quoted\"", "a;b", "$(touch x)", "'single'", "", "back\\slash", "*"};
   std::vector<std::string> argv = {"/bin/sh", "-c", kEchoArgs, out};
   argv.insert(argv.end(), tricky.begin(), tricky.end());
-  auto r = process::Start(argv, true);
+  auto r = process::Start(argv);
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0);
   std::string want;
@@ -36,17 +36,17 @@ TEST(Process, ArgumentsReachTheChildUnchanged) {
 }
 
 TEST(Process, ExitCodesStartFailuresAndOpenFiles) {
-  EXPECT_EQ(process::Start({"/bin/sh", "-c", "exit 7"}, true).exitCode, 7);
-  EXPECT_EQ(process::Start({"sh", "-c", "exit 3"}, true).exitCode, 3);  // found on PATH
-  EXPECT_FALSE(process::Start({"/no/such/program"}, true).started);
-  EXPECT_FALSE(process::Start({}, true).started);
-  EXPECT_FALSE(process::Start({""}, true).started);
+  EXPECT_EQ(process::Start({"/bin/sh", "-c", "exit 7"}).exitCode, 7);
+  EXPECT_EQ(process::Start({"sh", "-c", "exit 3"}).exitCode, 3);  // found on PATH
+  EXPECT_FALSE(process::Start({"/no/such/program"}).started);
+  EXPECT_FALSE(process::Start({}).started);
+  EXPECT_FALSE(process::Start({""}).started);
 
   // A descriptor the caller left open (without close-on-exec) is not passed on.
   int fd = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 3);
   std::string probe = "test -e /dev/fd/" + std::to_string(fd) + " && exit 1; exit 0";
-  EXPECT_EQ(process::Start({"/bin/sh", "-c", probe}, true).exitCode, 0);
+  EXPECT_EQ(process::Start({"/bin/sh", "-c", probe}).exitCode, 0);
   ::close(fd);
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "book_engine/project_model/book_settings.h"
-#include "downloader_app/chapter_project.h"
-#include "downloader_app/chapter_scheduler.h"
-#include "downloader_app/site_rules.h"
+#include "downloader_core/chapter_project.h"
+#include "downloader_core/chapter_scheduler.h"
+#include "downloader_core/site_rules.h"
 #include "book_engine/settings/settings_store.h"
 #include "platform/registry/registry.h"
 #include "book_engine/project_files/index_file.h"
@@ -65,8 +65,7 @@ int RunGetChapters(const tool::Args& args) {
   if (!project.WriteFirst(links, &err)) return tool::Fail(plat::text::GbkToUtf8(err));
 
   PrintRows rows;
-  auto channel = fw::UiChannel::Create();
-  CChapterScheduler scheduler(rows, channel);
+  CChapterScheduler scheduler(rows);
   scheduler.Settings().Hosts = rules;
   std::vector<int> rowNumbers;
   for (std::size_t i = 0; i < links.size(); ++i) rowNumbers.push_back(static_cast<int>(i));
@@ -75,7 +74,7 @@ int RunGetChapters(const tool::Args& args) {
   while (scheduler.IsTimerOn()) {
     next += std::chrono::milliseconds(kTickMs);
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
-    if (wait.count() > 0) channel->WaitWhileHandlingSends([] { return false; }, wait);
+    if (wait.count() > 0) scheduler.Channel().WaitWhileHandlingSends([] { return false; }, wait);
     scheduler.Tick();
   }
   const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr), &err);

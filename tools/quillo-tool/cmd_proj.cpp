@@ -17,9 +17,15 @@ namespace {
 // of them is refused as the main window refuses it. 0 on success, else the exit status.
 int Load(const std::string& utf8Path, CBookSettings& s, ChapterList& chapters) {
   s.ProjectPath = plat::text::Utf8ToGbk(utf8Path);
-  if (!LooksLikeProject(s.ProjectPath)) return tool::Fail(utf8Path + ": not a project file");
-  if (s.LoadProject(chapters) != 1) return tool::Fail("cannot read the project " + utf8Path);
-  return 0;
+  switch (OpenProjectFile(s, chapters)) {
+    case ProjectLoad::Loaded:
+      return 0;
+    case ProjectLoad::NotAProject:
+      return tool::Fail(utf8Path + ": not a project file");
+    case ProjectLoad::Unreadable:
+      break;
+  }
+  return tool::Fail("cannot read the project " + utf8Path);
 }
 
 std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }

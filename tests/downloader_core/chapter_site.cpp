@@ -1,4 +1,4 @@
-#include "tests/downloader_app/chapter_site.h"
+#include "tests/downloader_core/chapter_site.h"
 
 #include <algorithm>
 
@@ -99,7 +99,7 @@ bool SchedulerRun::TickUntil(const std::function<bool()>& cond, std::chrono::mil
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (!cond()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    channel->WaitWhileHandlingSends([] { return false; }, std::chrono::milliseconds(10));
+    scheduler.Channel().WaitWhileHandlingSends([] { return false; }, std::chrono::milliseconds(10));
     std::vector<int> before;
     for (const DownloadTask& t : scheduler.Tasks()) before.push_back(t.Attempt);
     scheduler.Tick();

@@ -2,9 +2,9 @@
 // outcome is the chapter's).
 #include <gtest/gtest.h>
 
-#include "downloader_app/chapter_download_thread.h"
+#include "downloader_core/chapter_download_thread.h"
 #include "platform/fs/fs.h"
-#include "tests/downloader_app/chapter_site.h"
+#include "tests/downloader_core/chapter_site.h"
 #include "tests/support/test_support.h"
 
 using namespace get_test;

@@ -7,9 +7,9 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 #include "platform/fs/fs.h"
-#include "tests/downloader_app/chapter_site.h"
+#include "tests/downloader_core/chapter_site.h"
 #include "tests/support/test_support.h"
 
 using namespace get_test;

@@ -1,4 +1,4 @@
-#include "downloader_app/chapter_project.h"
+#include "downloader_core/chapter_project.h"
 
 #include <cstdio>
 
@@ -52,7 +52,7 @@ bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links, std::str
   for (const ChapterLink& link : links) {
     book::ChapterItem item;
     item.Index = ++n;
-    item.FileType = 1;
+    item.FileType = book::FILETYPE_HTML;
     item.Title = item.OrigTitle = link.Title;
     item.OrigPath = link.Url;
     item.FileName = ChapterFileName(n);
@@ -79,14 +79,15 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
   for (std::size_t i = 0; i < tasks.size() && i < chapters_.size(); ++i) {
     book::ChapterItem& c = chapters_[i];
     const int state = tasks[i].State;
+    // A fetched chapter is locked against downloading again; the others are not locked.
     if (state == kTaskDone || state == kTaskUnchanged) {
-      c.DownloadState = 2;
-      c.LockFlags = 16;
+      c.DownloadState = book::DLSTATE_DONE;
+      c.LockFlags = book::LOCK_DOWNLOAD;
     } else if (state == kTaskFailed) {
-      c.DownloadState = 3;
+      c.DownloadState = book::DLSTATE_BADURL;
       c.LockFlags = 0;
     } else {
-      c.DownloadState = 0;
+      c.DownloadState = book::DLSTATE_NONE;
       c.LockFlags = 0;
     }
     // A chapter file that is not there (never fetched) leaves its time and size empty.

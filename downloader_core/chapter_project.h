@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "book_engine/project_model/book_settings.h"
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 
 struct ChapterLink {
   std::string Url;    // GBK

@@ -1,4 +1,4 @@
-#include "downloader_app/chapter_download_thread.h"
+#include "downloader_core/chapter_download_thread.h"
 
 #include "book_engine/text/url.h"
 #include "download_engine/download_engine.h"

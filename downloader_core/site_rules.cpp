@@ -1,4 +1,4 @@
-#include "downloader_app/site_rules.h"
+#include "downloader_core/site_rules.h"
 
 #include "book_engine/settings/settings_store.h"
 #include "platform/profile/profile.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 
 // The worker's thread procedure; reads the slot's Url, LocalPath, download arguments and
 // Cancel flag. Returns 0.

@@ -5,9 +5,11 @@
 // IChapterRows (the chapter download dialog's list, or the command-line run), and its owner
 // calls Tick() every 100 ms while IsTimerOn().
 //
-// Workers reach the scheduler only through the UI channel (a blocking call into the owner's
-// thread). Every record carries the task and the attempt it belongs to; records of an
-// earlier attempt are ignored. A slot is free again only once its thread has been joined.
+// Each slot's worker runs on a worker host; workers reach the scheduler only through the
+// run's channel (a blocking call into the owner's thread), a fresh one for each run. Every
+// record carries the task and the attempt it belongs to; records of an earlier attempt are
+// ignored. A slot is free again only once its thread has been joined. No Qt: the dialog
+// gives it the UI channel, the command-line run a plain one.
 #pragma once
 
 #include <atomic>
@@ -15,12 +17,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "download_engine/download_types.h"
-#include "downloader_app/site_rules.h"
-#include "framework/ui_channel.h"
+#include "downloader_core/site_rules.h"
+#include "platform/thread/sync_channel.h"
+#include "platform/thread/worker_host.h"
 
 // One chapter to fetch, in list order.
 struct DownloadTask {
@@ -65,8 +67,7 @@ using ChapterRecordSender = std::function<void(const WorkerTag&, const dl::Downl
 struct DownloadSlot {
   unsigned NotifyMsg = dl::WM_DOWNLOAD_PROGRESS;
   int SlotIndex = 0;
-  std::thread Thread;                  // joinable while a worker owns the slot
-  std::atomic<bool> ThreadEnded{false};
+  plat::thread::WorkerHost Host;       // has a thread while a worker owns the slot
   bool LastRecordSeen = false;         // the worker's last record was handled
   int TaskIndex = 0;
   int Attempt = 0;
@@ -77,7 +78,7 @@ struct DownloadSlot {
   int FtpArg1 = 1, FtpArg2 = 0, FtpArg3 = 0;
   std::atomic<int>* pCancel = nullptr;
 
-  bool Busy() const { return Thread.joinable(); }
+  bool Busy() const { return Host.HasThread(); }
 };
 
 // The rows a run reports to (texts in GBK), and the run's own signals. Owner's thread. Each
@@ -113,7 +114,10 @@ struct WorkerSettings {
 
 class CChapterScheduler {
  public:
-  CChapterScheduler(IChapterRows& rows, std::shared_ptr<fw::UiChannel> channel);
+  // Makes the channel of a run to the owner's thread.
+  using ChannelMaker = std::function<std::shared_ptr<plat::thread::SyncChannel>()>;
+
+  explicit CChapterScheduler(IChapterRows& rows, ChannelMaker makeChannel = &plat::thread::SyncChannel::Create);
   // Stops and joins every worker, handling their sends while it waits.
   ~CChapterScheduler();
   CChapterScheduler(const CChapterScheduler&) = delete;
@@ -145,7 +149,8 @@ class CChapterScheduler {
   using WorkerBody = std::function<void(const DownloadSlot&, const WorkerTag&, const WorkerSettings&,
                                         const ChapterRecordSender&)>;
   void SetWorkerBody(WorkerBody body) { body_ = std::move(body); }
-  fw::UiChannel& Channel() { return *channel_; }
+  // The current run's channel (the owner handles its calls between ticks).
+  plat::thread::SyncChannel& Channel() { return *channel_; }
 
   // Stops every worker and waits for them (handling their sends); used on destruction
   // and when the window goes. After it, records are dropped.
@@ -160,7 +165,8 @@ class CChapterScheduler {
   void FinishRun();
 
   IChapterRows& rows_;
-  std::shared_ptr<fw::UiChannel> channel_;
+  ChannelMaker makeChannel_;
+  std::shared_ptr<plat::thread::SyncChannel> channel_;
   std::vector<DownloadTask> tasks_;
   DownloadSlot slots_[kSlotCount];
   std::string folder_;

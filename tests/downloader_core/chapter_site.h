@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 #include "tests/download_engine/loopback_peer.h"
 
 namespace get_test {
@@ -83,8 +83,7 @@ class SchedulerRun {
                                   std::vector<int> rows = {}) const;
 
   RecordingRows rows;
-  std::shared_ptr<fw::UiChannel> channel = fw::UiChannel::Create();
-  CChapterScheduler scheduler{rows, channel};
+  CChapterScheduler scheduler{rows};
   std::vector<int> startLog;  // task index per start, in order
   int maxStartsPerTick = 0;
   int maxBusySlots = 0;

@@ -1,9 +1,9 @@
-#include "downloader_app/chapter_scheduler.h"
+#include "downloader_core/chapter_scheduler.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "downloader_app/chapter_download_thread.h"
+#include "downloader_core/chapter_download_thread.h"
 #include "platform/text/codepage.h"
 
 using plat::text::G;
@@ -26,8 +26,8 @@ constexpr std::uint32_t kColourFailed = 0x0000FF;
 
 }  // namespace
 
-CChapterScheduler::CChapterScheduler(IChapterRows& rows, std::shared_ptr<fw::UiChannel> channel)
-    : rows_(rows), channel_(std::move(channel)) {
+CChapterScheduler::CChapterScheduler(IChapterRows& rows, ChannelMaker makeChannel)
+    : rows_(rows), makeChannel_(std::move(makeChannel)), channel_(makeChannel_()) {
   for (int i = 0; i < kSlotCount; ++i) slots_[i].SlotIndex = i;
 }
 
@@ -39,15 +39,14 @@ void CChapterScheduler::Shutdown() {
   channel_->WaitWhileHandlingSends(
       [&] {
         for (const DownloadSlot& s : slots_) {
-          if (s.Busy() && !s.ThreadEnded.load()) return false;
+          if (s.Host.IsRunning()) return false;
         }
         return true;
       },
       std::chrono::seconds(30));
   channel_->Detach();
-  for (DownloadSlot& s : slots_) {
-    if (s.Thread.joinable()) s.Thread.join();
-  }
+  // Released from their sends, the workers end; each host joins its own.
+  for (DownloadSlot& s : slots_) s.Host.Shutdown(std::chrono::milliseconds::max());
   busy_ = stopping_ = timerOn_ = false;
 }
 
@@ -69,6 +68,8 @@ bool CChapterScheduler::BeginRun(std::vector<DownloadTask> tasks, std::string pr
   }
   tasks_ = std::move(tasks);
   folder_ = std::move(projectFolder);
+  // A fresh channel: no late call of an earlier run reaches this one.
+  channel_ = makeChannel_();
   busy_ = true;
   stopping_ = false;
   timerOn_ = true;
@@ -112,27 +113,22 @@ int CChapterScheduler::StartTask(int t) {
   slot->Url = task.Url;
   slot->LocalPath = folder_ + task.FileName;
   slot->LastRecordSeen = false;
-  slot->ThreadEnded.store(false);
   const WorkerTag tag{slot->SlotIndex, t, task.Attempt};
-  std::weak_ptr<fw::UiChannel> weak = channel_;
-  ChapterRecordSender send = [this, weak](const WorkerTag& tag, const dl::DownloadNotify& record) {
-    if (auto channel = weak.lock()) channel->Send([&] { OnDownloadProgress(tag, record); });
-  };
   const WorkerSettings settings = settings_;
   WorkerBody body = body_ ? body_ : [](const DownloadSlot& s, const WorkerTag& t, const WorkerSettings& w,
                                        const ChapterRecordSender& r) { ChapterDownloadThread(s, t, w, r); };
-  slot->Thread = std::thread([slot, tag, settings, send, weak, body] {
+  slot->Host.Start(channel_, [this, slot, tag, settings, body](const plat::thread::WorkerRun& run) {
+    ChapterRecordSender send = [this, &run](const WorkerTag& tag, const dl::DownloadNotify& record) {
+      run.channel->Send([&] { OnDownloadProgress(tag, record); });
+    };
     body(*slot, tag, settings, send);
-    slot->ThreadEnded.store(true);
-    if (auto channel = weak.lock()) channel->Wake();
   });
   return 1;
 }
 
 void CChapterScheduler::ReapEndedWorkers() {
   for (DownloadSlot& s : slots_) {
-    if (!s.Busy() || !s.ThreadEnded.load()) continue;
-    s.Thread.join();
+    if (!s.Busy() || !s.Host.Reap()) continue;
     // A worker that ended without its last record (its sends were dropped) leaves its task
     // cancelled rather than active for ever.
     if (!s.LastRecordSeen && s.TaskIndex < static_cast<int>(tasks_.size()) &&

@@ -1,0 +1,79 @@
+// The chapter run's project file: what each chapter's block says after a run.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "book_engine/project_files/project_file.h"
+#include "downloader_core/chapter_project.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+std::uint32_t U32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, bytes.data() + at, 4);  // the file is little-endian, as is the machine
+  return v;
+}
+
+// The 64-byte blocks of the chapters, in file order, straight from the file's bytes.
+std::vector<std::string> ChapterBlocks(const std::string& file) {
+  std::vector<std::string> blocks;
+  std::size_t at = U32(file, 24);
+  const std::uint32_t count = U32(file, at);
+  at += 4;
+  for (std::uint32_t i = 0; i < count && at + 64 <= file.size(); ++i) {
+    blocks.push_back(file.substr(at, 64));
+    at += U32(file, at);  // the record size: the block and its texts
+  }
+  return blocks;
+}
+
+TEST(ChapterProjectTest, SavedResultsWriteEachChaptersStateAndStampByteForByte) {
+  qt_test::TestHome home;
+  book::CBookSettings config;
+  CChapterProject project;
+  project.Prepare(home.Join("book.proj"), config, "http://127.0.0.1/list.htm", "list");
+  std::vector<ChapterLink> links;
+  for (int i = 1; i <= 6; ++i) links.push_back({"http://127.0.0.1/c/" + std::to_string(i), "c" + std::to_string(i)});
+  std::string err;
+  ASSERT_TRUE(project.WriteFirst(links, &err)) << err;
+  std::vector<DownloadTask> tasks = project.MakeTasks(links, {});
+  // Outcome, whether the chapter file is there (five bytes), and the block's bytes 16..19
+  // (file type, reserved, locks, download state) that the outcome must give.
+  struct Case {
+    int state;
+    bool file;
+    const char* bytes;
+  } cases[] = {
+      {kTaskDone, true, "\x01\x00\x10\x02"},      {kTaskUnchanged, true, "\x01\x00\x10\x02"},
+      {kTaskFailed, false, "\x01\x00\x00\x03"},   {kTaskCancelled, true, "\x01\x00\x00\x00"},
+      {kTaskRetry, false, "\x01\x00\x00\x00"},    {kTaskWaiting, false, "\x01\x00\x00\x00"},
+  };
+  for (std::size_t i = 0; i < tasks.size(); ++i) {
+    tasks[i].State = cases[i].state;
+    if (cases[i].file) qt_test::WriteAll(project.Folder() + project.ChapterFileName(static_cast<int>(i) + 1), "12345");
+  }
+  const std::time_t now = 1700000000;
+  ASSERT_TRUE(project.SaveResults(tasks, now, &err)) << err;
+
+  const std::vector<std::string> blocks = ChapterBlocks(qt_test::ReadAll(project.ProjectPath()));
+  ASSERT_EQ(blocks.size(), tasks.size());
+  char downloaded[16] = {};
+  book::FormatTimeStamp(now, downloaded);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const std::string& b = blocks[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(U32(b, 8), i + 1) << "the chapter's number";
+    EXPECT_EQ(qt_test::ToHex(b.substr(16, 4)), qt_test::ToHex(std::string(cases[i].bytes, 4)));
+    EXPECT_EQ(b.substr(36, 16), std::string(downloaded, 16)) << "the download time is the save's";
+    if (cases[i].file) {
+      EXPECT_NE(b[20], '\0') << "the update time is the file's";
+      EXPECT_EQ(U32(b, 52), 5u) << "the file's size";
+    } else {
+      EXPECT_EQ(b.substr(20, 16), std::string(16, '\0')) << "no file: no update time";
+      EXPECT_EQ(U32(b, 52), 0u);
+    }
+  }
+}
+
+}  // namespace
