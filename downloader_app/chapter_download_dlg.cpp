@@ -165,10 +165,9 @@ bool CChapterDownloadDlg::OnInitDialog() {
   EnableDlgItem(kOpenProject, false);
   EnableDlgItem(kBack, false);
   ShowDlgItem(kView, false);
-  if (book::g_pSettingsStore) {
-    book::g_pSettingsStore->LoadFixLib();
-    book::g_pSettingsStore->LoadConfig(book::g_Config);
-  }
+  // The book defaults that a new project starts from, read now on this thread (the scheme
+  // library has nothing to give a downloaded project, whose rules the e-book maker chooses).
+  if (book::g_pSettingsStore) book::g_pSettingsStore->LoadConfig(m_config);
   return true;
 }
 
@@ -227,7 +226,7 @@ void CChapterDownloadDlg::OnOK() {
     rows.push_back(r);
   }
   CChapterProject next;
-  next.Prepare(m_strSaveName, book::g_Config, m_strLocationUrl, m_strLocationName);
+  next.Prepare(m_strSaveName, m_config, m_strLocationUrl, m_strLocationName);
   if (links.empty()) return;
   // A new run writes the project afresh: changes made to it since (in the e-book maker) are
   // lost unless the user wants that.

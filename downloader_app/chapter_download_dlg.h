@@ -59,6 +59,7 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
   std::string m_strBookName;
   std::string m_strSaveName;    // the project file the user chose
   std::string m_strProjectPath;  // the project file written
+  book::CBookSettings m_config;  // the book defaults of QuConfig.ini, read when the dialog opens
 
  protected:
   void CreateControls() override;

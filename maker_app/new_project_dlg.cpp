@@ -131,6 +131,7 @@ void CNewProjectDlg::OnConfig() {
   settings.BookTitle = Title;
   settings.BookFileName = FileName;
   CProjectSettingsDlg dlg(settings, settings.ProjectPath, 0, this);
+  dlg.Library = Library;
   if (dlg.DoModal() != fw::IDOK) return;
   settings = dlg.settings;
   Title = settings.BookTitle;

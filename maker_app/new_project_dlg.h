@@ -18,6 +18,7 @@ class CNewProjectDlg : public fw::CDialog {
   explicit CNewProjectDlg(QWidget* parent = nullptr);
 
   book::CBookSettings settings;
+  const book::FixSchemeLibrary* Library = nullptr;  // handed to the project settings
   std::string Directory;  // GBK
   std::string FileName;
   std::string Title;

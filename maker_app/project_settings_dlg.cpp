@@ -106,6 +106,7 @@ bool CProjectSettingsDlg::OnInitDialog() {
   const QIcon icon(res::ProgramIcon());
   setWindowIcon(icon);
   LoadPages();
+  static_cast<CSchemeTab*>(pages_[kScheme].get())->Library = Library;
   if (tabs_->GetPageCount() == 0) {
     for (int i = 0; i < kPageCount; ++i) tabs_->AddPage(G(kPages[i].title), pages_[i].get(), kPages[i].templateId);
     tabs_->CreatePages();

@@ -30,6 +30,8 @@ class CProjectSettingsDlg : public CSkinDialog {
   CPageTabCtrl* Tabs() const { return tabs_; }
 
   book::CBookSettings settings;
+  // The scheme library that the formatting page imports from (null: none to import).
+  const book::FixSchemeLibrary* Library = nullptr;
 
  protected:
   void CreateControls() override;

@@ -171,12 +171,14 @@ void CSchemeTab::OnEditScheme() {
   CSchemeEditorDlg editor(this);
   editor.LibraryMode = 0;
   editor.CurrentScheme = &scratch;
+  editor.Library = Library;
   if (editor.DoModal() == fw::IDOK) Rules = scratch.Rules;
   ListSteps();
 }
 
 void CSchemeTab::OnImport() {
   CSchemeImportDlg import(this);
+  import.Library = Library;
   if (import.DoModal() != fw::IDOK || !import.Chosen) return;
   Rules = import.Chosen->Rules;
   ListSteps();

@@ -70,6 +70,7 @@ class CSchemeTab : public CSettingsPage {
   std::vector<book::FixRule> Rules;
   int FixText = 1;
   int Htm2Txt = 1;
+  const book::FixSchemeLibrary* Library = nullptr;  // what the import offers
 
  protected:
   void CreatePageControls() override;

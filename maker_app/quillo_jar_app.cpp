@@ -53,7 +53,7 @@ bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
   // The JAR builder takes its reader programs from the resources compiled in.
   SetJarTemplateSource(&FindBinResource);
 
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(m_program);
   dlg.SetCommandLineProject(ProjectPathFromArgs(args));
   dlg.DoModal();
   return false;

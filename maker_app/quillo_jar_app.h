@@ -22,6 +22,9 @@ class CQuilloJarApp {
   void RegisterExePath();
 
   book::CSettingsStore m_store;
+  // The program-wide book defaults and the scheme library, read and written through m_store;
+  // the main window works on them.
+  book::ProgramSettings m_program{&m_store};
 };
 
 extern CQuilloJarApp theApp;

@@ -158,8 +158,10 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 }  // namespace
 
-CQuilloJarDlg::CQuilloJarDlg(QWidget* parent)
-    : CSkinDialog(parent), m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
+CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
+    : CSkinDialog(parent),
+      program_(program),
+      m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
   m_project.Reset();
   m_project.FixText = 1;
   m_project.Htm2Txt = 1;
@@ -258,11 +260,8 @@ bool CQuilloJarDlg::OnInitDialog() {
   m_tip->hide();
   setWindowIcon(m_hIcon);
 
-  if (g_pSettingsStore) {
-    g_pSettingsStore->LoadFixLib();
-    g_pSettingsStore->LoadConfig(g_Config);
-  }
-  m_project = g_Config;
+  program_.Load();
+  m_project = program_.Config;
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
@@ -274,7 +273,7 @@ bool CQuilloJarDlg::OnInitDialog() {
     SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
   }
   // Start-up always works with the current scheme's rules.
-  m_project.Rules = CurrentSchemeRules();
+  m_project.Rules = program_.Schemes.CurrentRules();
 
   m_bModified = 0;
   m_bReadOnly = 0;
@@ -471,11 +470,11 @@ void CQuilloJarDlg::OnCancel() {
 }
 
 void CQuilloJarDlg::SaveProgramSettings() {
-  if (settingsSaved_ || !g_pSettingsStore) return;
+  if (settingsSaved_ || !program_.Store) return;
   settingsSaved_ = true;
   std::string failed;
-  if (!g_pSettingsStore->SaveConfig(g_Config)) failed += g_pSettingsStore->ConfigIni + "\n";
-  if (!g_pSettingsStore->SaveState()) failed += g_pSettingsStore->StateIni + "\n";
+  if (!program_.SaveConfig()) failed += program_.Store->ConfigIni + "\n";
+  if (!program_.SaveState()) failed += program_.Store->StateIni + "\n";
   if (!failed.empty()) ReportSettingsNotWritten(failed);
 }
 
@@ -499,9 +498,10 @@ void CQuilloJarDlg::OnDestroy() {
     // window joins it when it is destroyed.
     if (IsWorkerRunning()) m_channel->Detach();
   }
-  SaveProgramSettings();  // already done when the window was cancelled
-  g_pCurFixScheme = nullptr;
-  g_pFixLib.reset();
+  // The scheme library and the defaults belong to the application: nothing a worker could
+  // still read is freed here (a job works on its own copies). The settings files are written
+  // when the window is cancelled; here only when it ended otherwise.
+  SaveProgramSettings();
   CSkinDialog::OnDestroy();
 }
 

@@ -19,6 +19,7 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
+#include "book_engine/settings/settings_store.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -38,7 +39,9 @@ class UiChannel;
 
 class CQuilloJarDlg : public CSkinDialog {
  public:
-  explicit CQuilloJarDlg(QWidget* parent = nullptr);
+  // program: the application's defaults and scheme library, which the window reads and
+  // changes on its own thread only and which outlive it.
+  explicit CQuilloJarDlg(book::ProgramSettings& program, QWidget* parent = nullptr);
   ~CQuilloJarDlg() override;
 
   // The project to open at start-up (the command line's); empty for none.
@@ -203,6 +206,7 @@ class CQuilloJarDlg : public CSkinDialog {
   std::string m_strFileName;
   QPixmap m_imageList;
   QLabel* m_tip = nullptr;
+  book::ProgramSettings& program_;
   book::CBookSettings m_project;
   book::ChapterList m_chapters;
   std::unique_ptr<CWorkerThread> m_pBuildThread;

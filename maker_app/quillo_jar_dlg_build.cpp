@@ -144,6 +144,9 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   job->params.NotifyWnd = &job->sink;
   job->params.NotifyMsg = WM_BUILD_PROGRESS;
   job->params.Settings = m_project;
+  // The defaults and the current scheme's rules as they are now: what the configuration
+  // dialog and the scheme editor change later applies to the next job.
+  job->params.Defaults = program_.Defaults();
   job->params.Settings.ProjectPath = path;
   job->params.Settings.BookTitle = m_strBookTitle;
   job->params.Settings.BookFileName = m_strFileName;
@@ -259,6 +262,7 @@ void CQuilloJarDlg::OnViewText() {
   if (row < 0) return;
   CTextViewDlg dlg(this);
   dlg.Settings = &m_project;
+  dlg.Library = &program_.Schemes;
   dlg.ChapterList = m_list;
   dlg.Chapters = &m_chapters;
   dlg.Row = row;

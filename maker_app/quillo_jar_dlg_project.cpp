@@ -67,7 +67,7 @@ int CQuilloJarDlg::OpenProject(const std::string& path) {
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList chapters;
-  switch (OpenProjectFile(loaded, chapters)) {
+  switch (OpenProjectFile(loaded, chapters, program_.Defaults())) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -141,10 +141,11 @@ void CQuilloJarDlg::OnNewProject() {
   dlg.settings.BookFileName.clear();
   dlg.settings.Intro.clear();
   dlg.Directory = folder;
+  dlg.Library = &program_.Schemes;
   if (dlg.DoModal() != fw::IDOK) return;
 
   m_project = dlg.settings;
-  if (m_project.Rules.empty()) m_project.Rules = CurrentSchemeRules();
+  if (m_project.Rules.empty()) m_project.Rules = program_.Schemes.CurrentRules();
   SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
   m_strBookTitle = m_project.BookTitle;
   m_strFileName = m_project.BookFileName;
@@ -273,6 +274,7 @@ int CQuilloJarDlg::OnConfig() {
   if (!UpdateData(true)) return fw::IDCANCEL;
   TakeEditsIntoProject();
   CProjectSettingsDlg dlg(m_project, m_project.ProjectPath, 0, this);
+  dlg.Library = &program_.Schemes;
   const int result = dlg.DoModal();
   if (result != fw::IDOK) return result;
   m_project = dlg.settings;
@@ -281,19 +283,20 @@ int CQuilloJarDlg::OnConfig() {
   UpdateData(false);
   m_bModified = 1;
   // The program-wide defaults follow the project's output options.
-  g_Config.SaveFlag = m_project.SaveFlag;
-  g_Config.SavePath = m_project.SavePath;
-  g_Config.JarLength = m_project.JarLength;
-  g_Config.PhoneType = m_project.PhoneType;
-  g_Config.TextHight = m_project.TextHight;
-  g_Config.TextColor = m_project.TextColor;
-  g_Config.BackColor = m_project.BackColor;
-  g_Config.DeleteHhp = m_project.DeleteHhp;
-  g_Config.TextFormat = m_project.TextFormat;
-  g_Config.TextNameWay = m_project.TextNameWay;
-  if (g_Config.Producers.empty()) g_Config.Producers = m_project.Producers;
-  if (g_Config.ProducersEmail.empty()) g_Config.ProducersEmail = m_project.ProducersEmail;
-  if (g_pSettingsStore && !g_pSettingsStore->SaveConfig(g_Config)) ReportSettingsNotWritten(g_pSettingsStore->ConfigIni);
+  CBookSettings& config = program_.Config;
+  config.SaveFlag = m_project.SaveFlag;
+  config.SavePath = m_project.SavePath;
+  config.JarLength = m_project.JarLength;
+  config.PhoneType = m_project.PhoneType;
+  config.TextHight = m_project.TextHight;
+  config.TextColor = m_project.TextColor;
+  config.BackColor = m_project.BackColor;
+  config.DeleteHhp = m_project.DeleteHhp;
+  config.TextFormat = m_project.TextFormat;
+  config.TextNameWay = m_project.TextNameWay;
+  if (config.Producers.empty()) config.Producers = m_project.Producers;
+  if (config.ProducersEmail.empty()) config.ProducersEmail = m_project.ProducersEmail;
+  if (program_.Store && !program_.SaveConfig()) ReportSettingsNotWritten(program_.Store->ConfigIni);
   return fw::IDOK;
 }
 

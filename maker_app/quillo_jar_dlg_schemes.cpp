@@ -4,5 +4,6 @@
 
 void CQuilloJarDlg::OnEditSchemeLibrary() {
   CSchemeEditorDlg editor(this);
+  editor.Program = &program_;
   editor.DoModal();
 }

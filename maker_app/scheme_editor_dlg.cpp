@@ -323,13 +323,9 @@ bool CSchemeEditorDlg::OnInitDialog() {
   FillOperations();
 
   if (LibraryMode) {
-    if (!book::g_pFixLib) {
-      book::g_pFixLib = book::MakeBuiltInScheme();
-      book::g_pCurFixScheme = book::g_pFixLib.get();
-    }
     ShowDlgItem(IDC_IMPORT, false);
-    LibraryHead = book::g_pFixLib.get();
-    CurrentScheme = book::g_pCurFixScheme ? book::g_pCurFixScheme : LibraryHead;
+    LibraryHead = Lib().Head();
+    CurrentScheme = Lib().Current();
     auto* box = Item<QComboBox>(IDC_SCHEMES);
     FromCode([&] {
       box->clear();
@@ -606,16 +602,16 @@ int CSchemeEditorDlg::FindSchemeEntry(const std::string& text) const {
 }
 
 FixScheme* CSchemeEditorDlg::LibraryScheme(int position) const {
-  FixScheme* s = book::g_pFixLib.get();
+  FixScheme* s = LibraryHead;
   for (int i = 0; s && i < position; ++i) s = s->Next.get();
   return s;
 }
 
 bool CSchemeEditorDlg::WriteLibrary() {
-  if (!book::g_pSettingsStore) return false;
-  if (book::g_pSettingsStore->SaveFixLib()) return true;
+  if (!Prog().Store) return false;
+  if (Prog().SaveSchemes()) return true;
   fw::MessageBox(this,
-                 G(u8"方案库不能写入文件:\n") + book::g_pSettingsStore->ConfigIni +
+                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni +
                      G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。方案只在本窗口中保留，取消会丢失这些改动。"),
                  G(u8"保存方案"), fw::MB_OK | fw::MB_ICONERROR);
   return false;
@@ -626,7 +622,7 @@ void CSchemeEditorDlg::OnSelChangeScheme() {
   FixScheme* s = LibraryScheme(Item<QComboBox>(IDC_SCHEMES)->currentIndex());
   if (!s) return;
   CurrentScheme = s;
-  if (s == book::g_pFixLib.get()) {  // "新方案" always starts empty
+  if (s == Lib().Head()) {  // "新方案" always starts empty
     s->Rules.clear();
     s->Changed = 0;
   }
@@ -649,7 +645,7 @@ void CSchemeEditorDlg::OnSaveScheme() {
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   const int n = FindSchemeEntry(name);
   if (n < 0) {
-    FixScheme* last = book::g_pFixLib.get();
+    FixScheme* last = Lib().Head();
     while (last->Next) last = last->Next.get();
     auto s = std::make_unique<FixScheme>();
     s->No = last->No + 1;
@@ -667,7 +663,8 @@ void CSchemeEditorDlg::OnSaveScheme() {
     });
   }
   // A failed write leaves the button on: the scheme is not in the file yet.
-  EnableDlgItem(IDC_SAVE_SCHEME, !WriteLibrary());
+  const bool failed = !WriteLibrary() && Prog().Store;
+  EnableDlgItem(IDC_SAVE_SCHEME, failed);
 }
 
 void CSchemeEditorDlg::OnDeleteScheme() {
@@ -675,7 +672,7 @@ void CSchemeEditorDlg::OnDeleteScheme() {
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   const std::string text = GetDlgItemText(IDC_SCHEMES);
   const int n = text.empty() ? -1 : FindSchemeEntry(text);
-  FixScheme* builtIn = book::g_pFixLib.get();
+  FixScheme* builtIn = Lib().Head();
   // With an empty box, with the built-in scheme shown, or with the box naming the built-in
   // scheme, the shown scheme's steps are emptied and nothing is written.
   if (CurrentScheme == builtIn || text.empty() || n == 0) {
@@ -694,7 +691,7 @@ void CSchemeEditorDlg::OnDeleteScheme() {
   std::unique_ptr<FixScheme> gone = std::move(*link);
   *link = std::move(gone->Next);
   for (FixScheme* s = link->get(); s; s = s->Next.get()) --s->No;
-  if (book::g_pCurFixScheme == gone.get()) book::g_pCurFixScheme = builtIn;
+  if (Lib().Current() == gone.get()) Lib().SetCurrent(nullptr);
   CurrentScheme = builtIn;
   FromCode([&] {
     box->removeItem(position);
@@ -707,6 +704,7 @@ void CSchemeEditorDlg::OnDeleteScheme() {
 void CSchemeEditorDlg::OnImport() {
   if (LibraryMode) return;
   CSchemeImportDlg import(this);
+  import.Library = Library;
   if (import.DoModal() != fw::IDOK || !import.Chosen) return;
   CurrentScheme->Rules = import.Chosen->Rules;
   RefreshSteps();
@@ -717,20 +715,20 @@ void CSchemeEditorDlg::OnImport() {
 
 void CSchemeEditorDlg::OnOK() {
   if (LibraryMode) {
-    book::g_pCurFixScheme = CurrentScheme;
+    Lib().SetCurrent(CurrentScheme);
     // A failed write keeps the editor open with what it shows: OK can be tried again, and
     // Cancel drops the edits knowingly.
-    if (book::g_pSettingsStore && !WriteLibrary()) return;
+    if (Prog().Store && !WriteLibrary()) return;
   }
   EndDialog(fw::IDOK);
 }
 
 void CSchemeEditorDlg::OnCancel() {
   // Edits that were not saved are dropped: the library is read again as it stands in the file.
-  if (LibraryMode && book::g_pSettingsStore) {
+  if (LibraryMode && Prog().Store) {
     CurrentScheme = nullptr;
     LibraryHead = nullptr;
-    book::g_pSettingsStore->LoadFixLib();
+    Prog().Store->LoadFixLib(Lib());
   }
   EndDialog(fw::IDCANCEL);
 }

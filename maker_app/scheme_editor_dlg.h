@@ -1,6 +1,6 @@
 // "设置整理方案": builds ordered lists of formatting steps from the operations of six tabs.
 //
-// Library mode (the default) edits the scheme library in memory (book::g_pFixLib): choose a
+// Library mode (the default) edits the scheme library in memory (Program's): choose a
 // scheme in the scheme box, edit its steps, save them under a name, delete schemes; saving,
 // deleting and OK write the library to QuConfig.ini, and Cancel reloads it from there, so edits
 // that were not saved are dropped. Project mode (LibraryMode 0) edits a scratch scheme the
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "book_engine/project_model/book_settings.h"
+#include "book_engine/settings/settings_store.h"
 #include "maker_app/ui/skin_dialog.h"
 
 class QTabBar;
@@ -43,6 +44,11 @@ class CSchemeEditorDlg : public CSkinDialog {
   static std::string PunctuationEntry(const std::array<bool, kMarkCount>& marks, int direction);
 
   int LibraryMode = 1;
+  // Library mode: the program's scheme library and the store it is written to (null: a
+  // library of the dialog's own, written nowhere).
+  book::ProgramSettings* Program = nullptr;
+  // Project mode: the library that the import offers (null: nothing to import).
+  const book::FixSchemeLibrary* Library = nullptr;
   book::FixScheme* LibraryHead = nullptr;
   book::FixScheme* CurrentScheme = nullptr;
 
@@ -90,6 +96,8 @@ class CSchemeEditorDlg : public CSkinDialog {
   book::FixScheme* LibraryScheme(int position) const;
   // Writes the library to QuConfig.ini; on failure says so (the schemes stay as shown).
   bool WriteLibrary();
+  book::ProgramSettings& Prog() { return Program ? *Program : ownProgram_; }
+  book::FixSchemeLibrary& Lib() { return Prog().Schemes; }
 
   std::array<std::vector<std::string>, 6> labels_;
   std::array<std::vector<int>, 6> tabControls_;
@@ -104,4 +112,5 @@ class CSchemeEditorDlg : public CSkinDialog {
   int CurrentTab = 0;
   QTabBar* tabs_ = nullptr;
   std::unique_ptr<book::FixScheme> ownScratch_;  // project mode without a caller's scheme
+  book::ProgramSettings ownProgram_;             // library mode without the program's
 };

@@ -44,11 +44,11 @@ void CSchemeImportDlg::CreateControls() {
 
 bool CSchemeImportDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  Chosen = book::g_pCurFixScheme;
+  Chosen = Library ? Library->Current() : nullptr;
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   FromCode([&] {
     box->clear();
-    for (const book::FixScheme* s = book::g_pFixLib ? book::g_pFixLib->Next.get() : nullptr; s; s = s->Next.get())
+    for (const book::FixScheme* s = Library ? Library->Head()->Next.get() : nullptr; s; s = s->Next.get())
       box->addItem(fw::Qs(s->Name));
     // The built-in first scheme (number 0) is not offered, so nothing is selected for it.
     box->setCurrentIndex(Chosen && Chosen->No >= 1 && Chosen->No <= box->count() ? Chosen->No - 1 : -1);
@@ -59,8 +59,8 @@ bool CSchemeImportDlg::OnInitDialog() {
 
 void CSchemeImportDlg::OnSelChangeScheme() {
   const int n = Item<QComboBox>(IDC_SCHEMES)->currentIndex();
-  if (n < 0 || !book::g_pFixLib) return;
-  const book::FixScheme* s = book::g_pFixLib->Next.get();
+  if (n < 0 || !Library) return;
+  const book::FixScheme* s = Library->Head()->Next.get();
   for (int i = 0; s && i < n; ++i) s = s->Next.get();
   if (!s) return;
   Chosen = s;

@@ -11,7 +11,9 @@ class CSchemeImportDlg : public CSkinDialog {
 
   explicit CSchemeImportDlg(QWidget* parent = nullptr);
 
-  // The library scheme whose steps are shown (a node of book::g_pFixLib; null without a library).
+  // The scheme library offered (null: nothing to choose). Set before DoModal.
+  const book::FixSchemeLibrary* Library = nullptr;
+  // The library scheme whose steps are shown (a node of Library; null without a library).
   const book::FixScheme* Chosen = nullptr;
 
  protected:

@@ -187,6 +187,7 @@ void CTextViewDlg::OnOK() {
   CSchemeEditorDlg editor(this);
   editor.LibraryMode = 0;
   editor.CurrentScheme = &scratch;
+  editor.Library = Library;
   if (editor.DoModal() != fw::IDOK) return;
   Settings->Rules = scratch.Rules;
   UpdateData(true);

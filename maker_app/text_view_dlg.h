@@ -47,6 +47,7 @@ class CTextViewDlg : public CSkinDialog {
   // Set by the opener: the project (its rules change through the scheme editor), the
   // chapter list with the records its rows point to (item data: record index + 1).
   book::CBookSettings* Settings = nullptr;
+  const book::FixSchemeLibrary* Library = nullptr;  // what the scheme editor imports from
   CChapterListCtrl* ChapterList = nullptr;
   const book::ChapterList* Chapters = nullptr;
   int Row = 0;

@@ -62,6 +62,7 @@ struct BuildParams {
   IBuildProgressSink* NotifyWnd = nullptr;  // null: the job sends nothing and still runs
   unsigned NotifyMsg = WM_BUILD_PROGRESS;
   CBookSettings Settings;                   // the job's own copy; ProjectPath names the project
+  ProjectDefaults Defaults;                 // what the project file leaves out, resolved by the starter
   std::atomic<int>* RunFlag = nullptr;      // non-zero: go on; 0: stop. Outlives the worker.
 };
 
@@ -113,7 +114,7 @@ class BuildReporter {
 // The worker procedure: runs the job with the block's fields, then sends the final message.
 template <typename Job>
 int RunBuildJob(BuildParams& params, Job&& job) {
-  int result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag);
+  int result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults);
   if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
   return result;
 }

@@ -32,8 +32,8 @@ std::string PrepareBuildBase(CBookSettings& s) {
   return GetDriveDir(s.SaveFlag < 3 ? s.ProjectPath : s.SavePath);
 }
 
-bool LoadBuildProject(CBookSettings& s, ChapterList& chapters) {
-  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters);
+bool LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults) {
+  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters, defaults);
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {

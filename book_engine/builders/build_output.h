@@ -16,9 +16,10 @@ namespace book {
 // project file's folder for SaveFlag 0 to 2, else SavePath's.
 std::string PrepareBuildBase(CBookSettings& settings);
 
-// Loads the chapter list of the project the job was started for; false when the project
-// file is not there or cannot be read (the job then ends with BUILD_ERROR 16).
-bool LoadBuildProject(CBookSettings& settings, ChapterList& chapters);
+// Loads the chapter list of the project the job was started for, with the starter's
+// defaults for what the file leaves out; false when the project file is not there or cannot
+// be read (the job then ends with BUILD_ERROR 16).
+bool LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
 
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an

@@ -49,7 +49,8 @@ bool Lines(const std::string& text, std::vector<std::string>& lines) {
   return true;
 }
 
-bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime,
+                     const ProjectDefaults& defaults) {
   const std::string header = GetTextBetween(text, kHeaderBegin, "[HEADER_END]");
   const std::string links = GetTextBetween(text, kLinksBegin, "[HREFURL_END]");
   const std::string rules = GetTextBetween(text, kRulesBegin, "[FIXTEXT_END]");
@@ -63,9 +64,9 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
     for (const std::string& line : ruleLines)
       if (line.compare(0, 4, "FIX=") == 0) s.Rules.push_back(ParseFixRule(line.substr(4)));
   } else {
-    s.FixText = g_Config.FixText;
-    s.Htm2Txt = g_Config.Htm2Txt;
-    s.Rules = CurrentSchemeRules();
+    s.FixText = defaults.FixText;
+    s.Htm2Txt = defaults.Htm2Txt;
+    s.Rules = defaults.Rules;
   }
 
   s.LocationName = GetKeyValue(header, "LOCATION_NAME=");
@@ -82,10 +83,10 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
   s.BookAuthor = GetKeyValue(header, "BOOK_AUTHOR=");
   s.BookWhereForm = GetKeyValue(header, "BOOK_WHEREFORM=");
   s.Producers = GetKeyValue(header, "PRODUCERS=");
-  if (header.find("PRODUCERS=") == std::string::npos || s.Producers.empty()) s.Producers = g_Config.Producers;
+  if (header.find("PRODUCERS=") == std::string::npos || s.Producers.empty()) s.Producers = defaults.Producers;
   s.ProducersEmail = GetKeyValue(header, "PRODUCERSEMAIL=");
   if (header.find("PRODUCERSEMAIL=") == std::string::npos || s.ProducersEmail.empty())
-    s.ProducersEmail = g_Config.ProducersEmail;
+    s.ProducersEmail = defaults.ProducersEmail;
   s.BookBjarFile = 1;
   s.JarFileName = s.JarBookTitle;
   if (s.BookAuthor.empty()) s.BookAuthor = HostOrUrl(s.LocationUrl);
@@ -102,7 +103,8 @@ bool ReadTextProject(const std::string& text, CBookSettings& s, ChapterList& cha
   return true;
 }
 
-bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime) {
+bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList& chapters, std::time_t projectTime,
+                         const ProjectDefaults& defaults) {
   std::vector<std::string> lines;
   if (!Lines(GetTextBetween(text, kHarvestBegin, "END::WEBHARVEST"), lines)) return false;
   if (lines.size() < 2) return true;
@@ -124,11 +126,11 @@ bool ReadWebHarvestBlock(const std::string& text, CBookSettings& s, ChapterList&
     StampChapter(item, s, projectTime);
     chapters.push_back(std::move(item));
   }
-  s.FixText = g_Config.FixText;
-  s.Htm2Txt = g_Config.Htm2Txt;
-  s.Producers = g_Config.Producers;
-  s.ProducersEmail = g_Config.ProducersEmail;
-  s.Rules = CurrentSchemeRules();
+  s.FixText = defaults.FixText;
+  s.Htm2Txt = defaults.Htm2Txt;
+  s.Producers = defaults.Producers;
+  s.ProducersEmail = defaults.ProducersEmail;
+  s.Rules = defaults.Rules;
   s.BookAuthor = s.BookWhereForm = HostOrUrl(s.LocationUrl);
   return true;
 }
@@ -157,7 +159,7 @@ void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item)
 namespace {
 
 // Both loads: strict refuses what cannot be a project (see OpenProjectFile).
-ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, bool strict) {
+ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults, bool strict) {
   const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
   std::string magic;
   if (!plat::fs::ReadPrefix(path, 6, magic)) return ProjectLoad::Unreadable;
@@ -189,8 +191,8 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, bool strict) {
   CBookSettings s = settings;
   ChapterList list;
   std::time_t projectTime = plat::fs::ModTime(path).value_or(std::time(nullptr));
-  bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime)
-                               : ReadTextProject(text, s, list, projectTime);
+  bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime, defaults)
+                               : ReadTextProject(text, s, list, projectTime, defaults);
   if (!read) return ProjectLoad::Unreadable;
   settings = std::move(s);
   chapters = std::move(list);
@@ -199,14 +201,16 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, bool strict) {
 
 }  // namespace
 
-int LoadProject(CBookSettings& settings, ChapterList& chapters) {
-  return Load(settings, chapters, false) == ProjectLoad::Loaded ? 1 : 0;
+int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
+  return Load(settings, chapters, defaults, false) == ProjectLoad::Loaded ? 1 : 0;
 }
 
-ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters) {
-  return Load(settings, chapters, true);
+ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
+  return Load(settings, chapters, defaults, true);
 }
 
-int CBookSettings::LoadProject(ChapterList& chapters) { return book::LoadProject(*this, chapters); }
+int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
+  return book::LoadProject(*this, chapters, defaults);
+}
 
 }  // namespace book

@@ -6,10 +6,11 @@
 namespace book {
 
 // Loads the project named by settings.ProjectPath in any of its forms (binary, text,
-// package, chapter-list block). 1 on success, 0 when it cannot be opened or read, or a text
+// package, chapter-list block); what a text form or chapter-list block leaves out comes from
+// defaults. 1 on success, 0 when it cannot be opened or read, or a text
 // form has a section of more lines than an index file may hold (nothing is changed then).
 // CBookSettings::LoadProject calls this.
-int LoadProject(CBookSettings& settings, ChapterList& chapters);
+int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
 
 // What opening a file as a project found.
 enum class ProjectLoad { Loaded, NotAProject, Unreadable };
@@ -19,6 +20,6 @@ enum class ProjectLoad { Loaded, NotAProject, Unreadable };
 // form's sections), Unreadable as LoadProject's 0. The file is read once; nothing changes
 // unless it loaded. (LoadProject itself takes such a file as an empty project; opening
 // and saving it would replace it with nothing.)
-ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters);
+ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
 
 }  // namespace book

@@ -6,10 +6,6 @@
 
 namespace book {
 
-std::unique_ptr<FixScheme> g_pFixLib;
-FixScheme* g_pCurFixScheme = nullptr;
-CBookSettings g_Config;
-
 CBookSettings::CBookSettings() : SavePath(plat::fs::DefaultSavePath()) {}
 
 void CBookSettings::Reset() {
@@ -62,8 +58,12 @@ std::unique_ptr<FixScheme> MakeBuiltInScheme() {
   return s;
 }
 
-std::vector<FixRule> CurrentSchemeRules() {
-  return g_pCurFixScheme ? g_pCurFixScheme->Rules : std::vector<FixRule>{};
+FixSchemeLibrary::FixSchemeLibrary() : head_(MakeBuiltInScheme()), current_(head_.get()) {}
+
+void FixSchemeLibrary::Replace(std::unique_ptr<FixScheme> head, FixScheme* current) {
+  if (!head) head = MakeBuiltInScheme();
+  current_ = current ? current : head.get();
+  head_ = std::move(head);
 }
 
 }  // namespace book

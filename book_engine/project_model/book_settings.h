@@ -1,4 +1,5 @@
-// One project's settings, the scheme library and the program-wide defaults.
+// One project's settings, what a project file that leaves them out takes from the program,
+// and the scheme library.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,18 @@
 namespace book {
 
 using ChapterList = std::vector<ChapterItem>;
+
+// What a project loader fills in where the project file does not say it: the program-wide
+// book defaults' formatting switches and producers, and the current scheme's rules. The
+// window resolves it on its own thread and hands loaders and jobs a copy; the default value
+// is what a program without a settings file has.
+struct ProjectDefaults {
+  int FixText = 1;
+  int Htm2Txt = 1;
+  std::string Producers;
+  std::string ProducersEmail;
+  std::vector<FixRule> Rules;
+};
 
 class CBookSettings {
  public:
@@ -32,9 +45,9 @@ class CBookSettings {
   // project's rules when FixText is set.
   std::vector<FixRule> GetFixRules(bool htmlFirst) const;
 
-  // Loads the project named by ProjectPath: LoadProject(*this, chapters) of
+  // Loads the project named by ProjectPath: LoadProject(*this, chapters, defaults) of
   // book_engine/project_files/project_loader.h, where the loading rules live.
-  int LoadProject(ChapterList& chapters);
+  int LoadProject(ChapterList& chapters, const ProjectDefaults& defaults = {});
   // Fills a chapter from one "title::address::file" link line of the text project form.
   static void ParseChapterLine(const std::string& line, ChapterItem& item);
 
@@ -86,13 +99,30 @@ const std::string& BuiltInSchemeName();
 // A library holding only the built-in scheme.
 std::unique_ptr<FixScheme> MakeBuiltInScheme();
 
-// The scheme library (its first node is always the built-in scheme), the current scheme
-// (one of its nodes) and the program-wide defaults.
-extern std::unique_ptr<FixScheme> g_pFixLib;
-extern FixScheme* g_pCurFixScheme;
-extern CBookSettings g_Config;
+// The scheme library: the built-in scheme first, then the stored schemes in order, and the
+// current scheme, always one of its nodes. The application owns it and hands it to the
+// windows that show or change it; nothing reads it from a worker.
+class FixSchemeLibrary {
+ public:
+  FixSchemeLibrary();  // the built-in scheme alone, which is current
+  FixSchemeLibrary(const FixSchemeLibrary&) = delete;
+  FixSchemeLibrary& operator=(const FixSchemeLibrary&) = delete;
 
-// The current scheme's rules, or none when there is no library.
-std::vector<FixRule> CurrentSchemeRules();
+  FixScheme* Head() { return head_.get(); }
+  const FixScheme* Head() const { return head_.get(); }
+  FixScheme* Current() { return current_; }
+  const FixScheme* Current() const { return current_; }
+  // s must be a node of this library; null makes the built-in scheme current.
+  void SetCurrent(FixScheme* s) { current_ = s ? s : head_.get(); }
+  // A copy of the current scheme's rules, in order.
+  std::vector<FixRule> CurrentRules() const { return current_->Rules; }
+  // Takes over a whole list (its head is the built-in scheme) and its current node (null:
+  // the built-in one). The schemes held before are freed.
+  void Replace(std::unique_ptr<FixScheme> head, FixScheme* current);
+
+ private:
+  std::unique_ptr<FixScheme> head_;
+  FixScheme* current_ = nullptr;
+};
 
 }  // namespace book

@@ -124,7 +124,7 @@ void CSettingsStore::LoadFixSchemeRules(FixScheme& scheme, int n) const {
   LoadRules(ini, scheme, n);
 }
 
-void CSettingsStore::LoadFixLib() const {
+void CSettingsStore::LoadFixLib(FixSchemeLibrary& library) const {
   plat::profile::Reader ini(ConfigIni);
   int num = ini.GetInt("FixLib", "Num", 0);
   int no = ini.GetInt("FixLib", "No", 1);
@@ -143,14 +143,13 @@ void CSettingsStore::LoadFixLib() const {
     last->Next = std::move(s);
     last = last->Next.get();
   }
-  g_pFixLib = std::move(lib);
-  g_pCurFixScheme = current;
+  library.Replace(std::move(lib), current);
 }
 
-bool CSettingsStore::SaveFixLib() const {
+bool CSettingsStore::SaveFixLib(FixSchemeLibrary& library) const {
   plat::profile::Batch ini(ConfigIni);
   int lastNo = 0;
-  for (FixScheme* s = g_pFixLib ? g_pFixLib->Next.get() : nullptr; s; s = s->Next.get()) {
+  for (FixScheme* s = library.Head()->Next.get(); s; s = s->Next.get()) {
     ini.WriteString("FixLib", NameKey(s->No), s->Name);
     int m = 1;
     for (const FixRule& r : s->Rules) {
@@ -167,7 +166,7 @@ bool CSettingsStore::SaveFixLib() const {
     lastNo = s->No;
   }
   ini.WriteInt("FixLib", "Num", lastNo);
-  ini.WriteInt("FixLib", "No", g_pCurFixScheme ? g_pCurFixScheme->No : 0);
+  ini.WriteInt("FixLib", "No", library.Current()->No);
   return ini.Commit();
 }
 
@@ -177,6 +176,28 @@ bool CSettingsStore::SaveState() const {
   ini.WriteString("PlanNo", "No", "0");
   ini.WriteString("Mru File", "Exit", "0");
   return ini.Commit();
+}
+
+void ProgramSettings::Load() {
+  if (!Store) return;
+  Store->LoadFixLib(Schemes);
+  Store->LoadConfig(Config);
+}
+
+bool ProgramSettings::SaveConfig() const { return Store && Store->SaveConfig(Config); }
+
+bool ProgramSettings::SaveSchemes() { return Store && Store->SaveFixLib(Schemes); }
+
+bool ProgramSettings::SaveState() const { return Store && Store->SaveState(); }
+
+ProjectDefaults ProgramSettings::Defaults() const {
+  ProjectDefaults d;
+  d.FixText = Config.FixText;
+  d.Htm2Txt = Config.Htm2Txt;
+  d.Producers = Config.Producers;
+  d.ProducersEmail = Config.ProducersEmail;
+  d.Rules = Schemes.CurrentRules();
+  return d;
 }
 
 void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,

@@ -23,13 +23,13 @@ class CSettingsStore {
   void LoadConfig(CBookSettings& settings) const;
   // False when the file could not be written (the old file is kept).
   bool SaveConfig(const CBookSettings& settings) const;
-  // Reads the scheme library into g_pFixLib (replacing the one there) and sets
-  // g_pCurFixScheme; the built-in scheme is first and current unless "No" names a stored one.
-  void LoadFixLib() const;
+  // Reads the scheme library into library (replacing what it held) and sets its current
+  // scheme; the built-in scheme is first and current unless "No" names a stored one.
+  void LoadFixLib(FixSchemeLibrary& library) const;
   // Appends the rules stored for scheme n.
   void LoadFixSchemeRules(FixScheme& scheme, int n) const;
-  // Writes the whole library of g_pFixLib in one change and clears the schemes' Changed.
-  bool SaveFixLib() const;
+  // Writes the whole library in one change and clears the schemes' Changed.
+  bool SaveFixLib(FixSchemeLibrary& library) const;
   bool SaveState() const;
 
   std::string StateIni;   // full path of korrin.ini
@@ -37,6 +37,30 @@ class CSettingsStore {
 };
 
 extern CSettingsStore* g_pSettingsStore;
+
+// What a program keeps from its settings file for its whole run: the program-wide book
+// defaults and the scheme library, with the store they come from. The application object
+// owns it and hands it to the windows that read or change it; a job gets a copy of what it
+// needs (Defaults), never the object.
+class ProgramSettings {
+ public:
+  explicit ProgramSettings(const CSettingsStore* store = nullptr) : Store(store) {}
+
+  // Reads the scheme library and the configuration from the store (without one, or where
+  // the file is missing, the defaults).
+  void Load();
+  // False when there is no store or the file could not be written.
+  bool SaveConfig() const;
+  bool SaveSchemes();
+  bool SaveState() const;
+  // What a project file that leaves them out takes: the configuration's switches and
+  // producers, and a copy of the current scheme's rules.
+  ProjectDefaults Defaults() const;
+
+  const CSettingsStore* Store;
+  CBookSettings Config;     // the program-wide book defaults
+  FixSchemeLibrary Schemes;  // the scheme library and its current scheme
+};
 
 // Copies the values of the CHM tab of the project settings dialog: the font-size text
 // ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of

@@ -75,7 +75,7 @@ class BuildJobsTest : public SettingsHomeTest {
 
   // Runs script on the shown main window with the project open.
   void Run(const std::function<void(CQuilloJarDlg&)>& script) {
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     dlg.DoModal();
@@ -333,7 +333,7 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   std::shared_ptr<std::atomic<int>> flag;
   std::shared_ptr<fw::UiChannel> channel;
   {
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
     ui.ExpectDialog([&](fw::CDialog&) {
       ExpectSettingsOk();

@@ -129,7 +129,7 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
        },
        {{kOn, kDlForced, 0x11}, {kOff, kDlOff, 0x00}, {kOn, kDlForced, 0x11}, added}},
   };
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.InsertChapterRow("added", "c1.txt", -1);
@@ -198,7 +198,7 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
   }
   const std::string path = home.Join("p.proj");
   WriteProjectFile(path, CBookSettings(), chapters);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Peer(d).m_list->clearSelection();  // none selected: the first chapter
@@ -235,7 +235,7 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
   for (const char* name : {"b.txt", "A.HTM", "c.html", "a.txt", "notes.doc", "z.htm"})
     qt_test::WriteAll(dir + "/" + name, "x");
   ASSERT_EQ(mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui.ExpectFolder(std::nullopt);
     d.OnCommand(ID_ADD_DIRECTORY);
@@ -254,7 +254,7 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
 }
 
 TEST_F(ChapterCommandsTest, DeleteAndMoves) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     auto fill = [&] {
       Peer(d).m_list->DeleteAllItems();
@@ -302,7 +302,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
 
 TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
   const std::string path = WriteProject({0, 0, 0, 0});
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Select(d, {0, 1, 2, 3});
@@ -332,7 +332,7 @@ TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
 }
 
 TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.InsertChapterRow("a", "f.txt", -1);
     QWidget* vp = Peer(d).m_list->viewport();

@@ -131,7 +131,7 @@ class MainDialogTest : public MainWindowTest {
 
 TEST_F(MainDialogTest, StartWithoutProject) {
   WriteSchemeLibrary();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     std::string dir = plat::fs::CurrentDir();
     if (dir.back() != '/') dir += '/';
@@ -161,7 +161,7 @@ TEST_F(MainDialogTest, StartWithARefusedProjectFallsBackToTheUntitledOne) {
   qt_test::WriteAll(home.Join("magic.proj"), "Qu1llo and nothing more");
   for (const char* name : {"magic.proj", "missing.proj"}) {
     SCOPED_TRACE(name);
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(home.Join(name));
     ui.ExpectMessage(fw::IDOK);
     Run(dlg, [&](CQuilloJarDlg& d) {
@@ -179,7 +179,7 @@ TEST_F(MainDialogTest, StartWithARefusedProjectFallsBackToTheUntitledOne) {
 TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
   WriteSchemeLibrary();
   const std::string path = WriteProject("Mixed Case.proj");
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.GetWindowText(), "Quillo ruzoz  - Mixed Case.proj");
@@ -238,7 +238,7 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
       {3, 1, 1, true, true, false, false, false},
       {3, 0, 1, true, true, false, false, false},
   };
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.rows << " rows, selected " << c.selected << ", read-only " << c.readOnly);
@@ -294,7 +294,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       {ID_MOVE_TO_BOTTOM, {0, 1, 0, 1, 1}},
   };
 
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     FakeJob job(Peer(d).m_bBuilding);
     for (State state : {kEmpty, kRows, kReadOnly, kModified, kJob}) {
@@ -352,7 +352,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
 TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
   const std::string path = WriteProject("keys.proj");
   const std::string before = qt_test::ReadAll(path);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   const int result = Run(dlg, [&](CQuilloJarDlg& d) {
     auto* edit = d.Item<QLineEdit>(IDC_BOOK_TITLE);
@@ -376,7 +376,7 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
 
 TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   std::unique_ptr<FakeJob> job;
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
     Peer(d).m_bBuilding->store(1);
@@ -415,7 +415,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
 TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
   std::unique_ptr<FakeJob> job;
   std::atomic<bool> sawStop{false};
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
     Peer(d).m_bBuilding->store(1);
@@ -435,10 +435,10 @@ TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
 
 TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   WriteSchemeLibrary();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    EXPECT_NE(g_pFixLib, nullptr);
-    g_Config.JarLength = 32000;
+    EXPECT_NE(program.Schemes.Head()->Next, nullptr);
+    program.Config.JarLength = 32000;
     ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });
@@ -448,15 +448,15 @@ TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   const std::string state = qt_test::ReadAll(store.StateIni);
   EXPECT_NE(state.find("[FenHang]"), std::string::npos) << state;
   EXPECT_NE(state.find("Num=60"), std::string::npos) << state;
-  EXPECT_EQ(g_pFixLib, nullptr);
-  EXPECT_EQ(g_pCurFixScheme, nullptr);
+  // The library belongs to the application and outlives the window.
+  EXPECT_NE(program.Schemes.Head()->Next, nullptr);
 }
 
 // Settings files that cannot be written are said: after the configuration command, and when
 // the window ends, while it is still shown.
 TEST_F(MainDialogTest, SettingsThatCannotBeWrittenAreSaid) {
   WriteSchemeLibrary();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     store.ConfigIni = home.Join("gone/QuConfig.ini");
     store.StateIni = home.Join("gone/korrin.ini");
@@ -480,7 +480,7 @@ TEST_F(MainDialogTest, SettingsThatCannotBeWrittenAreSaid) {
 }
 
 TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::string longTitle = G(u8"第一章 一个很长很长的标题，比标题栏宽得多，所以要显示提示");
     d.InsertChapterRow(longTitle, "a.txt", -1);
@@ -509,7 +509,7 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
 namespace {
 
 TEST_F(MainDialogTest, ToolbarOrderCaptionsAndPictures) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::vector<int> order = {ID_NEW_PROJECT, ID_OPEN_PROJECT, ID_SAVE_PROJECT, 0, ID_CONFIG,
                                     ID_OPEN_SOURCE_URL, 0, ID_BUILD_JAR, ID_BUILD_PDF, ID_BUILD_CHM, ID_BUILD_TXT};

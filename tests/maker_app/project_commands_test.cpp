@@ -67,7 +67,7 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
   qt_test::WriteAll(a, std::string(1536, 'a'));
   qt_test::WriteAll(b, std::string(512, 'b'));
   const std::string saved = home.Join("book.proj");
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui.ExpectOpenFiles({a, b});
     ASSERT_TRUE(d.OnCommand(ID_ADD_FILES));
@@ -122,7 +122,7 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
 TEST_F(ProjectCommandsTest, FailedSaveKeepsTheOldFileAndTheModifiedState) {
   const std::string path = WriteProject();
   const std::string before = qt_test::ReadAll(path);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui.ExpectOpenFiles({home.Join("c1.txt")});
@@ -174,7 +174,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
       {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件"},
       {"missing.proj", "", "不能读取工程文件"},
   };
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(good);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.SetDlgItemText(IDC_BOOK_TITLE, "typed");
@@ -221,7 +221,7 @@ TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteProject("current.proj");
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(current);
     Run(dlg, [&](CQuilloJarDlg& d) {
       d.SetDlgItemText(IDC_BOOK_TITLE, "edited");
@@ -273,7 +273,7 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
     const std::string original = qt_test::ReadAll(source);
     const std::string proj = home.Join(name);
     qt_test::WriteAll(proj, "keep me");
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(source);
     Run(dlg, [&](CQuilloJarDlg& d) {
       ui.ExpectMessage(fw::IDNO);
@@ -295,7 +295,7 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
   // A ".prbk" project is saved under its own name.
   const std::string backup = home.Join("b.prbk");
   WriteProjectFile(backup, CBookSettings(), ChapterList(1));
-  CQuilloJarDlg second;
+  CQuilloJarDlg second(program);
   second.SetCommandLineProject(backup);
   Run(second, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.OnSaveProject(), 1);
@@ -305,7 +305,7 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
 }
 
 TEST_F(ProjectCommandsTest, TitleFollowsTheFileNameUntilEdited) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     auto* title = d.Item<QLineEdit>(IDC_BOOK_TITLE);
     auto* file = d.Item<QLineEdit>(IDC_FILE_NAME);
@@ -332,7 +332,7 @@ TEST_F(ProjectCommandsTest, TitleFollowsTheFileNameUntilEdited) {
 
 TEST_F(ProjectCommandsTest, ExitSavesTheEditsThroughTheSaveCommand) {
   const std::string path = WriteProject();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
@@ -349,7 +349,7 @@ TEST_F(ProjectCommandsTest, ExitSavesTheEditsThroughTheSaveCommand) {
 
 TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings) {
   const std::string path = WriteProject();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Peer(d).m_project.LocationUrl = "http://127.0.0.1/book/";
@@ -373,7 +373,7 @@ TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings)
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "fresh");
     EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - fresh.proj");
     EXPECT_FALSE(d.IsModified());
-    EXPECT_EQ(Peer(d).m_project.Rules, CurrentSchemeRules());
+    EXPECT_EQ(Peer(d).m_project.Rules, program.Schemes.CurrentRules());
     EXPECT_FALSE(plat::fs::Exists(home.Join("fresh.proj")));
     d.OnFileExit();
   });
@@ -382,9 +382,9 @@ TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings)
 TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFollow) {
   for (const bool emptyDefaults : {true, false}) {
     SCOPED_TRACE(emptyDefaults);
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     Run(dlg, [&](CQuilloJarDlg& d) {
-      g_Config.Producers = emptyDefaults ? "" : "kept";
+      program.Config.Producers = emptyDefaults ? "" : "kept";
       d.SetDlgItemText(IDC_BOOK_TITLE, "T");
       // Cancel changes nothing.
       ui.ExpectDialog([](fw::CDialog& s) { s.EndDialog(fw::IDCANCEL); });
@@ -403,9 +403,9 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
       EXPECT_TRUE(d.IsModified());
       EXPECT_EQ(Peer(d).m_project.JarLength, 32000);
       EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "F");
-      EXPECT_EQ(g_Config.JarLength, 32000);
-      EXPECT_EQ(g_Config.FixText, 1) << "per project";
-      EXPECT_EQ(g_Config.Producers, emptyDefaults ? "me" : "kept");
+      EXPECT_EQ(program.Config.JarLength, 32000);
+      EXPECT_EQ(program.Config.FixText, 1) << "per project";
+      EXPECT_EQ(program.Config.Producers, emptyDefaults ? "me" : "kept");
       EXPECT_NE(qt_test::ReadAll(store.ConfigIni).find("JarLength=32000"), std::string::npos);
       d.OnFileExit();
     });
@@ -413,7 +413,7 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
 }
 
 TEST_F(ProjectCommandsTest, IntroductionKeepsCrLfLineEnds) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     Peer(d).m_project.Intro = "one\r\ntwo";
     ui.ExpectDialog([](fw::CDialog& i) {
@@ -434,7 +434,7 @@ TEST_F(ProjectCommandsTest, DesktopCommandsOpenOnlyWhatTheyMay) {
   const std::string dir = plat::fs::ModuleDir();
   const std::string updater = dir + "Updrift.exe";
   plat::fs::RemoveFile(updater);
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.OnCommand(ID_HELP_MAKER);
     d.OnCommand(ID_HELP_DOWNLOADER);
@@ -466,7 +466,7 @@ namespace {
 // A project file title as the user named it: extension in upper case.
 TEST_F(ProjectCommandsTest, AProjectWithAnUpperCaseExtensionIsSavedUnderItsOwnName) {
   const std::string path = WriteProject("Book.PROJ");
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
@@ -486,7 +486,7 @@ TEST_F(ProjectCommandsTest, AProjectWithAnUpperCaseExtensionIsSavedUnderItsOwnNa
 // A failed write says why, in the writer's words.
 TEST_F(ProjectCommandsTest, AFailedSaveSaysWhy) {
   const std::string path = WriteProject();
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     struct Case {
@@ -525,7 +525,7 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = WriteProject();
-    CQuilloJarDlg dlg;
+    CQuilloJarDlg dlg(program);
     if (!c.untitled) dlg.SetCommandLineProject(path);
     Run(dlg, [&](CQuilloJarDlg& d) {
       ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
@@ -555,7 +555,7 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
 TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
   const std::string index = home.Join("list.index");
   qt_test::WriteAll(index, "BEGIN::WEBHARVEST::\r\nBOOKNAME=Book;http://127.0.0.1/;host\r\nt1:c1.txt\r\nEND::WEBHARVEST\r\n");
-  CQuilloJarDlg opened;
+  CQuilloJarDlg opened(program);
   opened.SetCommandLineProject(index);
   Run(opened, [&](CQuilloJarDlg& d) {
     ASSERT_FALSE(d.IsModified());
@@ -564,7 +564,7 @@ TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
   });
   EXPECT_EQ(Load(home.Join("list.proj")).size(), 1u);
 
-  CQuilloJarDlg untitled;
+  CQuilloJarDlg untitled(program);
   Run(untitled, [&](CQuilloJarDlg& d) {
     ASSERT_FALSE(d.IsModified());
     ui.ExpectSaveFile(std::nullopt);

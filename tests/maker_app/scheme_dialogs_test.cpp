@@ -65,12 +65,6 @@ class SchemeDialogsTest : public ui_test::UiTest {
   SchemeDialogsTest() {
     store.ConfigIni = home.Join("QuConfig.ini");
     store.StateIni = home.Join("korrin.ini");
-    g_pSettingsStore = &store;
-  }
-  ~SchemeDialogsTest() override {
-    g_pSettingsStore = nullptr;
-    g_pFixLib.reset();
-    g_pCurFixScheme = nullptr;
   }
 
   // Two stored schemes, "Alpha" (current) and "茶", and loads them.
@@ -78,7 +72,7 @@ class SchemeDialogsTest : public ui_test::UiTest {
     qt_test::WriteAll(store.ConfigIni, "[FixLib]\nNum=2\nNo=1\nName1=Alpha\nName2=" + G(u8"茶") +
                                            "\n[1-1]\nID=101\n[1-2]\nID=106\n[1-3]\nID=131\n[1-4]\nID=188\nInt1=3\n"
                                            "[1-5]\nID=0\n[2-1]\nID=120\nInt1=40\n[2-2]\nID=0\n");
-    store.LoadFixLib();
+    store.LoadFixLib(program.Schemes);
   }
 
   // The library as QuConfig.ini holds it now: names and rule codes per scheme, and the current number.
@@ -89,22 +83,21 @@ class SchemeDialogsTest : public ui_test::UiTest {
     bool operator==(const Stored&) const = default;
   };
   Stored Reload() const {
-    auto saved = std::move(g_pFixLib);
-    FixScheme* savedCur = g_pCurFixScheme;
-    store.LoadFixLib();
+    FixSchemeLibrary lib;
+    store.LoadFixLib(lib);
     Stored s;
-    for (const FixScheme* f = g_pFixLib.get(); f; f = f->Next.get()) {
+    for (const FixScheme* f = lib.Head(); f; f = f->Next.get()) {
       s.names.push_back(f->Name);
       s.codes.push_back(Codes(f->Rules));
     }
-    s.current = g_pCurFixScheme->No;
-    g_pFixLib = std::move(saved);
-    g_pCurFixScheme = savedCur;
+    s.current = lib.Current()->No;
     return s;
   }
 
-  // Runs the editor with script; returns the modal result.
+  // Runs the editor, on the program's library, with script; returns the modal result.
   int Run(Ed& dlg, const std::function<void(Ed&)>& script) {
+    dlg.Program = &program;
+    dlg.Library = &program.Schemes;
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     return dlg.DoModal();
   }
@@ -120,6 +113,7 @@ class SchemeDialogsTest : public ui_test::UiTest {
 
   qt_test::TestHome home;
   CSettingsStore store;
+  ProgramSettings program{&store};
 };
 
 TEST(SchemeRulesTest, EveryRuleHasOneLineInOrder) {
@@ -283,9 +277,9 @@ TEST_F(SchemeDialogsTest, CancelDropsUnsavedEditsOfTheLibrary) {
   });
   EXPECT_EQ(result, fw::IDCANCEL);
   // The library in memory is the file's again, and the next save writes no edit of the cancelled run.
-  EXPECT_EQ(Codes(g_pFixLib->Next->Rules), (std::vector<int>{101, 106, 131, 188}));
-  EXPECT_EQ(g_pCurFixScheme, g_pFixLib->Next.get());
-  ASSERT_TRUE(store.SaveFixLib());
+  EXPECT_EQ(Codes(program.Schemes.Head()->Next->Rules), (std::vector<int>{101, 106, 131, 188}));
+  EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head()->Next.get());
+  ASSERT_TRUE(store.SaveFixLib(program.Schemes));
   EXPECT_EQ(Reload(), before);
 }
 
@@ -344,13 +338,13 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   WriteLibrary();
   Ed dlg;
   const int result = Run(dlg, [&](Ed& d) {
-    EXPECT_EQ(d.CurrentScheme, g_pCurFixScheme);
+    EXPECT_EQ(d.CurrentScheme, program.Schemes.Current());
     EXPECT_EQ(fw::Gbk(Box(d)->currentText()), "Alpha");
     Click(d.GetDlgItem(Ed::IDC_DELETE_SCHEME));
     // Written at once: "茶" is scheme 1 now and the built-in scheme is current.
     EXPECT_EQ(Reload(), (Stored{{BuiltInSchemeName(), G(u8"茶")}, {{}, {120}}, 0}));
-    EXPECT_EQ(g_pCurFixScheme, g_pFixLib.get());
-    EXPECT_EQ(d.CurrentScheme, g_pFixLib.get());
+    EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
+    EXPECT_EQ(d.CurrentScheme, program.Schemes.Head());
     EXPECT_EQ(Box(d)->count(), 2);
     EXPECT_EQ(Box(d)->currentIndex(), 0);
     EXPECT_EQ(Steps(d)->count(), 0);
@@ -363,8 +357,9 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   EXPECT_EQ(result, fw::IDOK);
   EXPECT_EQ(Reload(), (Stored{{BuiltInSchemeName(), G(u8"茶"), "Gamma"}, {{}, {120}, {102}}, 2}));
   CSchemeImportDlg import;
+  import.Library = &program.Schemes;
   ui.ExpectDialog([&](fw::CDialog& d) {
-    EXPECT_EQ(import.Chosen, g_pCurFixScheme);
+    EXPECT_EQ(import.Chosen, program.Schemes.Current());
     EXPECT_EQ(d.Item<QComboBox>(CSchemeImportDlg::IDC_SCHEMES)->currentIndex(), 1);
     d.EndDialog(fw::IDOK);
   });
@@ -411,9 +406,9 @@ TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
       for (int i = 0; i < Box(d)->count(); ++i) entries.push_back(fw::Gbk(Box(d)->itemText(i)));
       EXPECT_EQ(entries, c.box);
       EXPECT_EQ(Reload(), c.stored);
-      const FixScheme* alphaNow = g_pFixLib->Next.get();
+      const FixScheme* alphaNow = program.Schemes.Head()->Next.get();
       if (alphaNow && alphaNow->Name == alpha) EXPECT_EQ(Codes(alphaNow->Rules), c.alphaInMemory);
-      if (c.stored == alphaGone) EXPECT_EQ(g_pCurFixScheme, g_pFixLib.get());
+      if (c.stored == alphaGone) EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
     });
   }
 }
@@ -451,11 +446,11 @@ TEST_F(SchemeDialogsTest, AFailedLibraryWriteIsSaidAndTheEditorKeepsItsSchemes) 
 
 TEST_F(SchemeDialogsTest, ChoosingTheBuiltInSchemeAlwaysShowsItEmpty) {
   WriteLibrary();
-  g_pFixLib->Rules.push_back(R(101));
+  program.Schemes.Head()->Rules.push_back(R(101));
   Ed dlg;
   Run(dlg, [&](Ed& d) {
     ChooseEntry(Box(d), 0);
-    EXPECT_EQ(d.CurrentScheme, g_pFixLib.get());
+    EXPECT_EQ(d.CurrentScheme, program.Schemes.Head());
     EXPECT_EQ(Steps(d)->count(), 0);
     EXPECT_FALSE(d.GetDlgItem(Ed::IDC_CLEAR)->isEnabled());
     // Enter and Esc do not close the editor.
@@ -498,14 +493,14 @@ TEST_F(SchemeDialogsTest, ProjectModeEditsTheScratchSchemeAndImportsFromTheLibra
 
 TEST_F(SchemeDialogsTest, MainWindowCommandOpensTheEditorOnTheLibrary) {
   WriteLibrary();
-  CQuilloJarDlg main;
+  CQuilloJarDlg main(program);
   ui.ExpectDialog([&](fw::CDialog&) {
     ui.ExpectDialog([&](fw::CDialog& e) {
       auto* ed = dynamic_cast<Ed*>(&e);
       ASSERT_NE(ed, nullptr);
       EXPECT_EQ(ed->LibraryMode, 1);
       EXPECT_EQ(Box(*ed)->count(), 3);
-      EXPECT_EQ(ed->CurrentScheme, g_pCurFixScheme);
+      EXPECT_EQ(ed->CurrentScheme, program.Schemes.Current());
       e.EndDialog(fw::IDCANCEL);
     });
     EXPECT_TRUE(main.OnCommand(res::ID_EDIT_SCHEME_LIBRARY));
@@ -525,6 +520,7 @@ TEST_F(SchemeDialogsTest, Screenshots) {
     }
   });
   CSchemeImportDlg import;
+  import.Library = &program.Schemes;
   ui.ExpectDialog([&](fw::CDialog& d) { ui_test::SaveArtefact(ui_test::Render(d), "scheme_import"); });
   import.DoModal();
   CInputValueDlg input;

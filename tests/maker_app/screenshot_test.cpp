@@ -24,7 +24,7 @@ namespace {
 using ScreenshotTest = MainWindowTest;
 
 TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
@@ -40,7 +40,7 @@ TEST_F(ScreenshotTest, MainWindowWithTheSampleProject) {
 
 // The group box's caption shows the project path whole: its underscores and their lower edge.
 TEST_F(ScreenshotTest, ProjectPathCaptionKeepsItsUnderscores) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   ui.ExpectDialog([&](fw::CDialog& d) {
     const std::string path = "/tmp/" + fw::G(u8"测试_书_.proj");
     d.SetDlgItemText(res::IDC_PROJECT_GROUP, path);
@@ -66,7 +66,7 @@ TEST_F(ScreenshotTest, ProjectPathCaptionKeepsItsUnderscores) {
 
 // The dialogs of the main window's commands, each over the sample project.
 TEST_F(ScreenshotTest, DialogsOfTheProjectAndChapterCommands) {
-  CQuilloJarDlg dlg;
+  CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj");
   const auto shoot = [&](const char* name) {
     ui.ExpectDialog([name](fw::CDialog& d) {

@@ -1,5 +1,6 @@
 // The base of the maker's window tests: a settings store in a private settings folder that
-// the program's settings go to, and no loaded fix library or current scheme left behind.
+// the program's settings go to, and the program-wide defaults and scheme library that the
+// windows under test are given.
 #pragma once
 
 #include "book_engine/project_model/book_settings.h"
@@ -14,12 +15,9 @@ class SettingsHomeTest : public ui_test::UiTest {
     store.StateIni = home.Join("korrin.ini");
     book::g_pSettingsStore = &store;
   }
-  ~SettingsHomeTest() override {
-    book::g_pSettingsStore = nullptr;
-    book::g_pFixLib.reset();
-    book::g_pCurFixScheme = nullptr;
-  }
+  ~SettingsHomeTest() override { book::g_pSettingsStore = nullptr; }
 
   qt_test::TestHome home;
   book::CSettingsStore store;
+  book::ProgramSettings program{&store};
 };

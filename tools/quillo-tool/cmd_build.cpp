@@ -60,19 +60,18 @@ int RunBuild(const Args& args) {
 
   CSettingsStore store;
   store.ConfigIni = plat::text::Utf8ToGbk(config);
-  g_pSettingsStore = &store;
-  store.LoadFixLib();
-  store.LoadConfig(g_Config);
+  ProgramSettings program(&store);
+  program.Load();
 
   PrintingSink sink;
   std::atomic<int> running{1};
   BuildParams params;
   params.NotifyWnd = &sink;
-  params.Settings = g_Config;
+  params.Settings = program.Config;
+  params.Defaults = program.Defaults();
   params.Settings.ProjectPath = plat::text::Utf8ToGbk(rest[1]);
   params.RunFlag = &running;
   int result = job->second(params);
-  g_pSettingsStore = nullptr;
   if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));
   return 0;
 }

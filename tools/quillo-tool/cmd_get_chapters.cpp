@@ -61,7 +61,7 @@ int RunGetChapters(const tool::Args& args) {
   }
 
   CChapterProject project;
-  project.Prepare(plat::text::Utf8ToGbk(args[1]), book::g_Config, index.LocationUrl, index.LocationName);
+  project.Prepare(plat::text::Utf8ToGbk(args[1]), book::CBookSettings(), index.LocationUrl, index.LocationName);
   if (!project.WriteFirst(links, &err)) return tool::Fail(plat::text::GbkToUtf8(err));
 
   PrintRows rows;

@@ -205,12 +205,13 @@ namespace {
 
 class ChmBuild {
  public:
-  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
+      : s_(s), defaults_(defaults), rep_(sink, run) {}
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
     ChapterList chapters;
-    if (!LoadBuildProject(s_, chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    if (!LoadBuildProject(s_, chapters, defaults_)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     const std::string root = base + "chm";
@@ -307,14 +308,16 @@ class ChmBuild {
   }
 
   CBookSettings& s_;
+  const ProjectDefaults& defaults_;
   BuildReporter rep_;
   std::string chmPath_;
 };
 
 }  // namespace
 
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
-  ChmBuild build(settings, sink, runFlag);
+int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+                 const ProjectDefaults& defaults) {
+  ChmBuild build(settings, sink, runFlag, defaults);
   try {
     return build.Run();
   } catch (...) {

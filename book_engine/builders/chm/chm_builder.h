@@ -15,7 +15,8 @@ namespace book {
 // Builds the project in base + "chm\" + N (N the safe book file name) and compiles it to
 // base + "chm\" + N + ".chm". 0 when the run ended (finished or stopped), 16 when the project
 // file is missing or cannot be read, 17 when the build folder cannot be made.
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+                 const ProjectDefaults& defaults = {});
 // The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
 // then sends the final message.
 int BuildChmThread(BuildParams& params);

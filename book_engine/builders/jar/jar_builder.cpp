@@ -259,9 +259,10 @@ int BuildJarThread(BuildParams& params) {
     if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
     return 0;
   }
-  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run) {
+  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run,
+                                 const ProjectDefaults& defaults) {
     try {
-      return module->BuildJarBook(s, wnd, msg, run);
+      return module->BuildJarBook(s, wnd, msg, run, defaults);
     } catch (...) {
       // Nothing leaves the worker: the run ends with an error record naming the jar in
       // progress (or the project when none was opened).
@@ -414,7 +415,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
 }
 
 int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                              std::atomic<int>* runFlag) {
+                              std::atomic<int>* runFlag, const ProjectDefaults& defaults) {
   BuildReporter rep(notifyWnd, runFlag);
   settings_ = &settings;
   limit_ = settings.JarLength;
@@ -422,7 +423,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   std::string base = PrepareBuildBase(settings);
 
   ChapterList chapters;
-  if (!LoadBuildProject(settings, chapters)) return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0);
+  if (!LoadBuildProject(settings, chapters, defaults)) return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0);
   const int count = static_cast<int>(chapters.size());
   std::string bookFile = MakeSafeFileName(settings.BookFileName);
   jarTitle_ = (settings.Bjarname == 0 && !settings.JarBookTitle.empty()) ? settings.JarBookTitle : settings.BookTitle;

@@ -31,7 +31,8 @@ std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat:
 
 class TidyRun {
  public:
-  TidyRun(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+  TidyRun(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
+      : s_(s), defaults_(defaults), rep_(sink, run) {}
 
   void Run() {
     const std::string folder = TidyChapterFolder(s_.ProjectPath);
@@ -39,7 +40,7 @@ class TidyRun {
     CPathSplit proj(s_.ProjectPath);
     const bool projectThere = GetPathType(s_.ProjectPath) == 1;
     ChapterList chapters;
-    const bool loaded = LoadProject(s_, chapters) != 0;
+    const bool loaded = LoadProject(s_, chapters, defaults_) != 0;
     const int n = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
     CreateDirectoryTree(bak);
@@ -136,14 +137,16 @@ class TidyRun {
   }
 
   CBookSettings& s_;
+  const ProjectDefaults& defaults_;
   BuildReporter rep_;
   NameSet backups_, taken_;
 };
 
 }  // namespace
 
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
-  TidyRun run(settings, sink, runFlag);
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+                   const ProjectDefaults& defaults) {
+  TidyRun run(settings, sink, runFlag, defaults);
   try {
     run.Run();
   } catch (...) {

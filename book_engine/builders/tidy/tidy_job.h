@@ -15,7 +15,8 @@ namespace book {
 std::string TidyChapterFolder(const std::string& projectPath);
 
 // Runs the job on the project named by settings.ProjectPath; always 0.
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+                   const ProjectDefaults& defaults = {});
 // The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
 // then sends the final message.
 int TidyProjectThread(BuildParams& params);

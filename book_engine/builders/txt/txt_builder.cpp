@@ -81,12 +81,13 @@ namespace {
 
 class TxtBuild {
  public:
-  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run) : s_(s), rep_(sink, run) {}
+  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
+      : s_(s), defaults_(defaults), rep_(sink, run) {}
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
     ChapterList chapters;
-    if (!LoadBuildProject(s_, chapters)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
+    if (!LoadBuildProject(s_, chapters, defaults_)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
     const int count = static_cast<int>(chapters.size());
     const std::string name = MakeSafeFileName(s_.BookFileName);
     PageStyle style = MakePageStyle(s_);
@@ -158,6 +159,7 @@ class TxtBuild {
   }
 
   CBookSettings& s_;
+  const ProjectDefaults& defaults_;
   BuildReporter rep_;
   std::string folder_, archivePath_;
   NameSet names_;
@@ -166,8 +168,9 @@ class TxtBuild {
 
 }  // namespace
 
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag) {
-  TxtBuild build(settings, sink, runFlag);
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+                 const ProjectDefaults& defaults) {
+  TxtBuild build(settings, sink, runFlag, defaults);
   try {
     return build.Run();
   } catch (...) {

@@ -15,7 +15,8 @@ namespace book {
 // through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
 // the project file is missing or cannot be read, 17 when the build folder or the archive
 // cannot be made.
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag);
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+                 const ProjectDefaults& defaults = {});
 // The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
 // then sends the final message.
 int BuildTxtThread(BuildParams& params);

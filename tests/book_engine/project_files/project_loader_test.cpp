@@ -17,35 +17,22 @@ namespace {
 // The program defaults and current scheme that text projects fall back on.
 class ProjectLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = g_Config;
-    g_Config.Producers = G(u8"默认制作者");
-    g_Config.ProducersEmail = "default@mail";
-    g_Config.FixText = 1;
-    g_Config.Htm2Txt = 0;
-    lib_ = std::move(g_pFixLib);
-    g_pFixLib = MakeBuiltInScheme();
-    auto scheme = std::make_unique<FixScheme>();
-    scheme->No = 1;
-    scheme->Rules = {FixRule{.ID = 101}, FixRule{.ID = 111, .Int1 = 2, .Int2 = 2}};
-    g_pCurFixScheme = scheme.get();
-    g_pFixLib->Next = std::move(scheme);
-  }
-  void TearDown() override {
-    g_Config = saved_;
-    g_pFixLib = std::move(lib_);
-    g_pCurFixScheme = nullptr;
+  ProjectLoaderTest() {
+    defaults_.Producers = G(u8"默认制作者");
+    defaults_.ProducersEmail = "default@mail";
+    defaults_.FixText = 1;
+    defaults_.Htm2Txt = 0;
+    defaults_.Rules = {FixRule{.ID = 101}, FixRule{.ID = 111, .Int1 = 2, .Int2 = 2}};
   }
 
   // Loads path into settings that start from marker values, so that what is kept shows.
   int Load(const std::string& path, CBookSettings& s, ChapterList& chapters) {
     s.ProjectPath = path;
-    return s.LoadProject(chapters);
+    return s.LoadProject(chapters, defaults_);
   }
 
   plat::fs::TempDir dir_;
-  CBookSettings saved_;
-  std::unique_ptr<FixScheme> lib_;
+  ProjectDefaults defaults_;
 };
 
 std::string TextProject(const std::string& header, const std::string& links, const std::string& rules = "") {

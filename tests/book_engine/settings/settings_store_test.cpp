@@ -18,23 +18,17 @@ class SettingsStoreTest : public ::testing::Test {
   SettingsStoreTest() {
     store.ConfigIni = home.Join("QuConfig.ini");
     store.StateIni = home.Join("korrin.ini");
-    g_pFixLib.reset();
-    g_pCurFixScheme = nullptr;
-  }
-  ~SettingsStoreTest() override {
-    g_pFixLib.reset();
-    g_pCurFixScheme = nullptr;
   }
 
-  // The schemes of g_pFixLib after the built-in one.
-  static std::vector<const FixScheme*> Stored() {
+  // The schemes of the library after the built-in one.
+  std::vector<const FixScheme*> Stored() const {
     std::vector<const FixScheme*> out;
-    for (const FixScheme* s = g_pFixLib ? g_pFixLib->Next.get() : nullptr; s; s = s->Next.get()) out.push_back(s);
+    for (const FixScheme* s = lib.Head()->Next.get(); s; s = s->Next.get()) out.push_back(s);
     return out;
   }
 
-  static FixScheme* AddScheme(int no, const std::string& name, std::vector<FixRule> rules) {
-    FixScheme* last = g_pFixLib.get();
+  FixScheme* AddScheme(int no, const std::string& name, std::vector<FixRule> rules) {
+    FixScheme* last = lib.Head();
     while (last->Next) last = last->Next.get();
     last->Next = std::make_unique<FixScheme>();
     last->Next->No = no;
@@ -46,6 +40,7 @@ class SettingsStoreTest : public ::testing::Test {
 
   qt_test::TestHome home;
   CSettingsStore store;
+  FixSchemeLibrary lib;
 };
 
 }  // namespace
@@ -64,13 +59,12 @@ TEST_F(SettingsStoreTest, DefaultsWithoutFiles) {
                               s.DeleteHhp, s.TextFormat, s.TextNameWay}),
             std::vector<int>({1, 1, 0, 0, 1, 10, 0, 1, 0, 0}));
 
-  store.LoadFixLib();
-  ASSERT_TRUE(g_pFixLib);
-  EXPECT_EQ(g_pFixLib->No, 0);
-  EXPECT_EQ(g_pFixLib->Name, G(u8"新方案"));
-  EXPECT_TRUE(g_pFixLib->Rules.empty());
-  EXPECT_FALSE(g_pFixLib->Next);
-  EXPECT_EQ(g_pCurFixScheme, g_pFixLib.get());
+  store.LoadFixLib(lib);
+  EXPECT_EQ(lib.Head()->No, 0);
+  EXPECT_EQ(lib.Head()->Name, G(u8"新方案"));
+  EXPECT_TRUE(lib.Head()->Rules.empty());
+  EXPECT_FALSE(lib.Head()->Next);
+  EXPECT_EQ(lib.Current(), lib.Head());
 }
 
 TEST_F(SettingsStoreTest, ConfigRoundTripAndTextLimits) {
@@ -101,8 +95,8 @@ TEST_F(SettingsStoreTest, ConfigRoundTripAndTextLimits) {
 }
 
 TEST_F(SettingsStoreTest, SchemeLibraryRoundTrip) {
-  g_pFixLib = MakeBuiltInScheme();
-  g_pFixLib->Rules.push_back(FixRule{.ID = 101});  // the built-in scheme is never written
+  lib.Replace(MakeBuiltInScheme(), nullptr);
+  lib.Head()->Rules.push_back(FixRule{.ID = 101});  // the built-in scheme is never written
   std::vector<FixRule> rules = {
       {.ID = 111, .Int1 = 3, .Int2 = 4, .Int3 = 9},
       {.ID = 120, .Int1 = 7, .Int2 = 8},
@@ -116,8 +110,8 @@ TEST_F(SettingsStoreTest, SchemeLibraryRoundTrip) {
   };
   AddScheme(1, G(u8"方案一"), rules);
   FixScheme* second = AddScheme(2, "empty", {});
-  g_pCurFixScheme = second;
-  ASSERT_TRUE(store.SaveFixLib());
+  lib.SetCurrent(second);
+  ASSERT_TRUE(store.SaveFixLib(lib));
   for (auto* s : Stored()) EXPECT_EQ(s->Changed, 0);
 
   std::string raw = ReadAll(store.ConfigIni);
@@ -129,12 +123,12 @@ TEST_F(SettingsStoreTest, SchemeLibraryRoundTrip) {
   EXPECT_EQ(plat::profile::GetInt("FixLib", "Num", -1, store.ConfigIni), 2);
   EXPECT_EQ(plat::profile::GetInt("FixLib", "No", -1, store.ConfigIni), 2);
 
-  g_pFixLib.reset();
-  store.LoadFixLib();
+  lib.Replace(nullptr, nullptr);
+  store.LoadFixLib(lib);
   auto stored = Stored();
   ASSERT_EQ(stored.size(), 2u);
-  EXPECT_EQ(g_pCurFixScheme, stored[1]);
-  EXPECT_TRUE(g_pFixLib->Rules.empty());
+  EXPECT_EQ(lib.Current(), stored[1]);
+  EXPECT_TRUE(lib.Head()->Rules.empty());
   EXPECT_EQ(stored[0]->Name, G(u8"方案一"));
   EXPECT_EQ(stored[1]->Name, "empty");
   EXPECT_TRUE(stored[1]->Rules.empty());
@@ -162,18 +156,17 @@ TEST_F(SettingsStoreTest, CurrentSchemeNumber) {
   };
   for (const auto& c : cases) {
     WriteAll(store.ConfigIni, "[FixLib]\nNum=2\n" + c.no + "\nName1=a\nName2=b\n[1-1]\nID=101\n[2-1]\nID=0\n");
-    store.LoadFixLib();
-    ASSERT_TRUE(g_pCurFixScheme);
-    EXPECT_EQ(g_pCurFixScheme->No, c.current) << c.no;
+    store.LoadFixLib(lib);
+    EXPECT_EQ(lib.Current()->No, c.current) << c.no;
     auto stored = Stored();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0]->Rules.size(), 1u);
   }
   // A damaged count is bounded.
   WriteAll(store.ConfigIni, "[FixLib]\nNum=2147483647\nNo=2147483647\n");
-  store.LoadFixLib();
+  store.LoadFixLib(lib);
   EXPECT_EQ(Stored().size(), static_cast<std::size_t>(CSettingsStore::kMaxSchemes));
-  EXPECT_EQ(g_pCurFixScheme, g_pFixLib.get());
+  EXPECT_EQ(lib.Current(), lib.Head());
 }
 
 TEST_F(SettingsStoreTest, StateFileAndFailedWrites) {
@@ -181,9 +174,8 @@ TEST_F(SettingsStoreTest, StateFileAndFailedWrites) {
   EXPECT_EQ(ReadAll(store.StateIni), "[FenHang]\r\nNum=60\r\n[PlanNo]\r\nNo=0\r\n[Mru File]\r\nExit=0\r\n");
 
   store.ConfigIni = home.Join("missing-folder/QuConfig.ini");
-  g_pFixLib = MakeBuiltInScheme();
-  g_pCurFixScheme = g_pFixLib.get();
-  EXPECT_FALSE(store.SaveFixLib());
+  lib.Replace(MakeBuiltInScheme(), nullptr);
+  EXPECT_FALSE(store.SaveFixLib(lib));
   EXPECT_FALSE(store.SaveConfig(CBookSettings()));
 }
 
