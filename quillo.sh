@@ -5,10 +5,10 @@
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan)
-#   ./quillo.sh bench        build and run the benchmarks
+#   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
 set -euo pipefail
-cd "$(dirname "$0")"
+case ${BASH_SOURCE[0]} in */*) cd "${BASH_SOURCE[0]%/*}" ;; esac
 ROOT=$PWD
 
 # Every Debian package the project needs, listed once. They are installed with
@@ -19,8 +19,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
   qt6-base-dev qt6-qpa-plugins fontconfig fonts-noto-cjk  # offscreen and xcb plug-ins; CJK fonts
+  # Qt's own texts in Chinese (qtbase_zh_CN.qm: standard buttons, file and colour choosers).
+  qt6-translations-l10n
   fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
   zip opencc curl                                        # benchmarks' comparisons
+  xvfb x11-utils                # the start-up benchmark: a display of its own, and xwininfo
   lighttpd lighttpd-mod-openssl tinyproxy microsocks python3-pyftpdlib  # real peers
   clang-14 libclang-rt-14-dev                            # fuzz targets (libFuzzer)
   # The downloader's browser dialog: Qt WebEngine (its runtime libraries and QtWebEngineProcess
@@ -32,12 +35,20 @@ PACKAGES=(
   chromium
 )
 
+# build/packages.ok holds the list as it was last found installed; while dpkg's database has
+# not changed since, the list is not asked again.
 install_packages() {
-  local missing=()
+  local missing=() installed p ok=build/packages.ok status=/var/lib/dpkg/status
+  if [ -f "$ok" ] && [ "$ok" -nt "$status" ] && [ "$(<"$ok")" = "${PACKAGES[*]}" ]; then return 0; fi
+  # One query for the whole list (a package dpkg does not know counts as missing).
+  installed=$'\n'$(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)$'\n'
   for p in "${PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    [[ $installed == *$'\n'"$p install ok installed"$'\n'* ]] || missing+=("$p")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ ${#missing[@]} -eq 0 ]; then
+    mkdir -p build && printf '%s\n' "${PACKAGES[*]}" >"$ok"
+    return 0
+  fi
   echo "quillo.sh: installing ${missing[*]}" >&2
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -48,61 +59,136 @@ install_packages() {
 
 # The desktop entries of QuilloJar and QuGeterDlg and the project file type (*.proj opens in
 # QuilloJar), installed for the user from resources/desktop. Running it again changes nothing.
+# Files that are already as they should be are not touched, and nothing else runs then.
 install_desktop() {  # bin dir
   local data=${XDG_DATA_HOME:-$HOME/.local/share} bin=$1 name changed=0
-  mkdir -p "$data/applications" "$data/mime/packages"
+  local mimeapps=${XDG_CONFIG_HOME:-$HOME/.config}/mimeapps.list
+  [ -d "$data/applications" ] && [ -d "$data/mime/packages" ] || mkdir -p "$data/applications" "$data/mime/packages"
   for name in quillojar qugeterdlg; do
-    local target="$data/applications/$name.desktop" tmp
+    local target="$data/applications/$name.desktop" entry tmp
+    entry=$(<"resources/desktop/$name.desktop")
+    entry=${entry//@BIN@/$bin}
+    entry=${entry//@ROOT@/$ROOT}
+    [ -f "$target" ] && [ "$(<"$target")" = "$entry" ] && continue
     tmp=$(mktemp "$data/applications/.$name.XXXXXX")
-    sed -e "s|@BIN@|$bin|g" -e "s|@ROOT@|$ROOT|g" "resources/desktop/$name.desktop" >"$tmp"
-    if cmp -s "$tmp" "$target"; then rm -f "$tmp"; else chmod 644 "$tmp"; mv -f "$tmp" "$target"; changed=1; fi
+    printf '%s\n' "$entry" >"$tmp"
+    chmod 644 "$tmp"
+    mv -f "$tmp" "$target"
+    changed=1
   done
-  if ! cmp -s resources/desktop/quillo-project.xml "$data/mime/packages/quillo-project.xml"; then
-    cp resources/desktop/quillo-project.xml "$data/mime/packages/quillo-project.xml"
+  local mimetype=$data/mime/packages/quillo-project.xml
+  if [ ! -f "$mimetype" ] || [ "$(<"$mimetype")" != "$(<resources/desktop/quillo-project.xml)" ]; then
+    cp resources/desktop/quillo-project.xml "$mimetype"
     changed=1
   fi
   if [ $changed -eq 1 ] || [ ! -e "$data/mime/mime.cache" ]; then
     command -v update-mime-database >/dev/null && update-mime-database "$data/mime" >/dev/null 2>&1 || true
   fi
-  if command -v xdg-mime >/dev/null &&
-      [ "$(xdg-mime query default application/x-quillo-project 2>/dev/null)" != quillojar.desktop ]; then
+  # QuilloJar as the default program for projects, in the user's list of defaults (xdg-mime
+  # writes it there; it is slow to start, so the list is read first).
+  local defaults=
+  [ -f "$mimeapps" ] && defaults=$'\n'$(<"$mimeapps")$'\n'
+  if [[ $defaults != *$'\n'application/x-quillo-project=quillojar.desktop[$'\n;']* ]] && command -v xdg-mime >/dev/null; then
     xdg-mime default quillojar.desktop application/x-quillo-project 2>/dev/null || true
   fi
 }
 
 # The browser add-on for this user: its class registered in the registry store and the
 # native messaging host's manifest for Chromium, Chrome and Firefox (both idempotent).
+# The class is registered again only when the registry store (an INI file with CR LF line
+# ends) does not name this library as its server.
 install_browser_addon() {  # build dir
-  local dir=$ROOT/$1
-  [ -f "$dir/browser_addon/libQuJarGet.so" ] || return 0
-  "$dir/tools/quillo-tool/quillo-tool" regsvr "$dir/browser_addon/libQuJarGet.so" >/dev/null
+  local dir=$ROOT/$1 store
+  local library=$dir/browser_addon/libQuJarGet.so
+  [ -f "$library" ] || return 0
+  store=${QUILLO_HOME:-${XDG_CONFIG_HOME:-$HOME/.config}/quillo}/registry.ini
+  local registry=
+  [ -f "$store" ] && registry=$(<"$store")
+  if [[ $registry != *'\QuJarGet.GetUrl\CLSID]'* ||
+        $registry != *'\InprocServer32]'$'\r\n''@=REG_SZ:'"$library"$'\r\n'* ]]; then
+    "$dir/tools/quillo-tool/quillo-tool" regsvr "$library" >/dev/null
+  fi
   bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
 }
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
-configure_build() {  # dir, extra cmake args...
+# Configures the build folder DIR only when it has to: it has no cache or no build files yet,
+# its cache was made for another source or build folder (a copied or moved checkout: that
+# cache is removed and the folder configured afresh) or by another generator, or an option
+# given here differs from the cache. Otherwise the build itself re-runs cmake when a
+# CMakeLists.txt or .cmake file changed.
+configure() {  # dir, -DNAME=VALUE...
   local dir=$1; shift
+  local cache=$dir/CMakeCache.txt
+  if [ -f "$cache" ] && [ -f "$dir/build.ninja" ]; then
+    local -A have=()
+    local line option names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
+    for option in "$@"; do option=${option#-D}; names+=\|${option%%=*}; done
+    while IFS= read -r line; do have[${line%%:*}]=${line#*=}; done < <(grep -E "^($names):" "$cache" || true)
+    if [ "${have[CMAKE_HOME_DIRECTORY]-}" != "$ROOT" ] || [ "${have[CMAKE_CACHEFILE_DIR]-}" != "$ROOT/$dir" ] ||
+        [ "${have[CMAKE_GENERATOR]-}" != Ninja ]; then
+      echo "quillo.sh: $dir was configured for ${have[CMAKE_HOME_DIRECTORY]:-another folder}" \
+           "(${have[CMAKE_GENERATOR]:-?}); configuring it afresh for $ROOT" >&2
+      rm -rf "$cache" "$dir/CMakeFiles"
+    else
+      local same=1
+      for option in "$@"; do
+        option=${option#-D}
+        [ "${have[${option%%=*}]-}" = "${option#*=}" ] || same=0
+      done
+      [ $same -eq 1 ] && return 0
+    fi
+  fi
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
   cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
-  cmake --build "$dir" -j "$(jobs)"
+}
+
+configure_build() {  # dir, extra cmake args...
+  configure "$@"
+  cmake --build "$1" -j "$(jobs)"
+}
+
+# What `run` and `get` need: the programs with their help pages, the add-on and the driver.
+PROGRAM_TARGETS=(QuilloJar QuilloJar_help QuGeterDlg QuGeterDlg_help QuJarGet QuJarGetHost quillo-tool)
+
+# A build with nothing to do still costs cmake's and ninja's start and their look at every
+# file; build/release/programs.built marks the last build of PROGRAM_TARGETS, and while no
+# file of the tree (build folders and .git aside), no Debian package and not the
+# configuration changed since, the build is skipped. It is made before the build starts,
+# so that a file changed during the build counts as changed.
+build_programs() {
+  local dir=build/release
+  local stamp=$dir/programs.built
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release
+  if [ -f "$stamp" ] && [ "$stamp" -nt "$dir/CMakeCache.txt" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
+      [ -x "$dir/maker_app/QuilloJar" ] && [ -x "$dir/downloader_app/QuGeterDlg" ] &&
+      [ -z "$(find . \( -path ./build -o -path ./.git \) -prune -o -newer "$stamp" -print -quit)" ]; then
+    return 0
+  fi
+  : >"$stamp.next"
+  cmake --build "$dir" -j "$(jobs)" --target "${PROGRAM_TARGETS[@]}"
+  mv -f "$stamp.next" "$stamp"
 }
 
 run_tests() {  # dir
   (cd "$1" && ctest --output-on-failure -j "$(jobs)" --timeout 300)
 }
 
+# Sourced (by its test), the script only defines the functions above.
+[[ ${BASH_SOURCE[0]} != "$0" ]] && return 0
+
 cmd=${1:-}
 [ $# -gt 0 ] && shift
 case "$cmd" in
   run)
     install_packages  # fonts-noto-cjk among them, so that the Chinese texts show
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    build_programs
     install_desktop "$ROOT/build/release"
     install_browser_addon build/release
     [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2
       echo "cannot open; here is the project as the engine reads it instead:" >&2
       exec build/release/tools/quillo-tool/quillo-tool proj-dump "$1"
@@ -111,13 +197,10 @@ case "$cmd" in
     ;;
   get)
     install_packages
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF
+    build_programs
     install_desktop "$ROOT/build/release"
-    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-      echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuGeterDlg's windows" >&2
-      echo "cannot open." >&2
-      exit 1
-    fi
+    install_browser_addon build/release
+    # Without a display QuGeterDlg says so itself and ends with status 1.
     exec build/release/downloader_app/QuGeterDlg "$@"
     ;;
   test)
@@ -133,6 +216,10 @@ case "$cmd" in
     install_packages
     configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
+    # `run` on a built tree against QuilloJar alone, until the window shows.
+    bench/start_bench.sh
+    # The side-by-side figures: the books beside zip and chmcmd, fetch beside curl.
+    for s in bench/*_vs_*.sh; do bash "$s" build/bench; done
     ;;
   fuzz)
     install_packages

@@ -35,15 +35,33 @@ function(quillo_test_build_options name)
 endfunction()
 
 # quillo_ship_help(TARGET): the help pages (resources/help: the two GBK pages and their
-# pictures) are copied beside the program, where its help commands look, whenever the whole
-# build (or the target <TARGET>_help) runs.
+# pictures) are copied beside the program, where its help commands look, by the whole build
+# (or the target <TARGET>_help) when a page changed since they were last copied.
 function(quillo_ship_help target)
   set(help ${PROJECT_SOURCE_DIR}/resources/help)
   file(GLOB pages CONFIGURE_DEPENDS ${help}/*.htm ${help}/images/*)
-  add_custom_target(${target}_help ALL
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${target}_help.copied)
+  add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${help} $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
     DEPENDS ${pages}
     COMMENT "Help pages beside ${target}"
     VERBATIM)
+  add_custom_target(${target}_help ALL DEPENDS ${stamp})
   add_dependencies(${target}_help ${target})
+endfunction()
+
+# quillo_without_gcc_false_alarm(SOURCE... WARNINGS W...): GCC 12 at -O3 reports -Wrestrict,
+# -Warray-bounds or -Wstringop-overflow inside std::string's own copying (char_traits.h) once a
+# concatenation such as "." + name + ".tmp." or std::string(100, ' ') + text is inlined: a known
+# false alarm of GCC 12's string library, with nothing wrong in the code (switching off
+# -Warray-bounds alone makes GCC report the same copy as -Wstringop-overflow). The warnings
+# named are switched off for the sources named (where they arise) and for GCC only; they keep
+# speaking everywhere else.
+function(quillo_without_gcc_false_alarm)
+  cmake_parse_arguments(ARG "" "" "WARNINGS" ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(TRANSFORM ARG_WARNINGS PREPEND -Wno-)
+    set_property(SOURCE ${ARG_UNPARSED_ARGUMENTS} APPEND PROPERTY COMPILE_OPTIONS ${ARG_WARNINGS})
+  endif()
 endfunction()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The one-way layering of the source tree, checked at every build.
+"""The one-way layering of the source tree, checked by the build whenever a source changes.
 
 Each library folder may include only the folders listed for it (its own included) and, where
 marked, Qt. A source that breaks the rule fails the build with the file, the line and the rule.
@@ -27,15 +27,20 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 QT = re.compile(r"^(Q[A-Za-z]|Qt[A-Za-z]*/)")
 
 
-def main(root: pathlib.Path) -> int:
+def main(root: pathlib.Path, depfile: str = "", output: str = "") -> int:
     faults = []
+    read = []  # every folder and source looked at: what a change of makes the check run again
     for folder, (allowed, qt) in RULES.items():
         base = root / folder
         if not base.is_dir():
             continue
+        read.append(base)
         for path in sorted(base.rglob("*")):
+            if path.is_dir():
+                read.append(path)
             if path.suffix not in (".h", ".cpp", ".c", ".inc"):
                 continue
+            read.append(path)
             for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
                 m = INCLUDE.match(line)
                 if not m:
@@ -46,6 +51,9 @@ def main(root: pathlib.Path) -> int:
                     faults.append(f"{path.relative_to(root)}:{number}: {folder} may not include {target}")
                 elif not qt and QT.match(target):
                     faults.append(f"{path.relative_to(root)}:{number}: {folder} may not include Qt ({target})")
+    if depfile:
+        names = " ".join(str(p).replace(" ", "\\ ") for p in read)
+        pathlib.Path(depfile).write_text(f"{output}: {names}\n", encoding="utf-8")
     for f in faults:
         print(f, file=sys.stderr)
     if faults:
@@ -54,4 +62,7 @@ def main(root: pathlib.Path) -> int:
 
 
 if __name__ == "__main__":
-    sys.exit(main(pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()))
+    # check_layers.py [ROOT [DEPFILE OUTPUT]]: with DEPFILE, also writes the folders and sources
+    # read as a make-style dependency file for OUTPUT (the build's stamp).
+    args = sys.argv[1:]
+    sys.exit(main(pathlib.Path(args[0] if args else ".").resolve(), *args[1:3]))

@@ -7,9 +7,11 @@
 
 #include "downloader_app/quillo_get_app.h"
 #include "framework/application.h"
+#include "framework/display.h"
 #include "platform/text/codepage.h"
 
 int main(int argc, char** argv) {
+  if (!fw::HasDisplay(argc, argv)) return fw::ReportNoDisplay("QuGeterDlg");
   // The browser dialog's web view shares its graphics contexts with the application.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   fw::Application app(argc, argv);

@@ -1,6 +1,7 @@
 #include "framework/application.h"
 
 #include <QEvent>
+#include <QLibraryInfo>
 
 namespace fw {
 namespace {
@@ -29,7 +30,15 @@ bool IsUserInput(QEvent::Type t) {
 
 }  // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt's Simplified Chinese texts (Debian's qt6-translations-l10n); without them the
+  // standard buttons and choosers stay English and everything else still works.
+  if (qtTexts_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&qtTexts_);
+  // The desktop's own choosers follow the desktop's language, not the program's: Qt's
+  // choosers speak the program's Chinese.
+  setAttribute(Qt::AA_DontUseNativeDialogs);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   if (!IsUserInput(event->type())) return QApplication::notify(receiver, event);

@@ -225,7 +225,13 @@ void CDialog::Fire(int id, Event event) {
       handled = true;
     }
   }
-  if (!handled && event == Event::Clicked && qobject_cast<QAbstractButton*>(GetDlgItem(id))) OnCommand(id);
+  if (!handled && event == Event::Clicked && qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
+    OnCommand(id);  // runs the update rules itself
+    return;
+  }
+  // The stand-in for the idle update: whatever the user changed (an edit's text, the list's
+  // selection, a double-click and what its handler did) may be what an update rule reads.
+  UpdateCommands();
 }
 
 void CDialog::SetDlgItemText(int id, std::string_view gbk) {

@@ -75,8 +75,9 @@ class CDialog : public QDialog {
   // update rules. Returns false when the dialog has no such command.
   bool OnCommand(int id);
   bool IsCommandEnabled(int id) const;
-  // Runs the update rules over every menu and toolbar item. Also runs when a menu opens
-  // and after each command; call it when a worker ends.
+  // Runs the update rules over every menu and toolbar item. Also runs when a menu opens,
+  // after each command and after each notification of a user's change; call it when a
+  // worker ends.
   void UpdateCommands();
 
   // Command bars from tables; items run OnCommand. The bars are children of the dialog.

@@ -3,10 +3,12 @@
 #include <vector>
 
 #include "framework/application.h"
+#include "framework/display.h"
 #include "maker_app/quillo_jar_app.h"
 #include "platform/text/codepage.h"
 
 int main(int argc, char** argv) {
+  if (!fw::HasDisplay(argc, argv)) return fw::ReportNoDisplay("QuilloJar");
   fw::Application app(argc, argv);
   // The arguments come in the system's encoding (UTF-8); the program works in GBK.
   std::vector<std::string> args;

@@ -178,7 +178,9 @@ CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
 
 CQuilloJarDlg::~CQuilloJarDlg() {
   qApp->removeEventFilter(this);
-  // A worker still running here was told to stop; it is joined before the window goes.
+  // A worker still running here is told to stop (again) and joined before the window goes;
+  // its sends return at once from now on, so it cannot wait for this thread.
+  m_bBuilding->store(0);
   m_channel->Detach();
   m_pBuildThread.reset();
 }
@@ -425,6 +427,10 @@ bool CQuilloJarDlg::CommandRule(int id) const {
 }
 
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
+
+bool CQuilloJarDlg::IsJobActive() const {
+  return m_bBuilding->load() != 0 || m_bAborting != 0 || jobOpen_ || IsWorkerRunning();
+}
 
 int CQuilloJarDlg::RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
 

@@ -69,6 +69,9 @@ class CQuilloJarDlg : public CSkinDialog {
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // True from the start of a job until its end has been handled and its worker has ended:
+  // the job runs or stops, and button 1020 is its abort button.
+  bool IsJobActive() const;
   // The state the command rules read.
   bool IsModified() const { return m_bModified != 0; }
   bool IsReadOnly() const { return m_bReadOnly != 0; }
@@ -128,6 +131,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The chapter of the selected row in the text view dialog.
   void OnViewText();
   // Starts the job on the project file path on a worker thread; the window is "running".
+  // Null (nothing started) while the last job's worker still runs: one job at a time, and
+  // the window's thread never waits for a worker that may be waiting for it.
   CWorkerThread* StartBuild(const std::string& path, int type);
   // A job's record (on the UI thread, while the worker waits).
   void OnBuildProgress(const book::BuildProgress& record);
@@ -165,6 +170,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // The end of a job: the window is idle again.
   void EndJob();
   void SetJobStatus(const std::string& line);
+  // Button 1020 disabled (a project was opened or made), unless it is a job's abort button.
+  void DisableResultWhenIdle();
 
   // Project helpers (quillo_jar_dlg_project.cpp).
   enum class SaveResult { Saved, NotSaved, Failed };

@@ -137,7 +137,10 @@ void CQuilloJarDlg::RunJobCommand(int type) {
 }
 
 CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
-  m_pBuildThread.reset();  // the last job's worker has ended: join it
+  // Joining a worker that still runs could wait for ever: it may be waiting in a send for
+  // this very thread.
+  if (IsWorkerRunning()) return nullptr;
+  m_pBuildThread.reset();  // the last job's worker has ended: the join returns at once
   if (m_channel->IsDetached()) m_channel = fw::UiChannel::Create();  // a window run again
   UpdateData(true);
   auto job = std::make_shared<JobBlock>(m_channel, this);
@@ -226,11 +229,17 @@ void CQuilloJarDlg::OnBuildFinal(int result) {
 
 void CQuilloJarDlg::EndJob() {
   m_bBuilding->store(0);
+  m_btnResult->setChecked(false);
+  m_btnResult->setCheckable(false);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"查看成果"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
   m_btnExit->setEnabled(true);
   m_bAborting = 0;
   jobOpen_ = false;
+}
+
+void CQuilloJarDlg::DisableResultWhenIdle() {
+  if (!IsJobActive()) EnableDlgItem(IDC_VIEW_RESULT, false);
 }
 
 void CQuilloJarDlg::SetJobStatus(const std::string& line) {
@@ -246,10 +255,16 @@ void CQuilloJarDlg::OnViewResult() {
   if (m_bBuilding->load()) {
     m_bBuilding->store(0);
     m_bAborting = 1;
+  }
+  // Stopping: the button still reads "中断(&C)" until the end record and opens nothing; it
+  // stays pressed and the status line says that the stop was taken.
+  if (m_bAborting) {
+    m_btnResult->setCheckable(true);
+    m_btnResult->setChecked(true);
+    SetJobStatus(G(u8"正在中断,等待任务结束..."));
     return;
   }
-  // Stopping: the button still reads "中断(&C)" until the end record; it opens nothing.
-  if (m_bAborting || jobOpen_) return;
+  if (jobOpen_) return;
   if (m_strLastOutputDir.empty()) return;
   // The output file, or the output folder when the job leaves no single file.
   fw::Desktop().OpenFile(m_strLastOutputFile.empty() ? m_strLastOutputDir : m_strLastOutputFile);

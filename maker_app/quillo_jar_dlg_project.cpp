@@ -124,7 +124,7 @@ void CQuilloJarDlg::OnOpenProject() {
   m_bModified = 0;
   EnableAddButtons(!readOnly);
   UpdateButtons();
-  EnableDlgItem(IDC_VIEW_RESULT, false);
+  DisableResultWhenIdle();
 }
 
 // ---- new ----
@@ -158,7 +158,7 @@ void CQuilloJarDlg::OnNewProject() {
   UpdateStatusText();
   EnableAddButtons(true);
   UpdateButtons();
-  EnableDlgItem(IDC_VIEW_RESULT, false);
+  DisableResultWhenIdle();
 }
 
 // ---- save ----

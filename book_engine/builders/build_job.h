@@ -64,6 +64,9 @@ struct BuildParams {
   CBookSettings Settings;                   // the job's own copy; ProjectPath names the project
   ProjectDefaults Defaults;                 // what the project file leaves out, resolved by the starter
   std::atomic<int>* RunFlag = nullptr;      // non-zero: go on; 0: stop. Outlives the worker.
+  // The threads a book's chapters are prepared on: 0 as many as the cores this process may
+  // use, 1 the worker alone. The book is the same whatever the number.
+  unsigned Threads = 0;
 };
 
 // A job's one record, reused for every send as the protocol describes (fields a send does

@@ -125,13 +125,21 @@ BookStaging::~BookStaging() {
   if (!path_.empty()) plat::fs::RemoveTree(path_);
 }
 
-bool BookStaging::Commit() {
-  if (path_.empty()) return false;
-  const std::string from = plat::fs::OsPath(path_), to = plat::fs::OsPath(output_);
+bool BookStaging::Commit() { return !path_.empty() && PutInPlace(path_, true); }
+
+bool BookStaging::CommitPart(const std::string& inner) {
+  return !path_.empty() && !inner.empty() && inner.find('/') == std::string::npos && PutInPlace(path_ + "/" + inner, false);
+}
+
+// Puts the folder from in the output's place. When from is the private folder itself (whole),
+// it is gone once placed (path_ cleared); an earlier book exchanged into its place is removed
+// with it by the destructor.
+bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
+  const std::string from = plat::fs::OsPath(fromPath), to = plat::fs::OsPath(output_);
   bool placed = false;
   if (!plat::fs::Exists(output_)) {
     placed = ::rename(from.c_str(), to.c_str()) == 0;
-    if (placed) path_.clear();
+    if (placed && whole) path_.clear();
   } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_) && ExchangePaths(from, to)) {
     placed = true;  // the earlier book is now in the private folder, which the destructor removes
   } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_)) {
@@ -140,7 +148,7 @@ bool BookStaging::Commit() {
     if (::rename(to.c_str(), plat::fs::OsPath(aside).c_str()) == 0) {
       placed = ::rename(from.c_str(), to.c_str()) == 0;
       if (placed) {
-        path_.clear();
+        if (whole) path_.clear();
         plat::fs::RemoveTree(aside);
       } else {
         ::rename(plat::fs::OsPath(aside).c_str(), to.c_str());

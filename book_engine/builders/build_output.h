@@ -61,8 +61,12 @@ class BookStaging {
   const std::string& Path() const { return path_; }  // GBK, '/' separators
   // False (the earlier book kept, the staged book removed) when it could not be put in place.
   bool Commit();
+  // Puts the folder Path() + "/" + inner (a name inside the private folder) in the output
+  // folder's place in the same way; the private folder itself stays until destruction.
+  bool CommitPart(const std::string& inner);
 
  private:
+  bool PutInPlace(const std::string& from, bool whole);
   std::string output_, path_;
 };
 

@@ -13,24 +13,32 @@ chromium_origin="chrome-extension://npdbjmenddgifjlkhgpnpedomedkmmfg/"
 firefox_id="qujarget@quillo.local"
 config=${XDG_CONFIG_HOME:-$HOME/.config}
 
-json_string() { python3 -c 'import json,sys; print(json.dumps(sys.argv[1]))' "$1"; }
+# Sets the variable $1 to a JSON string of $2 (a path: backslashes and quotes escaped;
+# control characters go through python, which is slower to start).
+json_string() {
+  if [[ $2 == *[[:cntrl:]]* ]]; then
+    printf -v "$1" '%s' "$(python3 -c 'import json,sys; print(json.dumps(sys.argv[1]))' "$2")"
+    return
+  fi
+  local s=${2//\\/\\\\}
+  printf -v "$1" '"%s"' "${s//\"/\\\"}"
+}
 
+json_string host_json "$host"
+
+# Writes the manifest only when the file is missing or says something else.
 write_manifest() {  # folder, allowed key, allowed value
-  local dir=$1 file=$1/$name.json tmp
+  local dir=$1 file=$1/$name.json tmp text allowed
   if [ $remove -eq 1 ]; then rm -f "$file"; return; fi
+  json_string allowed "$3"
+  printf -v text '{\n  "name": "%s",\n  "description": "%s",\n  "path": %s,\n  "type": "stdio",\n  "%s": [%s]\n}' \
+    "$name" "QuJarGet: hands pages and links to QuGeterDlg" "$host_json" "$2" "$allowed"
+  [ -f "$file" ] && [ "$(<"$file")" = "$text" ] && return
   mkdir -p "$dir"
   tmp=$(mktemp "$dir/.$name.XXXXXX")
-  cat > "$tmp" <<JSON
-{
-  "name": "$name",
-  "description": "QuJarGet: hands pages and links to QuGeterDlg",
-  "path": $(json_string "$host"),
-  "type": "stdio",
-  "$2": [$(json_string "$3")]
-}
-JSON
+  printf '%s\n' "$text" >"$tmp"
   chmod 644 "$tmp"
-  if cmp -s "$tmp" "$file" 2>/dev/null; then rm -f "$tmp"; else mv "$tmp" "$file"; fi
+  mv "$tmp" "$file"
 }
 
 write_manifest "$config/chromium/NativeMessagingHosts" allowed_origins "$chromium_origin"

@@ -40,7 +40,7 @@ void CSkinButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   CSkinButtonTheme::State s;
   s.disabled = !isEnabled();
-  s.pressed = isDown();
+  s.pressed = isDown() || isChecked();  // a checked button stays pressed
   s.focused = hasFocus();
   s.hot = hot_ && !s.disabled;
   theme_->DrawButtonFrame(p, rect(), s);

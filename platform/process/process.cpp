@@ -1,5 +1,7 @@
 #include "platform/process/process.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +11,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 
 #include "platform/text/gbk.h"
 
@@ -103,6 +106,32 @@ bool StartDetached(const std::vector<std::string>& argv) {
   return middleStatus == 0 && n == 0;
 }
 
+namespace {
+
+// Ends the process group pgid: SIGTERM, then SIGKILL when its leader has not ended after the
+// grace time (whatever else of the group is left gets SIGKILL too). Returns the leader's code.
+int EndGroup(pid_t pgid) {
+  ::kill(-pgid, SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + kStopGrace;
+  int status = 0;
+  for (;;) {
+    pid_t got = ::waitpid(pgid, &status, WNOHANG);
+    if (got == pgid) break;
+    if (got < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= until) {
+      ::kill(-pgid, SIGKILL);
+      return WaitFor(pgid);
+    }
+    ::usleep(5000);
+  }
+  ::kill(-pgid, SIGKILL);  // what the leader left behind in its group
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult r;
   if (argv.empty() || argv[0].empty()) return r;
@@ -110,11 +139,19 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  const bool watched = options.runFlag != nullptr || options.timeout.count() > 0;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return r;
   posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
   if (posix_spawn_file_actions_init(&actions) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return r;
+  }
+  if (posix_spawnattr_init(&attr) != 0) {
+    posix_spawn_file_actions_destroy(&actions);
     ::close(fds[0]);
     ::close(fds[1]);
     return r;
@@ -124,23 +161,42 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
             posix_spawn_file_actions_adddup2(&actions, fds[1], 2) == 0 &&
             posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
             (options.workingDir.empty() ||
-             posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str()) == 0);
+             posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str()) == 0) &&
+            (!watched || (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) == 0 &&
+                          posix_spawnattr_setpgroup(&attr, 0) == 0));
   pid_t pid = 0;
   int rc = -1;
   if (ok) {
     bool onPath = argv[0].find('/') == std::string::npos;
-    rc = onPath ? ::posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
-                : ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
+    rc = onPath ? ::posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ)
+                : ::posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
   }
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   ::close(fds[1]);
   if (rc != 0) {
     ::close(fds[0]);
     return r;
   }
   r.started = true;
-  char buf[4096];
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  auto mustEnd = [&] {
+    if (options.runFlag && options.runFlag->load() == 0) return r.stopped = true;
+    if (options.timeout.count() > 0 && std::chrono::steady_clock::now() >= deadline) return r.timedOut = true;
+    return false;
+  };
+  char buf[65536];
   for (;;) {
+    if (watched) {
+      if (mustEnd()) {
+        ::close(fds[0]);
+        r.exitCode = EndGroup(pid);
+        return r;
+      }
+      pollfd p{fds[0], POLLIN, 0};
+      int n = ::poll(&p, 1, 20);
+      if (n == 0 || (n < 0 && errno == EINTR)) continue;
+    }
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -148,8 +204,26 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     r.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
   }
   ::close(fds[0]);
-  r.exitCode = WaitFor(pid);
-  return r;
+  if (!watched) {
+    r.exitCode = WaitFor(pid);
+    return r;
+  }
+  // The output is closed; the program may still be ending. It is waited for as long as the
+  // stop and the time-out allow.
+  for (;;) {
+    int status = 0;
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) {
+      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      return r;
+    }
+    if (got < 0 && errno != EINTR) return r;
+    if (mustEnd()) {
+      r.exitCode = EndGroup(pid);
+      return r;
+    }
+    ::usleep(5000);
+  }
 }
 
 std::optional<std::vector<std::string>> DesktopOpenArgv(const std::string& target) {

@@ -4,6 +4,8 @@
 // none of the caller's open files beyond standard input, output and error.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,18 +28,28 @@ StartResult Start(const std::vector<std::string>& argv);
 bool StartDetached(const std::vector<std::string>& argv);
 
 // Options of Run: the child's working folder (an operating-system path; empty keeps the
-// caller's) and how much of its standard output and error (merged) to keep.
+// caller's), how much of its standard output and error (merged) to keep, and when to end it.
 struct RunOptions {
   std::string workingDir;
   std::size_t maxOutput = 64 * 1024;  // the first bytes are kept; the rest is read and dropped
+  // When set, the program runs in a process group of its own, and once the flag reads 0 the
+  // whole group (the program and whatever it started) is ended: SIGTERM, then SIGKILL
+  // kStopGrace later. The flag is read every few milliseconds.
+  const std::atomic<int>* runFlag = nullptr;
+  // When not zero, the program's whole group is ended in the same way once it has run this
+  // long (it then also runs in a group of its own).
+  std::chrono::milliseconds timeout{0};
 };
+constexpr std::chrono::milliseconds kStopGrace{300};
 struct RunResult {
   bool started = false;
-  int exitCode = -1;   // the exit status, or 128 + signal number
-  std::string output;  // standard output and error, up to maxOutput bytes
+  int exitCode = -1;      // the exit status, or 128 + signal number
+  std::string output;     // standard output and error, up to maxOutput bytes
+  bool stopped = false;   // ended because the run flag was cleared
+  bool timedOut = false;  // ended because it ran longer than the time-out
 };
 // Starts the program in its own working folder (the caller's folder never changes), collects
-// its output and waits for it to end.
+// its output and waits for it to end (or ends it, see RunOptions).
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 
 // The argv that opens target with the desktop (xdg-open), or nullopt when target is neither

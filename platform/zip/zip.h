@@ -88,6 +88,19 @@ struct ZipWriteOptions {
   std::optional<std::time_t> fixedTime;
 };
 
+// An entry's data made ready for an archive ahead of time, on any thread: deflated exactly as
+// ZipWriter::AddFromMemory deflates it (raw deflate at zlib's default level; stored when
+// shorter than 5 bytes), with its CRC-32 and size. ZipWriter::AddPacked writes it unchanged,
+// so an archive of packed entries is byte for byte the archive AddFromMemory gives.
+struct PackedData {
+  std::string bytes;           // as they go into the archive
+  std::uint64_t size = 0;      // the data's own size
+  std::uint32_t crc = 0;
+  int method = 0;              // 0 stored, 8 deflated
+  bool text = false;           // deflate took the data for text (the entry's internal attribute)
+};
+PackedData Pack(std::string_view data);
+
 class ZipWriter {
  public:
   ZipWriter();
@@ -108,6 +121,8 @@ class ZipWriter {
   // the writer failed: later adds and Close fail.
   bool AddFromMemory(std::string_view name, std::string_view data, std::uint64_t* entryBytes = nullptr);
   bool AddFromFile(std::string_view name, std::string_view filePath, std::uint64_t* entryBytes = nullptr);
+  // Adds an entry of data packed by Pack (the time is taken now, as for AddFromMemory).
+  bool AddPacked(std::string_view name, const PackedData& packed, std::uint64_t* entryBytes = nullptr);
 
   // The entries added so far, in order.
   const std::vector<ZipEntry>& Entries() const { return entries_; }
@@ -126,12 +141,14 @@ class ZipWriter {
  private:
   struct Impl;
   bool Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options);
-  bool BeginEntry(std::string_view name, std::uint64_t size, std::time_t time);
+  bool BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw);
   bool WriteData(const void* data, std::size_t n);
   bool EndEntry(std::uint64_t* entryBytes);
   bool Fail(std::string message);
+  bool MarkTextEntries();
   std::unique_ptr<Impl> impl_;
   std::vector<ZipEntry> entries_;
+  std::vector<std::size_t> textEntries_;  // packed entries whose internal attribute says text
   std::string memory_;
   std::string error_;
   ZipWriteOptions options_;

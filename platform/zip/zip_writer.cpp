@@ -1,6 +1,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <new>
 
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
@@ -28,7 +29,7 @@ struct ZipWriter::Impl {
   ZipEntry entry;
   std::uint64_t entryStart = 0, written = 0;
   std::uint32_t crc = 0;
-  bool zip64 = false, entryOpen = false;
+  bool zip64 = false, entryOpen = false, raw = false;
 };
 
 ZipWriter::ZipWriter() = default;
@@ -68,6 +69,7 @@ bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options
   error_.clear();
   memory_.clear();
   entries_.clear();
+  textEntries_.clear();
   failed_ = false;
   options_ = options;
   impl->funcs = detail::FileFuncs(impl->stream.get());
@@ -77,7 +79,55 @@ bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options
   return true;
 }
 
-bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time) {
+namespace {
+// Entries of 5 bytes or more are deflated.
+int MethodFor(std::uint64_t size) { return size < 5 ? 0 : Z_DEFLATED; }
+}  // namespace
+
+PackedData Pack(std::string_view data) {
+  PackedData p;
+  p.size = data.size();
+  p.method = MethodFor(data.size());
+  for (std::size_t at = 0; at < data.size();) {
+    uInt k = static_cast<uInt>(std::min<std::size_t>(data.size() - at, 1u << 30));
+    p.crc = static_cast<std::uint32_t>(crc32(p.crc, reinterpret_cast<const Bytef*>(data.data() + at), k));
+    at += k;
+  }
+  if (p.method == 0) {
+    p.bytes.assign(data);
+    return p;
+  }
+  // The stream minizip makes for such an entry: the same parameters, and deflate's output
+  // does not depend on how its input and output are split between calls.
+  z_stream z{};
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
+  p.bytes.resize(static_cast<std::size_t>(deflateBound(&z, static_cast<uLong>(data.size()))) + 64);
+  z.next_in = reinterpret_cast<z_const Bytef*>(const_cast<char*>(data.data()));
+  std::size_t in = data.size(), out = 0;
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    if (out == p.bytes.size()) p.bytes.resize(p.bytes.size() * 2);
+    uInt feed = static_cast<uInt>(std::min<std::size_t>(in, 1u << 30));
+    uInt room = static_cast<uInt>(std::min<std::size_t>(p.bytes.size() - out, 1u << 30));
+    z.avail_in = feed;
+    z.next_out = reinterpret_cast<Bytef*>(p.bytes.data() + out);
+    z.avail_out = room;
+    rc = deflate(&z, in == feed ? Z_FINISH : Z_NO_FLUSH);
+    in -= feed - z.avail_in;
+    out += room - z.avail_out;
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      deflateEnd(&z);
+      throw std::bad_alloc();
+    }
+  }
+  p.text = z.data_type == Z_TEXT;
+  deflateEnd(&z);
+  p.bytes.resize(out);
+  return p;
+}
+
+bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw) {
   if (!impl_) return Fail("no archive is open");
   if (failed_) return Fail("the archive is damaged by an earlier failure");
   std::string stored = StoredName(name);
@@ -105,11 +155,11 @@ bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_
 
   Impl& im = *impl_;
   im.zip64 = size >= kZip64From;
-  int method = size < 5 ? 0 : Z_DEFLATED;
+  im.raw = raw;
   im.entryStart = im.stream->Size();
   int rc = zipOpenNewFileInZip4_64(im.zip, stored.c_str(), &zi, extra.data(), static_cast<uInt>(extra.size()),
                                    extra.data(), static_cast<uInt>(extra.size()), nullptr, method,
-                                   Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                   Z_DEFAULT_COMPRESSION, raw ? 1 : 0, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY, nullptr, 0,
                                    0 /* made by MS-DOS */, 0 /* no UTF-8 flag */, im.zip64 ? 1 : 0);
   if (rc != ZIP_OK) {
     failed_ = true;
@@ -147,7 +197,8 @@ bool ZipWriter::WriteData(const void* data, std::size_t n) {
 bool ZipWriter::EndEntry(std::uint64_t* entryBytes) {
   Impl& im = *impl_;
   im.entryOpen = false;
-  if (zipCloseFileInZip(im.zip) != ZIP_OK || im.stream->Failed()) {
+  int rc = im.raw ? zipCloseFileInZipRaw64(im.zip, im.written, im.crc) : zipCloseFileInZip(im.zip);
+  if (rc != ZIP_OK || im.stream->Failed()) {
     failed_ = true;
     return Fail("cannot finish the entry " + im.entry.name);
   }
@@ -163,9 +214,42 @@ bool ZipWriter::EndEntry(std::uint64_t* entryBytes) {
 }
 
 bool ZipWriter::AddFromMemory(std::string_view name, std::string_view data, std::uint64_t* entryBytes) {
-  if (!BeginEntry(name, data.size(), std::time(nullptr))) return false;
+  if (!BeginEntry(name, data.size(), std::time(nullptr), MethodFor(data.size()), false)) return false;
   if (!WriteData(data.data(), data.size())) return false;
   return EndEntry(entryBytes);
+}
+
+bool ZipWriter::AddPacked(std::string_view name, const PackedData& packed, std::uint64_t* entryBytes) {
+  if (!BeginEntry(name, packed.size, std::time(nullptr), packed.method, true)) return false;
+  if (!WriteData(packed.bytes.data(), packed.bytes.size())) return false;
+  impl_->written = packed.size;
+  impl_->crc = packed.crc;
+  if (!EndEntry(entryBytes)) return false;
+  if (packed.text) textEntries_.push_back(entries_.size() - 1);
+  return true;
+}
+
+// minizip marks a deflated entry as text in its central header (internal attribute 1) when
+// deflate took its data for text; an entry written raw it cannot judge, so the writer sets
+// the mark itself once the central directory is written: right after the entries.
+bool ZipWriter::MarkTextEntries() {
+  detail::Stream& st = *impl_->stream;
+  std::uint64_t at = 0;
+  for (const ZipEntry& e : entries_) at += e.archiveBytes;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < entries_.size() && next < textEntries_.size(); ++k) {
+    unsigned char head[46];
+    if (!st.Seek(static_cast<std::int64_t>(at), ZLIB_FILEFUNC_SEEK_SET) || st.Read(head, sizeof head) != sizeof head ||
+        head[0] != 'P' || head[1] != 'K' || head[2] != 1 || head[3] != 2)
+      return false;
+    if (textEntries_[next] == k) {
+      const unsigned char one[2] = {1, 0};
+      if (!st.Seek(static_cast<std::int64_t>(at + 36), ZLIB_FILEFUNC_SEEK_SET) || st.Write(one, 2) != 2) return false;
+      ++next;
+    }
+    at += 46u + (head[28] | head[29] << 8) + (head[30] | head[31] << 8) + (head[32] | head[33] << 8);
+  }
+  return next == textEntries_.size();
 }
 
 bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, std::uint64_t* entryBytes) {
@@ -174,7 +258,7 @@ bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, st
   std::optional<std::uint64_t> size;
   if (!in.Open(filePath, "rb") || !(size = in.Size())) return Fail("cannot open " + std::string(filePath));
   std::time_t mtime = plat::fs::ModTime(filePath).value_or(std::time(nullptr));
-  if (!BeginEntry(name, *size, mtime)) return false;
+  if (!BeginEntry(name, *size, mtime, MethodFor(*size), false)) return false;
   std::vector<char> buf(kChunk);
   for (;;) {
     long long got = in.Read(buf.data(), buf.size());
@@ -199,7 +283,7 @@ bool ZipWriter::Close() {
   Impl& im = *impl_;
   int rc = zipClose(im.zip, nullptr);
   im.zip = nullptr;
-  if (rc != ZIP_OK || im.stream->Failed()) {
+  if (rc != ZIP_OK || im.stream->Failed() || (!textEntries_.empty() && !MarkTextEntries())) {
     Abort();
     return Fail("cannot write the archive's directory");
   }

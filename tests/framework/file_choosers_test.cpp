@@ -1,32 +1,58 @@
-// Qt's own choosers behind the prompts seam: the open chooser's read-only box and the save
-// chooser's default extension, answered by finding the chooser once it is shown.
+// Qt's own choosers and message box behind the prompts seam: the open chooser's read-only box,
+// the save chooser's default extension, and Qt's texts in Chinese, answered by finding the
+// dialog once it is shown.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QPushButton>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
+#include "framework/ids.h"
 #include "framework/prompts.h"
+#include "framework/text.h"
+#include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
-// Answers the next chooser that opens: act gets it, then it is accepted.
-void AnswerChooser(const std::function<void(QFileDialog&)>& act) {
+// Answers the next modal Dialog that opens: act gets it, then it is ended with answer.
+template <class Dialog>
+void AnswerModal(std::function<void(Dialog&)> act, const char* answer) {
   auto* timer = new QTimer;
   timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act] {
-    auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!chooser) return;
+  QObject::connect(timer, &QTimer::timeout, [timer, act, answer] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
     timer->stop();
     timer->deleteLater();
-    act(*chooser);
-    QMetaObject::invokeMethod(chooser, "accept");
+    act(*dialog);
+    QMetaObject::invokeMethod(dialog, answer);
   });
   timer->start();
+}
+
+// Answers the next chooser that opens: act gets it, then it is accepted.
+void AnswerChooser(std::function<void(QFileDialog&)> act) { AnswerModal<QFileDialog>(std::move(act), "accept"); }
+
+// The texts of the dialog's buttons, sorted and joined by '|'.
+std::string ButtonTexts(const QWidget& dialog) {
+  QStringList texts;
+  for (const QAbstractButton* b : dialog.findChild<QDialogButtonBox*>()->buttons()) texts << b->text();
+  texts.sort();
+  return texts.join(u'|').toStdString();
+}
+
+QStringList LabelTexts(const QWidget& dialog) {
+  QStringList texts;
+  for (const QLabel* l : dialog.findChildren<QLabel*>()) texts << l->text();
+  return texts;
 }
 
 TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
@@ -92,4 +118,55 @@ TEST(ColorChooserTest, TheDefaultColourButtonChoosesTheDefault) {
   }
 }
 
+// The message box's standard buttons speak Chinese, as the rest of the programs does.
+TEST(QtTextsTest, MessageBoxButtonsAreChinese) {
+  std::string buttons;
+  AnswerModal<QMessageBox>(
+      [&](QMessageBox& box) {
+        buttons = ButtonTexts(box);
+        ui_test::SaveArtefact(box.grab().toImage(), "framework_message_box_zh");
+      },
+      "reject");
+  EXPECT_EQ(fw::MessageBox(nullptr, fw::G(u8"是否保存对工程的修改?"), fw::G(u8"Quillo ruzoz"),
+                           fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION),
+            fw::IDCANCEL);
+  EXPECT_EQ(buttons, "取消|否(&N)|是(&Y)");
+}
+
+// The choosers are Qt's own (the desktop's would follow the desktop's language): their title,
+// labels and buttons are Chinese when the caller gives no title.
+TEST(QtTextsTest, ChoosersAreChinese) {
+  qt_test::TestHome home;
+  struct Case {
+    bool save;
+    std::string title;
+    std::string buttons;
+  } cases[] = {{true, "另存为", "保存(&S)|取消"}, {false, "打开", "取消|打开(&O)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.save);
+    std::string title, buttons;
+    QStringList labels;
+    AnswerModal<QFileDialog>(
+        [&](QFileDialog& chooser) {
+          title = chooser.windowTitle().toStdString();
+          buttons = ButtonTexts(chooser);
+          labels = LabelTexts(chooser);
+          ui_test::SaveArtefact(chooser.grab().toImage(), c.save ? "framework_save_chooser_zh" : "framework_open_chooser_zh");
+        },
+        "reject");
+    fw::FileRequest request;
+    request.initialPath = home.Path();
+    request.filter = fw::G(u8"工程文件(*.proj)|*.proj||");
+    if (c.save) {
+      EXPECT_FALSE(fw::Prompts().SaveFile(nullptr, request));
+    } else {
+      EXPECT_TRUE(fw::Prompts().OpenFiles(nullptr, request).empty());
+    }
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(buttons, c.buttons);
+    EXPECT_TRUE(labels.contains(QStringLiteral("查找范围："))) << labels.join(u'|').toStdString();
+  }
+}
+
 }  // namespace
+

@@ -14,11 +14,15 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/new_project_dlg.h"
+#include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
+#include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
 #include "maker_app/ui/skin_button.h"
 #include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
+#include "platform/zip/zip.h"
 #include "resources/bin_resources.h"
 #include "resources/maker/maker_resources.h"
 #include "tests/framework/support/ui_test.h"
@@ -204,6 +208,186 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
   });
 }
 
+// The window's job states against the commands. A TXT job on a read-only text project (its
+// rules come from the current scheme, and it is built from the file as it is) is "running"
+// while its worker waits in its first send, which the test handles only at the end; one
+// press of 1020 makes it "stopping". In both, Open and New work and leave 1020 the abort
+// button; the project settings and the scheme editor open, and what they change reaches the
+// next job, not the running one; the close box is refused with the warning, the exit button
+// does nothing, and Ctrl+F4 closes at once with the job stopped and joined. Idle, every
+// command behaves as it always has.
+class JobStatesTest : public BuildJobsTest {
+ protected:
+  JobStatesTest() {
+    std::string links;
+    for (int i = 1; i <= 12; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "c%d::http://127.0.0.1/%d.htm::novel_files\\%03d.txt\r\n", i, i, i);
+      links += line;
+    }
+    qt_test::WriteAll(textProject, "[HEADER_BEGIN]\r\nBOOK_NAME=text\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\n" + links +
+                                       "[HREFURL_END]\r\n");
+  }
+
+  // The settings file: one stored scheme, current, that removes every space.
+  void WriteSettings() {
+    qt_test::WriteAll(store.ConfigIni, "[FixLib]\nNum=1\nNo=1\nName1=Trim\n[1-1]\nID=101\n[1-2]\nID=0\n");
+  }
+
+  // Starts a TXT job from the settings dialog, confirmed.
+  void StartTxt(CQuilloJarDlg& d) {
+    ExpectSettingsOk();
+    d.OnCommand(ID_BUILD_TXT);
+    ASSERT_TRUE(d.IsWorkerRunning());
+  }
+
+  // Handles the job's records until its worker has ended; the TXT book it left (empty when
+  // it left none).
+  std::string FinishJob(CQuilloJarDlg& d) {
+    std::vector<Seen> seen;
+    EXPECT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); }));
+    QCoreApplication::processEvents();
+    return Book(Peer(d).m_strLastOutputFile);
+  }
+
+  // Every entry of a TXT book, one after another.
+  static std::string Book(const std::string& zip) {
+    plat::zip::ZipReader reader;
+    std::string all, one;
+    if (zip.empty() || !reader.Open(zip)) return all;
+    for (std::size_t i = 0; i < reader.Entries().size(); ++i)
+      if (reader.ExtractToMemory(i, one, 1 << 20)) all += one;
+    return all;
+  }
+  static bool SpacesKept(const std::string& book) { return book.find(G(u8"　　这是正文")) != std::string::npos; }
+
+  std::string textProject = home.Join("text.proj");
+};
+
+TEST_F(JobStatesTest, CommandsInEachJobState) {
+  enum class State { Idle, Running, Stopping };
+  enum class Act { Open, New, Config, Schemes, CloseBox, Exit, CtrlF4 };
+  const State states[] = {State::Idle, State::Running, State::Stopping};
+  const Act acts[] = {Act::Open, Act::New, Act::Config, Act::Schemes, Act::CloseBox, Act::Exit, Act::CtrlF4};
+  for (State state : states) {
+    for (Act act : acts) {
+      SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state) << ", command " << static_cast<int>(act));
+      const bool busy = state != State::Idle;
+      // Closed by the command: idle, the close box and the exit button too; busy, only Ctrl+F4.
+      const bool closes = act == Act::CtrlF4 || (!busy && (act == Act::CloseBox || act == Act::Exit));
+      std::shared_ptr<std::atomic<int>> flag;
+      WriteSettings();
+      CQuilloJarDlg dlg(program);
+      dlg.SetCommandLineProject(textProject);
+      ui.ExpectDialog([&](fw::CDialog&) {
+        CQuilloJarDlg& d = dlg;
+        auto p = Peer(d);
+        p.m_bReadOnly = 1;
+        flag = p.m_bBuilding;
+        if (!busy) {
+          StartTxt(d);  // a finished job: 1020 opens its result
+          EXPECT_FALSE(SpacesKept(FinishJob(d)));
+        } else {
+          StartTxt(d);
+          // Another start is refused at once: joining the worker, which waits in a send for
+          // this thread, would never return.
+          EXPECT_EQ(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT), nullptr);
+          if (state == State::Stopping) {
+            d.OnCommand(IDC_VIEW_RESULT);
+            EXPECT_EQ(p.m_bAborting, 1);
+            EXPECT_TRUE(p.m_btnResult->isChecked()) << "the button shows the stop was taken";
+            EXPECT_EQ(U(d.GetDlgItemText(IDC_JOB_STATUS)), "正在中断,等待任务结束...");
+          }
+        }
+        switch (act) {
+          case Act::Open:
+            ui.ExpectOpenFiles({project});
+            d.OnCommand(ID_OPEN_PROJECT);
+            EXPECT_EQ(p.m_project.ProjectPath, project);
+            break;
+          case Act::New:
+            ui.ExpectDialog([](fw::CDialog& n) {
+              n.SetDlgItemText(IDC_NEW_FILE_NAME, "fresh");
+              n.SetDlgItemText(IDC_NEW_TITLE, "fresh");
+              n.OnCommand(fw::IDOK);
+            });
+            d.OnCommand(ID_NEW_PROJECT);
+            EXPECT_EQ(p.m_project.ProjectPath, home.Join("fresh.proj"));
+            break;
+          case Act::Config:
+            // The book goes elsewhere from now on.
+            ui.ExpectDialog([&](fw::CDialog& s) {
+              auto& settings = dynamic_cast<CProjectSettingsDlg&>(s);
+              settings.settings.SaveFlag = 3;
+              settings.settings.SavePath = home.Join("elsewhere") + "/";
+              s.EndDialog(fw::IDOK);
+            });
+            EXPECT_EQ(d.OnConfig(), fw::IDOK);
+            break;
+          case Act::Schemes:
+            // OK with the built-in scheme, which has no steps, shown: it becomes current.
+            ui.ExpectDialog([&](fw::CDialog& e) {
+              auto& editor = dynamic_cast<CSchemeEditorDlg&>(e);
+              editor.CurrentScheme = program.Schemes.Head();
+              editor.OnCommand(fw::IDOK);
+            });
+            d.OnCommand(ID_EDIT_SCHEME_LIBRARY);
+            EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
+            break;
+          case Act::CloseBox:
+            if (busy) {
+              ui.ExpectMessage([](const fw::MessageRequest& r) {
+                EXPECT_EQ(U(r.caption), "警告!现在不能关闭程序");
+                return fw::IDOK;
+              });
+            }
+            d.close();
+            break;
+          case Act::Exit:
+            d.OnCommand(IDC_EXIT);  // what its click runs (the test handles no event meanwhile)
+            break;
+          case Act::CtrlF4:
+            d.OnCommand(ID_FILE_EXIT);
+            break;
+        }
+        EXPECT_TRUE(ui.AllTaken());
+        EXPECT_EQ(d.IsEnded(), closes);
+        if (closes) return;
+        if (busy) {
+          EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
+          EXPECT_TRUE(p.m_btnResult->isEnabled());
+          EXPECT_EQ(p.m_bAborting, state == State::Stopping ? 1 : 0);
+          // The running job keeps what it started with: the spaces go, the book stays in
+          // the project's folder (a stopped job leaves no book).
+          const std::string book = FinishJob(d);
+          if (state == State::Running) {
+            EXPECT_FALSE(SpacesKept(book));
+            EXPECT_EQ(p.m_strLastOutputFile.rfind(home.Join("txt"), 0), 0u) << p.m_strLastOutputFile;
+          }
+          EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+          EXPECT_FALSE(p.m_btnResult->isChecked());
+        } else if (act == Act::Open || act == Act::New) {
+          EXPECT_FALSE(p.m_btnResult->isEnabled());
+        }
+        // The next job takes what was changed meanwhile.
+        if ((act == Act::Config || act == Act::Schemes) && !d.IsEnded()) {
+          StartTxt(d);
+          const std::string next = FinishJob(d);
+          EXPECT_EQ(SpacesKept(next), act == Act::Schemes);
+          EXPECT_EQ(p.m_strLastOutputFile.rfind(home.Join(act == Act::Config ? "elsewhere" : "txt"), 0), 0u)
+              << p.m_strLastOutputFile;
+        }
+        d.OnCommand(ID_FILE_EXIT);
+      });
+      dlg.DoModal();
+      // Closed under a job: it was stopped and its worker has ended.
+      EXPECT_EQ(flag->load(), 0);
+      EXPECT_FALSE(dlg.IsWorkerRunning());
+      EXPECT_TRUE(ui.AllTaken());
+    }
+  }
+}
+
 // A CHM build whose compiler waits for the test: stopped while it compiles, it ends with
 // "用户中断!"; the window stays until the end record, and 1020 opens nothing meanwhile.
 TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
@@ -325,13 +509,12 @@ TEST_F(BuildJobsTest, CommandsRefused) {
   });
 }
 
-// Ctrl+F4 during a job in a compiler that outlasts the window's wait: the run flag is
-// cleared, the channel detached, and the worker joined when the window goes.
+// Ctrl+F4 during a job in a compiler that would outlast the window's wait: the run flag is
+// cleared, the compiler ended with the job, and the worker joined when the window goes.
 TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
   qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
   std::shared_ptr<std::atomic<int>> flag;
-  std::shared_ptr<fw::UiChannel> channel;
   {
     CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
@@ -339,7 +522,6 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
       ExpectSettingsOk();
       dlg.OnCommand(ID_BUILD_CHM);
       flag = Peer(dlg).m_bBuilding;
-      channel = Peer(dlg).m_channel;
       std::vector<Seen> seen;
       ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
       dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4
@@ -347,11 +529,9 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
     });
     dlg.DoModal();
     EXPECT_EQ(flag->load(), 0);
-    EXPECT_TRUE(dlg.IsWorkerRunning()) << "the compiler outlasts the window's wait";
-    EXPECT_TRUE(channel->IsDetached());
-    qt_test::WriteAll(release, "");
-  }  // the window joins the worker; its last records go nowhere
-  EXPECT_TRUE(channel->IsDetached());
+    EXPECT_FALSE(dlg.IsWorkerRunning()) << "the stop ends the compiler within the window's wait";
+    EXPECT_FALSE(plat::fs::Exists(release));
+  }  // the window joins the (ended) worker
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // properties dialog; adding a folder; deleting and moving rows; titles; the popup.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QToolBar>
 #include <sys/stat.h>
 
 #include "framework/ids.h"
@@ -16,6 +18,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_prop_dlg.h"
 #include "resources/maker/maker_resources.h"
+#include "tests/maker_app/input_helpers.h"
 #include "tests/maker_app/main_window_fixture.h"
 
 using namespace book;
@@ -367,6 +370,41 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
     }
     d.OnFileExit();
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The toolbar follows its update rules at once: each change the user makes that the save
+// rule reads (typing in either edit, a double click that changes a lock) enables 保存工程 on
+// the toolbar without any other command or selection change in between.
+TEST_F(ChapterCommandsTest, ToolbarFollowsEveryChangeItsRulesRead) {
+  const std::string path = WriteProject({0x00, 0x00});
+  struct Case {
+    const char* what;
+    std::function<void(CQuilloJarDlg&)> change;
+  } cases[] = {
+      {"typing in the title edit", [](CQuilloJarDlg& d) { maker_test::TypeInto(d.Item<QLineEdit>(IDC_BOOK_TITLE), "T"); }},
+      {"typing in the file name edit", [](CQuilloJarDlg& d) { maker_test::TypeInto(d.Item<QLineEdit>(IDC_FILE_NAME), "F"); }},
+      {"a double click on a lock", [](CQuilloJarDlg& d) { DoubleClick(d, 1, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQuilloJarDlg dlg(program);
+    dlg.SetCommandLineProject(path);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      QAction* save = nullptr;
+      for (QAction* a : Peer(d).m_toolBar->actions())
+        if (a->data().toInt() == ID_SAVE_PROJECT) save = a;
+      ASSERT_NE(save, nullptr);
+      EXPECT_FALSE(save->isEnabled());
+      c.change(d);
+      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(save->isEnabled());
+      d.OnFileExit();
+    });
+  }
 }
 
 }  // namespace

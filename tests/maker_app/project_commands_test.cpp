@@ -539,7 +539,9 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
       if (c.newRuns) ui.ExpectDialog([](fw::CDialog& nd) { ui_test::Click(nd.GetDlgItem(fw::IDCANCEL)); });
       d.OnCommand(ID_NEW_PROJECT);
       EXPECT_EQ(d.IsModified(), !c.newRuns);
-      if (!c.writeFails) EXPECT_EQ(Peer(d).m_project.ProjectPath, before);
+      if (!c.writeFails) {
+        EXPECT_EQ(Peer(d).m_project.ProjectPath, before);
+      }
       d.OnFileExit();
     });
     CBookSettings s;

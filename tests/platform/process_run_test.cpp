@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/process/process.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "tests/support/test_support.h"
 
 TEST(ProcessRun, WorkingFolderOutputAndExitStatus) {
@@ -25,4 +29,60 @@ TEST(ProcessRun, WorkingFolderOutputAndExitStatus) {
   options.workingDir = plat::fs::OsPath(home.Join("none"));
   EXPECT_FALSE(plat::process::Run({"/bin/true"}, options).started);
   EXPECT_FALSE(plat::process::Run({}, {}).started);
+}
+
+// A stop or a time-out ends the program and everything it started (its own process group)
+// within a second, also a program that ignores SIGTERM; an unwatched run is waited for.
+TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
+  qt_test::TestHome home;
+  const std::string pidFile = plat::fs::OsPath(home.Join("child.pid"));
+  struct Case {
+    const char* name;
+    const char* script;  // $1: where the child's pid goes
+    bool stop;           // by the run flag (else by the time-out)
+  } cases[] = {
+      {"stopped", "sleep 60 & echo $! > \"$1\"; sleep 60", true},
+      {"stopped, SIGTERM ignored", "trap '' TERM; sleep 60 & echo $! > \"$1\"; while :; do sleep 1; done", true},
+      {"timed out", "sleep 60 & echo $! > \"$1\"; sleep 60", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::fs::RemoveFile(pidFile);
+    std::atomic<int> run{1};
+    plat::process::RunOptions options;
+    if (c.stop) options.runFlag = &run;
+    else options.timeout = std::chrono::milliseconds(300);
+    std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::thread stopper([&] {
+      std::this_thread::sleep_until(stoppedAt);
+      if (c.stop) run = 0;
+    });
+    auto r = plat::process::Run({"/bin/sh", "-c", c.script, "sh", pidFile}, options);
+    const auto returned = std::chrono::steady_clock::now();
+    stopper.join();
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.stopped, c.stop);
+    EXPECT_EQ(r.timedOut, !c.stop);
+    EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+    EXPECT_GE(r.exitCode, 128) << "ended by a signal";
+    // The program's child is gone too (or a zombie its new parent has yet to reap).
+    std::string pid = qt_test::ReadAll(pidFile), stat;
+    pid = pid.substr(0, pid.find('\n'));
+    for (int k = 0; k < 100; ++k) {
+      stat.clear();
+      plat::fs::ReadFile("/proc/" + pid + "/stat", stat);
+      if (stat.empty() || stat.find(") Z") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+  }
+  // Watched, a program that ends by itself gives its status and output as before.
+  std::atomic<int> run{1};
+  plat::process::RunOptions options;
+  options.runFlag = &run;
+  options.timeout = std::chrono::seconds(30);
+  auto r = plat::process::Run({"/bin/sh", "-c", "echo done; exit 3"}, options);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.output, "done\n");
+  EXPECT_FALSE(r.stopped || r.timedOut);
 }

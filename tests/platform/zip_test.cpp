@@ -492,3 +492,42 @@ TEST(Zip, WriterFailuresLeaveOldFileAndKeepArchiveUsable) {
   ASSERT_EQ(r.Entries().size(), 1u);
   EXPECT_EQ(r.Entries()[0].name, "kept.txt");
 }
+
+// Data packed ahead (on any thread) goes into the archive exactly as AddFromMemory puts it:
+// the same local and central headers, extra fields and compressed bytes, for stored and
+// deflated entries and across deflate's 64 KB blocks.
+TEST(Zip, PackedEntriesGiveTheSameArchive) {
+  std::mt19937 rng(29);
+  std::string noise(300000, '\0'), text;
+  for (char& c : noise) c = static_cast<char>(rng());
+  while (text.size() < 200000) text += G(u8"第") + std::to_string(rng() % 1000) + G(u8"章，文字。\r\n");
+  const std::pair<std::string, std::string> entries[] = {
+      {"empty.txt", ""},         {"three.txt", "ab\n"},     {"four.txt", "abcd"},
+      {"five.txt", "abcde"},     {G(u8"目录.txt"), text},   {"noise.bin", noise},
+      {"dir\\small.txt", "x\r\ny\r\n"}};
+  ZipWriteOptions fixed{std::time_t(1700000000)};
+  ZipWriter direct, packed;
+  ASSERT_TRUE(direct.CreateInMemory(fixed));
+  ASSERT_TRUE(packed.CreateInMemory(fixed));
+  for (const auto& [name, data] : entries) {
+    SCOPED_TRACE(name);
+    std::uint64_t a = 0, b = 0;
+    ASSERT_TRUE(direct.AddFromMemory(name, data, &a));
+    PackedData p = Pack(data);
+    EXPECT_EQ(p.size, data.size());
+    EXPECT_EQ(p.crc, crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    ASSERT_TRUE(packed.AddPacked(name, p, &b));
+    EXPECT_EQ(a, b);
+  }
+  ASSERT_TRUE(direct.Close());
+  ASSERT_TRUE(packed.Close());
+  ASSERT_EQ(direct.Memory().size(), packed.Memory().size());
+  EXPECT_TRUE(direct.Memory() == packed.Memory());
+  // Where they differ, for the failure message.
+  for (std::size_t i = 0; i < direct.Memory().size(); ++i)
+    if (direct.Memory()[i] != packed.Memory()[i]) {
+      ADD_FAILURE() << "first difference at " << i << ": " << ToHex(direct.Memory().substr(i > 8 ? i - 8 : 0, 24))
+                    << " / " << ToHex(packed.Memory().substr(i > 8 ? i - 8 : 0, 24));
+      break;
+    }
+}

@@ -1,11 +1,13 @@
-// build KIND PROJECT [--config INI]: run a build job on a project and print one line per
+// build KIND PROJECT [--config INI] [--threads N]: run a build job on a project and print one line per
 // progress record, Code<TAB>Value1<TAB>Value2<TAB>Text1<TAB>Text2 (texts in UTF-8). The
 // kinds (jar, chm, txt, tidy) register themselves (build_jobs.h).
 //
 // The job's settings are the program-wide configuration (--config INI, else the defaults of
 // a missing configuration file) with the project path, as the main window hands them on:
 // the output options (SavePath, SaveFlag, JarLength, PhoneType ...) come from the
-// configuration, the texts and rules from the project file that the job loads.
+// configuration, the texts and rules from the project file that the job loads. --threads
+// gives the number of threads a JAR or TXT book's chapters are prepared on (0, the default:
+// one per usable core; 1: the job's own thread only).
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -45,11 +47,17 @@ int RunBuild(const Args& args) {
   std::string kinds;
   for (const auto& [kind, run] : Jobs()) kinds += (kinds.empty() ? "" : "|") + kind;
   std::string config;
+  unsigned threads = 0;
   Args rest;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--config") {
       if (i + 1 >= args.size()) return Usage("build");
       config = args[++i];
+    } else if (args[i] == "--threads") {
+      if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].size() > 4 ||
+          args[i + 1].find_first_not_of("0123456789") != std::string::npos)
+        return Usage("build");
+      threads = static_cast<unsigned>(std::stoul(args[++i]));
     } else {
       rest.push_back(args[i]);
     }
@@ -71,12 +79,13 @@ int RunBuild(const Args& args) {
   params.Defaults = program.Defaults();
   params.Settings.ProjectPath = plat::text::Utf8ToGbk(rest[1]);
   params.RunFlag = &running;
+  params.Threads = threads;
   int result = job->second(params);
   if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));
   return 0;
 }
 
-Command cmd{"build", "jar|chm|txt|tidy PROJECT [--config INI]", "run a build job, print its progress records",
+Command cmd{"build", "jar|chm|txt|tidy PROJECT [--config INI] [--threads N]", "run a build job, print its progress records",
             &RunBuild};
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
+#include "platform/fs/folder_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
@@ -178,13 +179,25 @@ bool ChmListsFile(const std::string& chmPath, const std::string& name) {
   return false;
 }
 
-ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath) {
+ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
+                            const std::atomic<int>* runFlag, std::chrono::milliseconds timeout) {
   ChmCompileResult r;
   plat::process::RunOptions options;
   options.workingDir = plat::fs::OsPath(folder);
+  options.runFlag = runFlag;
+  options.timeout = timeout;
   auto run = plat::process::Run(ChmCompilerArgv(plat::fs::OsPath(projectName)), options);
   if (!run.started) {
     r.message = "the HTML Help compiler could not be started";
+    return r;
+  }
+  if (run.stopped) {
+    r.stopped = true;
+    r.message = "the HTML Help compiler was stopped";
+    return r;
+  }
+  if (run.timedOut) {
+    r.message = "the HTML Help compiler did not finish in time: " + run.output;
     return r;
   }
   if (run.exitCode != 0) {
@@ -219,18 +232,26 @@ class ChmBuild {
     const std::string folder = ChooseBuildFolder(root, name, s_.SaveFlag, rep_);
     chmPath_ = root + "\\" + name + ".chm";
     rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
-    const std::string files = folder + "\\files";
-    if (!CreateDirectoryTree(files)) return Error(folder, BUILD_ERR_JAR_CREATE, count);
+
+    // The private folder beside the build folder holds the build folder as it will be (its
+    // own name inside) and the compiled book beside it, where the project's "../N.chm" puts
+    // it; both take their places only when the book is whole.
+    BookStaging staging(folder);
+    const std::string shown = plat::fs::ToSlashes(folder);
+    const std::string leaf = shown.substr(shown.rfind('/') + 1);
+    const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
+    if (!staging.Ok() || !CreateDirectoryTree(files)) return Error(folder, BUILD_ERR_JAR_CREATE, count);
+    plat::fs::FolderWriter out(staging.Path());
 
     const int rules = s_.GetFixRuleCount();
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
       const ChapterItem& ch = chapters[i];
-      const std::string page = files + "\\" + PageName(i + 1);
+      const std::string page = files + "/" + PageName(i + 1);
       if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) {
         // Passed over without a record, but the contents and the file list name its page.
-        plat::fs::WriteFileAtomic(page, BuildChmChapterPage("", ch.Title, i, count, style));
+        out.Write(page, BuildChmChapterPage("", ch.Title, i, count, style));
         continue;
       }
       const std::string full = s_.GetFullPath(ch.FileName);
@@ -248,27 +269,38 @@ class ChmBuild {
         // record). Its page is still written, empty: the contents and the file list name
         // it, and the compiler fails on a listed file that is missing.
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
-        plat::fs::WriteFileAtomic(page, BuildChmChapterPage("", ch.Title, i, count, style));
+        out.Write(page, BuildChmChapterPage("", ch.Title, i, count, style));
         continue;
       }
-      if (!plat::fs::WriteFileAtomic(page, BuildChmChapterPage(fix.Text, ch.Title, i, count, style)))
+      if (!out.Write(page, BuildChmChapterPage(fix.Text, ch.Title, i, count, style)))
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
       rep_.Record().Text2 = folder;
       rep_.Send(BUILD_FILE_ADDED, ch.FileName, i + 1, count);
     }
 
     if (rep_.Running()) {
-      plat::fs::WriteFileAtomic(files + "\\index.htm", BuildChmIndexPage(s_, chapters, style));
-      plat::fs::WriteFileAtomic(files + "\\about.htm", BuildAboutPage(s_, style));
-      plat::fs::WriteFileAtomic(folder + "\\table.hhc", BuildChmContents(s_.BookTitle, chapters));
+      out.Write(files + "/index.htm", BuildChmIndexPage(s_, chapters, style));
+      out.Write(files + "/about.htm", BuildAboutPage(s_, style));
+      out.Write(build + "/table.hhc", BuildChmContents(s_.BookTitle, chapters));
       const std::string hhp = name + ".hhp";
       // The compiled file's name as it stands on disk, relative to the build folder.
       const std::string compiled = "../" + plat::fs::OsPath(name) + ".chm";
-      plat::fs::WriteFileAtomic(folder + "\\" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
-      if (Compile(folder, hhp)) {
-        if (s_.DeleteHhp) DeleteBuildFolder(root, folder);
-      } else {
-        rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
+      out.Write(build + "/" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
+      const std::string staged = staging.Path() + "/" + name + ".chm";
+      ChmCompileResult r = CompileChm(build, hhp, staged, rep_.RunFlag());
+      // A stopped compile puts nothing in place. Otherwise the book goes in only when it
+      // compiled; the build folder also after a failed compile (the earlier book then
+      // stays), unless the book alone is wanted.
+      if (!r.stopped) {
+        const bool synced = out.Sync();
+        bool placed = r.ok && synced && plat::fs::Rename(staged, chmPath_);
+        if (placed && s_.DeleteHhp) {
+          DeleteBuildFolder(root, folder);
+        } else {
+          plat::fs::RemoveFile(staged);
+          if (!synced || !staging.CommitPart(leaf)) placed = false;
+        }
+        if (!placed) rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
       }
       rep_.Record().Text2 = folder;
       rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
@@ -282,30 +314,6 @@ class ChmBuild {
 
  private:
   int Error(const std::string& path, int code, int value2) { return rep_.Fail(path, code, value2); }
-
-  // Compiles; an earlier book of the same name is set aside meanwhile and comes back when
-  // the compile fails. A failed compile leaves no empty book behind.
-  bool Compile(const std::string& folder, const std::string& hhp) {
-    std::string kept;
-    if (plat::fs::IsFile(chmPath_)) {
-      kept = plat::fs::CreateUniqueFile(CPathSplit(chmPath_).GetDir(), "chm-kept.tmp");
-      if (kept.empty() || !plat::fs::Rename(chmPath_, kept)) {
-        if (!kept.empty()) plat::fs::RemoveFile(kept);
-        kept.clear();
-      }
-    }
-    ChmCompileResult r = CompileChm(folder, hhp, chmPath_);
-    if (r.ok) {
-      if (!kept.empty()) plat::fs::RemoveFile(kept);
-      return true;
-    }
-    if (!kept.empty()) {
-      plat::fs::Rename(kept, chmPath_);
-    } else if (plat::fs::FileSize(chmPath_).value_or(1) == 0) {
-      plat::fs::RemoveFile(chmPath_);
-    }
-    return false;
-  }
 
   CBookSettings& s_;
   const ProjectDefaults& defaults_;

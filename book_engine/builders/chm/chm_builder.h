@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 namespace book {
 
 // Builds the project in base + "chm\" + N (N the safe book file name) and compiles it to
-// base + "chm\" + N + ".chm". 0 when the run ended (finished or stopped), 16 when the project
+// base + "chm\" + N + ".chm". Both are made in a private folder beside them and take the
+// earlier ones' places only when whole: a build that is stopped (also during the compile)
+// or killed leaves the earlier book and build folder as they were. 0 when the run ended (finished or stopped), 16 when the project
 // file is missing or cannot be read, 17 when the build folder cannot be made.
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
                  const ProjectDefaults& defaults = {});
@@ -36,12 +39,18 @@ std::vector<std::string> ChmCompilerArgv(const std::string& projectName);
 
 struct ChmCompileResult {
   bool ok = false;
-  std::string message;  // what went wrong, with the compiler's output
+  bool stopped = false;  // the run flag was cleared: the compiler and all it started were ended
+  std::string message;   // what went wrong, with the compiler's output
 };
+// How long the compiler may run before it counts as hung and is ended.
+constexpr std::chrono::milliseconds kChmCompileTimeout = std::chrono::hours(1);
 // Runs the compiler on projectName (a file name inside folder, GBK) with folder as its
 // working folder, and checks its start, exit status and output and that chmPath then holds a
-// compiled book that lists "/table.hhc".
-ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath);
+// compiled book that lists "/table.hhc". The compiler runs in a process group of its own,
+// which is ended within a second once runFlag (when given) reads 0, or after timeout.
+ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
+                            const std::atomic<int>* runFlag = nullptr,
+                            std::chrono::milliseconds timeout = kChmCompileTimeout);
 // True when the file is a compiled HTML Help book whose directory lists name ("/table.hhc").
 bool ChmListsFile(const std::string& chmPath, const std::string& name);
 

@@ -3,6 +3,7 @@
 #include "book_engine/builders/build_output.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/text/folder_utils.h"
@@ -11,6 +12,7 @@
 #include "book_engine/text/unicode_file.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
+#include "platform/thread/ordered_pool.h"
 
 namespace book {
 
@@ -157,10 +159,13 @@ bool CJarBuilder::CloseJar() {
   return ok;
 }
 
-bool CJarBuilder::AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size) {
+bool CJarBuilder::AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size,
+                           const plat::zip::PackedData* packed) {
   if (!JarOpen) return false;
   std::string name = std::to_string(Entries.size()) + ".txt";
-  bool ok = filePath ? archive_.AddFromFile(name, *filePath) : archive_.AddFromMemory(name, data);
+  bool ok = packed     ? archive_.AddPacked(name, *packed)
+            : filePath ? archive_.AddFromFile(name, *filePath)
+                       : archive_.AddFromMemory(name, data);
   if (ok) Entries.push_back(JarEntry{title, size, 0, name});
   return ok;
 }
@@ -255,6 +260,7 @@ std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType) {
 
 int BuildJarThread(BuildParams& params) {
   std::unique_ptr<CJarBuilder> module = MakeJarModule(params.Settings.PhoneType);
+  if (module) module->Threads = params.Threads;
   if (!module) {
     if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
     return 0;
@@ -281,10 +287,61 @@ struct CJarBuilder::ChapterRun {
   const ChapterItem* item = nullptr;
   std::string fullPath;  // the chapter's file
   std::string source;    // the file the phone text was made of (chapter file or ".tmp1")
-  std::string tmp1;      // the formatted chapter, when it was formatted
+  std::string tmp1;      // the formatted chapter, when it was formatted and may be cut
   std::string phone;     // its phone text
+  plat::zip::PackedData packed;  // the phone text compressed for the jar
   int size = 0;          // S
 };
+
+// One chapter as the build's thread hands it to a pool thread: copies of all it needs.
+struct CJarBuilder::ChapterWork {
+  bool skip = false;    // a heading or index line: nothing to prepare
+  bool format = false;  // the rules apply to it
+  std::string fullPath;
+  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
+};
+
+// What became of a chapter before it is placed; the warnings are sent in chapter order by
+// the build's thread.
+struct CJarBuilder::PreparedChapter {
+  bool loadFailed = false;      // cannot be read: left out
+  bool formatFailed = false;    // a rule could not be applied
+  bool workFileFailed = false;  // the formatted text could not be kept for a cut: left out
+  std::string source, tmp1, phone;
+  plat::zip::PackedData packed;
+};
+
+CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work, std::size_t index) const {
+  PreparedChapter p;
+  if (work.skip) return p;
+  p.source = work.fullPath;
+  if (work.format) {
+    CFixTextFile file;
+    if (!file.Load(work.fullPath)) {
+      p.loadFailed = true;
+      return p;
+    }
+    if (!work.rules->empty()) file.Run(*work.rules);
+    p.formatFailed = !file.FailedRules().empty();
+    file.Text += JarCreditsBlock();
+    // A chapter is cut from its formatted text kept in a work file; without a jar size limit
+    // nothing is ever cut, so nothing is kept.
+    if (limit_ > 0) {
+      p.tmp1 = work_ && work_->Ok() ? work_->Join(std::to_string(index) + ".tmp1") : std::string();
+      if (p.tmp1.empty() || !WriteWorkFile(p.tmp1, file.Text)) {
+        if (!p.tmp1.empty()) plat::fs::RemoveFile(p.tmp1);
+        p.workFileFailed = true;
+        return p;
+      }
+      p.source = p.tmp1;
+    }
+    p.phone = PhoneTextOf(TextModeRead(file.Text), TextMode);
+  } else if (!MakePhoneChapterText(p.source, p.phone)) {
+    p.phone.clear();
+  }
+  if (!p.phone.empty() && p.phone.size() <= static_cast<std::size_t>(INT32_MAX)) p.packed = plat::zip::Pack(p.phone);
+  return p;
+}
 
 std::string CJarBuilder::ShownPath(const std::string& staged) const {
   return outputFolder_ + "\\" + CPathSplit(staged).GetFileName();
@@ -314,8 +371,9 @@ CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& re
   // A chapter without a title is listed under the title of its file's name.
   const std::string title = run.item->Title.empty() ? CPathSplit(run.fullPath).GetTitle() : run.item->Title;
   auto add = [&]() {
-    bool ok = AddChapterData(run.phone, title, run.size);
+    bool ok = AddEntry({}, nullptr, title, run.size, &run.packed);
     run.phone = std::string();
+    run.packed = plat::zip::PackedData();
     return ok ? Placed::Added : Placed::Failed;
   };
   if (limit_ == 0) {
@@ -331,7 +389,7 @@ CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& re
   // Near the limit: the exact size of the entry, a whole archive compressed in memory.
   std::string name = std::to_string(Entries.size()) + ".txt";
   plat::zip::ZipWriter probe;
-  if (!probe.CreateInMemory() || !probe.AddFromMemory(name, run.phone) || !probe.Close()) return Placed::Cut;
+  if (!probe.CreateInMemory() || !probe.AddPacked(name, run.packed) || !probe.Close()) return Placed::Cut;
   long long d = static_cast<long long>(probe.Memory().size());
   if (d + baseEstimate_ > limit_) return Placed::Cut;
   if (EstimateJarSize() + d <= limit_) return add();
@@ -344,6 +402,7 @@ CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& re
 // run.size set to 0.
 bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   run.phone = std::string();
+  run.packed = plat::zip::PackedData();
   std::string raw;
   if (!plat::fs::ReadFile(run.source, raw, kMaxChapterBytes)) {
     rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
@@ -456,11 +515,30 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   jarCount_ = 0;
   baseEstimate_ = 0;
 
+  // Every chapter is read, formatted, turned into phone text and compressed on the pool;
+  // this thread places them in chapter order, as one thread alone would.
   const bool formatAny = settings.GetFixRuleCount() != 0;
+  const std::vector<FixRule> textRules = settings.GetFixRules(false), htmlRules = settings.GetFixRules(true);
+  std::vector<ChapterWork> works(chapters.size());
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    const ChapterItem& c = chapters[k];
+    ChapterWork& w = works[k];
+    w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
+    w.fullPath = settings.GetFullPath(c.FileName);
+    w.format = formatAny && !c.IsEditLocked();
+    std::string ext = plat::text::ToLowerAscii(CPathSplit(w.fullPath).GetExt());
+    w.rules = ext == ".html" || ext == ".htm" ? &htmlRules : &textRules;
+  }
+  plat::thread::OrderedPool<PreparedChapter> pool(
+      works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, runFlag);
+
   std::size_t i = 0;
   for (; i < chapters.size() && rep.Running(); ++i) {
+    std::optional<PreparedChapter> ready = pool.Next();
+    if (!ready) break;
     const ChapterItem& c = chapters[i];
-    if (c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2) continue;
+    if (works[i].skip) continue;
+    PreparedChapter& p = *ready;
     ChapterRun run;
     run.index = i;
     run.count = count;
@@ -468,34 +546,24 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
     bool prepared = false;
     for (;;) {
       if (newJar_ && !OpenNumberedJar(settings, rep, count)) return BUILD_ERR_JAR_CREATE;
-      run.fullPath = settings.GetFullPath(c.FileName);
+      run.fullPath = works[i].fullPath;
       rep.Send(BUILD_CHAPTER_STARTED, c.FileName, static_cast<int>(i), count);
 
       if (!prepared) {
         prepared = true;
-        run.source = run.fullPath;
-        if (formatAny && !c.IsEditLocked()) {
-          std::string ext = plat::text::ToLowerAscii(CPathSplit(run.fullPath).GetExt());
-          CFixTextFile file;
-          if (!file.Load(run.fullPath)) {
-            rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
-            break;
-          }
-          std::vector<FixRule> rules = settings.GetFixRules(ext == ".html" || ext == ".htm");
-          if (!rules.empty()) file.Run(rules);
-          if (!file.FailedRules().empty()) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, count);
-          file.Text += JarCreditsBlock();
-          run.tmp1 = WorkFile(run.fullPath, ".tmp1");
-          if (run.tmp1.empty() || !WriteWorkFile(run.tmp1, file.Text)) {
-            if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
-            rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
-            break;
-          }
-          run.source = run.tmp1;
-          run.phone = PhoneTextOf(TextModeRead(file.Text), TextMode);
-        } else if (!MakePhoneChapterText(run.source, run.phone)) {
-          run.phone.clear();
+        if (p.loadFailed) {
+          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
+          break;
         }
+        if (p.formatFailed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, count);
+        if (p.workFileFailed) {
+          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
+          break;
+        }
+        run.source = std::move(p.source);
+        run.tmp1 = std::move(p.tmp1);
+        run.phone = std::move(p.phone);
+        run.packed = std::move(p.packed);
         run.size = run.phone.size() <= static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(run.phone.size()) : 0;
         if (run.size == 0) {
           if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
@@ -520,6 +588,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
       break;
     }
   }
+  pool.Stop();  // the threads are done with the work folder before it goes
 
   // The last jar gets its index, directory and JAD before the final record goes out.
   std::string lastJar = ShownPath(JarPath);

@@ -95,17 +95,26 @@ class CJarBuilder {
   int TextMode = 1;
   int ResourceId = 29001;
   JarTemplateSource TemplateSource;
+  // The threads the chapters are read, formatted, converted and compressed on: 0 as many as
+  // the machine's cores this process may use, 1 the build's own thread only. The jars are
+  // written in chapter order whatever the number, and are the same bytes.
+  unsigned Threads = 0;
 
  protected:
   const JarModuleInfo* Module = nullptr;  // set by the modules
 
  private:
   struct ChapterRun;
+  struct ChapterWork;
+  struct PreparedChapter;
   enum class Placed { Added, Cut, NextJar, Failed };
+  // What a pool thread makes of one chapter (reads only what the work item hands it).
+  PreparedChapter PrepareChapter(const ChapterWork& work, std::size_t index) const;
   bool OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count);
   Placed PlaceChapter(ChapterRun& run, BuildReporter& rep);
   bool CutChapter(ChapterRun& run, BuildReporter& rep);
-  bool AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size);
+  bool AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size,
+                const plat::zip::PackedData* packed = nullptr);
   std::string WorkFile(const std::string& sourcePath, const char* ext) const;
   // Where a file of the book being built will stand once the book is in place.
   std::string ShownPath(const std::string& staged) const;

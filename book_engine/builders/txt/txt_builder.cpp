@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_output.h"
@@ -15,6 +16,7 @@
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
+#include "platform/thread/ordered_pool.h"
 #include "platform/zip/zip.h"
 
 namespace book {
@@ -79,10 +81,44 @@ int CopyTextToUnicodeFile(const std::string& source, const std::string& target) 
 
 namespace {
 
+// One chapter as the build's thread hands it to a pool thread, and what becomes of it there.
+struct ChapterWork {
+  bool skip = false;  // a heading or index line
+  bool format = false;
+  std::string full;
+  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
+};
+struct PreparedChapter {
+  bool read = false;          // false: it could not be read
+  bool formatFailed = false;  // a rule could not be applied
+  plat::zip::PackedData packed;
+};
+
+PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
+  PreparedChapter p;
+  if (w.skip) return p;
+  std::string text;
+  if (w.format) {
+    CFixTextFile fix(w.full);
+    if (!fix.Load()) return p;
+    if (!w.rules->empty()) fix.Run(*w.rules);
+    p.formatFailed = !fix.FailedRules().empty();
+    text = std::move(fix.Text);
+    text += TxtCreditsBlock();
+  } else if (!plat::fs::IsFile(w.full) || !plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {
+    return p;
+  }
+  if (textFormat == 1) text = TextToUnicodeBytes(text);
+  p.read = true;
+  p.packed = plat::zip::Pack(text);
+  return p;
+}
+
 class TxtBuild {
  public:
-  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
-      : s_(s), defaults_(defaults), rep_(sink, run) {}
+  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
+           unsigned threads)
+      : s_(s), defaults_(defaults), rep_(sink, run), threads_(threads) {}
 
   int Run() {
     std::string base = PrepareBuildBase(s_);
@@ -104,15 +140,31 @@ class TxtBuild {
     names_.Add(contentsName);
     names_.Add(aboutName);
 
+    // The chapters are prepared on the pool and added here in order.
     const int rules = s_.GetFixRuleCount();
+    const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
+    std::vector<ChapterWork> works(chapters.size());
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+      const ChapterItem& ch = chapters[k];
+      works[k].skip = ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2;
+      works[k].full = s_.GetFullPath(ch.FileName);
+      works[k].format = rules > 0 && !ch.IsEditLocked();
+      works[k].rules = IsHtmlName(works[k].full) ? &htmlRules : &textRules;
+    }
+    const int textFormat = s_.TextFormat;
+    plat::thread::OrderedPool<PreparedChapter> pool(
+        works.size(), threads_, [&](std::size_t k) { return PrepareChapter(works[k], textFormat); },
+        rep_.RunFlag());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
+      std::optional<PreparedChapter> ready = pool.Next();
+      if (!ready) break;
       const ChapterItem& ch = chapters[i];
-      if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
-      const std::string full = s_.GetFullPath(ch.FileName);
+      if (works[i].skip) continue;
+      const std::string& full = works[i].full;
       rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
-      if (!AddChapter(zip, ch, full, i + 1, rules)) {
+      if (!AddChapter(zip, ch, *ready, full, i + 1)) {
         if (!zipUsable_) return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
         continue;
@@ -138,29 +190,20 @@ class TxtBuild {
 
   // Adds one chapter; false when it could not be read or added (zipUsable_ tells whether
   // the archive can still take entries).
-  bool AddChapter(plat::zip::ZipWriter& zip, const ChapterItem& ch, const std::string& full, int n, int rules) {
-    std::string text;
-    if (rules > 0 && !ch.IsEditLocked()) {
-      CFixTextFile fix(full);
-      if (!fix.Load()) return false;
-      std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
-      if (!list.empty()) fix.Run(list);
-      if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
-      text = std::move(fix.Text);
-      text += TxtCreditsBlock();
-    } else if (!plat::fs::IsFile(full) || !plat::fs::ReadFile(full, text, CFixTextFile::kMaxFileBytes)) {
-      return false;
-    }
-    if (s_.TextFormat == 1) text = TextToUnicodeBytes(text);
+  bool AddChapter(plat::zip::ZipWriter& zip, const ChapterItem& ch, const PreparedChapter& p, const std::string& full,
+                  int n) {
+    if (p.formatFailed) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
+    if (!p.read) return false;
     // Entry names are given only to chapters that go in, so a left-out chapter takes none.
     const std::string entry = names_.Unique(TxtEntryStem(s_.TextNameWay, n, ch.Title), ".txt");
-    zipUsable_ = zip.AddFromMemory(entry, text);
+    zipUsable_ = zip.AddPacked(entry, p.packed);
     return zipUsable_;
   }
 
   CBookSettings& s_;
   const ProjectDefaults& defaults_;
   BuildReporter rep_;
+  unsigned threads_;
   std::string folder_, archivePath_;
   NameSet names_;
   bool zipUsable_ = true;
@@ -169,8 +212,8 @@ class TxtBuild {
 }  // namespace
 
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults) {
-  TxtBuild build(settings, sink, runFlag, defaults);
+                 const ProjectDefaults& defaults, unsigned threads) {
+  TxtBuild build(settings, sink, runFlag, defaults, threads);
   try {
     return build.Run();
   } catch (...) {
@@ -178,6 +221,11 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
   }
 }
 
-int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }
+int BuildTxtThread(BuildParams& params) {
+  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run,
+                                 const ProjectDefaults& defaults) {
+    return BuildTxtBook(std::move(s), sink, msg, run, defaults, params.Threads);
+  });
+}
 
 }  // namespace book

@@ -14,9 +14,11 @@ namespace book {
 // Builds the archive F\N.zip, F = base + "txt\" + N, N the safe book file name. Reports
 // through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
 // the project file is missing or cannot be read, 17 when the build folder or the archive
-// cannot be made.
+// cannot be made. The chapters are read, formatted, converted and compressed on threads (0 as
+// many as the cores this process may use, 1 none but the caller's) and written in order: the
+// archive is the same whatever the number.
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults = {});
+                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
 // The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
 // then sends the final message.
 int BuildTxtThread(BuildParams& params);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/build_output.h"
@@ -236,8 +242,9 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
   EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
   EXPECT_EQ(sink.records.back().Text2, ChmPath());
   EXPECT_EQ(sink.records.back().Value2, 1);
-  EXPECT_TRUE(plat::fs::IsFile(Folder() + "/files/001.htm"));
-  EXPECT_FALSE(plat::fs::Exists(Folder() + "/table.hhc"));
+  // The pages were written in the build's private folder, which went with the stop.
+  EXPECT_FALSE(plat::fs::Exists(Folder()));
+  EXPECT_EQ(plat::fs::ListDir(Root())->size(), 0u);
 
   s.ProjectPath = Dir() + "/none.proj";
   sink.records.clear();
@@ -253,4 +260,89 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
   run = 1;
   EXPECT_EQ(Build(s), 16);
   EXPECT_EQ(sink.Codes(), std::vector<int>{BUILD_ERROR});
+}
+
+namespace {
+
+// Waits (up to 20 s) until the file exists.
+bool WaitForFile(const std::string& path) {
+  for (int k = 0; k < 2000 && !plat::fs::Exists(path); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return plat::fs::Exists(path);
+}
+
+}  // namespace
+
+// A stop during the compile ends the compiler and all it started within a second, and the
+// earlier book and build folder stay as they were; so does a build that is killed then.
+TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
+  settings.DeleteHhp = 0;
+  CBookSettings s = MakeProject();
+  const std::string mark = home.Join("compiling"), child = home.Join("child");
+  const std::string chmName = plat::text::GbkToUtf8(G(u8"小说")) + ".chm";
+  // The earlier book and build folder.
+  plat::fs::MakeDirs(Folder() + "/files");
+  const std::string earlierChm = "earlier book", earlierPage = "earlier page";
+  qt_test::WriteAll(ChmPath(), earlierChm);
+  qt_test::WriteAll(Folder() + "/files/001.htm", earlierPage);
+
+  // The compiler (a shell) starts a child of its own, tells its pid, and both sleep.
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER",
+                         plat::fs::OsPath(FakeCompiler("sleep 60 & echo $! > '" + plat::fs::OsPath(child) +
+                                                       "'; : > '" + plat::fs::OsPath(mark) + "'; sleep 60")));
+  sink.records.clear();
+  std::chrono::steady_clock::time_point stoppedAt;
+  std::thread stopper([&] {
+    if (WaitForFile(mark)) {
+      stoppedAt = std::chrono::steady_clock::now();
+      run = 0;
+    }
+  });
+  ASSERT_EQ(Build(s), 0);
+  const auto returned = std::chrono::steady_clock::now();
+  stopper.join();
+  ASSERT_NE(stoppedAt, std::chrono::steady_clock::time_point{}) << "the compiler never started";
+  EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+  EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
+  for (const auto& r : sink.records) EXPECT_NE(r.Text1, ChmPath()) << "a stop is no failed compile";
+  // The compiler's own child went with it (gone, or a zombie waiting for its new parent).
+  const std::string pid = qt_test::ReadAll(child);
+  std::string stat;
+  for (int k = 0; k < 100; ++k) {
+    stat.clear();
+    plat::fs::ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat", stat);
+    if (stat.empty() || stat.find(") Z") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+  EXPECT_EQ(qt_test::ReadAll(ChmPath()), earlierChm);
+  EXPECT_EQ(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);
+
+  // A build killed during the compile: the same.
+  plat::fs::RemoveFile(mark);
+  run = 1;
+  pid_t worker = ::fork();
+  ASSERT_GE(worker, 0);
+  if (worker == 0) {
+    BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, &run);
+    ::_exit(0);
+  }
+  ASSERT_TRUE(WaitForFile(mark));
+  ::kill(worker, SIGKILL);
+  ::waitpid(worker, nullptr, 0);
+  // The orphaned compiler's group is ended here, as the system would after a while.
+  const std::string compilerChild = qt_test::ReadAll(child);
+  ::kill(-::getpgid(static_cast<pid_t>(std::stol(compilerChild))), SIGKILL);
+  EXPECT_EQ(qt_test::ReadAll(ChmPath()), earlierChm);
+  EXPECT_EQ(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);
+  auto left = plat::fs::ListDir(Root());
+  ASSERT_TRUE(left.has_value());
+  EXPECT_EQ(left->size(), 3u) << "the book, its build folder and the killed build's private folder";
+  // The next build removes what the killed one left.
+  {
+    qt_test::ScopedEnv fine("QUILLO_CHM_COMPILER", plat::fs::OsPath(FakeCompiler("echo later > \"../" + chmName + "\"")));
+    sink.records.clear();
+    ASSERT_EQ(Build(s), 0);
+  }
+  EXPECT_EQ(plat::fs::ListDir(Root())->size(), 2u);
+  EXPECT_NE(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);
 }

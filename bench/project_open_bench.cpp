@@ -1,0 +1,105 @@
+// Opening a project of 100,000 chapters into the maker's project model (book_engine's
+// CProject, what the main window shows), beside reading the same file's bytes. Target: the
+// open under 0.5 s and the open project under 100 MiB. Prints the time, the ratio to the
+// plain read and the memory the open project holds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <malloc.h>
+#include <string>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/project_model/project.h"
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+constexpr int kChapters = 100000;
+
+struct Fixture {
+  plat::fs::TempDir dir{"quillo-open-bench"};
+  std::string path = dir.Join("big.proj");
+  Fixture() {
+    book::CBookSettings s;
+    s.BookTitle = plat::text::G(u8"十万章");
+    book::ChapterList chapters;
+    chapters.reserve(kChapters);
+    for (int i = 1; i <= kChapters; ++i) {
+      book::ChapterItem c;
+      c.Index = i;
+      c.Title = c.OrigTitle = plat::text::G(u8"第") + std::to_string(i) + plat::text::G(u8"章 山路弯弯");
+      c.FileName = "big_files\\" + std::to_string(i) + ".htm";
+      c.OrigPath = "http://127.0.0.1/book/" + std::to_string(i) + ".htm";
+      chapters.push_back(std::move(c));
+    }
+    book::CProjectFile().WriteProject(path, s, chapters);
+  }
+};
+
+Fixture& TheFixture() {
+  static Fixture f;
+  return f;
+}
+
+// The heap bytes in use (the allocator's own count: freed memory that the process keeps
+// does not count).
+double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+void BM_ReadFileBytes(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    std::string bytes;
+    plat::fs::ReadFile(f.path, bytes, 1ull << 30);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+void BM_OpenProject(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  double rssMiB = 0;
+  for (auto _ : state) {
+    const double before = HeapMiB();
+    book::CProject project;
+    if (project.Open(f.path, false) != book::ProjectLoad::Loaded || project.Count() != kChapters) {
+      state.SkipWithError("the project did not open");
+      return;
+    }
+    rssMiB = std::max(rssMiB, HeapMiB() - before);
+    benchmark::DoNotOptimize(project.Count());
+  }
+  state.counters["open_project_MiB"] = rssMiB;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond);
+
+// The figures side by side, after the runs.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TheFixture();
+  struct Reporter : benchmark::ConsoleReporter {
+    double read = 0, open = 0, mib = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& r : runs) {
+        const double s = r.GetAdjustedRealTime() / 1000.0;  // milliseconds
+        if (r.benchmark_name().find("ReadFileBytes") != std::string::npos) read = s;
+        if (r.benchmark_name().find("OpenProject") != std::string::npos) {
+          open = s;
+          auto it = r.counters.find("open_project_MiB");
+          if (it != r.counters.end()) mib = it->second;
+        }
+      }
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("open %d chapters: %.3f s (target < 0.5 s), %.1f MiB held (target < 100 MiB); %.1fx a plain read of the file (%.3f s)\n",
+              kChapters, reporter.open, reporter.mib, reporter.read > 0 ? reporter.open / reporter.read : 0.0,
+              reporter.read);
+  benchmark::Shutdown();
+  return 0;
+}

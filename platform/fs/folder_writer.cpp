@@ -1,0 +1,37 @@
+#include "platform/fs/folder_writer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs/fs.h"
+
+namespace plat::fs {
+
+bool FolderWriter::Write(std::string_view path, std::string_view data) {
+  const std::string os = OsPath(path);
+  int fd = ::open(os.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  bool ok = fd >= 0;
+  for (std::size_t at = 0; ok && at < data.size();) {
+    ssize_t n = ::write(fd, data.data() + at, data.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) at += static_cast<std::size_t>(n);
+  }
+  int err = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
+  if (!ok && error_.empty()) error_ = "cannot write " + os + ": " + std::strerror(err);
+  return ok;
+}
+
+bool FolderWriter::Sync() {
+  int fd = ::open(OsPath(folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool ok = fd >= 0 && ::syncfs(fd) == 0;
+  if (!ok && error_.empty()) error_ = "cannot sync " + OsPath(folder_) + ": " + std::strerror(errno);
+  if (fd >= 0) ::close(fd);
+  return ok && error_.empty();
+}
+
+}  // namespace plat::fs
