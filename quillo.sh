@@ -4,7 +4,8 @@
 #   ./quillo.sh get [URL|INDEX]  install what is missing, build, start QuGeterDlg (the
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
-#                            (a Release build, then again under ASan and UBSan)
+#                            (a Release build, then again under ASan and UBSan, and the
+#                            tests that start threads under ThreadSanitizer)
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
 set -euo pipefail
@@ -172,8 +173,29 @@ build_programs() {
   mv -f "$stamp.next" "$stamp"
 }
 
-run_tests() {  # dir
-  (cd "$1" && ctest --output-on-failure -j "$(jobs)" --timeout 300)
+run_tests() {  # dir [ctest args...]
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j "$(jobs)" --timeout 300 "$@")
+}
+
+# The test programs that start threads, and the tests in them that do: the window's build
+# jobs and their states, the worker host and the channels to the UI thread, the chapter
+# scheduler and download dialog, the page download, the download engine's stop, the books'
+# chapter pool and the stop of a running program (the CHM compiler). Only these are built
+# under ThreadSanitizer.
+TSAN_TARGETS=(platform_tests framework_tests download_engine_tests downloader_core_tests downloader_app_tests
+              maker_app_tests book_engine_tests)
+TSAN_TESTS='^(WorkerHostTest|SyncChannelTest|UiChannelTest|DownloadStopTest|SchedulerTest|ChapterDownloadDlgTest|'
+TSAN_TESTS+='PageDownloadTest|BuildJobsTest|JobStatesTest|MainDialogTest|OrderedPool|BookBytes|ProcessRun|'
+TSAN_TESTS+='ChmBookTest)\.'
+
+tsan_tests() {
+  local dir=build/tsan
+  configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
+    -DQUILLO_TESTS=ON
+  cmake --build "$dir" -j "$(jobs)" --target "${TSAN_TARGETS[@]}"
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
+    run_tests "$dir" -R "$TSAN_TESTS"
 }
 
 # Sourced (by its test), the script only defines the functions above.
@@ -211,6 +233,8 @@ case "$cmd" in
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON
     run_tests build/sanitize
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    tsan_tests
     ;;
   bench)
     install_packages

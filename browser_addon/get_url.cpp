@@ -174,6 +174,11 @@ class GetUrl final : public ComObject<IGetUrl> {
   HRESULT AddUrl(BSTR bstr) override {
     const std::u16string_view url = View(bstr);
     if (url.empty()) return S_OK;
+    if (url.find(u'\0') != std::u16string_view::npos) {
+      // The downloader would take only the address before it.
+      Diagnose("AddUrl: the address holds a NUL character; nothing started");
+      return S_OK;
+    }
     if (!IsWebAddress(url)) {
       Diagnose("AddUrl takes http and https addresses only; nothing started");
       return S_OK;
@@ -213,6 +218,8 @@ class GetUrl final : public ComObject<IGetUrl> {
       Diagnose("ExePathName is not set: run QuGeterDlg once; nothing started");
       return S_OK;
     }
+    if (list->LeftOut() > 0)
+      Diagnose(std::to_string(list->LeftOut()) + " links left out: the link list cannot hold their addresses");
     std::string err;
     const std::string path = list->WriteHandoff(&err);
     if (path.empty()) {

@@ -22,6 +22,14 @@ constexpr int kReaderSize = 64 * 1024;
 // A body without a length ends when the server closes; this long a silence is a break.
 constexpr int kIdleBodyMs = 2000;
 
+// The validator of an answer that If-Range can name: a strong ETag, else the
+// Last-Modified text; empty when it has neither.
+std::string ResponseValidator(const std::string& header) {
+  std::string tag = GetHeaderValue(header, "etag");
+  if (!tag.empty() && tag.rfind("W/", 0) != 0) return tag;
+  return GetHeaderValue(header, "last-modified");
+}
+
 }  // namespace
 
 CDownloadEngine::CDownloadEngine() = default;
@@ -119,6 +127,8 @@ int CDownloadEngine::Download(std::string url, std::string localPath, int bNoRes
     WaitStopScope stopWaits(&bCancel, pCancel);
     result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
   }
+  // A failed call keeps a part file only when it holds something to resume.
+  if (result != kDownloadDone && !localPath.empty()) RemoveEmptyPartFile(localPath + ".down");
   CloseConnection();
   SendFinalNotify(result);
   return result;
@@ -128,6 +138,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
   errorText_.clear();
   promisedTotal_ = -1;
+  validator_.clear();
   UrlParts parts;
   if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
@@ -135,6 +146,24 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   if (Cancelled()) return kDownloadCancelled;
   const std::string partPath = localPath + ".down";
   if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+
+  if (!bNoResume && PartFileSize(partPath) > 0) {
+    // What the first answer of the earlier call said of the file: only that version is
+    // resumed. A part file without it (written by an older engine) resumes as before; one
+    // with a damaged record starts again from 0.
+    PartMeta meta;
+    switch (ReadPartMeta(partPath, meta)) {
+      case MetaState::kRead:
+        promisedTotal_ = meta.Total;
+        validator_ = meta.Validator;
+        break;
+      case MetaState::kDamaged:
+        if (!TruncatePartFile(partPath)) return kDownloadCannotWriteFile;
+        break;
+      case MetaState::kMissing:
+        break;
+    }
+  }
 
   std::int64_t bytesDone = 0;
   RetryCount = 0;
@@ -148,9 +177,10 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   request.Object = parts.Object;
 
   for (;;) {
-    auto partSize = plat::fs::FileSize(partPath);
-    request.UseRange = !bNoResume && !skipRange && partSize && *partSize > 0 ? 1 : 0;
-    request.RangeStart = request.UseRange ? static_cast<std::int64_t>(*partSize) : 0;
+    const std::int64_t partSize = PartFileSize(partPath);
+    request.UseRange = !bNoResume && !skipRange && partSize > 0 ? 1 : 0;
+    request.RangeStart = request.UseRange ? partSize : 0;
+    request.IfRange = request.UseRange ? validator_ : std::string();
     skipRange = false;
 
     ResponseInfo response;
@@ -178,6 +208,8 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
       if (r == kDownloadFailed && rangeRefused && !refetched) {
         refetched = true;
         skipRange = true;
+        promisedTotal_ = -1;  // the whole file again: its first answer sets them anew
+        validator_.clear();
         if (!TruncatePartFile(partPath)) return kDownloadCannotWriteFile;
         continue;
       }
@@ -216,6 +248,10 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     rangeLength = range->Last - range->First + 1;
     bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
                 (!response.HasContentLength || response.ContentLength == rangeLength);
+    // ... and be of the version the part file holds, when both name theirs.
+    const std::string answerValidator = ResponseValidator(request.ResponseHeader);
+    if (request.UseRange && !validator_.empty() && !answerValidator.empty() && answerValidator != validator_)
+      fits = false;
     if (!fits) return kBodyRefetch;
     promisedTotal_ = total;
     if (!sized && !response.Chunked) {
@@ -236,7 +272,17 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     expected = length;
   }
 
-  if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsFile(localPath)) {
+  // Bigger than the caller takes: nothing is fetched, and no part file is kept.
+  const std::int64_t wholeSize = response.StatusCode == 206 ? promisedTotal_ : (sized ? length : -1);
+  if (MaxBytes > 0 && wholeSize > MaxBytes) {
+    RemovePartFiles(partPath);
+    return kDownloadTooLarge;
+  }
+
+  // A link at the target is never taken for the file (nor followed later: the finished
+  // file replaces the link).
+  if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsRegularFile(localPath) &&
+      !plat::fs::IsLink(localPath)) {
     auto mtime = plat::fs::ModTime(localPath);
     auto size = plat::fs::FileSize(localPath);
     if (mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
@@ -246,8 +292,20 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   }
 
   PartFile part;
-  if (!part.Open(partPath)) return kDownloadCannotOpenFile;
+  bool notRegular = false;
+  if (!part.Open(partPath, &notRegular)) {
+    if (notRegular) errorText_ = "the part file " + partPath + " is a link or not a regular file; nothing was written";
+    return kDownloadCannotOpenFile;
+  }
   if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
+  if (keep == 0) {
+    // A new start: the record of the version the part file now holds.
+    validator_ = ResponseValidator(request.ResponseHeader);
+    if (!WritePartMeta(partPath, PartMeta{validator_, promisedTotal_})) {
+      errorText_ = "cannot write " + partPath + ".meta";
+      return kDownloadCannotOpenFile;
+    }
+  }
   if (firstBody) {
     Notify(kNotifyFileOpened, 0, 0, localPath);
     Notify(kNotifyBodyStart, expected, bytesDone, localPath);
@@ -292,6 +350,11 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     if (n < 0) return kBodyReadError;
     // A chunked partial answer that brings more than its range is not the file's rest.
     if (rangeLength >= 0 && got + n > rangeLength) return notTheRest();
+    if (MaxBytes > 0 && keep + got + n > MaxBytes) {
+      part.Close();
+      RemovePartFiles(partPath);
+      return kDownloadTooLarge;
+    }
     if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
     windowBytes += n;
@@ -304,6 +367,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
   if (!part.Close()) return kDownloadCannotWriteFile;
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
+  RemovePartMeta(partPath);  // the part file itself is now the target
   // Without a readable Last-Modified the file keeps the time it was written.
   if (response.HasLastModified) plat::fs::SetModTime(localPath, response.LastModified);
   return kDownloadDone;

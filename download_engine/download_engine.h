@@ -1,5 +1,7 @@
 // CDownloadEngine fetches one URL into one local file through a part file
-// ("<target>.down") that a later call resumes. One engine per download, on the caller's
+// ("<target>.down") that a later call resumes, with "<target>.down.meta" beside it holding
+// the first answer's validator and total, so that only the same version is resumed (sent
+// as If-Range). Neither file, nor the target, is ever written through a link. One engine per download, on the caller's
 // thread: construct, SetNotifyTarget, Download, destroy. It never throws and never
 // shows anything; every failure is a DownloadResult.
 #pragma once
@@ -91,6 +93,10 @@ class CDownloadEngine {
   // broken connection (and the reconnect rules take over).
   int SlowBodyWindowMs = 30000;
   std::int64_t SlowBodyMinBytes = 1024;
+  // The largest file the call takes (0: no bound). A larger one ends the call with
+  // kDownloadTooLarge as soon as its size is known or its bytes pass the bound, and
+  // leaves no part file.
+  std::int64_t MaxBytes = 0;
   int ReconnectCount = 0;
   int Enabled = 0;
   IDownloadNotifySink* Sink = nullptr;
@@ -132,6 +138,9 @@ class CDownloadEngine {
   // The size of the whole file as the first answer of the call gave it (a 200's length,
   // a 206's total), -1 while unknown: a later partial answer must agree with it.
   std::int64_t promisedTotal_ = -1;
+  // The validator of the version the part file holds (a strong ETag or a Last-Modified
+  // text), empty while unknown.
+  std::string validator_;
   std::string errorText_;
 };
 

@@ -40,6 +40,7 @@ enum DownloadResult : int {
   kDownloadCannotOpenFile = 203,
   kDownloadCannotWriteFile = 204,
   kDownloadCannotRename = 205,
+  kDownloadTooLarge = 206,   // the file is larger than the caller's bound (nothing kept)
   kDownloadNoSocket = 210,
 };
 
@@ -100,6 +101,7 @@ struct HttpRequest {
   std::string Object;
   int UseRange = 0;
   std::int64_t RangeStart = 0;
+  std::string IfRange;  // with a range: the validator of the version the part file holds
   std::string RequestText;
   std::string ResponseHeader;
 };

@@ -29,7 +29,11 @@ std::string CDownloadEngine::BuildRequest(const ConnectionSettings& settings, co
   t += "Cache-Control: no-cache\r\n";
   t += "User-Agent: Mozilla/4.0 (compatible; MSIE 5.00; Windows 98)\r\n";
   t += "Connection: Close\r\n";
-  if (request.UseRange) t += "Range: bytes=" + std::to_string(request.RangeStart) + "-\r\n";
+  if (request.UseRange) {
+    t += "Range: bytes=" + std::to_string(request.RangeStart) + "-\r\n";
+    // Another version of the file comes whole instead of its rest.
+    if (!request.IfRange.empty()) t += "If-Range: " + request.IfRange + "\r\n";
+  }
   t += "\r\n";
   return t;
 }
@@ -59,8 +63,19 @@ int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo
     // body runs to the end of the connection.
     response.Chunked = IsChunkedCoding(GetHeaderValue(header, "transfer-encoding"));
   } else if (HasHeaderField(header, "content-length")) {
-    auto length = ParseLength(GetHeaderValue(header, "content-length"));
-    if (!length) return kHeaderFailed;
+    // Every length given (in several fields or as a list in one) must be the same number:
+    // lengths that disagree leave the body's end unknown.
+    std::optional<std::int64_t> length;
+    for (const std::string& field : GetHeaderValues(header, "content-length")) {
+      for (std::size_t start = 0;;) {
+        const std::size_t comma = field.find(',', start);
+        auto one = ParseLength(std::string_view(field).substr(start, comma == std::string::npos ? comma : comma - start));
+        if (!one || (length && *length != *one)) return kHeaderFailed;
+        length = one;
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+      }
+    }
     response.ContentLength = *length;
     response.HasContentLength = true;
   }
@@ -123,7 +138,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
 
     const bool viaHttpProxy = Connection.ProxyType == kProxyHttp && !useTls;
     if (HasLineBreak(request.Url) || HasLineBreak(request.Host) || HasLineBreak(request.Object) ||
-        HasLineBreak(request.Referer) || HasLineBreak(Connection.User) || HasLineBreak(Connection.Password)) {
+        HasLineBreak(request.Referer) || HasLineBreak(request.IfRange) || HasLineBreak(Connection.User) || HasLineBreak(Connection.Password)) {
       return kDownloadBadUrl;
     }
     std::string text = BuildRequest(Connection, request, viaHttpProxy);

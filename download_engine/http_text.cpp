@@ -24,15 +24,18 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Finds the field line; the value after the colon.
-std::optional<std::string_view> FindField(std::string_view header, std::string_view name) {
+// Finds the field lines from the one after `from` on: the value after the colon, and in
+// *at where its line starts.
+std::optional<std::string_view> FindField(std::string_view header, std::string_view name, std::size_t from = 0,
+                                          std::size_t* at = nullptr) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  std::size_t pos = header.find("\r\n");
+  std::size_t pos = header.find("\r\n", from);
   while (pos != std::string_view::npos) {
     std::size_t start = pos + 2;
     std::size_t end = header.find("\r\n", start);
     std::string_view line = header.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     if (line.size() > name.size() && line[name.size()] == ':' && EqualNoCase(line.substr(0, name.size()), name)) {
+      if (at) *at = start;
       return line.substr(name.size() + 1);
     }
     pos = end;
@@ -105,6 +108,14 @@ std::string GetHeaderValue(std::string_view header, std::string_view name) {
 }
 
 bool HasHeaderField(std::string_view header, std::string_view name) { return FindField(header, name).has_value(); }
+
+std::vector<std::string> GetHeaderValues(std::string_view header, std::string_view name) {
+  std::vector<std::string> values;
+  std::size_t at = 0;
+  for (auto v = FindField(header, name, 0, &at); v; v = FindField(header, name, at, &at))
+    values.emplace_back(Trim(*v));
+  return values;
+}
 
 std::optional<std::int64_t> ParseLength(std::string_view text) {
   text = Trim(text);

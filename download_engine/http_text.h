@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/net/url.h"
 
@@ -21,6 +22,8 @@ int GetStatusCode(std::string_view header);
 // on the name is ignored.
 std::string GetHeaderValue(std::string_view header, std::string_view name);
 bool HasHeaderField(std::string_view header, std::string_view name);
+// The values of every field with this name, in order, trimmed.
+std::vector<std::string> GetHeaderValues(std::string_view header, std::string_view name);
 
 // A non-negative decimal number made of digits alone (blanks around it allowed), within
 // 64 bits; nothing for any other text.

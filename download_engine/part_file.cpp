@@ -1,14 +1,43 @@
 #include "download_engine/part_file.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace dl {
+namespace {
 
-bool PartFile::Open(const std::string& path) {
-  if (!file_.Open(path, "r+b") && !file_.Open(path, "w+b")) return false;
+constexpr std::size_t kMaxMetaBytes = 4096;
+constexpr char kMetaSuffix[] = ".meta";
+
+// Opens a regular file without following a final link and without waiting on a pipe;
+// -1 (with *notRegular set when the path is a link or no regular file) on failure.
+int OpenRegular(const std::string& path, int flags, bool* notRegular) {
+  if (notRegular) *notRegular = false;
+  const int fd = ::open(plat::fs::OsPath(path).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (notRegular && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) *notRegular = true;
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (notRegular) *notRegular = true;
+    ::close(fd);
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+bool PartFile::Open(const std::string& path, bool* notRegular) {
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT, notRegular);
+  if (fd < 0 || !file_.Adopt(fd, "r+b")) return false;
   // Each piece goes to the file at once, in one write, not through a stream buffer
   // that would split it in two.
   std::setvbuf(file_.Handle(), nullptr, _IONBF, 0);
@@ -31,9 +60,81 @@ bool PartFile::Write(const char* data, std::size_t n) { return file_.Write(data,
 bool PartFile::Close() { return file_.IsOpen() ? file_.Close() : true; }
 
 bool TruncatePartFile(const std::string& path) {
-  if (!plat::fs::Exists(path)) return true;
+  struct stat st {};
+  if (::lstat(plat::fs::OsPath(path).c_str(), &st) != 0) return true;
   PartFile f;
   return f.Open(path) && f.KeepPrefix(0) && f.Close();
+}
+
+std::int64_t PartFileSize(const std::string& path) {
+  struct stat st {};
+  if (::lstat(plat::fs::OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+// The meta file: the total in decimal (-1 unknown) on the first line, the validator on
+// the second.
+MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta) {
+  bool notRegular = false;
+  const int fd = OpenRegular(partPath + kMetaSuffix, O_RDONLY, &notRegular);
+  if (fd < 0) return notRegular || errno != ENOENT ? MetaState::kDamaged : MetaState::kMissing;
+  std::string text(kMaxMetaBytes + 1, '\0');
+  std::size_t got = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+    if (got == text.size()) break;
+  }
+  ::close(fd);
+  if (got > kMaxMetaBytes) return MetaState::kDamaged;
+  text.resize(got);
+  const std::size_t first = text.find('\n');
+  if (first == std::string::npos || text.empty() || text.back() != '\n') return MetaState::kDamaged;
+  const std::string totalText = text.substr(0, first);
+  std::string validator = text.substr(first + 1, text.size() - first - 2);
+  if (validator.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return MetaState::kDamaged;
+  std::int64_t total = 0;
+  if (totalText == "-1") {
+    total = -1;
+  } else {
+    if (totalText.empty() || totalText.size() > 18) return MetaState::kDamaged;
+    for (char c : totalText) {
+      if (c < '0' || c > '9') return MetaState::kDamaged;
+      total = total * 10 + (c - '0');
+    }
+  }
+  meta.Total = total;
+  meta.Validator = std::move(validator);
+  return MetaState::kRead;
+}
+
+bool WritePartMeta(const std::string& partPath, const PartMeta& meta) {
+  const int fd = OpenRegular(partPath + kMetaSuffix, O_WRONLY | O_CREAT, nullptr);
+  if (fd < 0) return false;
+  const std::string text = std::to_string(meta.Total < 0 ? -1 : meta.Total) + "\n" + meta.Validator + "\n";
+  bool ok = ::ftruncate(fd, 0) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && ok;
+}
+
+void RemovePartFiles(const std::string& partPath) {
+  ::unlink(plat::fs::OsPath(partPath).c_str());
+  RemovePartMeta(partPath);
+}
+
+void RemovePartMeta(const std::string& partPath) { ::unlink(plat::fs::OsPath(partPath + kMetaSuffix).c_str()); }
+
+void RemoveEmptyPartFile(const std::string& partPath) {
+  struct stat st {};
+  if (::lstat(plat::fs::OsPath(partPath).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    RemovePartFiles(partPath);
 }
 
 }  // namespace dl

@@ -1,11 +1,13 @@
 #include "downloader_app/link_list_dlg.h"
 
+#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <algorithm>
+#include <unordered_map>
 
 #include "book_engine/text/url.h"
 #include "downloader_app/link_filter_dlg.h"
@@ -70,18 +72,27 @@ QIcon RowIcon() {
   return QIcon(pm);
 }
 
-// The index of value in list, appended with count 1 when new, else its count raised.
-int Tally(std::vector<std::string>& list, std::vector<int>& counts, const std::string& value) {
-  const auto it = std::find(list.begin(), list.end(), value);
-  if (it != list.end()) {
-    const int i = static_cast<int>(it - list.begin());
-    ++counts[i];
-    return i;
+// Distinct values in first-seen order with their counts; each value found through a hash.
+class Tally {
+ public:
+  Tally(std::vector<std::string>& list, std::vector<int>& counts) : list_(list), counts_(counts) {}
+  // The index of value in the list, appended with count 1 when new, else its count raised.
+  int Add(const std::string& value) {
+    const auto [it, added] = index_.try_emplace(value, static_cast<int>(list_.size()));
+    if (added) {
+      list_.push_back(value);
+      counts_.push_back(1);
+    } else {
+      ++counts_[it->second];
+    }
+    return it->second;
   }
-  list.push_back(value);
-  counts.push_back(1);
-  return static_cast<int>(list.size()) - 1;
-}
+
+ private:
+  std::vector<std::string>& list_;
+  std::vector<int>& counts_;
+  std::unordered_map<std::string, int> index_;
+};
 
 // Flags with only the most frequent entry set (the earlier one on a tie).
 std::vector<int> MostFrequent(const std::vector<int>& counts) {
@@ -91,6 +102,66 @@ std::vector<int> MostFrequent(const std::vector<int>& counts) {
 }
 
 }  // namespace
+
+// The rows of the list: the dialog's entries, read as they are drawn, and one tick each.
+class LinkListModel : public QAbstractTableModel {
+ public:
+  LinkListModel(const std::vector<LinkEntry>& entries, QObject* parent)
+      : QAbstractTableModel(parent), entries_(entries), icon_(RowIcon()) {}
+
+  // After the entries changed: every row unticked.
+  void Reset() {
+    beginResetModel();
+    ticks_.assign(entries_.size(), 0);
+    endResetModel();
+  }
+  bool Ticked(int row) const { return row >= 0 && row < static_cast<int>(ticks_.size()) && ticks_[row]; }
+  void SetTicked(int row, bool ticked) {
+    if (row < 0 || row >= static_cast<int>(ticks_.size()) || ticks_[row] == ticked) return;
+    ticks_[row] = ticked;
+    emit dataChanged(index(row, 0), index(row, 0), {Qt::CheckStateRole});
+  }
+  // Sets every row's tick from tick(row), telling the view once.
+  template <typename F>
+  void SetAll(F tick) {
+    for (std::size_t i = 0; i < ticks_.size(); ++i) ticks_[i] = tick(i) ? 1 : 0;
+    if (!ticks_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::CheckStateRole});
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(ticks_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+  QVariant data(const QModelIndex& at, int role) const override {
+    if (!at.isValid() || at.row() >= rowCount()) return {};
+    const LinkEntry& e = entries_[static_cast<std::size_t>(at.row())];
+    switch (role) {
+      case Qt::DisplayRole: return fw::Qs(at.column() == 0 ? e.Title : e.Url);
+      case Qt::DecorationRole: return at.column() == 0 ? QVariant(icon_) : QVariant();
+      case Qt::CheckStateRole: return at.column() == 0 ? QVariant(ticks_[at.row()] ? Qt::Checked : Qt::Unchecked) : QVariant();
+      default: return {};
+    }
+  }
+  bool setData(const QModelIndex& at, const QVariant& value, int role) override {
+    if (!at.isValid() || at.column() != 0 || role != Qt::CheckStateRole) return false;
+    SetTicked(at.row(), value.toInt() == Qt::Checked);
+    return true;
+  }
+  Qt::ItemFlags flags(const QModelIndex& at) const override {
+    if (!at.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return at.column() == 0 ? f | Qt::ItemIsUserCheckable : f;
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return section == 0 ? fw::Qs(G(u8"标题名称")) : QStringLiteral("URL");
+  }
+
+ private:
+  const std::vector<LinkEntry>& entries_;
+  std::vector<char> ticks_;
+  QIcon icon_;
+};
 
 CLinkListDlg::CLinkListDlg(QWidget* parent) : CSkinDialog(parent) {
   static const fw::Command<CLinkListDlg> kCommands[] = {
@@ -133,14 +204,15 @@ void CLinkListDlg::CreateControls() {
   note->setWordWrap(true);
   PlaceClientItem(0, note, 10, 68, 600, 36);
 
-  m_list = new QTreeWidget;
+  m_list = new QTreeView;
+  m_model = new LinkListModel(m_entries, m_list);
+  m_list->setModel(m_model);
   m_list->setRootIsDecorated(false);
-  m_list->setUniformRowHeights(true);
+  m_list->setItemsExpandable(false);
+  m_list->setUniformRowHeights(true);  // the view never measures every row
   m_list->setAllColumnsShowFocus(true);
   m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
   m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setColumnCount(2);
-  m_list->setHeaderLabels({fw::Qs(G(u8"标题名称")), QStringLiteral("URL")});
   m_list->header()->setStretchLastSection(false);
   m_list->setColumnWidth(0, 250);
   m_list->setColumnWidth(1, 250);
@@ -172,10 +244,13 @@ void CLinkListDlg::BuildFilterLists() {
   entrySite_.clear();
   entryExtension_.clear();
   std::vector<int> siteCounts, extensionCounts;
+  Tally sites(m_sites, siteCounts), extensions(m_extensions, extensionCounts);
+  entrySite_.reserve(m_entries.size());
+  entryExtension_.reserve(m_entries.size());
   for (const LinkEntry& e : m_entries) {
     const LinkParts parts = SplitLink(e.Url);
-    entrySite_.push_back(Tally(m_sites, siteCounts, parts.Host));
-    entryExtension_.push_back(Tally(m_extensions, extensionCounts, parts.Extension));
+    entrySite_.push_back(sites.Add(parts.Host));
+    entryExtension_.push_back(extensions.Add(parts.Extension));
   }
   m_siteFlags = MostFrequent(siteCounts);
   m_extensionFlags = MostFrequent(extensionCounts);
@@ -184,56 +259,39 @@ void CLinkListDlg::BuildFilterLists() {
 bool CLinkListDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   BuildFilterLists();
-  const QIcon icon = RowIcon();
-  FromCode([&] {
-    m_list->clear();
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(static_cast<int>(m_entries.size()));
-    for (const LinkEntry& e : m_entries) {
-      auto* row = new QTreeWidgetItem({fw::Qs(e.Title), fw::Qs(e.Url)});
-      row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
-      row->setCheckState(0, Qt::Unchecked);
-      row->setIcon(0, icon);
-      rows.append(row);
-    }
-    m_list->addTopLevelItems(rows);
-  });
+  FromCode([&] { m_model->Reset(); });
   ApplyFilter();
   return true;
 }
 
-bool CLinkListDlg::IsRowTicked(int row) const {
-  const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-  return item && item->checkState(0) == Qt::Checked;
-}
+bool CLinkListDlg::IsRowTicked(int row) const { return m_model && m_model->Ticked(row); }
 
 void CLinkListDlg::SetRowTicked(int row, bool ticked) {
-  if (QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr)
-    item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+  if (m_model) m_model->SetTicked(row, ticked);
 }
 
 void CLinkListDlg::ApplyFilter() {
+  if (!m_model) return;
   const std::string whole = G(u8"全文阅读"), volume = G(u8"分卷阅读");
-  for (std::size_t i = 0; i < m_entries.size() && i < entrySite_.size(); ++i) {
+  m_model->SetAll([&](std::size_t i) {
+    if (i >= m_entries.size() || i >= entrySite_.size()) return false;
     const std::string& title = m_entries[i].Title;
-    const bool tick = plat::text::Find(title, whole) == std::string::npos &&
-                      plat::text::Find(title, volume) == std::string::npos && m_siteFlags[entrySite_[i]] &&
-                      m_extensionFlags[entryExtension_[i]];
-    SetRowTicked(static_cast<int>(i), tick);
-  }
+    return plat::text::Find(title, whole) == std::string::npos && plat::text::Find(title, volume) == std::string::npos &&
+           m_siteFlags[entrySite_[i]] && m_extensionFlags[entryExtension_[i]];
+  });
 }
 
 void CLinkListDlg::OnSelectAll() {
-  for (int i = 0; i < m_list->topLevelItemCount(); ++i) SetRowTicked(i, true);
+  m_model->SetAll([](std::size_t) { return true; });
 }
 
 void CLinkListDlg::OnClearAll() {
-  for (int i = 0; i < m_list->topLevelItemCount(); ++i) SetRowTicked(i, false);
+  m_model->SetAll([](std::size_t) { return false; });
 }
 
 void CLinkListDlg::OnToggleSelected() {
   std::vector<int> rows;
-  for (QTreeWidgetItem* item : m_list->selectedItems()) rows.push_back(m_list->indexOfTopLevelItem(item));
+  for (const QModelIndex& at : m_list->selectionModel()->selectedRows()) rows.push_back(at.row());
   if (rows.empty()) return;
   std::sort(rows.begin(), rows.end());
   const bool tick = !IsRowTicked(rows.front());

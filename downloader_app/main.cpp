@@ -9,8 +9,10 @@
 #include "framework/application.h"
 #include "framework/display.h"
 #include "platform/text/codepage.h"
+#include "platform/process/file_size_signal.h"
 
 int main(int argc, char** argv) {
+  plat::process::IgnoreFileSizeSignal();  // a full disk fails a write, never kills
   if (!fw::HasDisplay(argc, argv)) return fw::ReportNoDisplay("QuGeterDlg");
   // The browser dialog's web view shares its graphics contexts with the application.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -2,7 +2,14 @@
 
 #include <QLabel>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "book_engine/project_files/link_list.h"
@@ -40,6 +47,7 @@ std::string WithNumber(std::string_view fmtGbk, long long n) {
 int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
   dl::CDownloadEngine engine;
   engine.SetNotifyTarget(&sink, &job, 1);
+  engine.MaxBytes = static_cast<std::int64_t>(CPageDownloadDlg::kMaxPageBytes);
   return engine.Download(job.Url, job.LocalPath, job.NoResume, 0, 0, 0, &job.Cancel);
 }
 
@@ -58,6 +66,27 @@ class CPageDownloadDlg::Sink : public dl::IDownloadNotifySink {
   plat::thread::SyncChannel& channel_;
   CPageDownloadDlg* dlg_;
 };
+
+std::string CPageDownloadDlg::PageFolderPrefix() { return "quillo-page-" + std::to_string(::getpid()); }
+
+void CPageDownloadDlg::SweepKilledPageFolders() {
+  const char* base = std::getenv("TMPDIR");
+  const std::string root = base && *base ? base : "/tmp";
+  const auto entries = plat::fs::ListDir(root);
+  if (!entries) return;
+  constexpr std::string_view kPrefix = "quillo-page-";
+  for (const plat::fs::DirEntry& e : *entries) {
+    if (e.isLink || e.kind != plat::fs::Kind::Dir || e.name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(e.name.c_str() + kPrefix.size(), &end, 10);
+    if (pid <= 0 || !end || *end != '-' || std::strlen(end) != 7) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its dialog may still run
+    const std::string folder = root + "/" + e.name;
+    struct stat st {};
+    if (::lstat(plat::fs::OsPath(folder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+      plat::fs::RemoveTree(folder);
+  }
+}
 
 CPageDownloadDlg::CPageDownloadDlg(std::string url, QWidget* parent)
     : fw::CDialog(parent), m_strUrl(std::move(url)), m_fetcher(&EngineFetch) {
@@ -93,6 +122,7 @@ bool CPageDownloadDlg::OnInitDialog() {
   m_progress->SetRange(0, 100);
   m_progress->SetPos(0);
 
+  SweepKilledPageFolders();
   m_job = std::make_shared<PageDownloadJob>();
   m_job->PageUrl = m_job->Url = m_strUrl;
   m_job->LocalPath = MakeTempPageName();
@@ -175,6 +205,10 @@ void CPageDownloadDlg::OnDownloadFinished(int result) {
     else GiveUp(why);
     return;
   }
+  if (result == dl::kDownloadTooLarge) {  // another try would bring the same
+    GiveUp(Format(G(u8" 网页太大(超过32MB),无法读取,请退出程序\n%s"), m_strUrl));
+    return;
+  }
   if (m_retryCount >= kMaxRepeats) {
     GiveUp(Format(G(u8" 错误太多,无法下载该网页,请退出程序\n%s"), m_strUrl));
     return;
@@ -193,10 +227,10 @@ void CPageDownloadDlg::GiveUp(const std::string& messageGbk) {
 
 bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
   std::string page, err;
-  const bool read = plat::fs::ReadFile(m_job->LocalPath, page, kMaxPageBytes, &err);
+  const bool tooLarge = plat::fs::FileSize(m_job->LocalPath).value_or(0) > kMaxPageBytes;
+  const bool read = !tooLarge && plat::fs::ReadFile(m_job->LocalPath, page, kMaxPageBytes, &err);
   plat::fs::RemoveFile(m_job->LocalPath);
   if (!read) {
-    const bool tooLarge = plat::fs::FileSize(m_job->LocalPath).value_or(0) > kMaxPageBytes || err.find("large") != std::string::npos;
     *message = Format(tooLarge ? G(u8" 网页太大(超过32MB),无法读取,请退出程序\n%s")
                                : G(u8" 无法读取下载的网页,请退出程序\n%s"),
                       m_strUrl);
@@ -218,6 +252,9 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     const std::string title(plat::text::TrimWhite(l.title));
     if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;
   }
+  m_leftOut = list.LeftOut();
+  if (m_leftOut > 0)
+    std::fprintf(stderr, "QuGeterDlg: %zu links left out: the link list cannot hold their addresses\n", m_leftOut);
   const std::string path = list.WriteHandoff(&err);
   if (path.empty()) {
     *message = Format(G(u8" 无法写入链接列表文件,请退出程序\n%s"), plat::text::Utf8ToGbk(err));

@@ -55,7 +55,14 @@ class CPageDownloadDlg : public fw::CDialog {
   // inside the dialog's private folder.
   std::string MakeTempPageName() const;
   int RetryCount() const { return m_retryCount; }
+  // The private page folders are named "quillo-page-PID-XXXXXX" in the temporary folder;
+  // those of page downloads that were killed (their process is gone) are removed here,
+  // which each page download does as it starts.
+  static std::string PageFolderPrefix();
+  static void SweepKilledPageFolders();
   bool IsFetching() const { return m_worker.HasThread(); }
+  // How many of the page's links the link list could not hold (said on standard error).
+  std::size_t LeftOutLinks() const { return m_leftOut; }
 
   std::string m_strUrl;
 
@@ -82,7 +89,8 @@ class CPageDownloadDlg : public fw::CDialog {
   Fetcher m_fetcher;
   std::shared_ptr<PageDownloadJob> m_job;
   plat::thread::WorkerHost m_worker;  // one try at a time, each with a fresh channel
-  plat::fs::TempDir m_folder{"quillo-page"};
+  plat::fs::TempDir m_folder{PageFolderPrefix()};
   int m_retryCount = 0;
+  std::size_t m_leftOut = 0;
   CGradientProgressCtrl* m_progress = nullptr;
 };

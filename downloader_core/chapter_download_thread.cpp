@@ -2,6 +2,7 @@
 
 #include "book_engine/text/url.h"
 #include "download_engine/download_engine.h"
+#include "download_engine/part_file.h"
 #include "platform/fs/fs.h"
 #include "platform/text/gbk.h"
 
@@ -22,6 +23,7 @@ int Fetch(const std::string& url, const std::string& localPath, int noResume, co
           const WorkerSettings& settings, TagSink& sink) {
   dl::CDownloadEngine engine;
   engine.ConnectTimeout = engine.ReceiveTimeout = engine.SendTimeout = settings.TimeoutMs;
+  engine.MaxBytes = settings.MaxChapterBytes;
   engine.SetNotifyTarget(&sink, const_cast<DownloadSlot*>(&slot), 1);
   return engine.Download(url, localPath, noResume, slot.FtpArg1, slot.FtpArg2, slot.FtpArg3, slot.pCancel);
 }
@@ -100,7 +102,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
         // text would later look up to date).
         const int contentResult = Fetch(content, slot.LocalPath, 1, slot, settings, sink);
         if (contentResult != dl::kDownloadDone) {
-          plat::fs::RemoveFile(slot.LocalPath + ".down");
+          dl::RemovePartFiles(slot.LocalPath + ".down");
           plat::fs::RemoveFile(slot.LocalPath);
           return 0;
         }

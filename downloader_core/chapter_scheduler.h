@@ -110,6 +110,8 @@ struct WorkerSettings {
   dlapp::SiteRules Hosts;  // of the content rule
   // Bound of the chapter file read for the content rule.
   std::size_t MaxContentScanBytes = 4u << 20;
+  // The largest chapter file taken: far beyond any chapter page, well short of filling a disk.
+  std::int64_t MaxChapterBytes = 64ll << 20;
 };
 
 class CChapterScheduler {

@@ -5,6 +5,7 @@ set(QUILLO_FUZZ_TARGETS
   project_binary   # the binary project file
   project_text     # text projects, packages (.qupak) and index blocks
   index_file       # the downloader's link-list index file
+  index_round_trip # the link-list writer, read back: every kept link in place
   ini_file         # INI files (QuConfig.ini and the others)
   registry_store   # the registry store (registry.ini)
   zip_reader       # the ZIP reader (packages, template archives)

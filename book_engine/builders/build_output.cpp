@@ -1,6 +1,7 @@
 #include "book_engine/builders/build_output.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -12,6 +13,7 @@
 #include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
@@ -136,6 +138,9 @@ bool BookStaging::CommitPart(const std::string& inner) {
 // with it by the destructor.
 bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
   const std::string from = plat::fs::OsPath(fromPath), to = plat::fs::OsPath(output_);
+  // The book's folder is the user's, with the usual mode: not the private 0700 that the
+  // staging folder had while it was built.
+  if (::chmod(from.c_str(), 0777 & ~plat::fs::ProcessUmask()) != 0) return false;
   bool placed = false;
   if (!plat::fs::Exists(output_)) {
     placed = ::rename(from.c_str(), to.c_str()) == 0;

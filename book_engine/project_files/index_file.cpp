@@ -37,8 +37,40 @@ std::string WithoutLineBreaks(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s)
-    if (c != '\r' && c != '\n') out.push_back(c);
+    if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
   return out;
+}
+
+constexpr const char* kIndexMarkers[] = {kIndexHeaderBegin, kIndexHeaderEnd,    kIndexLinksBegin,
+                                         kIndexLinksEnd,    kIndexFixTextBegin, kIndexFixTextEnd};
+
+bool HoldsMarker(std::string_view s) {
+  for (const char* m : kIndexMarkers)
+    if (Find(s, m) != std::string::npos) return true;
+  return false;
+}
+
+// Writes the "[" of every section marker in s as `bracket`.
+std::string BreakMarkers(std::string s, std::string_view bracket) {
+  for (const char* m : kIndexMarkers) {
+    const std::string_view marker(m);
+    if (Find(s, marker) != std::string::npos)
+      s = ReplaceAll(s, marker, std::string(bracket) + std::string(marker.substr(1)));
+  }
+  return s;
+}
+
+// The page address as the header stores it: a marker's "[" percent-encoded, and the "=" of
+// a later key name inside it too, so that the address never stands for that key.
+std::string EscapeHeaderUrl(std::string_view url) {
+  std::string s = BreakMarkers(WithoutLineBreaks(url), "%5B");
+  for (const char* key : {kIndexLocationName, kIndexLinkCount}) {
+    const std::string_view k(key);
+    for (std::size_t at = plat::text::FindNoCase(s, k); at != std::string::npos;
+         at = plat::text::FindNoCase(s, k, at + k.size() + 2))
+      s.replace(at + k.size() - 1, 1, "%3D");
+  }
+  return s;
 }
 }  // namespace
 
@@ -90,10 +122,24 @@ bool SplitIndexLines(const std::string& section, std::vector<std::string>& lines
 }
 
 std::string EscapeIndexTitle(std::string_view title) {
-  return ReplaceAll(WithoutLineBreaks(title), "::", kIndexColonsEscape);
+  // "［" (GBK A3 DB) instead of "[": the title still reads as it did.
+  return ReplaceAll(BreakMarkers(WithoutLineBreaks(title), "\xA3\xDB"), "::", kIndexColonsEscape);
 }
 
-std::string IndexFile::ToText() const {
+bool IsWritableIndexUrl(std::string_view url) {
+  if (url.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  if (!url.empty() && (url.front() == ' ' || url.front() == '\t')) return false;  // a section is trimmed
+  if (!url.empty() && url.back() == ':') return false;  // it would end in the separator's "::"
+  // A lone lead byte at the end would take the first ':' of the separator as its second byte.
+  std::size_t i = 0;
+  while (i < url.size()) {
+    if (plat::text::IsLeadByte(static_cast<unsigned char>(url[i])) && i + 1 == url.size()) return false;
+    i = plat::text::NextChar(url, i);
+  }
+  return Find(url, "::") == std::string::npos && !HoldsMarker(url);
+}
+
+std::string IndexFile::ToText(std::size_t* leftOut) const {
   std::string t;
   auto line = [&t](std::string_view s) {
     t += s;
@@ -101,18 +147,22 @@ std::string IndexFile::ToText() const {
   };
   line(kIndexHeaderBegin);
   // A URL with a line break would end its line early and could stand for another key.
-  line(kIndexLocationUrl + WithoutLineBreaks(LocationUrl));
+  line(kIndexLocationUrl + EscapeHeaderUrl(LocationUrl));
   line(kIndexLocationName + EscapeIndexTitle(LocationName));
-  line(kIndexLinkCount + std::to_string(Links.size()));
+  const std::size_t writable = static_cast<std::size_t>(
+      std::count_if(Links.begin(), Links.end(), [](const IndexLink& l) { return IsWritableIndexUrl(l.url); }));
+  if (leftOut) *leftOut = Links.size() - writable;
+  line(kIndexLinkCount + std::to_string(writable));
   line(kIndexHeaderEnd);
   line(kIndexLinksBegin);
-  for (const auto& l : Links) line(WithoutLineBreaks(l.url) + "::" + EscapeIndexTitle(l.title));
+  for (const auto& l : Links)
+    if (IsWritableIndexUrl(l.url)) line(l.url + "::" + EscapeIndexTitle(l.title));
   line(kIndexLinksEnd);
   return t;
 }
 
-bool IndexFile::Save(std::string_view path, std::string* err) const {
-  return plat::fs::WriteFileAtomic(path, ToText(), err);
+bool IndexFile::Save(std::string_view path, std::string* err, std::size_t* leftOut) const {
+  return plat::fs::WriteFileAtomic(path, ToText(leftOut), err);
 }
 
 bool IndexFile::Parse(const std::string& text, std::string* err) {

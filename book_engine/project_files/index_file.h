@@ -12,8 +12,12 @@
 //
 // A section is the trimmed text between the first begin marker (exact, upper case) and the
 // next end marker; a missing marker gives an empty section. Keys are found ignoring case
-// and take the rest of their line, trimmed. Lines end with CR LF. In titles CR and LF are
-// removed and "::" is written "[=3A]".
+// and take the rest of their line, trimmed. Lines end with CR LF. In titles CR, LF and NUL
+// are removed, the "[" of a section marker is written as the full-width "［" (so that a page
+// text never opens or closes a section) and "::" is written "[=3A]". A link whose URL the
+// reader would not give back unchanged (one holding "::", a line break, NUL or a section
+// marker, starting with a blank, ending in ':' or in half a character) cannot be written in this
+// format and is left out.
 //
 // Every reader is bounded: a file larger than kMaxIndexFileBytes, a line longer than
 // kMaxIndexLineBytes or a section of more than kMaxIndexLines lines is refused as damaged,
@@ -75,10 +79,11 @@ struct IndexFile {
   std::string LocationName;
   std::vector<IndexLink> Links;
 
-  // The file's text in the layout above (CR LF line ends).
-  std::string ToText() const;
+  // The file's text in the layout above (CR LF line ends); *leftOut, when given, is set to
+  // the number of links that cannot be written (see IsWritableIndexUrl).
+  std::string ToText(std::size_t* leftOut = nullptr) const;
   // Writes the text to path (GBK), replacing the file atomically.
-  bool Save(std::string_view path, std::string* err = nullptr) const;
+  bool Save(std::string_view path, std::string* err = nullptr, std::size_t* leftOut = nullptr) const;
 
   // Reads a link list text: LOCATION_URL and LOCATION_NAME from the header; each link line
   // split at its first "::" into URL (unchanged) and title (trailing white space removed,
@@ -89,7 +94,10 @@ struct IndexFile {
   bool Load(std::string_view path, std::string* err = nullptr);
 };
 
-// A title as the link list stores it: CR and LF removed, "::" written "[=3A]".
+// A title as the link list stores it: CR, LF and NUL removed, section markers broken,
+// "::" written "[=3A]".
 std::string EscapeIndexTitle(std::string_view title);
+// True when a link line written with this URL reads back with the URL unchanged.
+bool IsWritableIndexUrl(std::string_view url);
 
 }  // namespace book

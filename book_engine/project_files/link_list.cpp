@@ -13,8 +13,13 @@ LinkListWriter::LinkListWriter(const std::string& pageUrl, const std::string& pa
 
 bool LinkListWriter::Add(const std::string& url, const std::string& title) {
   if (url.empty() || url.size() > kMaxLinkUrlBytes) return false;
+  if (!IsWritableIndexUrl(url)) {
+    ++leftOut_;
+    return false;
+  }
   std::string cut(plat::text::CutAtChar(title, kMaxLinkTitleBytes));
-  // "::" becomes "[=3A]" on writing: a title can grow to 5/2 of its size.
+  // "::" becomes "[=3A]" on writing: a title can grow to 5/2 of its size (a broken
+  // marker's "[" only to 15/14).
   const std::size_t lineBytes = url.size() + cut.size() * 5 / 2 + 4;
   if (full_ || list_.Links.size() >= kMaxLinkListLinks || bytes_ + lineBytes > kMaxLinkListBytes) {
     full_ = true;

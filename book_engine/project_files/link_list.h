@@ -22,9 +22,12 @@ class LinkListWriter {
   LinkListWriter(const std::string& pageUrl, const std::string& pageTitle);
 
   // Adds a link (GBK texts as the list stores them: the URL unchanged, the title escaped on
-  // writing). False, with nothing added, when the URL is empty or too long or the list is full.
+  // writing). False, with nothing added, when the URL is empty or too long, cannot be
+  // written in the list's format (counted in LeftOut) or the list is full.
   bool Add(const std::string& url, const std::string& title);
   std::size_t Count() const { return list_.Links.size(); }
+  // How many links were left out because the list's format cannot hold their URL.
+  std::size_t LeftOut() const { return leftOut_; }
   bool Full() const { return full_; }
   const IndexFile& List() const { return list_; }
 
@@ -34,6 +37,7 @@ class LinkListWriter {
  private:
   IndexFile list_;
   std::size_t bytes_ = 0;
+  std::size_t leftOut_ = 0;
   bool full_ = false;
 };
 

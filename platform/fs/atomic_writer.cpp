@@ -78,6 +78,21 @@ void SyncFolder(const std::string& dir) {
   ::close(fd);
 }
 
+// The file a chain of links at osPath ends in (the path itself when it is no link); empty
+// when the chain is too long or unreadable.
+std::string ResolveFinalLinks(std::string osPath) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(osPath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return osPath;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    const ssize_t n = ::readlink(osPath.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return {};
+    to.resize(static_cast<std::size_t>(n));
+    osPath = to.front() == '/' ? to : ParentOf(osPath) + "/" + to;
+  }
+  return {};
+}
+
 }  // namespace
 
 unsigned ProcessUmask() {
@@ -98,16 +113,26 @@ unsigned ProcessUmask() {
 
 AtomicWriter::~AtomicWriter() { Abort(); }
 
-bool AtomicWriter::Open(std::string_view path, Temp temp) {
+bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
   Abort();
   failed_ = false;
   unnamed_ = false;
   error_.clear();
   errno_ = 0;
   target_ = OsPath(path);
+  if (link == FinalLink::Follow) {
+    const std::string resolved = ResolveFinalLinks(target_);
+    if (resolved.empty()) {
+      error_ = ErrText("cannot resolve the link", target_, ELOOP);
+      failed_ = true;
+      return false;
+    }
+    target_ = resolved;
+  }
   const std::string dir = ParentOf(target_);
+  // A link that the new file replaces lends it nothing.
   struct stat old;
-  const bool hasOld = ::stat(target_.c_str(), &old) == 0;
+  const bool hasOld = ::lstat(target_.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
   if (hasOld && S_ISDIR(old.st_mode)) {
     error_ = ErrText("cannot replace", target_, EISDIR);
     errno_ = EISDIR;
@@ -212,11 +237,21 @@ void AtomicWriter::Abort() {
   unnamed_ = false;
 }
 
-bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err) {
+namespace {
+bool WriteWhole(std::string_view path, std::string_view data, std::string* err, AtomicWriter::FinalLink link) {
   AtomicWriter w;
-  bool ok = w.Open(path) && w.Write(data) && w.Commit();
+  bool ok = w.Open(path, AtomicWriter::Temp::Auto, link) && w.Write(data) && w.Commit();
   if (!ok && err) *err = w.Error();
   return ok;
+}
+}  // namespace
+
+bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err) {
+  return WriteWhole(path, data, err, AtomicWriter::FinalLink::Replace);
+}
+
+bool WriteFileAtomicThroughLink(std::string_view path, std::string_view data, std::string* err) {
+  return WriteWhole(path, data, err, AtomicWriter::FinalLink::Follow);
 }
 
 }  // namespace plat::fs

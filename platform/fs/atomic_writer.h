@@ -15,7 +15,8 @@
 // naming the unnamed one and renaming it into place); the next writer of the same target
 // removes those whose process is gone. Commit flushes, fsyncs, gives the file its name under
 // a fresh hidden name, renames that over the target and fsyncs the folder. The new file
-// gets the old file's permission bits, else 0666 less the process's umask (read once, never
+// gets the old file's permission bits (never those of a link's target that it replaces),
+// else 0666 less the process's umask (read once, never
 // changed: changing it to read it would race with other threads creating files).
 #pragma once
 
@@ -35,6 +36,14 @@ class AtomicWriter {
     Named,  // always the named file (tests of the fallback use it)
   };
 
+  // What a link at the path stands for.
+  enum class FinalLink {
+    Replace,  // the new file takes the link's place; the link's target is never written
+              // (every output: downloads, chapters, pages, books)
+    Follow,   // the link's target is replaced and the link stays (settings files, which
+              // users link to their own dot-files)
+  };
+
   AtomicWriter() = default;
   ~AtomicWriter();  // Abort
   AtomicWriter(const AtomicWriter&) = delete;
@@ -42,7 +51,7 @@ class AtomicWriter {
 
   // Starts a replacement of the file at path (GBK). False, with Error(), when no
   // temporary file can be made in its folder.
-  bool Open(std::string_view path, Temp temp = Temp::Auto);
+  bool Open(std::string_view path, Temp temp = Temp::Auto, FinalLink link = FinalLink::Replace);
   bool Write(const void* data, std::size_t n);
   bool Write(std::string_view s) { return Write(s.data(), s.size()); }
   // The open temporary file, for writers that seek and read back what they wrote (the ZIP

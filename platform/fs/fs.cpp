@@ -319,7 +319,10 @@ std::string HomeDir() {
 
 TempDir::TempDir(std::string_view prefix) {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
+  std::string root = base && *base ? base : "/tmp";
+  // "/tmp/" or "/tmp//" name the same folder as "/tmp": the path given out has one slash.
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::string tmpl = (root == "/" ? "" : root) + "/" + std::string(prefix) + "-XXXXXX";
   if (::mkdtemp(tmpl.data())) path_ = GbkName(tmpl);
 }
 

@@ -51,6 +51,9 @@ bool ReadPrefix(std::string_view path, std::size_t n, std::string& out);
 // old file stays whole until the new one is complete on disk. On failure the old file is
 // untouched.
 bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
+// The same through a link at path: its target is replaced and the link stays (settings
+// files). WriteFileAtomic replaces a link itself and never writes its target.
+bool WriteFileAtomicThroughLink(std::string_view path, std::string_view data, std::string* err = nullptr);
 
 // A plain file handle on a GBK path (binary). Every operation reports failure.
 class File {

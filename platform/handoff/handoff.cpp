@@ -20,6 +20,17 @@ std::string TempRoot() {
   return root;
 }
 
+// The path with every run of slashes written as one and no slash at the end: "/tmp//a/"
+// and "/tmp/a" name the same file. Nothing else ("." or "..") is resolved.
+std::string OneSlash(std::string_view path) {
+  std::string out;
+  out.reserve(path.size());
+  for (char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out.push_back(c);
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
 bool SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return false;
@@ -64,7 +75,7 @@ std::string Write(std::string_view name, std::string_view bytes, std::string* er
 }
 
 bool IsHandoffFile(std::string_view path) {
-  const std::string os = fs::OsPath(path);
+  const std::string os = OneSlash(fs::OsPath(path));
   const auto slash = os.rfind('/');
   if (slash == std::string::npos || slash == 0) return false;
   const std::string folder = os.substr(0, slash);
@@ -74,7 +85,7 @@ bool IsHandoffFile(std::string_view path) {
   const std::string folderName = folder.substr(parentEnd + 1);
   const std::string prefix = std::string(kFolderPrefix) + "-";
   if (folderName.size() != prefix.size() + 6 || folderName.compare(0, prefix.size(), prefix) != 0) return false;
-  if (parent != fs::OsPath(TempRoot())) return false;
+  if (parent != OneSlash(fs::OsPath(TempRoot()))) return false;
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 07777) != 0700)
@@ -85,7 +96,7 @@ bool IsHandoffFile(std::string_view path) {
 
 bool Remove(std::string_view path) {
   if (!IsHandoffFile(path)) return false;
-  const std::string os = fs::OsPath(path);
+  const std::string os = OneSlash(fs::OsPath(path));
   const bool removed = ::unlink(os.c_str()) == 0;
   ::rmdir(os.substr(0, os.rfind('/')).c_str());  // only when empty
   return removed;

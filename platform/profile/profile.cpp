@@ -275,7 +275,8 @@ bool Batch::Commit() {
   bool ok = !failed_;
   if (dirty_) {
     // A failed set leaves the rest of the batch to be written, as single writes would.
-    if (!plat::fs::WriteFileAtomic(path_, file_.Text())) ok = false;
+    // Users link their settings files to their own copies: the link stays, its file changes.
+    if (!plat::fs::WriteFileAtomicThroughLink(path_, file_.Text())) ok = false;
     dirty_ = false;
   }
   failed_ = false;

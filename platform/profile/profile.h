@@ -8,7 +8,8 @@
 //
 // Every write loads the file, changes it and replaces it atomically (a temporary file
 // beside it, then a rename), while holding an exclusive lock on "<file>.lock", so writers
-// in several processes never lose each other's keys. Files larger than kMaxFileSize or of
+// in several processes never lose each other's keys. A file that is a link is written
+// through it: its target is replaced and the link stays. Files larger than kMaxFileSize or of
 // more than kMaxLines lines are not read (defaults) and not rewritten (the write fails):
 // every line is kept as a record, so a file of many short lines would take many times
 // its own size.

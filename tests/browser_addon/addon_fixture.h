@@ -23,7 +23,7 @@ inline std::vector<qujarget::host::PageAnchor> SamplePageAnchors() {
       {u"http://host/book/c2.htm", u""},                  // no text: written as its href
       {u"http://host/book/" + std::u16string(3000, u'x') + u".htm", u"long"},
       {u"http://host/book/€𝄞.htm", u"two\r\nlines"},     // the G clef has no GBK form
-      {u"http://host/a::b.htm", u"colons in the href"},
+      {u"http://host/a::b.htm", u"colons in the href"},  // the list cannot hold "::": left out
   };
 }
 
@@ -32,14 +32,13 @@ inline std::string SamplePageList() {
   return "[HEADER_BEGIN]\r\n"
          "LOCATION_URL=http://host/book/index.htm\r\n"
          "LOCATION_NAME=" + G(u8"书名[=3A]卷一") + "\r\n"
-         "HREFURL_NUMBER=5\r\n"
+         "HREFURL_NUMBER=4\r\n"
          "[HEADER_END]\r\n"
          "[HREFURL_BEGIN]\r\n"
          "http://host/book/c1.htm::" + G(u8"第1章[=3A]开始") + "\r\n"
          "http://host/book/c2.htm::http://host/book/c2.htm\r\n"
          "http://host/book/" + std::string(3000, 'x') + ".htm::long\r\n"
          "http://host/book/\x80%F0%9D%84%9E.htm::twolines\r\n"
-         "http://host/a::b.htm::colons in the href\r\n"
          "[HREFURL_END]\r\n";
 }
 

@@ -48,13 +48,13 @@ def expected_list(base):
         "[HEADER_BEGIN]",
         f"LOCATION_URL={base}/index.htm",
         "LOCATION_NAME=书名[=3A]卷一",
-        "HREFURL_NUMBER=4",
+        "HREFURL_NUMBER=3",
         "[HEADER_END]",
         "[HREFURL_BEGIN]",
         f"{base}/c1.htm::第1章[=3A]开始",
         f"{base}/c2.htm::{base}/c2.htm",
         f"{base}/top/%E2%82%AC%F0%9D%84%9E.htm::twolines",
-        "http://h/a::b.htm::colons",
+        # "http://h/a::b.htm" is left out: the list's format cannot hold "::" in an address.
         "[HREFURL_END]",
     ]
     return "".join(l + "\r\n" for l in lines).encode("gbk")

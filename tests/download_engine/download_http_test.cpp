@@ -122,7 +122,7 @@ TEST_F(DownloadHttpTest, RepeatedRefusalOfRangeIsFinal) {
   });
   EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadFailed);
   EXPECT_EQ(peer.Connections(), 2);
-  EXPECT_EQ(ReadAll(part_), "");
+  EXPECT_FALSE(plat::fs::Exists(part_)) << "the refused bytes are gone, and an empty part file does not stay";
 }
 
 TEST_F(DownloadHttpTest, NoResumeSendsNoRangeAndRewritesPartFile) {

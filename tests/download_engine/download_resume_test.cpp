@@ -115,7 +115,7 @@ TEST_F(ResumeTest, WrongPartialAnswersEveryTimeFail) {
   EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadFailed);
   EXPECT_FALSE(plat::fs::Exists(target_));
   // What the part file keeps is never more than the resource's own first bytes.
-  std::string kept = ReadAll(part_);
+  std::string kept = plat::fs::Exists(part_) ? ReadAll(part_) : std::string();
   EXPECT_TRUE(kept == body.substr(0, kept.size()));
 }
 

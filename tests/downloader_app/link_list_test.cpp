@@ -6,7 +6,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include "downloader_app/link_filter_dlg.h"
 #include "downloader_app/link_list_dlg.h"
@@ -55,11 +56,18 @@ class LinkListTest : public ui_test::UiTest {
   // The rows' ticks as "1" and "0".
   static std::string Ticks(const CLinkListDlg& d) {
     std::string s;
-    for (int i = 0; i < d.List()->topLevelItemCount(); ++i) s += d.IsRowTicked(i) ? '1' : '0';
+    for (int i = 0; i < d.List()->model()->rowCount(); ++i) s += d.IsRowTicked(i) ? '1' : '0';
     return s;
   }
   static std::string UiTitle(const CLinkListDlg& d, int row) {
-    return fw::Gbk(d.List()->topLevelItem(row)->text(0));
+    return Cell(d, row, 0);
+  }
+  static std::string Cell(const CLinkListDlg& d, int row, int column) {
+    return fw::Gbk(d.List()->model()->index(row, column).data().toString());
+  }
+  static void Select(const CLinkListDlg& d, int row) {
+    d.List()->selectionModel()->select(d.List()->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 };
 
@@ -78,7 +86,7 @@ TEST_F(LinkListTest, TicksTheLinksOfTheMostFrequentSiteAndExtension) {
     EXPECT_EQ(dlg.m_extensionFlags, (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(Ticks(dlg), "101000") << "\"read everything\" links stay unticked";
     EXPECT_EQ(UiTitle(dlg, 1), G(u8"书评"));
-    EXPECT_EQ(fw::Gbk(dlg.List()->topLevelItem(1)->text(1)), "http://c/x.asp?id=3");
+    EXPECT_EQ(Cell(dlg, 1, 1), "http://c/x.asp?id=3");
   });
   EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
 }
@@ -108,7 +116,7 @@ TEST_F(LinkListTest, OkHandsOverTheTickedLinksInOrderWithTheEditedBookName) {
     EXPECT_EQ(Ticks(dlg), "11111");
     // Untick rows 2 and 4 with the keyboard, as the user does.
     for (int row : {1, 3}) {
-      dlg.List()->setCurrentItem(dlg.List()->topLevelItem(row));
+      dlg.List()->setCurrentIndex(dlg.List()->model()->index(row, 0));
       QTest::keyClick(dlg.List(), Qt::Key_Space);
     }
     EXPECT_EQ(Ticks(dlg), "10101");
@@ -139,8 +147,8 @@ TEST_F(LinkListTest, ButtonsTickEverythingNothingAndToggleTheSelection) {
     EXPECT_EQ(Ticks(dlg), "1111");
     // Toggle: the selected rows all take the opposite of the first selected row's tick.
     dlg.SetRowTicked(1, false);
-    dlg.List()->topLevelItem(3)->setSelected(true);
-    dlg.List()->topLevelItem(1)->setSelected(true);
+    Select(dlg, 3);
+    Select(dlg, 1);
     Click(d.GetDlgItem(link_list_ids::kToggle));
     EXPECT_EQ(Ticks(dlg), "1111");
     Click(d.GetDlgItem(link_list_ids::kToggle));

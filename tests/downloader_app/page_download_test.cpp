@@ -164,6 +164,35 @@ TEST_F(PageDownloadTest, SixFailuresGiveUpWithTheButton) {
   EXPECT_FALSE(plat::fs::IsFile(home.RecordedPath()));
 }
 
+// A page beyond the bound: the engine stops it with its own result, and the dialog says
+// so at once (another try would bring the same) from that result, not from an error text.
+// A page download killed earlier left its private folder behind: the next one removes it,
+// but not the folder of one that still runs.
+TEST_F(PageDownloadTest, ATooLargePageIsSaidAtOnceAndKilledRunsAreSwept) {
+  const std::string killed = home.Tmp() + "/quillo-page-999999999-AbCdEf";
+  const std::string running = home.Tmp() + "/" + CPageDownloadDlg::PageFolderPrefix() + "-XyZxYz";
+  for (const std::string& f : {killed, running}) {
+    ASSERT_TRUE(plat::fs::MakeDir(f));
+    qt_test::WriteAll(f + "/120000.htm", "part of a page");
+  }
+  std::atomic<int> calls{0};
+  CPageDownloadDlg dlg(kPageUrl);
+  dlg.SetFetcher([&](PageDownloadJob&, dl::IDownloadNotifySink&) {
+    ++calls;
+    return int{dl::kDownloadTooLarge};
+  });
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, kClose); }));
+    EXPECT_EQ(Text(d, kMessage), G(u8" 网页太大(超过32MB),无法读取,请退出程序\n") + kPageUrl);
+    ui_test::Click(d.GetDlgItem(kClose));
+  });
+  EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
+  EXPECT_EQ(calls.load(), 1);
+  EXPECT_FALSE(plat::fs::Exists(killed));
+  EXPECT_TRUE(plat::fs::Exists(running + "/120000.htm"));
+  plat::fs::RemoveTree(running);
+}
+
 // What used to end silently is said; nothing is handed over.
 TEST_F(PageDownloadTest, NoLinksOrNoProgramPathIsSaid) {
   struct Case {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QListWidget>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 
 #include "book_engine/project_files/index_file.h"
 #include "downloader_app/link_filter_dlg.h"
@@ -41,11 +42,12 @@ TEST_F(ScreenshotTest, LinkListAndLinkFilterOn300Links) {
 
   ui.ExpectDialog([&](fw::CDialog& d) {
     auto& list = dynamic_cast<CLinkListDlg&>(d);
-    EXPECT_EQ(list.List()->topLevelItemCount(), 301);
+    EXPECT_EQ(list.List()->model()->rowCount(), 301);
     int ticked = 0;
     for (int i = 0; i < 301; ++i) ticked += list.IsRowTicked(i);
     EXPECT_EQ(ticked, 288);
-    list.List()->topLevelItem(2)->setSelected(true);
+    list.List()->selectionModel()->select(list.List()->model()->index(2, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const QImage img = ui_test::Render(d);
     ui_test::SaveArtefact(img, "qugeterdlg_link_list");
     EXPECT_EQ(img.size(), d.size());

@@ -77,6 +77,45 @@ TEST(AtomicWriter, ReplacesKeepsModeAndLeavesNothing) {
   }
 }
 
+// A link at the target: an output replaces the link and never writes the file it points
+// to (a planted link cannot aim a writer at the user's files); a settings file is written
+// through its link chain (relative and absolute) to the target, and the links stay.
+TEST(AtomicWriter, ALinkIsReplacedOrWrittenThroughAsAsked) {
+  TempDir t;
+  const std::string victim = t.Join("victim"), out = t.Join("out"), conf = t.Join("conf.ini");
+  qt_test::WriteAll(victim, "mine");
+  ASSERT_EQ(::chmod(OsPath(victim).c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(victim.c_str(), out.c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(out, "written"));
+  EXPECT_EQ(qt_test::ReadAll(victim), "mine");
+  EXPECT_FALSE(IsLink(out));
+  EXPECT_EQ(qt_test::ReadAll(out), "written");
+  EXPECT_EQ(ModeOf(out), 0666u & ~ProcessUmask()) << "the link's target lends no mode";
+
+  ASSERT_TRUE(MakeDir(t.Join("dots")));
+  const std::string real = t.Join("dots/conf.ini");
+  qt_test::WriteAll(real, "old");
+  ASSERT_EQ(::chmod(OsPath(real).c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("dots/middle", conf.c_str()), 0);       // relative, to another link
+  ASSERT_EQ(::symlink(real.c_str(), t.Join("dots/middle").c_str()), 0);  // absolute
+  for (const auto& c : kTemps) {
+    AtomicWriter w;
+    ASSERT_TRUE(w.Open(conf, c.temp, AtomicWriter::FinalLink::Follow)) << c.name;
+    ASSERT_TRUE(w.Write(std::string("new ") + c.name));
+    ASSERT_TRUE(w.Commit()) << w.Error();
+    EXPECT_TRUE(IsLink(conf) && IsLink(t.Join("dots/middle"))) << c.name;
+    EXPECT_EQ(qt_test::ReadAll(real), std::string("new ") + c.name);
+    EXPECT_EQ(ModeOf(real), 0600u);
+  }
+  EXPECT_TRUE(WriteFileAtomicThroughLink(t.Join("plain.ini"), "x")) << "no link: a plain file";
+  // A loop of links cannot be resolved: the write fails and nothing changes.
+  ASSERT_EQ(::symlink("loop2", t.Join("loop1").c_str()), 0);
+  ASSERT_EQ(::symlink("loop1", t.Join("loop2").c_str()), 0);
+  std::string err;
+  EXPECT_FALSE(WriteFileAtomicThroughLink(t.Join("loop1"), "x", &err));
+  EXPECT_FALSE(err.empty());
+}
+
 // A writer killed in the middle of its writing: the old file is intact and, with an
 // unnamed temporary file, nothing is left behind.
 TEST(AtomicWriter, KilledWriterLeavesOldFileAndNoTemporary) {

@@ -79,4 +79,21 @@ TEST_F(HandoffTest, RefusesNamesWithAFolderPart) {
   }
 }
 
+// However $TMPDIR is spelt, a hand-off file is its reader's own: "/tmp/", "/tmp//" and a
+// path that names its folder with doubled slashes all mean the same file.
+TEST_F(HandoffTest, SlashesInTheTemporaryFolderDoNotHideAHandOff) {
+  for (const std::string& spelling : {root_.Path() + "/", root_.Path() + "//"}) {
+    ::setenv("TMPDIR", spelling.c_str(), 1);
+    const std::string path = plat::handoff::Write("TomeCaskTmp.index", "x");
+    ASSERT_FALSE(path.empty()) << spelling;
+    EXPECT_EQ(path.find("//"), std::string::npos) << path;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    const std::string doubled = folder.substr(0, folder.rfind('/')) + "//" + folder.substr(folder.rfind('/') + 1) +
+                                "/" + path.substr(path.rfind('/') + 1);
+    EXPECT_TRUE(plat::handoff::IsHandoffFile(doubled)) << doubled;
+    EXPECT_TRUE(plat::handoff::Remove(doubled)) << doubled;
+    EXPECT_FALSE(plat::fs::Exists(folder)) << folder;
+  }
+}
+
 }  // namespace

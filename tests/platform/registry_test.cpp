@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
@@ -60,6 +61,22 @@ TEST(Registry, ValuesRoundTripWithTheirTypes) {
   EXPECT_FALSE(registry::DeleteValue(key, "ExePathName"));
   EXPECT_FALSE(registry::QueryValue(key, "ExePathName"));
   EXPECT_TRUE(registry::QueryValue(key, "Count"));
+}
+
+// A registry store linked to the user's own copy is written through the link: the link
+// stays and the copy holds the new value (a plain file in its place would leave it stale).
+TEST(Registry, ALinkedStoreIsWrittenThroughItsLink) {
+  qt_test::TestHome home;
+  fs::TempDir dots;
+  const std::string real = dots.Join("registry.ini");
+  ASSERT_TRUE(registry::SetString("HKLM\\Software\\QuilloJar", "Old", "1"));
+  ASSERT_TRUE(fs::Rename(registry::StorePath(), real));
+  ASSERT_EQ(::symlink(fs::OsPath(real).c_str(), fs::OsPath(registry::StorePath()).c_str()), 0);
+  ASSERT_TRUE(registry::SetString("HKLM\\Software\\QuilloJar", "ExePathName", "/opt/q/QuGeterDlg"));
+  EXPECT_TRUE(fs::IsLink(registry::StorePath()));
+  const std::string raw = qt_test::ReadAll(real);
+  EXPECT_NE(raw.find("/opt/q/QuGeterDlg"), std::string::npos) << raw;
+  EXPECT_NE(raw.find("Old"), std::string::npos) << raw;
 }
 
 TEST(Registry, CreateKeyAndDamagedValues) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/quillo-tool/command.h"
+#include "platform/process/file_size_signal.h"
 
 namespace tool {
 namespace {
@@ -35,6 +36,7 @@ int Usage(const char* name) {
 }  // namespace tool
 
 int main(int argc, char** argv) {
+  plat::process::IgnoreFileSizeSignal();  // a full disk fails a write, never kills
   auto& reg = tool::Registry();
   if (argc < 2 || reg.find(argv[1]) == reg.end()) {
     std::fprintf(stderr, "usage: quillo-tool COMMAND ARGS...\n");

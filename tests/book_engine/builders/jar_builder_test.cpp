@@ -1,6 +1,7 @@
 #include "book_engine/builders/jar/jar_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/text/encodings.h"
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "tests/support/test_support.h"
@@ -444,6 +446,10 @@ TEST(JarBuilder, BuildWithoutLimitForEveryModule) {
     EXPECT_EQ(DecodePhone(j.data.at("1.txt"), m.TextMode), TextMode(text1 + JarCreditsBlock()));
     EXPECT_EQ(DecodePhone(j.data.at("2.txt"), m.TextMode), TextMode(text3)) << "edit-locked: as it is";
     EXPECT_TRUE(book.WorkFoldersGone());
+    // The book's folder has the usual mode, not that of the private folder it was built in.
+    struct stat st {};
+    ASSERT_EQ(::stat(plat::fs::OsPath(book.Folder()).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u & ~plat::fs::ProcessUmask());
   }
 }
 

@@ -59,6 +59,42 @@ TEST(IndexFile, WriterLayoutAndRoundTrip) {
   EXPECT_EQ(r.Links, links) << Dump(r);
 }
 
+// Page texts never rewrite the list: a marker inside the page title or a link text reads
+// back as text (its "[" written full-width), and a link whose URL the format cannot hold is
+// left out and counted while every other link keeps its place.
+TEST(IndexFile, PageTextsCannotRewriteTheList) {
+  IndexFile f;
+  f.LocationUrl = "http://book.example/?q=[HREFURL_BEGIN]&location_name=x";
+  f.LocationName = G(u8"书[HREFURL_BEGIN]名[HEADER_END]");
+  f.Links = {
+      {"http://book.example/1.html", G(u8"第1章[HREFURL_END]")},
+      {"http://[::1]/2.html", G(u8"IPv6")},                      // "::" in the URL
+      {"http://book.example/3.html", G(u8"[FIXTEXT_BEGIN]第3章")},
+      {"http://book.example/[HREFURL_END]", "marker"},            // a marker in the URL
+      {std::string("http://book.example/5") + '\0' + "x", "nul"},  // NUL
+      {"http://book.example/6\r\n[HEADER_BEGIN]", "break"},     // a line break
+      {" http://book.example/7.html", "blank"},                   // trimmed away
+      {"http://book.example/8\x81", "half"},                     // ends in half a character
+      {"http://book.example/9:", "colon"},                        // ":::" would split early
+      {"http://book.example/9.html", G(u8"第9章 [HEADER_BEGIN]") + std::string(1, '\0') + G(u8"尾")},
+  };
+  std::size_t leftOut = 99;
+  const std::string text = f.ToText(&leftOut);
+  EXPECT_EQ(leftOut, 7u);
+  EXPECT_NE(text.find("HREFURL_NUMBER=3\r\n"), std::string::npos) << text;
+
+  IndexFile r;
+  ASSERT_TRUE(r.Parse(text));
+  EXPECT_EQ(r.LocationUrl, "http://book.example/?q=%5BHREFURL_BEGIN]&location_name%3Dx");
+  EXPECT_EQ(U(r.LocationName), "书［HREFURL_BEGIN]名［HEADER_END]");
+  std::vector<IndexLink> links = {
+      {"http://book.example/1.html", G(u8"第1章［HREFURL_END]")},
+      {"http://book.example/3.html", G(u8"［FIXTEXT_BEGIN]第3章")},
+      {"http://book.example/9.html", G(u8"第9章 ［HEADER_BEGIN]尾")},
+  };
+  EXPECT_EQ(r.Links, links) << Dump(r);
+}
+
 TEST(IndexFile, ReaderCases) {
   struct Case {
     const char* what;

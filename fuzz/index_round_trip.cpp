@@ -1,0 +1,41 @@
+// The link-list writer against its reader: page texts of any bytes (the page address, its
+// title, then link addresses and texts, split at 0xFF, which GBK never uses) are written
+// and read back. Every link the writer keeps comes back with its address unchanged and in
+// its place, and the links it leaves out are the ones it counts.
+#include <cstdlib>
+
+#include "book_engine/project_files/index_file.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 64 * 1024) return 0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0xFF) {
+      fields.push_back(std::move(field));
+      field.clear();
+    } else {
+      field.push_back(static_cast<char>(data[i]));
+    }
+  }
+  fields.push_back(std::move(field));
+
+  book::IndexFile written;
+  written.LocationUrl = fields[0];
+  if (fields.size() > 1) written.LocationName = fields[1];
+  for (std::size_t i = 2; i < fields.size(); i += 2)
+    written.Links.push_back({fields[i], i + 1 < fields.size() ? fields[i + 1] : std::string()});
+
+  std::size_t leftOut = 0;
+  const std::string text = written.ToText(&leftOut);
+  book::IndexFile read;
+  if (!read.Parse(text)) std::abort();  // the writer's own text is always readable
+  std::vector<std::string> kept;
+  for (const auto& l : written.Links)
+    if (book::IsWritableIndexUrl(l.url)) kept.push_back(l.url);
+  if (kept.size() + leftOut != written.Links.size() || read.Links.size() != kept.size()) std::abort();
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (read.Links[i].url != kept[i]) std::abort();
+  return 0;
+}

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Under a file-size limit (a full disk's stand-in) no program is killed by SIGXFSZ: the
+driver's get-chapters, fetch, build jar and build tidy report the failed writes and end
+normally (get-chapters with its summary), and the programs QuilloJar, QuGeterDlg and
+QuJarGetHost run with the signal ignored.
+
+    file_size_limit_test.py QUILLO_TOOL SOURCE_DIR [PROGRAM...]
+"""
+import http.server
+import os
+import random
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+tool, src, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
+failures = []
+LIMIT = 16 * 1024
+
+
+def check(cond, msg):
+    if not cond:
+        failures.append(msg)
+
+
+def limited():
+    resource.setrlimit(resource.RLIMIT_FSIZE, (LIMIT, LIMIT))
+
+
+def not_killed(r, what):
+    # A shell reports a death by SIGXFSZ as 153; subprocess as -25.
+    check(r.returncode >= 0 and r.returncode != 128 + signal.SIGXFSZ,
+          f"{what}: not killed by a signal (status {r.returncode}, {r.stderr.strip()[-200:]})")
+
+
+BIG = b"x" * (LIMIT * 4)
+
+
+class Site(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(BIG)))
+        self.end_headers()
+        try:
+            self.wfile.write(BIG)
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Site)
+threading.Thread(target=server.serve_forever, daemon=True).start()
+base = f"http://127.0.0.1:{server.server_address[1]}"
+
+with tempfile.TemporaryDirectory() as tmp:
+    env = dict(os.environ, QUILLO_HOME=os.path.join(tmp, "home"), QT_QPA_PLATFORM="offscreen")
+
+    def run(args, what):
+        r = subprocess.run(args, capture_output=True, text=True, encoding="utf-8", errors="replace", env=env,
+                           timeout=120, preexec_fn=limited)
+        not_killed(r, what)
+        return r
+
+    # fetch: the body passes the limit; the write fails and the result says so.
+    r = run([tool, "fetch", base + "/big.htm", os.path.join(tmp, "big.htm")], "fetch")
+    check("result 204" in r.stdout, f"fetch reports a failed write: {r.stdout.strip()[-200:]}")
+
+    # get-chapters: every chapter fails to be written; the run still ends with its summary.
+    index = os.path.join(tmp, "list.index")
+    links = [f"{base}/{i}.htm::第{i}章" for i in range(1, 3)]
+    text = ("[HEADER_BEGIN]\r\nLOCATION_URL=" + base + "/\r\nLOCATION_NAME=书\r\nHREFURL_NUMBER=2\r\n"
+            "[HEADER_END]\r\n[HREFURL_BEGIN]\r\n" + "\r\n".join(links) + "\r\n[HREFURL_END]\r\n")
+    with open(index, "wb") as f:
+        f.write(text.encode("gbk"))
+    r = run([tool, "get-chapters", index, os.path.join(tmp, "书.proj")], "get-chapters")
+    lines = r.stdout.splitlines()
+    check(lines and lines[-1].startswith("共002个文件下载,成功000"), f"get-chapters summary: {lines[-1:]}")
+
+    # build jar of a project whose book passes the limit: the build fails with an error;
+    # build tidy of chapters that each pass it: every chapter ends with a warning record.
+    for kind, chars in (("jar", LIMIT // 4), ("tidy", LIMIT)):
+        work = os.path.join(tmp, kind)
+        shutil.copytree(os.path.join(src, "resources", "sample"), work)
+        rng = random.Random(7)
+        for name in os.listdir(os.path.join(work, "sample_files")):
+            # Text that no archive squeezes under the limit: random two-byte characters.
+            noise = bytes(b for _ in range(chars) for b in (rng.randint(0xB0, 0xD7), rng.randint(0xA1, 0xFE)))
+            with open(os.path.join(work, "sample_files", name), "ab") as f:
+                f.write(b"\r\n" + noise)
+        r = run([tool, "build", kind, os.path.join(work, "sample.proj")], f"build {kind}")
+        if kind == "jar":
+            check(r.returncode != 0, f"build jar reports the failure (status {r.returncode})")
+        else:
+            warnings = [l for l in r.stdout.splitlines() if l.startswith("768\t")]
+            check(len(warnings) == 5, f"build tidy warns of each chapter: {r.stdout.strip()[-300:]}")
+
+    # The programs: started, they ignore the signal (bit SIGXFSZ-1 of SigIgn).
+    for program in programs:
+        p = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        ignored = False
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and p.poll() is None and not ignored:
+            try:
+                with open(f"/proc/{p.pid}/status") as f:
+                    for line in f:
+                        if line.startswith("SigIgn:"):
+                            ignored = bool(int(line.split()[1], 16) & (1 << (signal.SIGXFSZ - 1)))
+            except OSError:
+                break
+            time.sleep(0.05)
+        check(ignored, f"{os.path.basename(program)} ignores SIGXFSZ")
+        if p.poll() is None:
+            p.kill()
+        p.wait()
+        p.stdin.close()
+
+server.shutdown()
+for f in failures:
+    print("FAIL:", f, file=sys.stderr)
+sys.exit(1 if failures else 0)
