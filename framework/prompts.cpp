@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QColorDialog>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMenu>
@@ -108,8 +110,21 @@ std::string& Title() {
 
 }  // namespace
 
-std::optional<QColor> IPrompts::ChooseColor(QWidget* owner, const QColor& initial) {
-  const QColor c = QColorDialog::getColor(initial, owner);
+std::optional<QColor> IPrompts::ChooseColor(QWidget* owner, const QColor& initial, const QColor& defaultColour) {
+  QColorDialog chooser(initial, owner);
+  if (defaultColour.isValid()) {
+    // The desktop's own chooser has no room for the button: Qt's chooser with it.
+    chooser.setOption(QColorDialog::DontUseNativeDialog);
+    if (auto* buttons = chooser.findChild<QDialogButtonBox*>()) {
+      QPushButton* byDefault = buttons->addButton(Qs(G(u8"默认颜色")), QDialogButtonBox::ResetRole);
+      QObject::connect(byDefault, &QPushButton::clicked, &chooser, [&chooser, defaultColour] {
+        chooser.setCurrentColor(defaultColour);
+        chooser.accept();
+      });
+    }
+  }
+  if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+  const QColor c = chooser.currentColor();
   if (!c.isValid()) return std::nullopt;
   return c;
 }

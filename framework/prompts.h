@@ -42,8 +42,10 @@ class IPrompts {
   virtual std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& request) = 0;
   // Shows a popup menu at a screen point; the chosen item's command id, 0 when none.
   virtual int TrackPopup(QMenu& menu, QPoint screenPos) = 0;
-  // The colour chooser, starting at initial; none when cancelled. Base: Qt's colour dialog.
-  virtual std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial);
+  // The colour chooser, starting at initial; none when cancelled. A valid defaultColour is
+  // offered as the chooser's "默认颜色" button, which chooses it. Base: Qt's colour dialog.
+  virtual std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial,
+                                            const QColor& defaultColour = QColor());
 };
 
 // The prompts in use (Qt's dialogs unless replaced); never null.

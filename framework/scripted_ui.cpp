@@ -95,7 +95,8 @@ int ScriptedUi::TrackPopup(QMenu& menu, QPoint) {
   return step ? step->popup(menu) : 0;
 }
 
-std::optional<QColor> ScriptedUi::ChooseColor(QWidget*, const QColor& initial) {
+std::optional<QColor> ScriptedUi::ChooseColor(QWidget*, const QColor& initial, const QColor& defaultColour) {
+  colorDefaults_.push_back(defaultColour);
   auto step = Take(Kind::Color, initial.name().toStdString());
   return step ? step->color : std::nullopt;
 }

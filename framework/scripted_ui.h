@@ -39,6 +39,8 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   const std::vector<MessageRequest>& Messages() const { return messages_; }
   // Every open, save and folder request made, in order.
   const std::vector<FileRequest>& FileRequests() const { return files_; }
+  // The default colour each colour chooser offered (invalid: none), in order.
+  const std::vector<QColor>& OfferedDefaultColors() const { return colorDefaults_; }
   // "url U", "file P", "start P A1 A2", "sound P" (GBK texts as given).
   const std::vector<std::string>& DesktopCalls() const { return desktop_; }
 
@@ -48,7 +50,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& request) override;
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& request) override;
   int TrackPopup(QMenu& menu, QPoint screenPos) override;
-  std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) override;
+  std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial, const QColor& defaultColour) override;
   // IModalHook
   void RunModal(CDialog& dialog) override;
   // IDesktop
@@ -76,6 +78,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   std::deque<Step> steps_;
   std::vector<MessageRequest> messages_;
   std::vector<FileRequest> files_;
+  std::vector<QColor> colorDefaults_;
   std::vector<std::string> desktop_;
   IPrompts* oldPrompts_;
   IModalHook* oldHook_;

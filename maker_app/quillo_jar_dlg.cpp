@@ -470,6 +470,29 @@ void CQuilloJarDlg::OnClose() {
   CSkinDialog::OnClose();
 }
 
+void CQuilloJarDlg::OnCancel() {
+  SaveProgramSettings();
+  CSkinDialog::OnCancel();
+}
+
+void CQuilloJarDlg::SaveProgramSettings() {
+  if (settingsSaved_ || !program_.Store) return;
+  settingsSaved_ = true;
+  std::string failed;
+  if (!program_.SaveConfig()) failed += program_.Store->ConfigIni + "\n";
+  if (!program_.SaveState()) failed += program_.Store->StateIni + "\n";
+  if (!failed.empty()) ReportSettingsNotWritten(failed);
+}
+
+void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files) {
+  std::string list = files;
+  while (!list.empty() && list.back() == '\n') list.pop_back();
+  fw::MessageBox(this,
+                 G(u8"设置文件不能写入:\n") + list +
+                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。这些设置的改动没有保存。"),
+                 fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
+}
+
 void CQuilloJarDlg::OnDestroy() {
   tipTimer_.stop();
   if (m_tip) m_tip->hide();
@@ -482,9 +505,9 @@ void CQuilloJarDlg::OnDestroy() {
     if (IsWorkerRunning()) m_channel->Detach();
   }
   // The scheme library and the defaults belong to the application: nothing a worker could
-  // still read is freed here (a job works on its own copies).
-  program_.SaveConfig();
-  program_.SaveState();
+  // still read is freed here (a job works on its own copies). The settings files are written
+  // when the window is cancelled; here only when it ended otherwise.
+  SaveProgramSettings();
   CSkinDialog::OnDestroy();
 }
 

@@ -143,6 +143,7 @@ class CQuilloJarDlg : public CSkinDialog {
   void CreateControls() override;
   bool OnInitDialog() override;
   void DoDataExchange(fw::DataExchange& dx) override;
+  void OnCancel() override;
   void OnClose() override;
   void OnDestroy() override;
   void OnSysCommand(int id) override;
@@ -150,6 +151,13 @@ class CQuilloJarDlg : public CSkinDialog {
 
  private:
   friend class CQuilloJarDlgTestPeer;
+
+  // Writes the configuration and the state file once, when the window ends; a file that
+  // cannot be written is said while the window is still there.
+  void SaveProgramSettings();
+  // Tells the user that these settings files (newline-separated) were not written.
+  void ReportSettingsNotWritten(const std::string& files);
+  bool settingsSaved_ = false;
 
   // One-time set-up of the controls (CreateControls).
   void CreateBars();

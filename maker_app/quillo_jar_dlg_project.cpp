@@ -296,7 +296,7 @@ int CQuilloJarDlg::OnConfig() {
   config.TextNameWay = m_project.TextNameWay;
   if (config.Producers.empty()) config.Producers = m_project.Producers;
   if (config.ProducersEmail.empty()) config.ProducersEmail = m_project.ProducersEmail;
-  program_.SaveConfig();
+  if (program_.Store && !program_.SaveConfig()) ReportSettingsNotWritten(program_.Store->ConfigIni);
   return fw::IDOK;
 }
 

@@ -607,7 +607,15 @@ FixScheme* CSchemeEditorDlg::LibraryScheme(int position) const {
   return s;
 }
 
-bool CSchemeEditorDlg::WriteLibrary() { return Prog().SaveSchemes(); }
+bool CSchemeEditorDlg::WriteLibrary() {
+  if (!Prog().Store) return false;
+  if (Prog().SaveSchemes()) return true;
+  fw::MessageBox(this,
+                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni +
+                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。方案只在本窗口中保留，取消会丢失这些改动。"),
+                 G(u8"保存方案"), fw::MB_OK | fw::MB_ICONERROR);
+  return false;
+}
 
 void CSchemeEditorDlg::OnSelChangeScheme() {
   if (!LibraryMode) return;
@@ -654,38 +662,40 @@ void CSchemeEditorDlg::OnSaveScheme() {
       box->setCurrentIndex(n);
     });
   }
-  WriteLibrary();
-  EnableDlgItem(IDC_SAVE_SCHEME, false);
+  // A failed write leaves the button on: the scheme is not in the file yet.
+  const bool failed = !WriteLibrary() && Prog().Store;
+  EnableDlgItem(IDC_SAVE_SCHEME, failed);
 }
 
 void CSchemeEditorDlg::OnDeleteScheme() {
-  if (!LibraryMode) return;
+  if (!LibraryMode || !CurrentScheme) return;
   auto* box = Item<QComboBox>(IDC_SCHEMES);
   const std::string text = GetDlgItemText(IDC_SCHEMES);
   const int n = text.empty() ? -1 : FindSchemeEntry(text);
-  if (n < 0) return;  // the box names no scheme
-  if (n == 0) {       // the built-in scheme is never removed: its steps are emptied
-    FixScheme* builtIn = Lib().Head();
-    builtIn->Rules.clear();
-    builtIn->Changed = 0;
-    if (CurrentScheme == builtIn) RefreshSteps();
+  FixScheme* builtIn = Lib().Head();
+  // With an empty box, with the built-in scheme shown, or with the box naming the built-in
+  // scheme, the shown scheme's steps are emptied and nothing is written.
+  if (CurrentScheme == builtIn || text.empty() || n == 0) {
+    CurrentScheme->Rules.clear();
+    if (CurrentScheme == builtIn) CurrentScheme->Changed = 0;
+    RefreshSteps();
     return;
   }
-  // Unlink the named scheme; it is freed when this function ends, after every pointer to it
+  // Otherwise the shown scheme goes, and its own box entry with it (the box's text may name
+  // another scheme or none). It is freed when this function ends, after every pointer to it
   // (the current scheme of the dialog and of the program) has moved to the built-in scheme.
-  std::unique_ptr<FixScheme>* link = &Lib().Head()->Next;
-  for (int i = 1; i < n && *link; ++i) link = &(*link)->Next;
+  std::unique_ptr<FixScheme>* link = &builtIn->Next;
+  int position = 1;
+  for (; *link && link->get() != CurrentScheme; link = &(*link)->Next) ++position;
   if (!*link) return;
   std::unique_ptr<FixScheme> gone = std::move(*link);
   *link = std::move(gone->Next);
   for (FixScheme* s = link->get(); s; s = s->Next.get()) --s->No;
   if (Lib().Current() == gone.get()) Lib().SetCurrent(nullptr);
-  if (CurrentScheme == gone.get()) CurrentScheme = Lib().Head();
+  CurrentScheme = builtIn;
   FromCode([&] {
-    box->removeItem(n);
-    int current = 0;
-    for (const FixScheme* s = Lib().Head(); s && s != CurrentScheme; s = s->Next.get()) ++current;
-    box->setCurrentIndex(current);
+    box->removeItem(position);
+    box->setCurrentIndex(0);
   });
   RefreshSteps();
   WriteLibrary();
@@ -706,7 +716,9 @@ void CSchemeEditorDlg::OnImport() {
 void CSchemeEditorDlg::OnOK() {
   if (LibraryMode) {
     Lib().SetCurrent(CurrentScheme);
-    WriteLibrary();
+    // A failed write keeps the editor open with what it shows: OK can be tried again, and
+    // Cancel drops the edits knowingly.
+    if (Prog().Store && !WriteLibrary()) return;
   }
   EndDialog(fw::IDOK);
 }

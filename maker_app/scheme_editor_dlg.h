@@ -94,6 +94,7 @@ class CSchemeEditorDlg : public CSkinDialog {
   // The position of text among the scheme box's entries (letter case ignored), -1 when absent.
   int FindSchemeEntry(const std::string& text) const;
   book::FixScheme* LibraryScheme(int position) const;
+  // Writes the library to QuConfig.ini; on failure says so (the schemes stay as shown).
   bool WriteLibrary();
   book::ProgramSettings& Prog() { return Program ? *Program : ownProgram_; }
   book::FixSchemeLibrary& Lib() { return Prog().Schemes; }

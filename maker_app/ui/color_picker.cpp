@@ -27,7 +27,8 @@ void CColorPicker::SetColor(int bgr) {
 }
 
 void CColorPicker::Choose() {
-  if (std::optional<QColor> c = fw::Prompts().ChooseColor(this, ToQColor(color_))) SetColor(FromQColor(*c));
+  const QColor offered = hasDefault_ ? ToQColor(default_) : QColor();
+  if (std::optional<QColor> c = fw::Prompts().ChooseColor(this, ToQColor(color_), offered)) SetColor(FromQColor(*c));
 }
 
 QSize CColorPicker::sizeHint() const {

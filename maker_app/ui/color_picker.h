@@ -12,7 +12,12 @@ class CColorPicker : public QPushButton {
 
   int GetColor() const { return color_; }
   void SetColor(int bgr);
-  void SetDefaultColor(int bgr) { default_ = bgr; }
+  // The colour the chooser offers as its default (the system colour the picker stands for);
+  // none until set.
+  void SetDefaultColor(int bgr) {
+    default_ = bgr & 0xFFFFFF;
+    hasDefault_ = true;
+  }
   int GetDefaultColor() const { return default_; }
 
   static QColor ToQColor(int bgr);
@@ -27,4 +32,5 @@ class CColorPicker : public QPushButton {
 
   int color_ = 0;
   int default_ = 0;
+  bool hasDefault_ = false;
 };

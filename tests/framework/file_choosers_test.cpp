@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
+#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -83,6 +85,37 @@ TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtension) {
   request.filter = "Project (*.proj)|*.proj||";
   request.defaultExt = "proj";
   EXPECT_EQ(fw::Prompts().SaveFile(nullptr, request), std::optional<std::string>(home.Join("book.proj")));
+}
+
+// The colour chooser offers a default colour as a button of its own, which chooses it; without
+// a default it has no such button.
+TEST(ColorChooserTest, TheDefaultColourButtonChoosesTheDefault) {
+  const QColor initial(0x10, 0x20, 0x30), offered(0xFF, 0xFF, 0xFF);
+  for (const bool withDefault : {true, false}) {
+    SCOPED_TRACE(withDefault);
+    bool sawButton = false;
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, &sawButton] {
+      auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+      if (!chooser) return;
+      timer->stop();
+      timer->deleteLater();
+      for (QPushButton* b : chooser->findChildren<QPushButton*>()) {
+        if (b->text() != QString::fromUtf8(u8"默认颜色")) continue;
+        sawButton = true;
+        b->click();
+        return;
+      }
+      QMetaObject::invokeMethod(chooser, "accept");
+    });
+    timer->start();
+    const std::optional<QColor> chosen =
+        fw::Prompts().ChooseColor(nullptr, initial, withDefault ? offered : QColor());
+    EXPECT_EQ(sawButton, withDefault);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, withDefault ? offered : initial);
+  }
 }
 
 // The message box's standard buttons speak Chinese, as the rest of the programs does.

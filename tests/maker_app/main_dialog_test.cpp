@@ -452,6 +452,33 @@ TEST_F(MainDialogTest, GoingAwayWritesConfigurationAndState) {
   EXPECT_NE(program.Schemes.Head()->Next, nullptr);
 }
 
+// Settings files that cannot be written are said: after the configuration command, and when
+// the window ends, while it is still shown.
+TEST_F(MainDialogTest, SettingsThatCannotBeWrittenAreSaid) {
+  WriteSchemeLibrary();
+  CQuilloJarDlg dlg(program);
+  Run(dlg, [&](CQuilloJarDlg& d) {
+    store.ConfigIni = home.Join("gone/QuConfig.ini");
+    store.StateIni = home.Join("gone/korrin.ini");
+    ui.ExpectDialog([](fw::CDialog& settings) { Click(settings.GetDlgItem(fw::IDOK)); });
+    ui.ExpectMessage([&](const fw::MessageRequest& m) {
+      EXPECT_NE(qt_test::U(m.text).find("设置文件不能写入"), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      return fw::IDOK;
+    });
+    EXPECT_EQ(d.OnConfig(), fw::IDOK);
+    ui.ExpectMessage([&](const fw::MessageRequest& m) {
+      EXPECT_TRUE(d.isVisible()) << "said before the window goes";
+      EXPECT_FALSE(d.IsEnded());
+      EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_NE(m.text.find(store.StateIni), std::string::npos);
+      return fw::IDOK;
+    });
+    d.OnFileExit();
+    EXPECT_TRUE(d.IsEnded());
+  });
+}
+
 TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {

@@ -153,6 +153,13 @@ TEST_F(ProjectSettingsTest, PagesShowTheRecordInTabOrderAndOkStoresThem) {
     ui.ExpectColor(QColor(0x12, 0x34, 0x56));
     Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_BACK_COLOR));
     EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->BkColor, QColor(0x12, 0x34, 0x56));
+    // Each chooser offers the system colour its picker stands for as its default.
+    ui.ExpectColor(std::nullopt);
+    Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_TEXT_COLOR));
+    const QPalette system = d.GetPage(Dlg::kChm)->palette();
+    ASSERT_EQ(ui.OfferedDefaultColors().size(), 2u);
+    EXPECT_EQ(ui.OfferedDefaultColors()[0], system.color(QPalette::Base)) << "the window colour for the background";
+    EXPECT_EQ(ui.OfferedDefaultColors()[1], system.color(QPalette::WindowText)) << "the window-text colour for the text";
     // TXT书
     Show(d, Dlg::kTxt);
     EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());

@@ -367,35 +367,81 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   EXPECT_EQ(Codes(import.Chosen->Rules), (std::vector<int>{102}));
 }
 
-TEST_F(SchemeDialogsTest, DeleteActsOnTheSchemeTheBoxNames) {
+// "删除此方案" removes the shown scheme when a stored scheme is shown and the box holds a
+// name other than the built-in one; it empties the shown scheme's steps otherwise (nothing
+// written). The box entry that goes is the shown scheme's, whatever the text names.
+TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
   struct Case {
     const char* what;
+    bool showBuiltIn;  // 新方案 chosen in the box first
     std::string typed;
-    Stored stored;
-    std::vector<int> shown;
+    Stored stored;                   // the library on disk afterwards
+    std::vector<std::string> box;    // the box's entries afterwards
+    std::vector<int> alphaInMemory;  // Alpha's steps in memory, when it is still there
   };
-  const std::string alpha = "Alpha", tea = G(u8"茶");
+  const std::string alpha = "Alpha", tea = G(u8"茶"), builtIn = BuiltInSchemeName();
+  const Stored untouched{{builtIn, alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1};
+  const Stored alphaGone{{builtIn, tea}, {{}, {120}}, 0};
   const Case cases[] = {
-      // Alpha is shown and current; the box names 茶, which goes; Alpha stays current.
-      {"another scheme", tea, {{BuiltInSchemeName(), alpha}, {{}, {101, 106, 131, 188}}, 1}, {101, 106, 131, 188}},
-      {"no scheme", "Nobody", {{BuiltInSchemeName(), alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1},
+      {"an empty box empties the shown scheme", false, "", untouched, {builtIn, alpha, tea}, {}},
+      {"新方案 shown, another name typed: only 新方案 is emptied", true, alpha, untouched, {builtIn, alpha, tea},
        {101, 106, 131, 188}},
-      {"the built-in scheme", BuiltInSchemeName(), {{BuiltInSchemeName(), alpha, tea}, {{}, {101, 106, 131, 188}, {120}}, 1},
-       {101, 106, 131, 188}},
+      {"the box names the built-in scheme: the shown one is emptied", false, builtIn, untouched,
+       {builtIn, alpha, tea}, {}},
+      {"the box names the shown scheme: it goes", false, alpha, alphaGone, {builtIn, tea}, {}},
+      {"the box names another scheme: the shown one goes", false, tea, alphaGone, {builtIn, tea}, {}},
+      {"the box names no scheme: the shown one goes", false, "Nobody", alphaGone, {builtIn, tea}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteLibrary();
     Ed dlg;
     Run(dlg, [&](Ed& d) {
+      if (c.showBuiltIn) ChooseEntry(Box(d), 0);
       TypeInto(Box(d)->lineEdit(), c.typed);
       Click(d.GetDlgItem(Ed::IDC_DELETE_SCHEME));
-      EXPECT_EQ(Codes(d.CurrentScheme->Rules), c.shown);
-      EXPECT_EQ(Steps(d)->count(), static_cast<int>(c.shown.size()));
-      EXPECT_EQ(Box(d)->count(), static_cast<int>(c.stored.names.size()));
+      EXPECT_TRUE(d.CurrentScheme->Rules.empty());
+      EXPECT_EQ(Steps(d)->count(), 0);
+      std::vector<std::string> entries;
+      for (int i = 0; i < Box(d)->count(); ++i) entries.push_back(fw::Gbk(Box(d)->itemText(i)));
+      EXPECT_EQ(entries, c.box);
       EXPECT_EQ(Reload(), c.stored);
+      const FixScheme* alphaNow = program.Schemes.Head()->Next.get();
+      if (alphaNow && alphaNow->Name == alpha) EXPECT_EQ(Codes(alphaNow->Rules), c.alphaInMemory);
+      if (c.stored == alphaGone) EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
     });
   }
+}
+
+// A library write that fails (save, OK) is said; the editor keeps what it shows, and OK
+// stays open until the write succeeds.
+TEST_F(SchemeDialogsTest, AFailedLibraryWriteIsSaidAndTheEditorKeepsItsSchemes) {
+  WriteLibrary();
+  const std::string good = store.ConfigIni;
+  Ed dlg;
+  const int result = Run(dlg, [&](Ed& d) {
+    store.ConfigIni = home.Join("gone/QuConfig.ini");
+    const auto said = [&](const fw::MessageRequest& m) {
+      EXPECT_NE(m.text.find(G(u8"方案库不能写入文件")), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      return fw::IDOK;
+    };
+    AddEntry(d, 0, 1);
+    TypeInto(Box(d)->lineEdit(), "Gamma");
+    ui.ExpectMessage(said);
+    Click(d.GetDlgItem(Ed::IDC_SAVE_SCHEME));
+    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_SAVE_SCHEME)->isEnabled()) << "not in the file yet";
+    ui.ExpectMessage(said);
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(d.IsEnded());
+    EXPECT_EQ(d.CurrentScheme->Name, "Gamma");
+    store.ConfigIni = good;
+    Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_TRUE(d.IsEnded());
+  });
+  EXPECT_EQ(result, fw::IDOK);
+  EXPECT_EQ(Reload().names.back(), "Gamma");
 }
 
 TEST_F(SchemeDialogsTest, ChoosingTheBuiltInSchemeAlwaysShowsItEmpty) {
