@@ -11,6 +11,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -41,6 +42,15 @@ void AnswerModal(std::function<void(Dialog&)> act, const char* answer) {
 // Answers the next chooser that opens: act gets it, then it is accepted.
 void AnswerChooser(std::function<void(QFileDialog&)> act) { AnswerModal<QFileDialog>(std::move(act), "accept"); }
 
+// Types the name into the chooser's name box, as a user would (selectFile takes effect only
+// once the chooser has read its folder; before that the chooser refused the answer and stayed
+// open).
+void TypeFileName(QFileDialog& chooser, const std::string& path) {
+  auto* name = chooser.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->setText(QString::fromStdString(path));
+}
+
 // The texts of the dialog's buttons, sorted and joined by '|'.
 std::string ButtonTexts(const QWidget& dialog) {
   QStringList texts;
@@ -66,7 +76,7 @@ TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
       ASSERT_NE(box, nullptr);
       EXPECT_TRUE(box->isVisible());
       box->setChecked(tick);
-      chooser.selectFile(QString::fromStdString(file));
+      TypeFileName(chooser, file);
     });
     bool readOnly = !tick;
     fw::FileRequest request;
@@ -79,7 +89,7 @@ TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
 
 TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtension) {
   qt_test::TestHome home;
-  AnswerChooser([&](QFileDialog& chooser) { chooser.selectFile(QString::fromStdString(home.Join("book"))); });
+  AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join("book")); });
   fw::FileRequest request;
   request.initialPath = home.Path();
   request.filter = "Project (*.proj)|*.proj||";
