@@ -102,7 +102,7 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
     p.formatFailed = !fix.FailedRules().empty();
     text = std::move(fix.Text);
     text += TxtCreditsBlock();
-  } else if (!plat::fs::IsFile(w.full) || !plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {
+  } else if (!plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
     return p;
   }
   if (textFormat == 1) text = TextToUnicodeBytes(text);
