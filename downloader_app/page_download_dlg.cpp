@@ -18,12 +18,12 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/handoff/handoff.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
 #include "platform/text/gbk.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace page_download_ids;

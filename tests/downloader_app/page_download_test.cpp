@@ -15,8 +15,8 @@
 
 #include "downloader_app/page_download_dlg.h"
 #include "framework/ids.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
 #include "platform/registry/registry.h"
+#include "skin/gradient_progress_ctrl.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/handoff_recorder.h"
 
