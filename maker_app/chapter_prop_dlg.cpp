@@ -13,8 +13,8 @@
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_locks.h"
-#include "maker_app/ui/skin_button.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/skin_button.h"
 
 using book::ChapterItem;
 using fw::G;

@@ -17,23 +17,24 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
+#include "framework/command_bar_theme.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
-#include "framework/command_bar_theme.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_locks.h"
 #include "maker_app/worker_thread.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_bar_theme.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_bar_theme.h"
+#include "skin/skin_button.h"
 
 using namespace book;
 
@@ -212,7 +213,7 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  m_linkHome = NewHomeLink();
+  m_linkHome = NewHomeLink(g_HomePageUrl);
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
 
   group_ = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
@@ -478,18 +479,21 @@ void CQuilloJarDlg::OnCancel() {
 void CQuilloJarDlg::SaveProgramSettings() {
   if (settingsSaved_ || !program_.Store) return;
   settingsSaved_ = true;
-  std::string failed;
-  if (!program_.SaveConfig()) failed += program_.Store->ConfigIni + "\n";
-  if (!program_.SaveState()) failed += program_.Store->StateIni + "\n";
-  if (!failed.empty()) ReportSettingsNotWritten(failed);
+  std::string failed, reasons;
+  auto note = [&](bool saved, const std::string& file) {
+    if (saved) return;
+    failed += file + "\n";
+    if (reasons.find(program_.Error()) == std::string::npos) reasons += program_.Error();
+  };
+  note(program_.SaveConfig(), program_.Store->ConfigIni);
+  note(program_.SaveState(), program_.Store->StateIni);
+  if (!failed.empty()) ReportSettingsNotWritten(failed, reasons);
 }
 
-void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files) {
+void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files, const std::string& reason) {
   std::string list = files;
   while (!list.empty() && list.back() == '\n') list.pop_back();
-  fw::MessageBox(this,
-                 G(u8"设置文件不能写入:\n") + list +
-                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。这些设置的改动没有保存。"),
+  fw::MessageBox(this, G(u8"设置文件不能写入:\n") + list + "\n" + reason + G(u8"这些设置的改动没有保存。"),
                  fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
 }
 

@@ -18,13 +18,13 @@
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "resources/bin_resources.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/skin_button.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/maker_app/settings_home_fixture.h"
@@ -471,6 +471,7 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     qt_test::WriteAll(home.Join("blocked"), "a file");
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
+    EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), "目录不存在。") << blocked.back().line;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

@@ -24,16 +24,16 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
-#include "maker_app/ui/skin_button.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "tests/maker_app/main_window_fixture.h"
-#include "tests/maker_app/quillo_jar_dlg_peer.h"
-#include "maker_app/ui/hyper_link.h"
 #include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_button.h"
 #include "tests/framework/support/ui_test.h"
+#include "tests/maker_app/main_window_fixture.h"
+#include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
@@ -464,6 +464,7 @@ TEST_F(MainDialogTest, SettingsThatCannotBeWrittenAreSaid) {
     ui.ExpectMessage([&](const fw::MessageRequest& m) {
       EXPECT_NE(qt_test::U(m.text).find("设置文件不能写入"), std::string::npos) << qt_test::U(m.text);
       EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_NE(qt_test::U(m.text).find("目录不存在。"), std::string::npos) << "the reason is said";
       return fw::IDOK;
     });
     EXPECT_EQ(d.OnConfig(), fw::IDOK);

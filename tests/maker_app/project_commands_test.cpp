@@ -13,13 +13,13 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "maker_app/intro_dlg.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
 #include "platform/zip/zip.h"
-#include "tests/maker_app/main_window_fixture.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/skin_button.h"
+#include "tests/maker_app/main_window_fixture.h"
 
 using namespace book;
 using namespace res;
@@ -166,13 +166,13 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件"},
+      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件：工程文件已经损坏(记录的位置或长度超出文件)。"},
       {"magic.proj", "Qu1llo" + binary.substr(6), "不是工程文件"},
       {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
       {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
       {"empty.index", "", "不是工程文件"},
-      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件"},
-      {"missing.proj", "", "不能读取工程文件"},
+      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件：工程包已经损坏，不能读出其中的index.ppr。"},
+      {"missing.proj", "", "不能读取工程文件：文件不存在。"},
   };
   CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(good);
