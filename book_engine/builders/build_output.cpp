@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/atomic_writer.h"
@@ -35,7 +34,7 @@ std::string PrepareBuildBase(CBookSettings& s) {
 }
 
 bool LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults) {
-  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters, defaults);
+  return GetPathType(s.ProjectPath) != 0 && s.LoadProject(chapters, defaults);
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {

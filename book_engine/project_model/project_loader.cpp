@@ -1,7 +1,7 @@
 // Loading a project in any of its forms: the binary project file, the text project form
 // (a ".proj" without the magic, or the "index.ppr" entry of a ".qupak" package), and the
 // chapter-list block of an ".index" file.
-#include "book_engine/project_files/project_loader.h"
+#include "book_engine/project_model/project_loader.h"
 
 #include <ctime>
 
@@ -201,16 +201,12 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDe
 
 }  // namespace
 
-int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
-  return Load(settings, chapters, defaults, false) == ProjectLoad::Loaded ? 1 : 0;
+int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
+  return Load(*this, chapters, defaults, false) == ProjectLoad::Loaded ? 1 : 0;
 }
 
 ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
   return Load(settings, chapters, defaults, true);
-}
-
-int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
-  return book::LoadProject(*this, chapters, defaults);
 }
 
 }  // namespace book
