@@ -194,3 +194,22 @@ TEST(ChmPageOptions, FontSizeText) {
     EXPECT_EQ(s.DeleteHhp, 0);
   }
 }
+
+namespace {
+
+// Both programs start with their settings in the settings folder: made when it is missing,
+// the two files inside it, and the store the program-wide one.
+TEST(SettingsHome, TheStoreGoesToTheSettingsFolder) {
+  plat::fs::TempDir dir("quillo-home");
+  const std::string folder = dir.Join("new/settings");
+  qt_test::ScopedEnv env("QUILLO_HOME", plat::fs::OsPath(folder));
+  CSettingsStore store;
+  UseSettingsHome(store);
+  EXPECT_TRUE(plat::fs::IsDir(folder));
+  EXPECT_EQ(store.ConfigIni, folder + "/QuConfig.ini");
+  EXPECT_EQ(store.StateIni, folder + "/korrin.ini");
+  EXPECT_EQ(g_pSettingsStore, &store);
+  g_pSettingsStore = nullptr;
+}
+
+}  // namespace
