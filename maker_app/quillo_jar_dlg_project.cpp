@@ -67,7 +67,8 @@ int CQuilloJarDlg::OpenProject(const std::string& path) {
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList chapters;
-  switch (OpenProjectFile(loaded, chapters, program_.Defaults())) {
+  const plat::Result<ProjectLoad> opened = OpenProjectFile(loaded, chapters, program_.Defaults());
+  switch (opened) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -75,7 +76,7 @@ int CQuilloJarDlg::OpenProject(const std::string& path) {
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
     case ProjectLoad::Unreadable:
-      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + opened.Error(), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
   }
@@ -296,7 +297,7 @@ int CQuilloJarDlg::OnConfig() {
   config.TextNameWay = m_project.TextNameWay;
   if (config.Producers.empty()) config.Producers = m_project.Producers;
   if (config.ProducersEmail.empty()) config.ProducersEmail = m_project.ProducersEmail;
-  if (program_.Store && !program_.SaveConfig()) ReportSettingsNotWritten(program_.Store->ConfigIni);
+  if (program_.Store && !program_.SaveConfig()) ReportSettingsNotWritten(program_.Store->ConfigIni, program_.Error());
   return fw::IDOK;
 }
 

@@ -611,8 +611,8 @@ bool CSchemeEditorDlg::WriteLibrary() {
   if (!Prog().Store) return false;
   if (Prog().SaveSchemes()) return true;
   fw::MessageBox(this,
-                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni +
-                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。方案只在本窗口中保留，取消会丢失这些改动。"),
+                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni + "\n" + Prog().Error() +
+                     G(u8"方案只在本窗口中保留，取消会丢失这些改动。"),
                  G(u8"保存方案"), fw::MB_OK | fw::MB_ICONERROR);
   return false;
 }
