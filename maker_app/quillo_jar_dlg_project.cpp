@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_files/project_loader.h"
+#include "book_engine/project_model/project_loader.h"
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/path_split.h"

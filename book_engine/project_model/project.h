@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_files/project_loader.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
+#include "book_engine/project_model/project_loader.h"
 
 namespace book {
 
