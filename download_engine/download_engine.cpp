@@ -229,39 +229,59 @@ void CDownloadEngine::PauseUnlessStopped(int ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kStopSliceMs)));
 }
 
+bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const ResponseInfo& response,
+                                         BodyShape& body) {
+  // A partial answer must start exactly where the part file ends (or at 0 when no range
+  // was asked), run to the end of the file, and name the total that the call's first
+  // answer promised ("*" only when that promise is known).
+  auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
+  std::int64_t start = request.UseRange ? request.RangeStart : 0;
+  if (!range || range->First != start) return false;
+  std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
+  body.rangeLength = range->Last - range->First + 1;
+  bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
+              (!response.HasContentLength || response.ContentLength == body.rangeLength);
+  // ... and be of the version the part file holds, when both name theirs.
+  const std::string answerValidator = ResponseValidator(request.ResponseHeader);
+  if (request.UseRange && !validator_.empty() && !answerValidator.empty() && answerValidator != validator_)
+    fits = false;
+  if (!fits) return false;
+  promisedTotal_ = total;
+  if (!body.sized && !response.Chunked) {
+    // The range is the promise of how many bytes follow.
+    body.sized = true;
+    body.length = body.rangeLength;
+  }
+  return true;
+}
+
+bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
+                                     std::int64_t expected) const {
+  // A link at the target is never taken for the file (nor followed later: the finished
+  // file replaces the link).
+  if (!response.HasContentLength || !response.HasLastModified || !plat::fs::IsRegularFile(localPath) ||
+      plat::fs::IsLink(localPath))
+    return false;
+  auto mtime = plat::fs::ModTime(localPath);
+  auto size = plat::fs::FileSize(localPath);
+  return mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
+         static_cast<std::int64_t>(*size) == expected;
+}
+
 int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
                                  const std::string& localPath, const std::string& partPath, int bNoResume,
                                  bool& firstBody, std::int64_t& bytesDone) {
   std::int64_t expected;
   std::int64_t keep = 0;
-  bool sized = response.HasContentLength;
-  std::int64_t length = response.ContentLength;
-  std::int64_t rangeLength = -1;  // a partial answer: exactly this many body bytes
+  BodyShape body{response.HasContentLength, response.ContentLength};
   if (response.StatusCode == 206) {
-    // A partial answer must start exactly where the part file ends (or at 0 when no
-    // range was asked), run to the end of the file, and name the total that the call's
-    // first answer promised ("*" only when that promise is known).
-    auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
-    std::int64_t start = request.UseRange ? request.RangeStart : 0;
-    if (!range || range->First != start) return kBodyRefetch;
-    std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
-    rangeLength = range->Last - range->First + 1;
-    bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
-                (!response.HasContentLength || response.ContentLength == rangeLength);
-    // ... and be of the version the part file holds, when both name theirs.
-    const std::string answerValidator = ResponseValidator(request.ResponseHeader);
-    if (request.UseRange && !validator_.empty() && !answerValidator.empty() && answerValidator != validator_)
-      fits = false;
-    if (!fits) return kBodyRefetch;
-    promisedTotal_ = total;
-    if (!sized && !response.Chunked) {
-      // The range is the promise of how many bytes follow.
-      sized = true;
-      length = rangeLength;
-    }
+    if (!CheckPartialAnswer(request, response, body)) return kBodyRefetch;
   } else {
     promisedTotal_ = response.HasContentLength ? response.ContentLength : -1;
   }
+  const bool sized = body.sized;
+  const std::int64_t length = body.length;
+  const std::int64_t rangeLength = body.rangeLength;  // a partial answer: exactly this many body bytes
   if (request.UseRange && response.StatusCode == 206) {
     bAppend = 1;
     keep = request.RangeStart;
@@ -279,17 +299,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     return kDownloadTooLarge;
   }
 
-  // A link at the target is never taken for the file (nor followed later: the finished
-  // file replaces the link).
-  if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsRegularFile(localPath) &&
-      !plat::fs::IsLink(localPath)) {
-    auto mtime = plat::fs::ModTime(localPath);
-    auto size = plat::fs::FileSize(localPath);
-    if (mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
-        static_cast<std::int64_t>(*size) == expected) {
-      return kDownloadUpToDate;
-    }
-  }
+  if (!bNoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
 
   PartFile part;
   bool notRegular = false;

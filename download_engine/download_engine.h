@@ -119,6 +119,20 @@ class CDownloadEngine {
                   int ftpArg3, std::atomic<int>* cancel);
   int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
                   const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
+  // How many body bytes an answer brings: sized with its length (else it ends when the
+  // server closes or with its last chunk); a partial answer brings exactly rangeLength.
+  struct BodyShape {
+    bool sized = false;
+    std::int64_t length = 0;
+    std::int64_t rangeLength = -1;
+  };
+  // Whether a partial answer (206) is the rest of the file the part file holds: its range
+  // starts where the part file ends, runs to the end of the total promised first, and names
+  // the same version. When it is, the promised total is taken and body gets the range.
+  bool CheckPartialAnswer(const HttpRequest& request, const ResponseInfo& response, BodyShape& body);
+  // The up-to-date test: the target is a regular file (no link) of the expected size whose
+  // modification time is the answer's Last-Modified within 2 seconds either way.
+  bool TargetUpToDate(const std::string& localPath, const ResponseInfo& response, std::int64_t expected) const;
   bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
   // Waits ms milliseconds or until a stop.
   void PauseUnlessStopped(int ms) const;
