@@ -15,10 +15,11 @@
 namespace dl {
 namespace {
 
-// The body still moves in pieces of at most kPieceSize bytes (one write and one
-// progress notification each); a reader several pieces large takes them from the
-// socket in fewer receives.
-constexpr int kReaderSize = 64 * 1024;
+// The body still moves in pieces of at most kPieceSize bytes, one progress notification
+// each; the part file gathers them into large blocks for its writes, and a reader of many
+// pieces takes them from the socket in few receives (on loopback a receive brings up to
+// a few hundred KB).
+constexpr int kReaderSize = 256 * 1024;
 // A body without a length ends when the server closes; this long a silence is a break.
 constexpr int kIdleBodyMs = 2000;
 
@@ -327,7 +328,6 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   auto notTheRest = [&]() -> int { return part.KeepPrefix(keep) ? int{kBodyRefetch} : int{kDownloadCannotWriteFile}; };
   ChunkedBody chunked;
   std::int64_t got = 0;
-  char buf[kPieceSize];
   // The slow-body window: while it has brought fewer than SlowBodyMinBytes, no wait goes
   // past its end; at its end, too few bytes mean a broken connection.
   using Clock = std::chrono::steady_clock;
@@ -341,19 +341,22 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       windowBytes = 0;
     }
     pReader->Deadline = windowBytes < SlowBodyMinBytes ? windowEnd : Clock::time_point{};
+    // The piece is read straight into the part file's block.
+    char* buf = part.Room(kPieceSize);
+    if (!buf) return kDownloadCannotWriteFile;
     long n;
     if (response.Chunked) {
-      n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
+      n = chunked.Read(*pReader, buf, kPieceSize, ReceiveTimeout);
     } else if (sized) {
       std::int64_t left = length - got;
-      std::size_t want = left < static_cast<std::int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf;
+      std::size_t want = left < static_cast<std::int64_t>(kPieceSize) ? static_cast<std::size_t>(left) : kPieceSize;
       n = static_cast<long>(ReaderRead(*pReader, buf, want, ReceiveTimeout));
       if (n == 0) n = -1;
     } else if (pReader->Count > 0) {
-      n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+      n = static_cast<long>(ReaderRead(*pReader, buf, kPieceSize, idleMs));
     } else {
       n = FillSocketReader(*pReader, idleMs);
-      if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+      if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, kPieceSize, idleMs));
     }
     pReader->Deadline = {};
     if (n == 0) break;  // the end of an unsized or chunked body
@@ -365,7 +368,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       RemovePartFiles(partPath);
       return kDownloadTooLarge;
     }
-    if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
+    if (!part.Take(static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
     windowBytes += n;
     bytesDone += n;
