@@ -6,6 +6,7 @@
 
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "framework/desktop.h"
@@ -14,7 +15,6 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/about_dlg.h"
-#include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "maker_app/ui/gradient_progress_ctrl.h"
@@ -123,7 +123,7 @@ void CQuilloJarDlg::RunJobCommand(int type) {
   // One job at a time, whatever the menus show; the book builds need chapters.
   if (IsWorkerRunning() || jobOpen_) return;
   if (type != BUILD_JOB_TIDY && RowCount() == 0) return;
-  if (type == BUILD_JOB_TIDY && m_bReadOnly) {
+  if (type == BUILD_JOB_TIDY && m_project.IsReadOnly()) {
     // Tidying rewrites the project file and removes chapter files.
     fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONWARNING);
@@ -132,8 +132,8 @@ void CQuilloJarDlg::RunJobCommand(int type) {
   if (OnConfig() != fw::IDOK) return;
   // A read-only project is built from its file as it is; otherwise the file must hold what
   // the window shows (a failed save has said why; a cancelled one just stops).
-  if (!m_bReadOnly && OnSaveProject() != 1) return;
-  StartBuild(m_project.ProjectPath, type);
+  if (!m_project.IsReadOnly() && OnSaveProject() != 1) return;
+  StartBuild(m_project.Settings().ProjectPath, type);
 }
 
 CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
@@ -146,7 +146,7 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   auto job = std::make_shared<JobBlock>(m_channel, this);
   job->params.NotifyWnd = &job->sink;
   job->params.NotifyMsg = WM_BUILD_PROGRESS;
-  job->params.Settings = m_project;
+  job->params.Settings = m_project.Settings();
   // The defaults and the current scheme's rules as they are now: what the configuration
   // dialog and the scheme editor change later applies to the next job.
   job->params.Defaults = program_.Defaults();
@@ -164,9 +164,8 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   jobProject_ = path;
   jobOpen_ = true;
   // A JAR book for a phone type that has no reader program: the job builds nothing.
-  const unsigned phone = static_cast<unsigned>(job->params.Settings.PhoneType);
-  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY && phone >= 4 &&
-                      phone <= 17;
+  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY &&
+                      !JarModuleForPhoneType(job->params.Settings.PhoneType);
   m_btnResult->setEnabled(true);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
@@ -213,8 +212,8 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
   // The tidy job has rewritten the project file before its last record: show its chapters
   // (unless another project was opened meanwhile).
   if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY &&
-      m_project.ProjectPath == jobProject_)
-    OpenProject(jobProject_);
+      m_project.Settings().ProjectPath == jobProject_)
+    OpenProject(jobProject_, m_project.IsReadOnly());
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {
@@ -275,18 +274,10 @@ void CQuilloJarDlg::OnViewResult() {
 void CQuilloJarDlg::OnViewText() {
   const int row = FirstSelectedRow();
   if (row < 0) return;
-  CTextViewDlg dlg(this);
-  dlg.Settings = &m_project;
+  CTextViewDlg dlg(m_project, row, this);
   dlg.Library = &program_.Schemes;
-  dlg.ChapterList = m_list;
-  dlg.Chapters = &m_chapters;
-  dlg.Row = row;
-  dlg.Title = dlg.RowTitle(row);
-  dlg.NeedsTidy = m_project.FixText;
-  dlg.HtmlToTxt = m_project.Htm2Txt;
-  dlg.FilePath = dlg.GetChapterFile();
   dlg.DoModal();
-  m_bModified = 1;
+  m_project.SetModified();
 }
 
 void CQuilloJarDlg::ShowAboutBox() {

@@ -198,9 +198,10 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       if (c.command == ID_BUILD_JAR) ui_test::SaveArtefact(ui_test::Render(d), "quillojar_after_build");
     }
     // The tidy job's chapters are shown from the rewritten project: formatted and locked.
-    ASSERT_EQ(p.m_chapters.size(), 12u);
+    ASSERT_EQ(d.Project().Count(), 12);
     for (int r = 0; r < 12; ++r) {
-      EXPECT_EQ(p.m_chapters[r].LockFlags, LOCK_EDIT | LOCK_DOWNLOAD);
+      ASSERT_NE(d.Project().Record(r), nullptr);
+      EXPECT_EQ(d.Project().Record(r)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD);
       EXPECT_EQ(p.m_list->GetItemImage(r, 1), 6);
     }
     EXPECT_TRUE(plat::fs::IsFile(home.Join("novel_files/bak/novel.proj")));
@@ -282,7 +283,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
       ui.ExpectDialog([&](fw::CDialog&) {
         CQuilloJarDlg& d = dlg;
         auto p = Peer(d);
-        p.m_bReadOnly = 1;
+        d.Project().SetReadOnly(1);
         flag = p.m_bBuilding;
         if (!busy) {
           StartTxt(d);  // a finished job: 1020 opens its result
@@ -303,7 +304,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           case Act::Open:
             ui.ExpectOpenFiles({project});
             d.OnCommand(ID_OPEN_PROJECT);
-            EXPECT_EQ(p.m_project.ProjectPath, project);
+            EXPECT_EQ(d.Project().Settings().ProjectPath, project);
             break;
           case Act::New:
             ui.ExpectDialog([](fw::CDialog& n) {
@@ -312,7 +313,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
               n.OnCommand(fw::IDOK);
             });
             d.OnCommand(ID_NEW_PROJECT);
-            EXPECT_EQ(p.m_project.ProjectPath, home.Join("fresh.proj"));
+            EXPECT_EQ(d.Project().Settings().ProjectPath, home.Join("fresh.proj"));
             break;
           case Act::Config:
             // The book goes elsewhere from now on.
@@ -452,7 +453,7 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     auto p = Peer(d);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.phoneType);
-      p.m_project.PhoneType = c.phoneType;
+      d.Project().Settings().PhoneType = c.phoneType;
       const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
       EXPECT_EQ(seen.back().line, c.line);
       EXPECT_EQ(p.m_bBuilding->load(), 0);
@@ -460,14 +461,14 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
       EXPECT_TRUE(p.m_btnExit->isEnabled());
     }
     // The error texts of the engine's codes 17 and 18.
-    p.m_project.PhoneType = 0;
+    d.Project().Settings().PhoneType = 0;
     SetJarTemplateSource([](int) { return std::string_view(); });
     const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
     EXPECT_EQ(seen.back().line.rfind("错误! 错误码:18 找不到阅读程序模板(资源29001)", 0), 0u) << seen.back().line;
     SetJarTemplateSource(&FindBinResource);
     // The output folder cannot be made: a file stands where it goes.
-    p.m_project.SaveFlag = 3;
-    p.m_project.SavePath = home.Join("blocked") + "/out";
+    d.Project().Settings().SaveFlag = 3;
+    d.Project().Settings().SavePath = home.Join("blocked") + "/out";
     qt_test::WriteAll(home.Join("blocked"), "a file");
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
@@ -481,18 +482,18 @@ TEST_F(BuildJobsTest, CommandsRefused) {
     auto p = Peer(d);
     const std::string before = qt_test::ReadAll(project);
     // Tidying a read-only project would rewrite it and delete chapter files.
-    p.m_bReadOnly = 1;
+    d.Project().SetReadOnly(1);
     ui.ExpectMessage(fw::IDOK);
     d.OnTidyProject();
     EXPECT_TRUE(ui.AllTaken());
     EXPECT_FALSE(d.IsWorkerRunning());
-    p.m_bReadOnly = 0;
+    d.Project().SetReadOnly(0);
     // Cancelling the settings dialog starts nothing and saves nothing.
     ui.ExpectDialog([](fw::CDialog& settings) { settings.EndDialog(fw::IDCANCEL); });
     d.OnBuildJar();
     EXPECT_FALSE(d.IsWorkerRunning());
     // A save that fails stops the command with its reason: the old file is not built.
-    p.m_project.ProjectPath = home.Join("gone/novel.proj");
+    d.Project().Settings().ProjectPath = home.Join("gone/novel.proj");
     ExpectSettingsOk();
     ui.ExpectMessage(fw::IDOK);
     d.OnBuildTxt();
@@ -501,8 +502,8 @@ TEST_F(BuildJobsTest, CommandsRefused) {
     EXPECT_TRUE(d.GetDlgItemText(IDC_JOB_STATUS).empty());
     EXPECT_EQ(qt_test::ReadAll(project), before);
     // The build commands need chapters.
-    p.m_project.ProjectPath = project;
-    p.m_list->DeleteAllItems();
+    d.Project().Settings().ProjectPath = project;
+    ClearChapterRows(d);
     d.OnBuildChm();
     EXPECT_FALSE(d.IsWorkerRunning());
     d.close();
@@ -545,7 +546,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     auto p = Peer(d);
     p.m_list->SelectRow(2, true);
     d.UpdateButtons();
-    EXPECT_EQ(p.m_bModified, 0);
+    EXPECT_FALSE(d.IsModified());
     ui.ExpectDialog([&](fw::CDialog& view) {
       EXPECT_EQ(U(view.GetWindowText()), "查看文本 - 第3章");
       EXPECT_NE(U(view.GetDlgItemText(1004)).find("第3章"), std::string::npos);
@@ -553,7 +554,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     });
     Click(p.m_btnView);
     EXPECT_TRUE(ui.AllTaken());
-    EXPECT_EQ(p.m_bModified, 1);
+    EXPECT_TRUE(d.IsModified());
     for (int command : {IDM_ABOUTBOX, ID_APP_ABOUT}) {
       if (command == IDM_ABOUTBOX) ui.ExpectPopup([](QMenu&) { return IDM_ABOUTBOX; });
       ui.ExpectDialog([&](fw::CDialog& about) {
