@@ -16,11 +16,13 @@ RULES = {
     # The chapter run without windows, over both engines.
     "downloader_core": ({"platform", "book_engine", "download_engine", "downloader_core"}, False),
     "framework": ({"platform", "framework"}, True),
+    # The skinned controls both programs draw: over the framework, no engine, no application.
+    "skin": ({"platform", "framework", "skin"}, True),
     # The add-on is loaded into other programs: no Qt, no windows.
     "browser_addon": ({"platform", "book_engine", "browser_addon"}, False),
-    "maker_app": ({"platform", "book_engine", "framework", "maker_app", "resources"}, True),
+    "maker_app": ({"platform", "book_engine", "framework", "skin", "maker_app", "resources"}, True),
     "downloader_app": ({"platform", "book_engine", "download_engine", "downloader_core", "framework",
-                        "maker_app", "downloader_app", "resources"}, True),
+                        "skin", "downloader_app", "resources"}, True),
 }
 FOLDERS = set(RULES) | {"resources", "tools", "tests", "bench", "fuzz"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

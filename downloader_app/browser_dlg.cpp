@@ -13,7 +13,7 @@
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace browser_ids;

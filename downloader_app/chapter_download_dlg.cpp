@@ -13,16 +13,16 @@
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
 #include "downloader_app/project_opener.h"
-#include "downloader_core/site_rules.h"
 #include "downloader_app/x_list_ctrl.h"
+#include "downloader_core/site_rules.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace chapter_download_ids;

@@ -11,7 +11,7 @@
 
 #include "downloader_core/chapter_project.h"
 #include "downloader_core/chapter_scheduler.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class CXListCtrl;
 class CGradientProgressCtrl;

@@ -4,10 +4,11 @@
 #include <QLabel>
 #include <QListWidget>
 
+#include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace link_filter_ids;
@@ -56,7 +57,7 @@ void CLinkFilterDlg::CreateControls() {
   m_extensionList = new QListWidget;
   PlaceItem(kExtensions, m_extensionList, 244, 54, 220, 220);
 
-  PlaceItem(kHomeLink, NewHomeLink(), 10, 290, 96, 20);
+  PlaceItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 10, 290, 96, 20);
   auto* ok = new CSkinButton(G(u8"确定(&O)"));
   ok->setDefault(true);
   PlaceItem(fw::IDOK, ok, 298, 286, 80, 26);

@@ -9,14 +9,15 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "book_engine/settings/home_page.h"
 #include "book_engine/text/url.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/text/gbk.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace link_list_ids;
@@ -196,7 +197,7 @@ void CLinkListDlg::CreateControls() {
   auto* location = new QLineEdit;
   location->setReadOnly(true);
   PlaceClientItem(kLocationUrl, location, 76, 9, 426, 22);
-  PlaceClientItem(kHomeLink, NewHomeLink(), 514, 10, 96, 20);
+  PlaceClientItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 514, 10, 96, 20);
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
   PlaceClientItem(kBookName, new QLineEdit, 76, 39, 426, 22);
 

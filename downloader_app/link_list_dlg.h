@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class CSkinButton;
 class QTreeView;

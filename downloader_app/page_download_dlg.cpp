@@ -18,12 +18,12 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/handoff/handoff.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
 #include "platform/text/gbk.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace page_download_ids;
@@ -169,30 +169,31 @@ void CPageDownloadDlg::StopWorker() {
   m_worker.Shutdown(std::chrono::milliseconds(0));
 }
 
-void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
-  std::string status;
+std::string CPageDownloadDlg::StatusText(const dl::DownloadNotify& r, int retryCount, const std::string& url) {
   switch (r.Code) {
     case dl::kNotifyBodyStart:
-      if (r.Value1 != 0) m_progress->SetRange(0, 100);
-      else status = Format(WithNumber(G(u8" 开始下载..%d次 [%s]"), m_retryCount + 1), m_strUrl);
-      break;
-    case dl::kNotifyProgress:
-      if (r.Value1 != 0) {
-        m_progress->SetPos(static_cast<int>(r.Value2 * 100 / r.Value1));
-      } else {
-        char kb[64];
-        std::snprintf(kb, sizeof kb, "%0.2f", static_cast<double>(r.Value2) * 0.001);
-        status = Format(G(u8" 已下载%s KB"), kb);
-      }
-      break;
+      if (r.Value1 != 0) return {};
+      return Format(WithNumber(G(u8" 开始下载..%d次 [%s]"), retryCount + 1), url);
+    case dl::kNotifyProgress: {
+      if (r.Value1 != 0) return {};
+      char kb[64];
+      std::snprintf(kb, sizeof kb, "%0.2f", static_cast<double>(r.Value2) * 0.001);
+      return Format(G(u8" 已下载%s KB"), kb);
+    }
     case dl::kNotifyFinal:
-      if (r.Value1 == dl::kDownloadDone) status = Format(G(u8" 下载成功.. [%s]"), m_strUrl);
-      else if (r.Value1 == dl::kDownloadCancelled) status = Format(G(u8" 用户中止.. [%s]"), m_strUrl);
-      else if (r.Value1 >= 100) status = Format(G(u8" 下载失败.. [%s]"), m_strUrl);
-      break;
+      if (r.Value1 == dl::kDownloadDone) return Format(G(u8" 下载成功.. [%s]"), url);
+      if (r.Value1 == dl::kDownloadCancelled) return Format(G(u8" 用户中止.. [%s]"), url);
+      if (r.Value1 >= 100) return Format(G(u8" 下载失败.. [%s]"), url);
+      return {};
     default:
-      break;
+      return {};
   }
+}
+
+void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
+  if (r.Code == dl::kNotifyBodyStart && r.Value1 != 0) m_progress->SetRange(0, 100);
+  if (r.Code == dl::kNotifyProgress && r.Value1 != 0) m_progress->SetPos(static_cast<int>(r.Value2 * 100 / r.Value1));
+  const std::string status = StatusText(r, m_retryCount, m_strUrl);
   if (!status.empty()) SetDlgItemText(kStatus, status);
 }
 

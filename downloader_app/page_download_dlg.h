@@ -66,6 +66,10 @@ class CPageDownloadDlg : public fw::CDialog {
 
   std::string m_strUrl;
 
+  // The status line's text for a record of the try after retryCount failed ones, for the
+  // page at url; empty when the line keeps its text.
+  static std::string StatusText(const dl::DownloadNotify& record, int retryCount, const std::string& url);
+
  protected:
   void CreateControls() override;
   bool OnInitDialog() override;

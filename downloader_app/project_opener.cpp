@@ -9,10 +9,6 @@
 #include "platform/registry/registry.h"
 
 namespace {
-constexpr const char* kMakerPathValue = "ExeCreateBookName";
-}  // namespace
-
-namespace {
 
 // What xdg-mime answers to a query, its line end removed; empty when it could not run.
 std::string XdgMimeQuery(std::vector<std::string> args) {
@@ -39,7 +35,7 @@ bool OpenProjectWithDesktop(const std::string& path) {
   if (ProjectTypeHasHandler() && XdgMimeQuery({"filetype", plat::fs::OsPath(path)}) == kProjectMimeType &&
       fw::Desktop().OpenFile(path))
     return true;
-  const auto maker = plat::registry::QueryValue(plat::registry::kQuilloJarKey, kMakerPathValue);
+  const auto maker = plat::registry::QueryValue(plat::registry::kQuilloJarKey, plat::registry::kExeCreateBookNameValue);
   if (!maker || maker->type != plat::registry::ValueType::Sz || maker->text.empty()) return false;
   return fw::Desktop().StartProgram(maker->text, {path});
 }

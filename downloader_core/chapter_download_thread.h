@@ -15,10 +15,6 @@
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send);
 
-// The content file among a page's script sources, or empty.
+// The content file among a page's script sources (book::FindScriptSources), or empty.
 std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain);
 
-// The absolute source URLs of the page's script elements, in page order.
-std::vector<std::string> FindScriptSources(const std::string& page, const std::string& pageUrl);
-// A tag's attribute value (name in lower case), quotes removed; empty when missing.
-std::string GetTagAttribute(const std::string& tag, const std::string& name);

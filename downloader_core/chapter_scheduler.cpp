@@ -184,6 +184,53 @@ bool CChapterScheduler::Stop() {
   return stopping_;
 }
 
+CChapterScheduler::FinalOutcome CChapterScheduler::OutcomeOf(std::int64_t result) {
+  if (result == kChapterComplete) return {kTaskDone, kColourDone};
+  if (result == dl::kDownloadUpToDate) return {kTaskUnchanged, kColourUnchanged};
+  if (result == dl::kDownloadCancelled) return {kTaskCancelled, kColourCancelled};
+  if (result >= 3 && result < 200) return {kTaskRetry, kColourRetry};
+  return {kTaskFailed, kColourFailed};
+}
+
+std::string CChapterScheduler::StatusText(const dl::DownloadNotify& n, int retryCount) {
+  const std::string redirect = n.Value1 == 1 ? G(u8"[重定向]") : std::string();
+  switch (n.Code) {
+    case dl::kNotifyLookup:
+      return Format(G(u8"正在连接服务器: %s (%d)"), n.Text1.c_str(), static_cast<int>(n.Value1));
+    case dl::kNotifyConnected:
+      return Format(G(u8"连接服务器成功: %s %s (%d) %s"), n.Text1.c_str(), n.Text2.c_str(), static_cast<int>(n.Value2),
+                    redirect.c_str());
+    case dl::kNotifyRequest:
+      return Format(G(u8"发送请求信息：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
+    case dl::kNotifyResponse:
+      return Format(G(u8"成功返回请求：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
+    case dl::kNotifyBodyStart:
+      return G(u8"开始下载");
+    case dl::kNotifyProgress:
+      if (n.Value1 != 0)
+        return Format(G(u8"%d%%(%0.2f/%0.2fKB)"), Percent(n.Value2, n.Value1), n.Value2 * 0.001, n.Value1 * 0.001);
+      return Format(G(u8"已下载%0.2f KB"), n.Value2 * 0.001);
+    case dl::kNotifyBodyDone:
+      return G(u8"下载成功");
+    case dl::kNotifyFinal: {
+      const std::int64_t v = n.Value1;
+      if (v == dl::kDownloadDone) return {};  // the worker carries on
+      switch (OutcomeOf(v).State) {
+        case kTaskDone: return G(u8"下载成功");
+        case kTaskUnchanged: return G(u8"未下载，文件相同");
+        case kTaskCancelled: return G(u8"下载失败，用户中止");
+        case kTaskRetry:
+          return Format(retryCount >= kMaxTries ? G(u8"下载失败，一般性错误，多次重试无效！代码：(%d)")
+                                                : G(u8"下载失败，一般性错误，重试，代码：(%d)"),
+                        static_cast<int>(v));
+        default: return Format(G(u8"下载失败，严重错误，代码：(%d)"), static_cast<int>(v));
+      }
+    }
+    default:
+      return {};
+  }
+}
+
 void CChapterScheduler::OnDownloadProgress(const WorkerTag& tag, const dl::DownloadNotify& n) {
   if (tag.SlotIndex < 0 || tag.SlotIndex >= kSlotCount) return;
   DownloadSlot& slot = slots_[tag.SlotIndex];
@@ -193,75 +240,47 @@ void CChapterScheduler::OnDownloadProgress(const WorkerTag& tag, const dl::Downl
   DownloadTask& task = tasks_[tag.TaskIndex];
   if (task.Attempt != tag.Attempt) return;
   const int row = task.Row;
-  const std::string redirect = n.Value1 == 1 ? G(u8"[重定向]") : std::string();
-  std::string status;
+  // The state change first: the final text counts the retry it reports.
+  std::uint32_t finalColour = 0;
   switch (n.Code) {
     case dl::kNotifyLookup:
-      status = Format(G(u8"正在连接服务器: %s (%d)"), n.Text1.c_str(), static_cast<int>(n.Value1));
-      break;
     case dl::kNotifyConnected:
-      status = Format(G(u8"连接服务器成功: %s %s (%d) %s"), n.Text1.c_str(), n.Text2.c_str(),
-                      static_cast<int>(n.Value2), redirect.c_str());
-      break;
     case dl::kNotifyRequest:
-      status = Format(G(u8"发送请求信息：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
-      break;
     case dl::kNotifyResponse:
-      status = Format(G(u8"成功返回请求：%s (%d) %s .."), n.Text2.c_str(), static_cast<int>(n.Value2), redirect.c_str());
-      break;
     case dl::kNotifyBodyStart:
-      status = G(u8"开始下载");
-      if (n.Value1 != 0) rows_.StartRowProgress(row);
-      else rows_.SetRowUrlText(row, status);
-      break;
     case dl::kNotifyProgress:
-      if (n.Value1 != 0) {
-        const int pct = Percent(n.Value2, n.Value1);
-        status = Format(G(u8"%d%%(%0.2f/%0.2fKB)"), pct, n.Value2 * 0.001, n.Value1 * 0.001);
-        rows_.SetRowProgress(row, pct);
-      } else {
-        status = Format(G(u8"已下载%0.2f KB"), n.Value2 * 0.001);
-        rows_.SetRowUrlText(row, status);
-      }
       break;
     case dl::kNotifyBodyDone:
-      status = G(u8"下载成功");
       task.State = kTaskActive;
       break;
     case dl::kNotifyFinal: {
-      const std::int64_t v = n.Value1;
-      if (v == dl::kDownloadDone) return;  // the worker carries on
-      std::uint32_t colour = kColourFailed;
-      if (v == kChapterComplete) {
-        task.State = kTaskDone;
-        status = G(u8"下载成功");
-        colour = kColourDone;
-      } else if (v == dl::kDownloadUpToDate) {
-        task.State = kTaskUnchanged;
-        status = G(u8"未下载，文件相同");
-        colour = kColourUnchanged;
-      } else if (v == dl::kDownloadCancelled) {
-        task.State = kTaskCancelled;
-        status = G(u8"下载失败，用户中止");
-        colour = kColourCancelled;
-      } else if (v >= 3 && v < 200) {
-        task.State = kTaskRetry;
-        ++task.RetryCount;
-        status = Format(task.RetryCount >= kMaxTries ? G(u8"下载失败，一般性错误，多次重试无效！代码：(%d)")
-                                                     : G(u8"下载失败，一般性错误，重试，代码：(%d)"),
-                        static_cast<int>(v));
-        colour = kColourRetry;
-      } else {
-        task.State = kTaskFailed;
-        status = Format(G(u8"下载失败，严重错误，代码：(%d)"), static_cast<int>(v));
-      }
+      if (n.Value1 == dl::kDownloadDone) return;  // the worker carries on
+      const FinalOutcome outcome = OutcomeOf(n.Value1);
+      task.State = outcome.State;
+      if (outcome.State == kTaskRetry) ++task.RetryCount;
+      finalColour = outcome.Colour;
       // The worker sends nothing more; its slot is free once its thread has been joined.
       slot.LastRecordSeen = true;
-      rows_.EndRowProgress(row, task.Url, colour);
       break;
     }
     default:
       return;
+  }
+  const std::string status = StatusText(n, task.RetryCount);
+  switch (n.Code) {
+    case dl::kNotifyBodyStart:
+      if (n.Value1 != 0) rows_.StartRowProgress(row);
+      else rows_.SetRowUrlText(row, status);
+      break;
+    case dl::kNotifyProgress:
+      if (n.Value1 != 0) rows_.SetRowProgress(row, Percent(n.Value2, n.Value1));
+      else rows_.SetRowUrlText(row, status);
+      break;
+    case dl::kNotifyFinal:
+      rows_.EndRowProgress(row, task.Url, finalColour);
+      break;
+    default:
+      break;
   }
   if (!status.empty()) rows_.SetRowStatus(row, status);
 }

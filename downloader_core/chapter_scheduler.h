@@ -161,6 +161,16 @@ class CChapterScheduler {
   static bool IsFinished(const DownloadTask& task);
   // The integer percentage of done of total, 0..100 for any 64-bit values.
   static int Percent(std::int64_t done, std::int64_t total);
+  // What a worker's final result makes of its task: the task's state and the colour of its
+  // URL cell (0x00BBGGRR). Not for kDownloadDone, after which the worker carries on.
+  struct FinalOutcome {
+    int State;
+    std::uint32_t Colour;
+  };
+  static FinalOutcome OutcomeOf(std::int64_t result);
+  // The status cell's text for a worker's record, empty when the cell keeps its text; a final
+  // record's text is given the task's retry count with that record counted.
+  static std::string StatusText(const dl::DownloadNotify& record, int retryCount);
 
  private:
   void ReapEndedWorkers();

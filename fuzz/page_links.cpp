@@ -1,4 +1,4 @@
-// The page title and link extraction over a fetched page's bytes; the first line of the
+// The page title, link and script-source extraction over a fetched page's bytes; the first line of the
 // input is the page's address.
 #include "book_engine/text/page_links.h"
 #include "fuzz/fuzz_support.h"
@@ -14,5 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& l : links)
     if (l.title.size() > book::kMaxLinkTitleScan) std::abort();
   book::StripHtmlTags(page);
+  book::FindScriptSources(std::string(page), url);
   return 0;
 }

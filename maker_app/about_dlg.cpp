@@ -1,10 +1,11 @@
 #include "maker_app/about_dlg.h"
 
+#include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/credits_static.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/credits_static.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 
@@ -74,7 +75,7 @@ bool CAboutDlg::OnInitDialog() {
   m_credits->SetSpeed(1, 0);
   m_credits->SetColor(0, QColor(0, 0, 0xFF));  // 0xFF0000 as a COLORREF: blue
   m_credits->StartScrolling();
-  m_link->SetHomeLink(G(u8"Quillo 电子书主页"));
+  m_link->SetLink(G(u8"Quillo 电子书主页"), book::g_HomePageUrl);
   m_link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return true;
 }

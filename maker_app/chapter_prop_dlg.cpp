@@ -12,8 +12,8 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "book_engine/project_model/project.h"
-#include "maker_app/ui/skin_button.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/skin_button.h"
 
 using book::ChapterItem;
 using fw::G;

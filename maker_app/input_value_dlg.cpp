@@ -6,8 +6,8 @@
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/profile/profile.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 

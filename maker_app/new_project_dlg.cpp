@@ -6,16 +6,17 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "book_engine/settings/home_page.h"
 #include "book_engine/text/text_utils.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/project_settings_dlg.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 using namespace res;
@@ -59,7 +60,7 @@ void CNewProjectDlg::CreateControls() {
   };
 
   auto* link = new CHyperLink;
-  link->SetHomeLink(G(u8"新建JAR书工程 - Quilloruzoz"));
+  link->SetLink(G(u8"新建JAR书工程 - Quilloruzoz"), book::g_HomePageUrl);
   link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   link->setAlignment(Qt::AlignCenter);
   PlaceItem(IDC_NEW_HOME_LINK, link, 0, 0, 400, 28);

@@ -8,11 +8,11 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/project_settings_pages.h"
-#include "maker_app/ui/color_picker.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/page_tab_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/color_picker.h"
+#include "skin/hyper_link.h"
+#include "skin/page_tab_ctrl.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 

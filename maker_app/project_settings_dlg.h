@@ -7,7 +7,7 @@
 #include <string>
 
 #include "book_engine/project_model/book_settings.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class CPageTabCtrl;
 class CSettingsPage;

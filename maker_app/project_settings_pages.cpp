@@ -19,9 +19,9 @@
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/scheme_import_dlg.h"
 #include "maker_app/scheme_rule_list.h"
-#include "maker_app/ui/color_edit.h"
-#include "maker_app/ui/color_picker.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/color_edit.h"
+#include "skin/color_picker.h"
+#include "skin/skin_button.h"
 
 using book::CBookSettings;
 using fw::G;

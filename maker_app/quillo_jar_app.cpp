@@ -31,7 +31,7 @@ std::string ProjectPathFromArgs(const std::vector<std::string>& args) {
 void CQuilloJarApp::RegisterExePath() {
   const std::string exe = fw::Gbk(QCoreApplication::applicationFilePath());
   // A store that cannot be written leaves the value unwritten; start-up goes on.
-  plat::registry::SetString(plat::registry::kQuilloJarKey, kExeCreateBookNameValue, exe);
+  plat::registry::SetString(plat::registry::kQuilloJarKey, plat::registry::kExeCreateBookNameValue, exe);
 }
 
 bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {

@@ -32,6 +32,3 @@ extern CQuilloJarApp theApp;
 // The project path given to the program: its arguments joined by single blanks, with the
 // white space around them removed; the case is kept. Empty: none.
 std::string ProjectPathFromArgs(const std::vector<std::string>& args);
-
-// The registry key and value of the program's path.
-inline constexpr const char* kExeCreateBookNameValue = "ExeCreateBookName";

@@ -17,23 +17,24 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
+#include "framework/command_bar_theme.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
-#include "framework/command_bar_theme.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
 #include "maker_app/worker_thread.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/hyper_link.h"
-#include "maker_app/ui/skin_bar_theme.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/hyper_link.h"
+#include "skin/skin_bar_theme.h"
+#include "skin/skin_button.h"
 
 using namespace book;
 
@@ -209,7 +210,7 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  m_linkHome = NewHomeLink();
+  m_linkHome = NewHomeLink(g_HomePageUrl);
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
 
   group_ = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));

@@ -21,7 +21,7 @@
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
 #include "book_engine/settings/settings_store.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class CChapterListCtrl;
 class CChapterTableModel;

@@ -17,10 +17,10 @@
 #include "maker_app/about_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/text_view_dlg.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "maker_app/worker_thread.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/gradient_progress_ctrl.h"
+#include "skin/skin_button.h"
 
 using namespace book;
 using namespace res;

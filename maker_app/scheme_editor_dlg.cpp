@@ -21,9 +21,9 @@
 #include "maker_app/input_value_dlg.h"
 #include "maker_app/scheme_import_dlg.h"
 #include "maker_app/scheme_rule_list.h"
-#include "maker_app/ui/color_button.h"
-#include "maker_app/ui/color_static.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/color_button.h"
+#include "skin/color_static.h"
+#include "skin/skin_button.h"
 
 using book::FixRule;
 using book::FixScheme;

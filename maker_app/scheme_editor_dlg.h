@@ -14,7 +14,7 @@
 
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/settings/settings_store.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class QTabBar;
 

@@ -7,7 +7,7 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/scheme_rule_list.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/skin_button.h"
 
 using fw::G;
 

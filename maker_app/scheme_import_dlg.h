@@ -3,7 +3,7 @@
 #pragma once
 
 #include "book_engine/project_model/book_settings.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 class CSchemeImportDlg : public CSkinDialog {
  public:

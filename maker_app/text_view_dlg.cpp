@@ -11,9 +11,9 @@
 #include "framework/text.h"
 #include "book_engine/project_model/project.h"
 #include "maker_app/scheme_editor_dlg.h"
-#include "maker_app/ui/color_edit.h"
-#include "maker_app/ui/skin_button.h"
 #include "platform/fs/fs.h"
+#include "skin/color_edit.h"
+#include "skin/skin_button.h"
 
 using namespace book;
 using fw::G;

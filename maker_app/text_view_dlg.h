@@ -8,7 +8,7 @@
 
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_item.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 namespace book {
 class CProject;

@@ -20,6 +20,47 @@ namespace {
 // few megabytes).
 constexpr std::uint64_t kMaxProjectFile = 256ull << 20;
 
+// Where the fields of the 64-byte file header are.
+namespace header_at {
+constexpr std::size_t kVersion = 6;           // u16 1
+constexpr std::size_t kFieldSize = 8;         // u32 56, the bytes after this field
+constexpr std::size_t kFlag = 13;             // 1, of the bytes 00 01 00 00 at 12
+constexpr std::size_t kHeaderTextAt = 16;     // u32 offset of the header-text section
+constexpr std::size_t kCommentAt = 20;        // u32 offset of the comment section
+constexpr std::size_t kCountAt = 24;          // u32 offset of the chapter-count field
+constexpr std::size_t kReservedAt = 28;       // three u32 offsets of the reserved sections
+constexpr std::size_t kIntroAt = 40;          // u32 offset of the introduction section
+constexpr std::size_t kEndAt = 44;            // the u32 offset of the end field, four times
+constexpr std::size_t kLocationLength = 60;   // u32 length of the location text
+}  // namespace header_at
+constexpr std::uint32_t kHeaderFieldSize = 56;
+
+// The settings entries of the header text, in the order the writer puts them: each key
+// with its text field (GBK in memory, UTF-8 in the file) or its number field. Keys end with
+// '=', so none is the start of another.
+struct HeaderKey {
+  const char* key;
+  std::string CBookSettings::*text;
+  int CBookSettings::*number;
+};
+constexpr HeaderKey kHeaderKeys[] = {
+    {"locationname=", &CBookSettings::LocationName, nullptr},
+    {"locationurl=", &CBookSettings::LocationUrl, nullptr},
+    {"booktitle=", &CBookSettings::BookTitle, nullptr},
+    {"bookfilename=", &CBookSettings::BookFileName, nullptr},
+    {"jarbooktitle=", &CBookSettings::JarBookTitle, nullptr},
+    {"jarfilename=", &CBookSettings::JarFileName, nullptr},
+    {"bookauthor=", &CBookSettings::BookAuthor, nullptr},
+    {"bookwhereform=", &CBookSettings::BookWhereForm, nullptr},
+    {"producers=", &CBookSettings::Producers, nullptr},
+    {"producersemail=", &CBookSettings::ProducersEmail, nullptr},
+    {"bookbjarname=", nullptr, &CBookSettings::Bjarname},
+    {"bookbjarfile=", nullptr, &CBookSettings::BookBjarFile},
+    {"fixtext=", nullptr, &CBookSettings::FixText},
+    {"html2txt=", nullptr, &CBookSettings::Htm2Txt},
+};
+constexpr const char* kRuleKey = "fix=";
+
 void PutU32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
@@ -157,27 +198,15 @@ FixRule ParseFixRule(const std::string& text) {
 
 std::string CProjectFile::BuildHeaderText(const CBookSettings& s) {
   std::string out;
-  AppendEntry(out, "locationname=", AnsiToUtf8(s.LocationName));
-  AppendEntry(out, "locationurl=", AnsiToUtf8(s.LocationUrl));
-  AppendEntry(out, "booktitle=", AnsiToUtf8(s.BookTitle));
-  AppendEntry(out, "bookfilename=", AnsiToUtf8(s.BookFileName));
-  AppendEntry(out, "jarbooktitle=", AnsiToUtf8(s.JarBookTitle));
-  AppendEntry(out, "jarfilename=", AnsiToUtf8(s.JarFileName));
-  AppendEntry(out, "bookauthor=", AnsiToUtf8(s.BookAuthor));
-  AppendEntry(out, "bookwhereform=", AnsiToUtf8(s.BookWhereForm));
-  AppendEntry(out, "producers=", AnsiToUtf8(s.Producers));
-  AppendEntry(out, "producersemail=", AnsiToUtf8(s.ProducersEmail));
-  AppendEntry(out, "bookbjarname=", std::to_string(s.Bjarname));
-  AppendEntry(out, "bookbjarfile=", std::to_string(s.BookBjarFile));
-  AppendEntry(out, "fixtext=", std::to_string(s.FixText));
-  AppendEntry(out, "html2txt=", std::to_string(s.Htm2Txt));
+  for (const HeaderKey& k : kHeaderKeys)
+    AppendEntry(out, k.key, k.text ? AnsiToUtf8(s.*k.text) : std::to_string(s.*k.number));
   for (const FixRule& r : s.Rules) {
     // Each text converted on its own, so that a lone lead byte at the end of a text (or a
     // separator byte of 0x80 or more) cannot swallow the "::" after it; for whole
     // characters this is the same as converting the entry at once.
     std::string sep;
     if (r.Separator != 0) sep.push_back(r.Separator);
-    out += "fix=" + std::to_string(r.ID) + "::" + std::to_string(r.Int1) + "::" + std::to_string(r.Int2);
+    out += kRuleKey + std::to_string(r.ID) + "::" + std::to_string(r.Int1) + "::" + std::to_string(r.Int2);
     for (const std::string* t : {&r.Str1, &r.Str2, &r.Str3, static_cast<const std::string*>(&sep)}) out += "::" + AnsiToUtf8(*t);
     out += "::" + std::to_string(r.Int3);
     out.push_back('\0');
@@ -240,16 +269,17 @@ int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, 
 
   header_.fill(0);
   std::memcpy(header_.data(), kMagic, 6);
-  header_[6] = 1;
-  PutU32At(&header_[8], 56);
-  header_[13] = 1;
-  PutU32At(&header_[16], static_cast<std::uint32_t>(offHeaderText));
-  PutU32At(&header_[20], static_cast<std::uint32_t>(offComment));
-  PutU32At(&header_[24], static_cast<std::uint32_t>(offCount));
-  for (int i = 0; i < 3; ++i) PutU32At(&header_[28 + 4 * i], static_cast<std::uint32_t>(offReserved[i]));
-  PutU32At(&header_[40], static_cast<std::uint32_t>(offIntro));
-  for (int i = 0; i < 4; ++i) PutU32At(&header_[44 + 4 * i], static_cast<std::uint32_t>(offEnd));
-  PutU32At(&header_[60], static_cast<std::uint32_t>(location.size()));
+  header_[header_at::kVersion] = 1;
+  PutU32At(&header_[header_at::kFieldSize], kHeaderFieldSize);
+  header_[header_at::kFlag] = 1;
+  PutU32At(&header_[header_at::kHeaderTextAt], static_cast<std::uint32_t>(offHeaderText));
+  PutU32At(&header_[header_at::kCommentAt], static_cast<std::uint32_t>(offComment));
+  PutU32At(&header_[header_at::kCountAt], static_cast<std::uint32_t>(offCount));
+  for (int i = 0; i < 3; ++i)
+    PutU32At(&header_[header_at::kReservedAt + 4 * i], static_cast<std::uint32_t>(offReserved[i]));
+  PutU32At(&header_[header_at::kIntroAt], static_cast<std::uint32_t>(offIntro));
+  for (int i = 0; i < 4; ++i) PutU32At(&header_[header_at::kEndAt + 4 * i], static_cast<std::uint32_t>(offEnd));
+  PutU32At(&header_[header_at::kLocationLength], static_cast<std::uint32_t>(location.size()));
 
   std::string head(reinterpret_cast<const char*>(header_.data()), header_.size());
   head += location;
@@ -298,7 +328,7 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
 
   s.LocationUrl.clear();
   s.LocationName.clear();
-  std::uint32_t locationLength = GetU32(&header_[60]);
+  std::uint32_t locationLength = GetU32(&header_[header_at::kLocationLength]);
   if (locationLength > 0) {
     auto loc = in.Bytes(kHeaderSize, locationLength);
     if (!loc) return 0;
@@ -307,7 +337,7 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
     s.LocationName = Utf8ToAnsi(pieces[1]);
   }
 
-  auto headerText = in.Section(GetU32(&header_[16]));
+  auto headerText = in.Section(GetU32(&header_[header_at::kHeaderTextAt]));
   if (!headerText) return 0;
   headerTextLength_ = static_cast<std::uint32_t>(headerText->size());
   if (!headerText->empty()) {
@@ -316,38 +346,22 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
       std::size_t eq = entry.find('=');
       if (eq == std::string_view::npos) return;
       std::string value(entry.substr(eq + 1));
-      struct Key {
-        const char* key;
-        std::string* text;
-        int* number;
-      };
-      const Key keys[] = {
-          {"locationname=", &s.LocationName, nullptr}, {"locationurl=", &s.LocationUrl, nullptr},
-          {"booktitle=", &s.BookTitle, nullptr},       {"bookfilename=", &s.BookFileName, nullptr},
-          {"jarbooktitle=", &s.JarBookTitle, nullptr}, {"bookauthor=", &s.BookAuthor, nullptr},
-          {"bookwhereform=", &s.BookWhereForm, nullptr}, {"producers=", &s.Producers, nullptr},
-          {"producersemail=", &s.ProducersEmail, nullptr}, {"bookbjarname=", nullptr, &s.Bjarname},
-          {"jarfilename=", &s.JarFileName, nullptr},   {"bookbjarfile=", nullptr, &s.BookBjarFile},
-          {"fixtext=", nullptr, &s.FixText},           {"html2txt=", nullptr, &s.Htm2Txt},
-      };
-      bool matched = false;
-      for (const Key& k : keys) {
+      for (const HeaderKey& k : kHeaderKeys) {
         if (!StartsWith(entry, k.key)) continue;
-        if (k.text) *k.text = Utf8ToAnsi(value);
-        else *k.number = ParseLeadingInt(value);
-        matched = true;
-        break;
+        if (k.text) s.*k.text = Utf8ToAnsi(value);
+        else s.*k.number = ParseLeadingInt(value);
+        return;
       }
-      if (!matched && StartsWith(entry, "fix=")) s.Rules.push_back(ParseFixRule(Utf8ToAnsi(value)));
+      if (StartsWith(entry, kRuleKey)) s.Rules.push_back(ParseFixRule(Utf8ToAnsi(value)));
     });
   }
 
   // The comment section is not used.
-  auto intro = in.Section(GetU32(&header_[40]));
+  auto intro = in.Section(GetU32(&header_[header_at::kIntroAt]));
   if (!intro) return 0;
   if (!intro->empty()) s.Intro = Utf8ToAnsi(*intro);
 
-  std::uint64_t offCount = GetU32(&header_[24]);
+  std::uint64_t offCount = GetU32(&header_[header_at::kCountAt]);
   auto count = in.U32(offCount);
   if (!count) return 0;
   std::uint64_t pos = offCount + 4;

@@ -129,4 +129,41 @@ std::string StripHtmlTags(std::string_view text) {
   return WithoutChars(plat::text::TrimWhite(out), "\r\n");
 }
 
+std::string GetTagAttribute(const std::string& tag, const std::string& name) {
+  const std::string lower = plat::text::ToLowerAscii(tag);
+  std::size_t at = lower.find(name);
+  if (name.empty() || at == std::string::npos) return {};
+  std::size_t eq = tag.find('=', at + name.size());
+  if (eq == std::string::npos) return {};
+  std::size_t begin = tag.find_first_not_of(" \t\r\n", eq + 1);
+  if (begin == std::string::npos) return {};
+  std::size_t end = tag.find_first_of("\r\n <>", begin);
+  std::string value = tag.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+  std::string out;
+  for (char c : value) {
+    if (c != '"' && c != '\'') out += c;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+  return out;
+}
+
+std::vector<std::string> FindScriptSources(const std::string& page, const std::string& pageUrl) {
+  static const std::string kOpen = "<script ", kClose = "/script>";
+  const std::string lower = plat::text::ToLowerAscii(page);
+  std::vector<std::string> sources;
+  std::size_t pos = lower.find(kOpen);
+  while (pos != std::string::npos) {
+    const std::size_t textBegin = pos + kOpen.size();
+    const std::size_t close = lower.find(kClose, textBegin);
+    const std::size_t textEnd = close == std::string::npos ? page.size() : close;
+    const std::string text = page.substr(textBegin, textEnd - textBegin);
+    const std::string tag = text.substr(0, text.find('>'));
+    const std::string src = GetTagAttribute(tag, "src");
+    if (src.size() >= 2) sources.push_back(plat::net::MakeAbsoluteUrl(pageUrl, src));
+    if (close == std::string::npos) break;
+    pos = lower.find(kOpen, close);
+  }
+  return sources;
+}
+
 }  // namespace book

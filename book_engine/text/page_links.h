@@ -34,6 +34,12 @@ std::string GetPageTitle(std::string_view page);
 // "window.external" are dropped; other script addresses are kept as they are.
 void ExtractLinks(std::string_view page, const std::string& pageUrl, std::vector<PageLink>& links);
 
+// The absolute source URLs of the page's script elements ("<script " up to the next
+// "/script>", letter case ignored), in page order; sources shorter than two bytes are left out.
+std::vector<std::string> FindScriptSources(const std::string& page, const std::string& pageUrl);
+// A tag's attribute value (name in lower case), quotes removed; empty when missing.
+std::string GetTagAttribute(const std::string& tag, const std::string& name);
+
 // The text without its tags ("<" up to the next ">"; a "<" without ">" after it ends the
 // text), trimmed, with every CR and LF removed.
 std::string StripHtmlTags(std::string_view text);

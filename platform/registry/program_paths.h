@@ -6,9 +6,11 @@
 
 namespace plat::registry {
 
-// The key of the maker and the downloader, and the value with the downloader's path.
+// The key of the maker and the downloader, the value with the downloader's path and the
+// value with the maker's path.
 inline constexpr const char* kQuilloJarKey = "HKLM\\Software\\QuilloJar";
 inline constexpr const char* kExePathNameValue = "ExePathName";
+inline constexpr const char* kExeCreateBookNameValue = "ExeCreateBookName";
 
 // The downloader's program path (GBK) from the registry store, or empty when it never ran
 // or the value is not a text.

@@ -15,8 +15,8 @@
 
 #include "downloader_app/page_download_dlg.h"
 #include "framework/ids.h"
-#include "maker_app/ui/gradient_progress_ctrl.h"
 #include "platform/registry/registry.h"
+#include "skin/gradient_progress_ctrl.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/handoff_recorder.h"
 
@@ -115,6 +115,39 @@ class PageDownloadTest : public ui_test::UiTest {
 };
 
 }  // namespace
+
+TEST(PageDownloadStatus, TextOfEachRecord) {
+  auto rec = [](int code, std::int64_t v1, std::int64_t v2 = 0) {
+    dl::DownloadNotify n;
+    n.Code = code;
+    n.Value1 = v1;
+    n.Value2 = v2;
+    return n;
+  };
+  struct Case {
+    dl::DownloadNotify record;
+    int retryCount;
+    const char8_t* text;  // empty: the status line keeps its text
+  };
+  const Case cases[] = {
+      {rec(dl::kNotifyBodyStart, 0), 0, u8" 开始下载..1次 [http://host/book/index.htm]"},
+      {rec(dl::kNotifyBodyStart, 0), 5, u8" 开始下载..6次 [http://host/book/index.htm]"},
+      {rec(dl::kNotifyBodyStart, 4096), 0, u8""},  // the bar takes a range instead
+      {rec(dl::kNotifyProgress, 0, 1234), 0, u8" 已下载1.23 KB"},
+      {rec(dl::kNotifyProgress, 0, 0), 0, u8" 已下载0.00 KB"},
+      {rec(dl::kNotifyProgress, 4096, 1024), 0, u8""},  // the bar moves instead
+      {rec(dl::kNotifyFinal, dl::kDownloadDone), 0, u8" 下载成功.. [http://host/book/index.htm]"},
+      {rec(dl::kNotifyFinal, dl::kDownloadCancelled), 0, u8" 用户中止.. [http://host/book/index.htm]"},
+      {rec(dl::kNotifyFinal, dl::kDownloadNetworkFailed), 0, u8" 下载失败.. [http://host/book/index.htm]"},
+      {rec(dl::kNotifyFinal, dl::kDownloadTooLarge), 0, u8" 下载失败.. [http://host/book/index.htm]"},
+      {rec(dl::kNotifyFinal, dl::kDownloadUpToDate), 0, u8""},
+      {rec(dl::kNotifyLookup, 80), 0, u8""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CPageDownloadDlg::StatusText(c.record, c.retryCount, kPageUrl), G(c.text))
+        << "code " << c.record.Code << " value " << c.record.Value1;
+  }
+}
 
 TEST_F(PageDownloadTest, TwoFailuresThenTheLinkListGoesToASecondProgram) {
   ScriptedFetch fetch(2, Page(), /*gated=*/true);

@@ -231,6 +231,66 @@ TEST_F(SchedulerTest, RecordsOfAnotherTaskOrAttemptAreIgnored) {
   ASSERT_TRUE(run.TickUntil([&] { return s.BusySlots() == 0; }));
 }
 
+TEST(SchedulerStatus, TextOfEachRecord) {
+  auto with = [](int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2) {
+    dl::DownloadNotify n = Record(code, v1, v2);
+    n.Text1 = std::move(t1);
+    n.Text2 = std::move(t2);
+    return n;
+  };
+  struct Case {
+    dl::DownloadNotify record;
+    int retryCount;
+    const char8_t* text;  // empty: the status cell keeps its text
+  };
+  const Case cases[] = {
+      {with(dl::kNotifyLookup, 80, 0, "example.org", ""), 0, u8"正在连接服务器: example.org (80)"},
+      {with(dl::kNotifyConnected, 0, 8080, "example.org", "/b/1.htm"), 0,
+       u8"连接服务器成功: example.org /b/1.htm (8080) "},
+      {with(dl::kNotifyConnected, 1, 80, "example.org", "/b/1.htm"), 0,
+       u8"连接服务器成功: example.org /b/1.htm (80) [重定向]"},
+      {with(dl::kNotifyRequest, 0, 80, "GET /", "example.org"), 0, u8"发送请求信息：example.org (80)  .."},
+      {with(dl::kNotifyResponse, 1, 80, "HTTP/1.1 200", "example.org"), 0, u8"成功返回请求：example.org (80) [重定向] .."},
+      {Record(dl::kNotifyBodyStart, 0, 0), 0, u8"开始下载"},
+      {Record(dl::kNotifyBodyStart, 5000, 0), 0, u8"开始下载"},
+      {Record(dl::kNotifyProgress, 0, 1500), 0, u8"已下载1.50 KB"},
+      {Record(dl::kNotifyProgress, 4000, 1000), 0, u8"25%(1.00/4.00KB)"},
+      {Record(dl::kNotifyBodyDone, 0), 0, u8"下载成功"},
+      {Record(dl::kNotifyFinal, dl::kDownloadDone), 0, u8""},
+      {Record(dl::kNotifyFinal, kChapterComplete), 0, u8"下载成功"},
+      {Record(dl::kNotifyFinal, dl::kDownloadUpToDate), 0, u8"未下载，文件相同"},
+      {Record(dl::kNotifyFinal, dl::kDownloadCancelled), 0, u8"下载失败，用户中止"},
+      {Record(dl::kNotifyFinal, dl::kDownloadNetworkFailed), 1, u8"下载失败，一般性错误，重试，代码：(100)"},
+      {Record(dl::kNotifyFinal, 3), kMaxTries - 1, u8"下载失败，一般性错误，重试，代码：(3)"},
+      {Record(dl::kNotifyFinal, 199), kMaxTries, u8"下载失败，一般性错误，多次重试无效！代码：(199)"},
+      {Record(dl::kNotifyFinal, dl::kDownloadFailed), 0, u8"下载失败，严重错误，代码：(200)"},
+      {Record(dl::kNotifyFinal, dl::kDownloadTooLarge), 0, u8"下载失败，严重错误，代码：(206)"},
+      {Record(dl::kNotifyFtpCommand, 0), 0, u8""},
+      {Record(dl::kNotifyFileOpened, 0), 0, u8""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CChapterScheduler::StatusText(c.record, c.retryCount), G(c.text))
+        << "code " << c.record.Code << " value " << c.record.Value1;
+  }
+}
+
+TEST(SchedulerStatus, FinalResultGivesStateAndColour) {
+  struct Case {
+    std::int64_t result;
+    int state;
+    std::uint32_t colour;
+  } cases[] = {{kChapterComplete, kTaskDone, 0xFF0000},        {dl::kDownloadUpToDate, kTaskUnchanged, 0x696969},
+               {dl::kDownloadCancelled, kTaskCancelled, 0x0A0ADC}, {3, kTaskRetry, 0x00FF00},
+               {dl::kDownloadNetworkFailed, kTaskRetry, 0x00FF00}, {199, kTaskRetry, 0x00FF00},
+               {dl::kDownloadFailed, kTaskFailed, 0x0000FF},       {dl::kDownloadNoSocket, kTaskFailed, 0x0000FF},
+               {-1, kTaskFailed, 0x0000FF}};
+  for (const Case& c : cases) {
+    const CChapterScheduler::FinalOutcome o = CChapterScheduler::OutcomeOf(c.result);
+    EXPECT_EQ(o.State, c.state) << c.result;
+    EXPECT_EQ(o.Colour, c.colour) << c.result;
+  }
+}
+
 TEST(SchedulerPercent, SixtyFourBitAndClamped) {
   struct Case {
     std::int64_t done, total;

@@ -1,5 +1,5 @@
-// The chapter worker: script sources of a page, and the content rule's second fetch (its
-// outcome is the chapter's).
+// The chapter worker: the content source among a page's scripts, and the content rule's
+// second fetch (its outcome is the chapter's).
 #include <gtest/gtest.h>
 
 #include "downloader_core/chapter_download_thread.h"
@@ -11,28 +11,6 @@ using namespace get_test;
 using qt_test::G;
 
 namespace {
-
-TEST(ScriptSourcesTest, SourcesInPageOrderMadeAbsolute) {
-  const struct {
-    const char* page;
-    std::vector<std::string> sources;
-  } cases[] = {
-      {"<script src=/content/1/12.txt></script>", {"http://b.test/content/1/12.txt"}},
-      {"<SCRIPT src='/content/1/12.txt'></SCRIPT>", {"http://b.test/content/1/12.txt"}},
-      {"<script src=\"/content/1/12.txt\" type=x></script>", {"http://b.test/content/1/12.txt"}},
-      {"<script src=\"/a b.js\"></script>", {"http://b.test/a"}},  // a blank ends the value
-      {"<script type=x>var a;</script><script src=x.js>", {"http://b.test/dir/x.js"}},
-      {"<script src=1></script><script src=  ab.txt ></script>", {"http://b.test/dir/ab.txt"}},
-      {"<script>no blank</script>", {}},
-      {"", {}},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(FindScriptSources(c.page, "http://b.test/dir/page.htm"), c.sources) << c.page;
-  }
-  EXPECT_EQ(GetTagAttribute("img SRC = 'a.png'", "src"), "a.png");
-  EXPECT_EQ(GetTagAttribute("img alt=x", "src"), "");
-  EXPECT_EQ(GetTagAttribute("img src", "src"), "");
-}
 
 TEST(ScriptSourcesTest, ContentSourceChoice) {
   const std::string a = "http://www.a.test/x/book/1.txt";

@@ -13,13 +13,13 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
-#include "maker_app/ui/skin_button.h"
 #include "maker_app/intro_dlg.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
 #include "platform/zip/zip.h"
-#include "tests/maker_app/main_window_fixture.h"
 #include "resources/maker/maker_resources.h"
+#include "skin/skin_button.h"
+#include "tests/maker_app/main_window_fixture.h"
 
 using namespace book;
 using namespace res;

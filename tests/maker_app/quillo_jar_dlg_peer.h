@@ -8,7 +8,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/skin_button.h"
 
 class CQuilloJarDlgTestPeer {
  public:

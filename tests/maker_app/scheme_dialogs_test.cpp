@@ -227,6 +227,83 @@ TEST_F(SchemeDialogsTest, AddsStepsFromTheTabsWithTheirParameters) {
   EXPECT_EQ(Reload(), (Stored{{BuiltInSchemeName()}, {{}}, 0}));
 }
 
+TEST_F(SchemeDialogsTest, EveryTabEntryAddsItsCodeWithTheStartingParameters) {
+  struct Entry {
+    int tab, entry;
+    const char8_t* shown;  // the entry's text when the editor opens
+    int code;              // 0: the punctuation group, which adds nothing without a mark
+    int int1, int2;
+    const char8_t* line;  // the step's line as added
+  };
+  const Entry entries[] = {
+      {0, 0, u8"去除所有空格", 101, 0, 0, u8"去除所有空格"},
+      {0, 1, u8"去除所有半角空格", 102, 0, 0, u8"去除所有半角空格"},
+      {0, 2, u8"去除所有全角空格", 103, 0, 0, u8"去除所有全角空格"},
+      {0, 3, u8"去除所有跳格", 104, 0, 0, u8"去除所有跳格"},
+      {0, 4, u8"去除段落首尾空格", 105, 0, 0, u8"去除段落首尾空格"},
+      {0, 5, u8"去除段首半角空格", 107, 0, 0, u8"去除段首半角空格"},
+      {0, 6, u8"去除段首全角空格", 108, 0, 0, u8"去除段首全角空格"},
+      {0, 7, u8"去除段首跳格", 109, 0, 0, u8"去除段首跳格"},
+      {0, 8, u8"去除段尾空格", 110, 0, 0, u8"去除段尾空格"},
+      {1, 0, u8"段首缩进--2全角空格", 111, 2, 2, u8"段首缩进--2全角空格"},
+      {1, 1, u8"去除段落间空行", 115, 0, 0, u8"去除段落间空行"},
+      {1, 2, u8"合并空行", 116, 0, 0, u8"合并空行"},
+      {1, 3, u8"只空一行", 117, 0, 0, u8"只空一行"},
+      {1, 4, u8"合并段落", 118, 0, 0, u8"合并段落"},
+      {1, 5, u8"合并行", 119, 0, 0, u8"合并行"},
+      {1, 6, u8"重新分行--60字节/行", 120, 60, 0, u8"重新分行--60字节/行"},
+      {1, 7, u8"段间加空行", 121, 0, 0, u8"段间加空行"},
+      {2, 0, u8"半角转全角--", 0, 0, 0, nullptr},
+      {2, 1, u8"「」→“”", 161, 0, 0, u8"「」→“”"},
+      {2, 2, u8"『』→“”", 162, 0, 0, u8"『』→“”"},
+      {2, 3, u8"「」→‘’", 163, 0, 0, u8"「」→‘’"},
+      {2, 4, u8"『』→‘’", 164, 0, 0, u8"『』→‘’"},
+      {2, 5, u8"“”→「」", 165, 0, 0, u8"“”→「」"},
+      {2, 6, u8"“”→『』", 166, 0, 0, u8"“”→『』"},
+      {2, 7, u8"‘’→「」", 167, 0, 0, u8"‘’→「」"},
+      {2, 8, u8"‘’→『』", 168, 0, 0, u8"‘’→『』"},
+      {2, 9, u8"<>→《》", 169, 0, 0, u8"<>→《》"},
+      {3, 0, u8"繁体转简体", 170, 0, 0, u8"繁体转简体"},
+      {3, 1, u8"简体转繁体", 171, 0, 0, u8"简体转繁体"},
+      {3, 2, u8"BIG5码转GB码", 172, 0, 0, u8"BIG5码转GB码"},
+      {3, 3, u8"GB码转BIG5码", 173, 0, 0, u8"GB码转BIG5码"},
+      {4, 0, u8"在段尾插入--", 183, 0, 0, u8"在段尾插入--"},
+      {4, 1, u8"在段首插入--", 184, 0, 0, u8"在段首插入--"},
+      {4, 2, u8"删除文件开始处0行", 188, 0, 0, u8"删除文件开始处0行。"},
+      {4, 3, u8"删除文件结尾处0行", 189, 0, 0, u8"删除文件结尾处0行。"},
+      {5, 0, u8"--替换为--", 181, 0, 0, u8"--替换为--"},
+      {5, 1, u8"--、--替换为--", 182, 0, 0, u8"、--替换为--"},
+  };
+  Ed dlg;
+  Run(dlg, [&](Ed& d) {
+    std::array<std::vector<std::string>, 6> shown;
+    for (const Entry& e : entries) shown[e.tab].push_back(G(e.shown));
+    for (int tab = 0; tab < 6; ++tab) EXPECT_EQ(d.TabEntries(tab), shown[tab]) << "tab " << tab;
+    std::vector<int> codes;
+    std::vector<std::string> lines;
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(testing::Message() << "tab " << e.tab << " entry " << e.entry);
+      const std::size_t before = d.CurrentScheme->Rules.size();
+      AddEntry(d, e.tab, e.entry);
+      if (e.code == 0) {
+        EXPECT_EQ(d.CurrentScheme->Rules.size(), before);
+        continue;
+      }
+      ASSERT_EQ(d.CurrentScheme->Rules.size(), before + 1);
+      FixRule want;
+      want.ID = e.code;
+      want.Int1 = e.int1;
+      want.Int2 = e.int2;
+      EXPECT_EQ(d.CurrentScheme->Rules.back(), want);
+      codes.push_back(e.code);
+      lines.push_back(G(e.line));
+    }
+    EXPECT_EQ(Codes(d.CurrentScheme->Rules), codes);
+    EXPECT_EQ(Lines(Steps(d)), lines);
+    Click(d.GetDlgItem(fw::IDCANCEL));
+  });
+}
+
 TEST_F(SchemeDialogsTest, StepCommandsAddressTheRuleOfTheSelectedLineEvenWithoutALabel) {
   WriteLibrary();
   Ed dlg;

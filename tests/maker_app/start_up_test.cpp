@@ -70,7 +70,7 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   EXPECT_TRUE(plat::fs::IsFile(dir + "/korrin.ini"));
   EXPECT_FALSE(plat::fs::Exists(plat::fs::ModuleDir() + "QuConfig.ini")) << "nothing beside the program";
 
-  const auto exe = plat::registry::QueryValue(plat::registry::kQuilloJarKey, kExeCreateBookNameValue);
+  const auto exe = plat::registry::QueryValue(plat::registry::kQuilloJarKey, plat::registry::kExeCreateBookNameValue);
   ASSERT_TRUE(exe.has_value());
   EXPECT_EQ(exe->text, fw::Gbk(QCoreApplication::applicationFilePath()));
   EXPECT_TRUE(plat::fs::IsFile(dir + "/registry.ini"));

@@ -126,3 +126,25 @@ TEST(PageLinks, StripHtmlTagsTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(StripHtmlTags(c.in), c.out) << c.in;
 }
+
+TEST(PageLinks, ScriptSourcesInPageOrderMadeAbsolute) {
+  const struct {
+    const char* page;
+    std::vector<std::string> sources;
+  } cases[] = {
+      {"<script src=/content/1/12.txt></script>", {"http://b.test/content/1/12.txt"}},
+      {"<SCRIPT src='/content/1/12.txt'></SCRIPT>", {"http://b.test/content/1/12.txt"}},
+      {"<script src=\"/content/1/12.txt\" type=x></script>", {"http://b.test/content/1/12.txt"}},
+      {"<script src=\"/a b.js\"></script>", {"http://b.test/a"}},  // a blank ends the value
+      {"<script type=x>var a;</script><script src=x.js>", {"http://b.test/dir/x.js"}},
+      {"<script src=1></script><script src=  ab.txt ></script>", {"http://b.test/dir/ab.txt"}},
+      {"<script>no blank</script>", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FindScriptSources(c.page, "http://b.test/dir/page.htm"), c.sources) << c.page;
+  }
+  EXPECT_EQ(GetTagAttribute("img SRC = 'a.png'", "src"), "a.png");
+  EXPECT_EQ(GetTagAttribute("img alt=x", "src"), "");
+  EXPECT_EQ(GetTagAttribute("img src", "src"), "");
+}

@@ -1,4 +1,4 @@
-#include "maker_app/ui/color_controls_font.h"
+#include "skin/color_controls_font.h"
 
 #include "framework/text.h"
 

@@ -1,4 +1,4 @@
-#include "maker_app/ui/page_tab_ctrl.h"
+#include "skin/page_tab_ctrl.h"
 
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>

@@ -10,7 +10,7 @@
 
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 

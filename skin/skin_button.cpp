@@ -1,4 +1,4 @@
-#include "maker_app/ui/skin_button.h"
+#include "skin/skin_button.h"
 
 #include <QEnterEvent>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "maker_app/ui/skin_bar_theme.h"
+#include "skin/skin_bar_theme.h"
 
 #include <QPainter>
 #include <QStyleFactory>

@@ -1,7 +1,7 @@
-#include "maker_app/ui/color_edit.h"
+#include "skin/color_edit.h"
 
 #include "framework/text.h"
-#include "maker_app/ui/color_controls_font.h"
+#include "skin/color_controls_font.h"
 
 CColorEdit::CColorEdit(QWidget* parent) : QPlainTextEdit(parent), OwnFont(ColorControlFont()) {
   setFont(OwnFont);

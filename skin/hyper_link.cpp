@@ -1,8 +1,7 @@
-#include "maker_app/ui/hyper_link.h"
+#include "skin/hyper_link.h"
 
 #include <QPalette>
 
-#include "book_engine/settings/home_page.h"
 #include "framework/desktop.h"
 #include "framework/text.h"
 
@@ -20,8 +19,6 @@ void CHyperLink::SetLink(std::string_view textGbk, std::string_view urlGbk) {
   setToolTip(fw::Qs(urlGbk));
 }
 
-void CHyperLink::SetHomeLink(std::string_view textGbk) { SetLink(textGbk, book::g_HomePageUrl); }
-
 void CHyperLink::SetBkColor(const QColor& colour) {
   setAutoFillBackground(true);
   QPalette pal = palette();
@@ -31,9 +28,9 @@ void CHyperLink::SetBkColor(const QColor& colour) {
 
 bool CHyperLink::Follow() { return !m_url.empty() && fw::Desktop().OpenUrl(m_url); }
 
-CHyperLink* NewHomeLink() {
+CHyperLink* NewHomeLink(std::string_view homeUrlGbk) {
   auto* link = new CHyperLink;
-  link->SetHomeLink("Quilloruzoz");
+  link->SetLink("Quilloruzoz", homeUrlGbk);
   link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return link;
 }

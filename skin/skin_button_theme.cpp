@@ -1,4 +1,4 @@
-#include "maker_app/ui/skin_button_theme.h"
+#include "skin/skin_button_theme.h"
 
 #include <QPainter>
 

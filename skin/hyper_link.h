@@ -14,8 +14,6 @@ class CHyperLink : public QLabel {
 
   // The shown text (GBK) and the address (GBK) it opens; an empty address opens nothing.
   void SetLink(std::string_view textGbk, std::string_view urlGbk);
-  // The shown text (GBK) and the home page's address.
-  void SetHomeLink(std::string_view textGbk);
   void SetBkColor(const QColor& colour);
   const std::string& Url() const { return m_url; }
 
@@ -26,5 +24,6 @@ class CHyperLink : public QLabel {
   std::string m_url;
 };
 
-// The programs' "Quilloruzoz" link to the home page on its light grey background.
-CHyperLink* NewHomeLink();
+// The programs' "Quilloruzoz" link to the home page on its light grey background; the caller
+// gives the home page's address (GBK).
+CHyperLink* NewHomeLink(std::string_view homeUrlGbk);

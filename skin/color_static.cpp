@@ -1,9 +1,9 @@
-#include "maker_app/ui/color_static.h"
+#include "skin/color_static.h"
 
 #include <QPainter>
 #include <QStyle>
 
-#include "maker_app/ui/color_controls_font.h"
+#include "skin/color_controls_font.h"
 
 CColorStatic::CColorStatic(QWidget* parent) : QLabel(parent), OwnFont(ColorControlFont()) { setFont(OwnFont); }
 

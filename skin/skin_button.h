@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "maker_app/ui/skin_button_theme.h"
+#include "skin/skin_button_theme.h"
 
 class CSkinButton : public QPushButton {
  public:

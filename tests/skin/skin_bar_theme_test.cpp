@@ -8,8 +8,8 @@
 #include "framework/command_bar_theme.h"
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/skin_bar_theme.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_bar_theme.h"
+#include "skin/skin_dialog.h"
 #include "tests/framework/support/ui_test.h"
 
 using Look = CSkinBarTheme::ItemLook;

@@ -1,4 +1,4 @@
-#include "maker_app/ui/color_picker.h"
+#include "skin/color_picker.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

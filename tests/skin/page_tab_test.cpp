@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/text.h"
-#include "maker_app/ui/page_tab_ctrl.h"
+#include "skin/page_tab_ctrl.h"
 #include "tests/framework/support/ui_test.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "skin/gradient_progress_ctrl.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "maker_app/ui/credits_static.h"
+#include "skin/credits_static.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_dialog.h"
 
 #include <QBitmap>
 #include <QFontDatabase>
@@ -9,12 +9,12 @@
 #include <QPainterPath>
 #include <QWindow>
 
+#include "framework/command_bar_theme.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
-#include "framework/command_bar_theme.h"
-#include "maker_app/ui/skin_bar_theme.h"
-#include "maker_app/ui/skin_button.h"
+#include "skin/skin_bar_theme.h"
+#include "skin/skin_button.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/ui/skin_button.h"
-#include "maker_app/ui/skin_dialog.h"
+#include "skin/skin_button.h"
+#include "skin/skin_dialog.h"
 #include "tests/framework/support/ui_test.h"
 
 using ui_test::PixelName;

@@ -1,10 +1,10 @@
-#include "maker_app/ui/color_button.h"
+#include "skin/color_button.h"
 
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 
-#include "maker_app/ui/color_controls_font.h"
+#include "skin/color_controls_font.h"
 
 CColorButton::CColorButton(Kind kind, QWidget* parent) : QAbstractButton(parent), OwnFont(ColorControlFont()), kind_(kind) {
   setCheckable(true);

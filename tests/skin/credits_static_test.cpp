@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QImage>
 
-#include "maker_app/ui/credits_static.h"
+#include "skin/credits_static.h"
 #include "tests/framework/support/ui_test.h"
 
 namespace {

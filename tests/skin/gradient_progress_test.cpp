@@ -1,7 +1,7 @@
 // The gradient progress bar: filled width, label and gradient steps, sampled offscreen.
 #include <gtest/gtest.h>
 
-#include "maker_app/ui/gradient_progress_ctrl.h"
+#include "skin/gradient_progress_ctrl.h"
 #include "tests/framework/support/ui_test.h"
 
 using ui_test::PixelName;
