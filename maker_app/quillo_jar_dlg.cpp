@@ -28,7 +28,6 @@
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
-#include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
@@ -161,8 +160,7 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
     : CSkinDialog(parent),
-      program_(program),
-      m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
+      program_(program) {
   m_project.Settings().Reset();
   m_project.Settings().FixText = 1;
   m_project.Settings().Htm2Txt = 1;
@@ -178,9 +176,7 @@ CQuilloJarDlg::~CQuilloJarDlg() {
   qApp->removeEventFilter(this);
   // A worker still running here is told to stop (again) and joined before the window goes;
   // its sends return at once from now on, so it cannot wait for this thread.
-  m_bBuilding->store(0);
-  m_channel->Detach();
-  m_pBuildThread.reset();
+  m_buildHost.Shutdown(std::chrono::milliseconds(0));
 }
 
 // ---- template 102 ----
@@ -277,7 +273,7 @@ bool CQuilloJarDlg::OnInitDialog() {
 
   m_project.SetModified(false);
   m_project.SetReadOnly(false);
-  m_bBuilding->store(0);
+  m_buildHost.Stop();
   m_bAborting = 0;
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
@@ -387,11 +383,14 @@ bool CQuilloJarDlg::CommandRule(int id) const {
   return row && row->update && row->update(*this);
 }
 
-bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
+bool CQuilloJarDlg::IsWorkerRunning() const { return m_buildHost.IsRunning(); }
 
-bool CQuilloJarDlg::IsJobActive() const {
-  return m_bBuilding->load() != 0 || m_bAborting != 0 || jobOpen_ || IsWorkerRunning();
+bool CQuilloJarDlg::IsBuilding() const {
+  const std::shared_ptr<std::atomic<int>>& flag = m_buildHost.Run().runFlag;
+  return flag && flag->load() != 0;
 }
+
+bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || jobOpen_ || IsWorkerRunning(); }
 
 int CQuilloJarDlg::RowCount() const { return m_project.Count(); }
 
@@ -403,7 +402,7 @@ void CQuilloJarDlg::OnListItemChanged() {
 }
 
 void CQuilloJarDlg::OnExit() {
-  if (m_bAborting || m_bBuilding->load()) return;
+  if (m_bAborting || IsBuilding()) return;
   // The project is saved whatever its state, the two edits too (an opened ".index" becomes
   // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits;
   // a failed write keeps the window so that nothing is lost.
@@ -423,7 +422,7 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 
 void CQuilloJarDlg::OnClose() {
   // Refused while a job runs, and while a stopped job has not yet sent its end record.
-  if (m_bBuilding->load() == 1 || m_bAborting) {
+  if (IsBuilding() || m_bAborting) {
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
@@ -457,12 +456,13 @@ void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files) {
 void CQuilloJarDlg::OnDestroy() {
   if (m_list) m_list->HideCellTip();
   if (IsWorkerRunning()) {
-    m_bBuilding->store(0);
+    m_buildHost.Stop();
     // Up to 2 seconds, handling the worker's sends meanwhile.
-    m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+    const std::shared_ptr<plat::thread::SyncChannel>& channel = m_buildHost.Run().channel;
+    channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
     // Still running (an outside compiler, say): it reports to nobody from now on; the
     // window joins it when it is destroyed.
-    if (IsWorkerRunning()) m_channel->Detach();
+    if (IsWorkerRunning()) channel->Detach();
   }
   // The scheme library and the defaults belong to the application: nothing a worker could
   // still read is freed here (a job works on its own copies). The settings files are written

@@ -21,6 +21,7 @@
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
 #include "book_engine/settings/settings_store.h"
+#include "platform/thread/worker_host.h"
 #include "skin/skin_dialog.h"
 
 class CChapterListCtrl;
@@ -28,7 +29,6 @@ class CChapterTableModel;
 class CGradientProgressCtrl;
 class CHyperLink;
 class CSkinButton;
-class CWorkerThread;
 class QGroupBox;
 class QHeaderView;
 class QLabel;
@@ -73,6 +73,8 @@ class CQuilloJarDlg : public CSkinDialog {
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // True from the start of a job until it is stopped or its end has been handled.
+  bool IsBuilding() const;
   // True from the start of a job until its end has been handled and its worker has ended:
   // the job runs or stops, and button 1020 is its abort button.
   bool IsJobActive() const;
@@ -134,10 +136,11 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnViewResult();
   // The chapter of the selected row in the text view dialog.
   void OnViewText();
-  // Starts the job on the project file path on a worker thread; the window is "running".
-  // Null (nothing started) while the last job's worker still runs: one job at a time, and
-  // the window's thread never waits for a worker that may be waiting for it.
-  CWorkerThread* StartBuild(const std::string& path, int type);
+  // Starts the job on the project file path on a worker thread, which reports through a
+  // channel of its own; the window is "running". False (nothing started) while the last
+  // job's worker still runs: one job at a time, and the window's thread never waits for a
+  // worker that may be waiting for it.
+  bool StartBuild(const std::string& path, int type);
   // A job's record (on the UI thread, while the worker waits).
   void OnBuildProgress(const book::BuildProgress& record);
   // The job function has returned: a job that sent no end record ends here, with an error.
@@ -208,9 +211,9 @@ class CQuilloJarDlg : public CSkinDialog {
   book::ProgramSettings& program_;
   book::CProject m_project;
   CChapterTableModel* m_rows = nullptr;
-  std::unique_ptr<CWorkerThread> m_pBuildThread;
-  // The run flag shared with the worker; it outlives the window while a worker holds it.
-  std::shared_ptr<std::atomic<int>> m_bBuilding;
+  // The jobs' worker: its run flag (1 while the job should go on) and the channel of the
+  // current job, a fresh one for each.
+  plat::thread::WorkerHost m_buildHost;
   int m_bAborting = 0;
   std::string m_strLastOutputDir;
   std::string m_strLastOutputFile;
@@ -219,8 +222,6 @@ class CQuilloJarDlg : public CSkinDialog {
   QToolBar* m_toolBar = nullptr;
   QMenuBar* m_menuBar = nullptr;
   QHeaderView* m_header = nullptr;
-  // The channel the workers report through; detached when the window goes away.
-  std::shared_ptr<fw::UiChannel> m_channel;
 
   // The job started last: its type, its project file, whether its end has not been handled
   // yet, and whether it is a JAR book without a reader program.

@@ -17,7 +17,6 @@
 #include "maker_app/about_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/text_view_dlg.h"
-#include "maker_app/worker_thread.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
@@ -32,7 +31,7 @@ namespace {
 // channel is detached (the window goes away) nothing reaches the window any more.
 class WindowSink : public IBuildProgressSink {
  public:
-  WindowSink(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window)
+  WindowSink(std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
       : channel_(std::move(channel)), window_(window) {}
   void OnBuildProgress(const BuildProgress& record) override {
     channel_->Send([&] { window_->OnBuildProgress(record); });
@@ -45,16 +44,16 @@ class WindowSink : public IBuildProgressSink {
   }
 
  private:
-  std::shared_ptr<fw::UiChannel> channel_;
+  std::shared_ptr<plat::thread::SyncChannel> channel_;
   CQuilloJarDlg* window_;
 };
 
 // What a worker owns for the whole job: the parameter block and its sink.
 struct JobBlock {
-  JobBlock(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window) : sink(std::move(channel), window) {}
+  JobBlock(std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
+      : sink(std::move(channel), window) {}
   BuildParams params;
   WindowSink sink;
-  std::shared_ptr<std::atomic<int>> runFlag;  // keeps params.RunFlag valid
 };
 
 // The worker procedure of each job type; nothing thrown leaves the worker: the job then
@@ -136,14 +135,13 @@ void CQuilloJarDlg::RunJobCommand(int type) {
   StartBuild(m_project.Settings().ProjectPath, type);
 }
 
-CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
+bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   // Joining a worker that still runs could wait for ever: it may be waiting in a send for
   // this very thread.
-  if (IsWorkerRunning()) return nullptr;
-  m_pBuildThread.reset();  // the last job's worker has ended: the join returns at once
-  if (m_channel->IsDetached()) m_channel = fw::UiChannel::Create();  // a window run again
+  if (IsWorkerRunning()) return false;
+  std::shared_ptr<fw::UiChannel> channel = fw::UiChannel::Create();
   UpdateData(true);
-  auto job = std::make_shared<JobBlock>(m_channel, this);
+  auto job = std::make_shared<JobBlock>(channel, this);
   job->params.NotifyWnd = &job->sink;
   job->params.NotifyMsg = WM_BUILD_PROGRESS;
   job->params.Settings = m_project.Settings();
@@ -154,11 +152,8 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   job->params.Settings.BookTitle = m_strBookTitle;
   job->params.Settings.BookFileName = m_strFileName;
   if (job->params.Settings.JarBookTitle.empty()) job->params.Settings.JarBookTitle = m_strBookTitle;
-  job->runFlag = m_bBuilding;
-  job->params.RunFlag = m_bBuilding.get();
   UpdateData(false);
 
-  m_bBuilding->store(1);
   m_bAborting = 0;
   jobType_ = type;
   jobProject_ = path;
@@ -171,17 +166,17 @@ CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
   m_btnExit->setEnabled(false);
 
-  std::shared_ptr<fw::UiChannel> channel = m_channel;
-  m_pBuildThread = std::make_unique<CWorkerThread>([job, type] { RunJob(*job, type); },
-                                                   [this, channel] {
-                                                     // Wakes a window waiting for the worker,
-                                                     // and runs the update rules once it ended.
-                                                     channel->Wake();
-                                                     QMetaObject::invokeMethod(
-                                                         this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
-                                                   });
+  // The last job's worker has ended: the host joins it at once.
+  m_buildHost.Start(
+      channel,
+      [job, type](const plat::thread::WorkerRun& run) {
+        job->params.RunFlag = run.runFlag.get();
+        RunJob(*job, type);
+      },
+      // Runs the update rules once the worker has ended (the host wakes a waiting window).
+      [this](const plat::thread::WorkerRun& run) { run.channel->Post([this] { UpdateCommands(); }); });
   UpdateCommands();
-  return m_pBuildThread.get();
+  return true;
 }
 
 // ---- records ----
@@ -227,7 +222,7 @@ void CQuilloJarDlg::OnBuildFinal(int result) {
 }
 
 void CQuilloJarDlg::EndJob() {
-  m_bBuilding->store(0);
+  m_buildHost.Stop();
   m_btnResult->setChecked(false);
   m_btnResult->setCheckable(false);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"查看成果"));
@@ -251,8 +246,8 @@ void CQuilloJarDlg::SetJobStatus(const std::string& line) {
 // ---- button 1020 ----
 
 void CQuilloJarDlg::OnViewResult() {
-  if (m_bBuilding->load()) {
-    m_bBuilding->store(0);
+  if (IsBuilding()) {
+    m_buildHost.Stop();
     m_bAborting = 1;
   }
   // Stopping: the button still reads "中断(&C)" until the end record and opens nothing; it

@@ -18,7 +18,6 @@
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
-#include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "resources/bin_resources.h"
@@ -99,7 +98,7 @@ class BuildJobsTest : public SettingsHomeTest {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!Peer(d).m_channel->RunOne(std::chrono::milliseconds(20))) continue;
+      if (!Peer(d).m_buildHost.Run().channel->RunOne(std::chrono::milliseconds(20))) continue;
       Seen s{U(d.GetDlgItemText(IDC_JOB_STATUS)), bar->Upper, bar->Pos};
       if (seen.empty() || !(seen.back() == s)) seen.push_back(s);
     }
@@ -182,7 +181,7 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       EXPECT_EQ(ui.DesktopCalls().back(), "sound sound\\m_01.wav");
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
-      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_FALSE(d.IsBuilding());
       EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
       EXPECT_TRUE(plat::fs::IsDir(p.m_strLastOutputDir)) << p.m_strLastOutputDir;
       if (*c.outputExt) {
@@ -284,15 +283,16 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
         CQuilloJarDlg& d = dlg;
         auto p = Peer(d);
         d.Project().SetReadOnly(1);
-        flag = p.m_bBuilding;
         if (!busy) {
           StartTxt(d);  // a finished job: 1020 opens its result
+          flag = p.m_buildHost.Run().runFlag;
           EXPECT_FALSE(SpacesKept(FinishJob(d)));
         } else {
           StartTxt(d);
+          flag = p.m_buildHost.Run().runFlag;
           // Another start is refused at once: joining the worker, which waits in a send for
           // this thread, would never return.
-          EXPECT_EQ(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT), nullptr);
+          EXPECT_FALSE(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT));
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
             EXPECT_EQ(p.m_bAborting, 1);
@@ -408,7 +408,7 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_during_build");
 
     Click(p.m_btnResult);  // stop
-    EXPECT_EQ(p.m_bBuilding->load(), 0);
+    EXPECT_FALSE(d.IsBuilding());
     EXPECT_EQ(p.m_bAborting, 1);
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
     const std::size_t calls = ui.DesktopCalls().size();
@@ -456,7 +456,7 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
       d.Project().Settings().PhoneType = c.phoneType;
       const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
       EXPECT_EQ(seen.back().line, c.line);
-      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_FALSE(d.IsBuilding());
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
     }
@@ -522,7 +522,7 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
     ui.ExpectDialog([&](fw::CDialog&) {
       ExpectSettingsOk();
       dlg.OnCommand(ID_BUILD_CHM);
-      flag = Peer(dlg).m_bBuilding;
+      flag = Peer(dlg).m_buildHost.Run().runFlag;
       std::vector<Seen> seen;
       ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
       dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4

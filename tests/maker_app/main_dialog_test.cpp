@@ -26,7 +26,8 @@
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "maker_app/worker_thread.h"
+#include "framework/ui_channel.h"
+#include "platform/thread/worker_host.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/hyper_link.h"
@@ -48,12 +49,18 @@ namespace {
 // cleared or when the test releases it (at the latest after 20 seconds).
 class FakeJob {
  public:
-  explicit FakeJob(std::shared_ptr<std::atomic<int>> flag) : flag_(std::move(flag)) {}
-  void Run() {
+  void Run(const plat::thread::WorkerRun& run) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::unique_lock lock(m_);
-    while (!released_ && flag_->load() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (!released_ && run.Running() && std::chrono::steady_clock::now() < deadline)
       cv_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  // Runs on the window's job host, as a build job does.
+  void StartOn(CQuilloJarDlg& d, std::function<void(const plat::thread::WorkerRun&)> after = {}) {
+    ASSERT_TRUE(Peer(d).m_buildHost.Start(fw::UiChannel::Create(), [this, after](const plat::thread::WorkerRun& run) {
+      Run(run);
+      if (after) after(run);
+    }));
   }
   void Release() {
     {
@@ -64,7 +71,6 @@ class FakeJob {
   }
 
  private:
-  std::shared_ptr<std::atomic<int>> flag_;
   std::mutex m_;
   std::condition_variable cv_;
   bool released_ = false;
@@ -143,7 +149,7 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"未命名"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), G(u8"未命名"));
     EXPECT_FALSE(d.GetDlgItem(IDC_VIEW_RESULT)->isEnabled());
-    EXPECT_EQ(d.IsModified() + d.IsReadOnly() + Peer(d).m_bAborting + Peer(d).m_bBuilding->load(), 0);
+    EXPECT_EQ(d.IsModified() + d.IsReadOnly() + Peer(d).m_bAborting + d.IsBuilding(), 0);
     // The configuration's defaults became the project's.
     EXPECT_EQ(d.Project().Settings().JarLength, 64000);
     // The home-page link hands its address to the desktop.
@@ -297,7 +303,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
 
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    FakeJob job(Peer(d).m_bBuilding);
+    FakeJob job;
     for (State state : {kEmpty, kRows, kReadOnly, kModified, kJob}) {
       SCOPED_TRACE(state);
       ClearChapterRows(d);
@@ -306,8 +312,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       d.Project().SetReadOnly(state == kReadOnly);
       d.Project().SetModified(state == kModified);
       if (state == kJob) {
-        Peer(d).m_bBuilding->store(1);
-        Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job.Run(); });
+        job.StartOn(d);
       }
       d.UpdateCommands();
       for (const Rule& r : rules) {
@@ -332,7 +337,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     }
     job.Release();
     ASSERT_TRUE(ui_test::WaitUntil([&] { return !d.IsWorkerRunning(); }));
-    Peer(d).m_bBuilding->store(0);
+    Peer(d).m_buildHost.Stop();
     d.UpdateCommands();
     EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
@@ -379,9 +384,8 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   std::unique_ptr<FakeJob> job;
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
-    Peer(d).m_bBuilding->store(1);
-    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job->Run(); });
+    job = std::make_unique<FakeJob>();
+    job->StartOn(d);
     ui.ExpectMessage([](const fw::MessageRequest& r) {
       EXPECT_EQ(qt_test::U(r.text), "程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!");
       EXPECT_EQ(qt_test::U(r.caption), "警告!现在不能关闭程序");
@@ -395,7 +399,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Peer(d).m_btnExit->setEnabled(true);
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    Peer(d).m_bBuilding->store(0);
+    Peer(d).m_buildHost.Stop();
     Peer(d).m_bAborting = 1;
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
@@ -418,15 +422,8 @@ TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
   std::atomic<bool> sawStop{false};
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
-    Peer(d).m_bBuilding->store(1);
-    std::shared_ptr<std::atomic<int>> flag = Peer(d).m_bBuilding;
-    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>(
-        [&, flag] {
-          job->Run();
-          sawStop = flag->load() == 0;
-        },
-        [&] { Peer(d).m_channel->Wake(); });
+    job = std::make_unique<FakeJob>();
+    job->StartOn(d, [&](const plat::thread::WorkerRun& run) { sawStop = !run.Running(); });
     QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(d.IsEnded());
   });

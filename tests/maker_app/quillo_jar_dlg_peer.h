@@ -27,16 +27,15 @@ class CQuilloJarDlgTestPeer {
         m_list(d.m_list),
         m_strBookTitle(d.m_strBookTitle),
         m_strFileName(d.m_strFileName),
-        m_pBuildThread(d.m_pBuildThread),
-        m_bBuilding(d.m_bBuilding),
+        m_buildHost(d.m_buildHost),
         m_bAborting(d.m_bAborting),
         m_strLastOutputDir(d.m_strLastOutputDir),
         m_strLastOutputFile(d.m_strLastOutputFile),
         m_strCmdLineProject(d.m_strCmdLineProject),
         m_toolBar(d.m_toolBar),
         m_menuBar(d.m_menuBar),
-        m_header(d.m_header),
-        m_channel(d.m_channel) {}
+        m_header(d.m_header)
+        {}
 
   CSkinButton*& m_btnExit;
   CSkinButton*& m_btnProperties;
@@ -52,8 +51,7 @@ class CQuilloJarDlgTestPeer {
   CChapterListCtrl*& m_list;
   std::string& m_strBookTitle;
   std::string& m_strFileName;
-  std::unique_ptr<CWorkerThread>& m_pBuildThread;
-  std::shared_ptr<std::atomic<int>>& m_bBuilding;
+  plat::thread::WorkerHost& m_buildHost;
   int& m_bAborting;
   std::string& m_strLastOutputDir;
   std::string& m_strLastOutputFile;
@@ -61,7 +59,6 @@ class CQuilloJarDlgTestPeer {
   QToolBar*& m_toolBar;
   QMenuBar*& m_menuBar;
   QHeaderView*& m_header;
-  std::shared_ptr<fw::UiChannel>& m_channel;
 };
 
 inline CQuilloJarDlgTestPeer Peer(CQuilloJarDlg& d) { return CQuilloJarDlgTestPeer(d); }
