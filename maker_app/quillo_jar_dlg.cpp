@@ -160,7 +160,7 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
     : CSkinDialog(parent),
-      program_(program) {
+      m_program(program) {
   m_project.Settings().Reset();
   m_project.Settings().FixText = 1;
   m_project.Settings().Htm2Txt = 1;
@@ -209,11 +209,11 @@ void CQuilloJarDlg::CreateControls() {
   m_linkHome = NewHomeLink(g_HomePageUrl);
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
 
-  group_ = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
-  group_->setStyleSheet(QStringLiteral(
+  m_group = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
+  m_group->setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
-  place(IDC_PROJECT_GROUP, group_, 8, 36, 664, 320);
+  place(IDC_PROJECT_GROUP, m_group, 8, 36, 664, 320);
   m_rows = new CChapterTableModel(m_project, this);
   m_list = new CChapterListCtrl(m_rows);
   place(IDC_CHAPTER_LIST, m_list, 18, 58, 562, 288);
@@ -256,8 +256,8 @@ bool CQuilloJarDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   setWindowIcon(m_hIcon);
 
-  program_.Load();
-  m_project.New(program_.Config);
+  m_program.Load();
+  m_project.New(m_program.Config);
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
@@ -269,7 +269,7 @@ bool CQuilloJarDlg::OnInitDialog() {
     SetDlgItemText(IDC_PROJECT_GROUP, m_project.Settings().ProjectPath);
   }
   // Start-up always works with the current scheme's rules.
-  m_project.Settings().Rules = program_.Schemes.CurrentRules();
+  m_project.Settings().Rules = m_program.Schemes.CurrentRules();
 
   m_project.SetModified(false);
   m_project.SetReadOnly(false);
@@ -390,7 +390,7 @@ bool CQuilloJarDlg::IsBuilding() const {
   return flag && flag->load() != 0;
 }
 
-bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || jobOpen_ || IsWorkerRunning(); }
+bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || m_bJobOpen || IsWorkerRunning(); }
 
 int CQuilloJarDlg::RowCount() const { return m_project.Count(); }
 
@@ -436,11 +436,11 @@ void CQuilloJarDlg::OnCancel() {
 }
 
 void CQuilloJarDlg::SaveProgramSettings() {
-  if (settingsSaved_ || !program_.Store) return;
-  settingsSaved_ = true;
+  if (m_bSettingsSaved || !m_program.Store) return;
+  m_bSettingsSaved = true;
   std::string failed;
-  if (!program_.SaveConfig()) failed += program_.Store->ConfigIni + "\n";
-  if (!program_.SaveState()) failed += program_.Store->StateIni + "\n";
+  if (!m_program.SaveConfig()) failed += m_program.Store->ConfigIni + "\n";
+  if (!m_program.SaveState()) failed += m_program.Store->StateIni + "\n";
   if (!failed.empty()) ReportSettingsNotWritten(failed);
 }
 

@@ -164,7 +164,7 @@ class CQuilloJarDlg : public CSkinDialog {
   void SaveProgramSettings();
   // Tells the user that these settings files (newline-separated) were not written.
   void ReportSettingsNotWritten(const std::string& files);
-  bool settingsSaved_ = false;
+  bool m_bSettingsSaved = false;
 
   // One-time set-up of the controls (CreateControls).
   void CreateBars();
@@ -208,7 +208,7 @@ class CQuilloJarDlg : public CSkinDialog {
   CChapterListCtrl* m_list = nullptr;
   std::string m_strBookTitle;
   std::string m_strFileName;
-  book::ProgramSettings& program_;
+  book::ProgramSettings& m_program;
   book::CProject m_project;
   CChapterTableModel* m_rows = nullptr;
   // The jobs' worker: its run flag (1 while the job should go on) and the channel of the
@@ -225,10 +225,10 @@ class CQuilloJarDlg : public CSkinDialog {
 
   // The job started last: its type, its project file, whether its end has not been handled
   // yet, and whether it is a JAR book without a reader program.
-  int jobType_ = BUILD_JOB_JAR;
-  std::string jobProject_;
-  bool jobOpen_ = false;
-  bool jobWithoutReader_ = false;
+  int m_jobType = BUILD_JOB_JAR;
+  std::string m_strJobProject;
+  bool m_bJobOpen = false;
+  bool m_bJobWithoutReader = false;
 
-  QGroupBox* group_ = nullptr;
+  QGroupBox* m_group = nullptr;
 };

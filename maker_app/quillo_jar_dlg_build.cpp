@@ -120,7 +120,7 @@ void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BUILD_JOB_TIDY); }
 
 void CQuilloJarDlg::RunJobCommand(int type) {
   // One job at a time, whatever the menus show; the book builds need chapters.
-  if (IsWorkerRunning() || jobOpen_) return;
+  if (IsWorkerRunning() || m_bJobOpen) return;
   if (type != BUILD_JOB_TIDY && RowCount() == 0) return;
   if (type == BUILD_JOB_TIDY && m_project.IsReadOnly()) {
     // Tidying rewrites the project file and removes chapter files.
@@ -147,7 +147,7 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   job->params.Settings = m_project.Settings();
   // The defaults and the current scheme's rules as they are now: what the configuration
   // dialog and the scheme editor change later applies to the next job.
-  job->params.Defaults = program_.Defaults();
+  job->params.Defaults = m_program.Defaults();
   job->params.Settings.ProjectPath = path;
   job->params.Settings.BookTitle = m_strBookTitle;
   job->params.Settings.BookFileName = m_strFileName;
@@ -155,11 +155,11 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   UpdateData(false);
 
   m_bAborting = 0;
-  jobType_ = type;
-  jobProject_ = path;
-  jobOpen_ = true;
+  m_jobType = type;
+  m_strJobProject = path;
+  m_bJobOpen = true;
   // A JAR book for a phone type that has no reader program: the job builds nothing.
-  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY &&
+  m_bJobWithoutReader = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY &&
                       !JarModuleForPhoneType(job->params.Settings.PhoneType);
   m_btnResult->setEnabled(true);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
@@ -206,16 +206,16 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
   SetJobStatus(ProgressLine(r));
   // The tidy job has rewritten the project file before its last record: show its chapters
   // (unless another project was opened meanwhile).
-  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY &&
-      m_project.Settings().ProjectPath == jobProject_)
-    OpenProject(jobProject_, m_project.IsReadOnly());
+  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobType == BUILD_JOB_TIDY &&
+      m_project.Settings().ProjectPath == m_strJobProject)
+    OpenProject(m_strJobProject, m_project.IsReadOnly());
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {
-  if (!jobOpen_) return;  // the end record came first, as it should
+  if (!m_bJobOpen) return;  // the end record came first, as it should
   // A job that ended without an end record (no reader program for the phone type, or a
   // failure inside the job) must not leave the window running for ever.
-  const std::string line = jobWithoutReader_ ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
+  const std::string line = m_bJobWithoutReader ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
                                              : G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
   EndJob();
   SetJobStatus(line);
@@ -229,7 +229,7 @@ void CQuilloJarDlg::EndJob() {
   m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
   m_btnExit->setEnabled(true);
   m_bAborting = 0;
-  jobOpen_ = false;
+  m_bJobOpen = false;
 }
 
 void CQuilloJarDlg::DisableResultWhenIdle() {
@@ -258,7 +258,7 @@ void CQuilloJarDlg::OnViewResult() {
     SetJobStatus(G(u8"正在中断,等待任务结束..."));
     return;
   }
-  if (jobOpen_) return;
+  if (m_bJobOpen) return;
   if (m_strLastOutputDir.empty()) return;
   // The output file, or the output folder when the job leaves no single file.
   fw::Desktop().OpenFile(m_strLastOutputFile.empty() ? m_strLastOutputDir : m_strLastOutputFile);
@@ -270,7 +270,7 @@ void CQuilloJarDlg::OnViewText() {
   const int row = FirstSelectedRow();
   if (row < 0) return;
   CTextViewDlg dlg(m_project, row, this);
-  dlg.Library = &program_.Schemes;
+  dlg.Library = &m_program.Schemes;
   dlg.DoModal();
   m_project.SetModified();
 }

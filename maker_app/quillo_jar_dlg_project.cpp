@@ -47,7 +47,7 @@ const std::string& CreatorTitle() {
 int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
   const std::string caption = G(u8"打开工程文件");
   // A file that fails to load leaves the open project as it was.
-  switch (m_project.Open(path, readOnly, program_.Defaults())) {
+  switch (m_project.Open(path, readOnly, m_program.Defaults())) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -112,12 +112,12 @@ void CQuilloJarDlg::OnNewProject() {
   dlg.settings.BookFileName.clear();
   dlg.settings.Intro.clear();
   dlg.Directory = folder;
-  dlg.Library = &program_.Schemes;
+  dlg.Library = &m_program.Schemes;
   if (dlg.DoModal() != fw::IDOK) return;
 
   m_project.New(dlg.settings);
   CBookSettings& project = m_project.Settings();
-  if (project.Rules.empty()) project.Rules = program_.Schemes.CurrentRules();
+  if (project.Rules.empty()) project.Rules = m_program.Schemes.CurrentRules();
   SetDlgItemText(IDC_PROJECT_GROUP, project.ProjectPath);
   m_strBookTitle = project.BookTitle;
   m_strFileName = project.BookFileName;
@@ -209,7 +209,7 @@ int CQuilloJarDlg::OnConfig() {
   if (!UpdateData(true)) return fw::IDCANCEL;
   TakeEditsIntoProject();
   CProjectSettingsDlg dlg(m_project.Settings(), m_project.Settings().ProjectPath, 0, this);
-  dlg.Library = &program_.Schemes;
+  dlg.Library = &m_program.Schemes;
   const int result = dlg.DoModal();
   if (result != fw::IDOK) return result;
   CBookSettings& project = m_project.Settings();
@@ -219,7 +219,7 @@ int CQuilloJarDlg::OnConfig() {
   UpdateData(false);
   m_project.SetModified();
   // The program-wide defaults follow the project's output options.
-  CBookSettings& config = program_.Config;
+  CBookSettings& config = m_program.Config;
   config.SaveFlag = project.SaveFlag;
   config.SavePath = project.SavePath;
   config.JarLength = project.JarLength;
@@ -232,7 +232,7 @@ int CQuilloJarDlg::OnConfig() {
   config.TextNameWay = project.TextNameWay;
   if (config.Producers.empty()) config.Producers = project.Producers;
   if (config.ProducersEmail.empty()) config.ProducersEmail = project.ProducersEmail;
-  if (program_.Store && !program_.SaveConfig()) ReportSettingsNotWritten(program_.Store->ConfigIni);
+  if (m_program.Store && !m_program.SaveConfig()) ReportSettingsNotWritten(m_program.Store->ConfigIni);
   return fw::IDOK;
 }
 
