@@ -118,8 +118,8 @@ void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
   }
 }
 
-int CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
-                              int ftpArg3, std::atomic<int>* cancel) {
+DownloadResult CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1,
+                                         int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
   pCancel = cancel;
   bCancel.store(0);
   int result;
@@ -131,7 +131,7 @@ int CDownloadEngine::Download(std::string url, std::string localPath, int bNoRes
   if (result != kDownloadDone && !localPath.empty()) RemoveEmptyPartFile(localPath + ".down");
   CloseConnection();
   SendFinalNotify(result);
-  return result;
+  return static_cast<DownloadResult>(result);
 }
 
 int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,

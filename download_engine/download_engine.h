@@ -35,9 +35,58 @@ class CDownloadEngine {
   // pCancel is the caller's cancel flag (non-zero = stop) or null. The engine only reads
   // it: a stop set before the call starts ends the call at once with kDownloadCancelled,
   // and one set during the call ends it within a fraction of a second, even in the middle
-  // of a socket wait.
-  int Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2, int ftpArg3,
-               std::atomic<int>* pCancel);
+  // of a socket wait. Every failure is a DownloadResult; Error() adds the reason where
+  // the engine has one to give.
+  DownloadResult Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
+                          int ftpArg3, std::atomic<int>* pCancel);
+
+  // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
+  // credentials go along.
+  static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
+  // A HeaderVerdict: accepted, retryable (5xx and unknown statuses), redirect, failed.
+  static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
+
+  // The reason of the last call's failure that the user should see (a failed FTP connect,
+  // a TLS handshake or certificate failure, a part file that cannot be written); empty
+  // otherwise.
+  const std::string& Error() const { return errorText_; }
+
+  // Stops the running Download from any thread, as the caller's flag does; each
+  // Download starts with this stop cleared.
+  void Stop() { bCancel.store(1); }
+
+  // What the last call used: its retries, its reconnects, and whether it appended to a
+  // part file (the server answered a range request with 206).
+  int RetriesUsed() const { return RetryCount; }
+  int ReconnectsUsed() const { return ReconnectCount; }
+  bool Appended() const { return bAppend != 0; }
+
+  // Settings (public, with their defaults).
+  int ConnectTimeout = 25000;  // ms
+  int ReceiveTimeout = 25000;  // ms
+  int SendTimeout = 25000;     // ms
+  int RetryMode = 1;           // 0 none; 1 while RetryCount <= MaxRetries; 2 while RetryCount <= 99
+  int RetryPauseMs = 0;
+  int MaxRetries = 3;
+  // A body that brings fewer than SlowBodyMinBytes within SlowBodyWindowMs counts as a
+  // broken connection (and the reconnect rules take over).
+  int SlowBodyWindowMs = 30000;
+  std::int64_t SlowBodyMinBytes = 1024;
+  // The largest file the call takes (0: no bound). A larger one ends the call with
+  // kDownloadTooLarge as soon as its size is known or its bytes pass the bound, and
+  // leaves no part file.
+  std::int64_t MaxBytes = 0;
+  ConnectionSettings Connection;
+
+  // Limits on what a peer may send.
+  static constexpr int kMaxRedirects = 20;
+  static constexpr int kMaxSendRestarts = 3;
+  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+  static constexpr int kMaxReconnects = 6;
+  static constexpr std::size_t kPieceSize = 10240;
+
+ private:
+  friend class CDownloadEngineTestPeer;
 
   void SendNotify(DownloadNotify& record);
   void SendFinalNotify(int result);
@@ -50,18 +99,13 @@ class CDownloadEngine {
   // read; 2 cancelled; 4 redirected to FTP (request.Url holds it); 100 retryable; 200
   // failed; 201 a redirect target that cannot be fetched; 210 no socket.
   int PerformRequest(HttpRequest& request, ResponseInfo& response, UrlParts& urlParts);
-  // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
-  // credentials go along.
-  static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
-  // A HeaderVerdict: accepted, retryable (5xx and unknown statuses), redirect, failed.
-  static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
 
   // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
   // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
   int ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls);
 
   // The FTP path: logs in, asks for binary type, passive mode and a listing. It fetches
-  // no file, so it always fails: 200 (ErrorText says so when the server accepted the
+  // no file, so it always fails: 200 (Error says so when the server accepted the
   // listing), or 2 when the cancel flag was set between two steps. The connect and
   // every reply wait are bounded by ConnectTimeout and ReceiveTimeout.
   int FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
@@ -70,49 +114,6 @@ class CDownloadEngine {
   // Sends one command and reads its whole reply: reply bytes, or -1.
   int FtpCommand(const std::string& command, std::string& reply);
 
-  // The text of the last failure that the user should see (a failed FTP connect, a TLS
-  // handshake or certificate failure); empty otherwise.
-  const std::string& ErrorText() const { return errorText_; }
-
-  // Stops the running Download from any thread, as the caller's flag does; each
-  // Download starts with this stop cleared.
-  void Stop() { bCancel.store(1); }
-
-  // Settings (public, with their defaults).
-  std::atomic<int>* pCancel = nullptr;  // the caller's flag of the running call, or null
-  std::atomic<int> bCancel{0};          // the engine's own flag (Stop)
-  int bAppend = 0;
-  int ConnectTimeout = 25000;  // ms
-  int ReceiveTimeout = 25000;  // ms
-  int SendTimeout = 25000;     // ms
-  int RetryMode = 1;           // 0 none; 1 while RetryCount <= MaxRetries; 2 while RetryCount <= 99
-  int RetryCount = 0;
-  int RetryPauseMs = 0;
-  int MaxRetries = 3;
-  // A body that brings fewer than SlowBodyMinBytes within SlowBodyWindowMs counts as a
-  // broken connection (and the reconnect rules take over).
-  int SlowBodyWindowMs = 30000;
-  std::int64_t SlowBodyMinBytes = 1024;
-  // The largest file the call takes (0: no bound). A larger one ends the call with
-  // kDownloadTooLarge as soon as its size is known or its bytes pass the bound, and
-  // leaves no part file.
-  std::int64_t MaxBytes = 0;
-  int ReconnectCount = 0;
-  int Enabled = 0;
-  IDownloadNotifySink* Sink = nullptr;
-  void* pUser = nullptr;
-  ConnectionSettings Connection;
-  dl::Socket Socket = kInvalidSocket;
-  std::unique_ptr<SocketReader> pReader;
-
-  // Limits on what a peer may send.
-  static constexpr int kMaxRedirects = 20;
-  static constexpr int kMaxSendRestarts = 3;
-  static constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-  static constexpr int kMaxReconnects = 6;
-  static constexpr std::size_t kPieceSize = 10240;
-
- private:
   enum BodyOutcome : int { kBodyReadError = -1, kBodyRefetch = -2 };
   int RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
                   int ftpArg3, std::atomic<int>* cancel);
@@ -133,6 +134,18 @@ class CDownloadEngine {
   int ConnectSocks(const std::string& host, std::uint16_t port);
   int ReadFtpReply(std::string& reply);
   void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
+
+  // The state of the running call.
+  std::atomic<int>* pCancel = nullptr;  // the caller's flag of the running call, or null
+  std::atomic<int> bCancel{0};          // the engine's own flag (Stop)
+  int bAppend = 0;
+  int RetryCount = 0;
+  int ReconnectCount = 0;
+  int Enabled = 0;
+  IDownloadNotifySink* Sink = nullptr;
+  void* pUser = nullptr;
+  dl::Socket Socket = kInvalidSocket;
+  std::unique_ptr<SocketReader> pReader;
 
   std::unique_ptr<TlsChannel> tls_;
   // The size of the whole file as the first answer of the call gave it (a 200's length,

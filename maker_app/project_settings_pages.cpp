@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "book_engine/settings/settings_store.h"
 #include "framework/data_exchange.h"
@@ -29,6 +32,58 @@ using fw::G;
 namespace {
 constexpr int kPageWidth = 380;
 constexpr int kPageHeight = 296;
+
+// One field a page edits: the page's working copy, the settings field it is loaded from and
+// stored into, and the control that shows it as it stands (an edit for a text, a check box
+// for a number; 0: the page shows it in a way of its own). A field that is only shown is
+// loaded but never stored.
+template <class Page>
+struct PageField {
+  template <class T>
+  struct Bind {
+    T Page::*page;
+    T CBookSettings::*settings;
+  };
+  std::variant<Bind<std::string>, Bind<int>, Bind<std::vector<book::FixRule>>> bind;
+  int control = 0;
+  bool stored = true;
+};
+
+template <class Page, class T>
+PageField<Page> Field(T Page::*page, T CBookSettings::*settings, int control = 0) {
+  return {typename PageField<Page>::template Bind<T>{page, settings}, control, true};
+}
+template <class Page, class T>
+PageField<Page> ShownField(T Page::*page, T CBookSettings::*settings, int control) {
+  return {typename PageField<Page>::template Bind<T>{page, settings}, control, false};
+}
+
+template <class Page>
+void LoadFields(Page& page, std::span<const PageField<Page>> fields, const CBookSettings& s) {
+  for (const PageField<Page>& f : fields) std::visit([&](const auto& b) { page.*b.page = s.*b.settings; }, f.bind);
+}
+
+template <class Page>
+void StoreFields(const Page& page, std::span<const PageField<Page>> fields, CBookSettings& s) {
+  for (const PageField<Page>& f : fields)
+    if (f.stored) std::visit([&](const auto& b) { s.*b.settings = page.*b.page; }, f.bind);
+}
+
+// Shows the fields in their controls, or (dx saving) takes them back, in the table's order.
+template <class Page>
+void ExchangeFields(Page& page, std::span<const PageField<Page>> fields, fw::DataExchange& dx) {
+  for (const PageField<Page>& f : fields) {
+    if (!f.control) continue;
+    std::visit(
+        [&](const auto& b) {
+          using T = std::remove_reference_t<decltype(page.*b.page)>;
+          if constexpr (std::is_same_v<T, std::string>) dx.Text(f.control, page.*b.page);
+          else if constexpr (std::is_same_v<T, int>) dx.Check(f.control, page.*b.page);
+        },
+        f.bind);
+  }
+}
+
 }  // namespace
 
 // ---- the base ----
@@ -66,14 +121,19 @@ QGroupBox* CSettingsPage::Group(const char8_t* title, int x, int y, int width, i
 
 // ---- 基本 ----
 
-void CBookInfoTab::Load(const CBookSettings& s) {
-  BookFileName = s.BookFileName;
-  BookTitle = s.BookTitle;
-  BookAuthor = s.BookAuthor;
-  BookWhereForm = s.BookWhereForm;
-  Producers = s.Producers;
-  ProducersEmail = s.ProducersEmail;
-}
+namespace {
+using Info = CBookInfoTab;
+const PageField<Info> kBookInfoFields[] = {
+    Field(&Info::BookFileName, &CBookSettings::BookFileName, Info::IDC_FILE_NAME),
+    Field(&Info::BookTitle, &CBookSettings::BookTitle, Info::IDC_TITLE),
+    Field(&Info::BookAuthor, &CBookSettings::BookAuthor, Info::IDC_AUTHOR),
+    Field(&Info::BookWhereForm, &CBookSettings::BookWhereForm, Info::IDC_WHERE_FROM),
+    Field(&Info::Producers, &CBookSettings::Producers, Info::IDC_PRODUCERS),
+    Field(&Info::ProducersEmail, &CBookSettings::ProducersEmail, Info::IDC_PRODUCERS_EMAIL),
+};
+}  // namespace
+
+void CBookInfoTab::Load(const CBookSettings& s) { LoadFields<Info>(*this, kBookInfoFields, s); }
 
 void CBookInfoTab::CreatePageControls() {
   Group(u8"原书信息", 14, 26, 352, 150);
@@ -89,23 +149,11 @@ void CBookInfoTab::CreatePageControls() {
   PlaceItem(IDC_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
 }
 
-void CBookInfoTab::DoDataExchange(fw::DataExchange& dx) {
-  dx.Text(IDC_FILE_NAME, BookFileName);
-  dx.Text(IDC_TITLE, BookTitle);
-  dx.Text(IDC_AUTHOR, BookAuthor);
-  dx.Text(IDC_WHERE_FROM, BookWhereForm);
-  dx.Text(IDC_PRODUCERS, Producers);
-  dx.Text(IDC_PRODUCERS_EMAIL, ProducersEmail);
-}
+void CBookInfoTab::DoDataExchange(fw::DataExchange& dx) { ExchangeFields<Info>(*this, kBookInfoFields, dx); }
 
 bool CBookInfoTab::Read(CBookSettings& s) {
   if (!UpdateData(true)) return false;
-  s.BookTitle = BookTitle;
-  s.BookFileName = BookFileName;
-  s.BookAuthor = BookAuthor;
-  s.BookWhereForm = BookWhereForm;
-  s.Producers = Producers;
-  s.ProducersEmail = ProducersEmail;
+  StoreFields<Info>(*this, kBookInfoFields, s);
   return true;
 }
 
@@ -122,11 +170,15 @@ CSchemeTab::CSchemeTab() : CSettingsPage(u8"确定文本整理方案") {
   SetNotifications<CSchemeTab>(notify);
 }
 
-void CSchemeTab::Load(const CBookSettings& s) {
-  Rules = s.Rules;
-  FixText = s.FixText;
-  Htm2Txt = s.Htm2Txt;
-}
+namespace {
+const PageField<CSchemeTab> kSchemeFields[] = {
+    Field(&CSchemeTab::Rules, &CBookSettings::Rules),
+    Field(&CSchemeTab::Htm2Txt, &CBookSettings::Htm2Txt, CSchemeTab::IDC_HTM2TXT),
+    Field(&CSchemeTab::FixText, &CBookSettings::FixText, CSchemeTab::IDC_FIX_TEXT),
+};
+}  // namespace
+
+void CSchemeTab::Load(const CBookSettings& s) { LoadFields<CSchemeTab>(*this, kSchemeFields, s); }
 
 void CSchemeTab::CreatePageControls() {
   PlaceItem(IDC_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
@@ -144,8 +196,8 @@ void CSchemeTab::CreatePageControls() {
 
 void CSchemeTab::FillControls() {
   ListSteps();
-  CheckDlgButton(IDC_HTM2TXT, Htm2Txt);
-  CheckDlgButton(IDC_FIX_TEXT, FixText);
+  fw::DataExchange dx(*this, false);
+  ExchangeFields<CSchemeTab>(*this, kSchemeFields, dx);
   UpdateControls();
 }
 
@@ -201,9 +253,7 @@ void CSchemeTab::OnDblClkStep() {
 }
 
 bool CSchemeTab::Read(CBookSettings& s) {
-  s.Rules = Rules;
-  s.FixText = FixText;
-  s.Htm2Txt = Htm2Txt;
+  StoreFields<CSchemeTab>(*this, kSchemeFields, s);
   return true;
 }
 
@@ -228,11 +278,16 @@ CSaveDirTab::CSaveDirTab() : CSettingsPage(u8"确定保存目标电子书文件�
   SetNotifications<CSaveDirTab>(notify);
 }
 
-void CSaveDirTab::Load(const CBookSettings& s) {
-  SaveFlag = s.SaveFlag;
-  SavePath = s.SavePath;
-  ProjectPath = s.ProjectPath;
-}
+namespace {
+// The project's path is shown, never stored; the flag shows as one of the six radios.
+const PageField<CSaveDirTab> kSaveDirFields[] = {
+    ShownField(&CSaveDirTab::ProjectPath, &CBookSettings::ProjectPath, CSaveDirTab::IDC_PROJECT_PATH),
+    Field(&CSaveDirTab::SavePath, &CBookSettings::SavePath, CSaveDirTab::IDC_SAVE_PATH),
+    Field(&CSaveDirTab::SaveFlag, &CBookSettings::SaveFlag),
+};
+}  // namespace
+
+void CSaveDirTab::Load(const CBookSettings& s) { LoadFields<CSaveDirTab>(*this, kSaveDirFields, s); }
 
 void CSaveDirTab::CreatePageControls() {
   Label(u8"工程文件:", 16, 28, 70);
@@ -249,8 +304,7 @@ void CSaveDirTab::CreatePageControls() {
 }
 
 void CSaveDirTab::DoDataExchange(fw::DataExchange& dx) {
-  dx.Text(IDC_PROJECT_PATH, ProjectPath);
-  dx.Text(IDC_SAVE_PATH, SavePath);
+  ExchangeFields<CSaveDirTab>(*this, kSaveDirFields, dx);
   int flag = SaveFlag < 0 || SaveFlag > 5 ? 0 : SaveFlag;
   dx.Radio({IDC_FLAG_FIRST, IDC_FLAG_FIRST + 1, IDC_FLAG_FIRST + 2, IDC_FLAG_FIRST + 3, IDC_FLAG_FIRST + 4,
             IDC_FLAG_FIRST + 5},
@@ -275,8 +329,7 @@ void CSaveDirTab::OnBrowse() {
 
 bool CSaveDirTab::Read(CBookSettings& s) {
   if (!UpdateData(true)) return false;
-  s.SavePath = SavePath;
-  s.SaveFlag = SaveFlag;
+  StoreFields<CSaveDirTab>(*this, kSaveDirFields, s);
   return true;
 }
 
@@ -316,14 +369,19 @@ int CJarTab::SetSizeRadio(int jarLength) {
   return 5;
 }
 
-void CJarTab::Load(const CBookSettings& s) {
-  JarLength = s.JarLength;
-  PhoneType = s.PhoneType;
-  Bjarname = s.Bjarname;
-  BookBjarFile = s.BookBjarFile;
-  JarBookTitle = s.JarBookTitle;
-  JarFileName = s.JarFileName;
-}
+namespace {
+// The size shows as a radio and a number, the phone type as the box's entry.
+const PageField<CJarTab> kJarFields[] = {
+    Field(&CJarTab::Bjarname, &CBookSettings::Bjarname, CJarTab::IDC_SAME_TITLE),
+    Field(&CJarTab::BookBjarFile, &CBookSettings::BookBjarFile, CJarTab::IDC_SAME_FILE),
+    Field(&CJarTab::JarBookTitle, &CBookSettings::JarBookTitle, CJarTab::IDC_JAR_TITLE),
+    Field(&CJarTab::JarFileName, &CBookSettings::JarFileName, CJarTab::IDC_JAR_FILE),
+    Field(&CJarTab::JarLength, &CBookSettings::JarLength),
+    Field(&CJarTab::PhoneType, &CBookSettings::PhoneType),
+};
+}  // namespace
+
+void CJarTab::Load(const CBookSettings& s) { LoadFields<CJarTab>(*this, kJarFields, s); }
 
 void CJarTab::CreatePageControls() {
   PlaceItem(IDC_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
@@ -354,11 +412,8 @@ void CJarTab::CreatePageControls() {
 }
 
 void CJarTab::FillControls() {
-  CheckDlgButton(IDC_SAME_TITLE, Bjarname);
-  CheckDlgButton(IDC_SAME_FILE, BookBjarFile);
-  SetDlgItemText(IDC_JAR_TITLE, JarBookTitle);
-  SetDlgItemText(IDC_JAR_FILE, JarFileName);
   fw::DataExchange dx(*this, false);
+  ExchangeFields<CJarTab>(*this, kJarFields, dx);
   int phone = PhoneType;
   dx.Index(IDC_PHONE, phone);
   int radio = SetSizeRadio(JarLength);
@@ -416,17 +471,10 @@ bool CJarTab::Read(CBookSettings& s) {
   } else if (radio >= 0) {
     JarLength = kSizeValues[radio];
   }
-  Bjarname = IsDlgButtonChecked(IDC_SAME_TITLE);
-  BookBjarFile = IsDlgButtonChecked(IDC_SAME_FILE);
-  JarBookTitle = GetDlgItemText(IDC_JAR_TITLE);
-  JarFileName = GetDlgItemText(IDC_JAR_FILE);
+  fw::DataExchange dx(*this, true);
+  ExchangeFields<CJarTab>(*this, kJarFields, dx);
   PhoneType = Item<QComboBox>(IDC_PHONE)->currentIndex();
-  s.JarLength = JarLength;
-  s.Bjarname = Bjarname;
-  s.BookBjarFile = BookBjarFile;
-  s.JarBookTitle = JarBookTitle;
-  s.JarFileName = JarFileName;
-  s.PhoneType = PhoneType;
+  StoreFields<CJarTab>(*this, kJarFields, s);
   return true;
 }
 
@@ -442,12 +490,17 @@ CChmTab::CChmTab() : CSettingsPage(u8"确定CHM电子书的相关信息") {
   SetNotifications<CChmTab>(notify);
 }
 
-void CChmTab::Load(const CBookSettings& s) {
-  TextColor = s.TextColor;
-  BackColor = s.BackColor;
-  TextHight = s.TextHight;
-  DeleteHhp = s.DeleteHhp;
-}
+namespace {
+// The colours show in their pickers, the size in the size box.
+const PageField<CChmTab> kChmFields[] = {
+    Field(&CChmTab::TextColor, &CBookSettings::TextColor),
+    Field(&CChmTab::BackColor, &CBookSettings::BackColor),
+    Field(&CChmTab::TextHight, &CBookSettings::TextHight),
+    Field(&CChmTab::DeleteHhp, &CBookSettings::DeleteHhp),
+};
+}  // namespace
+
+void CChmTab::Load(const CBookSettings& s) { LoadFields<CChmTab>(*this, kChmFields, s); }
 
 void CChmTab::CreatePageControls() {
   Label(u8"文字颜色:", 16, 28, 70);
@@ -503,10 +556,7 @@ void CChmTab::OnDeleteHhp() { DeleteHhp = IsDlgButtonChecked(IDC_DELETE_HHP); }
 bool CChmTab::Read(CBookSettings& s) {
   book::ReadChmPageOptions(GetDlgItemText(IDC_FONT_SIZE), Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor(),
                            Item<CColorPicker>(IDC_BACK_COLOR)->GetColor(), IsDlgButtonChecked(IDC_DELETE_HHP) != 0, s);
-  TextHight = s.TextHight;
-  TextColor = s.TextColor;
-  BackColor = s.BackColor;
-  DeleteHhp = s.DeleteHhp;
+  LoadFields<CChmTab>(*this, kChmFields, s);  // the values as they were taken
   SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
   return true;
 }
@@ -524,10 +574,15 @@ CTxtTab::CTxtTab() : CSettingsPage(u8"确定TXT电子书的相关信息") {
   SetNotifications<CTxtTab>(notify);
 }
 
-void CTxtTab::Load(const CBookSettings& s) {
-  TextFormat = s.TextFormat;
-  TextNameWay = s.TextNameWay;
-}
+namespace {
+// Both show as radios.
+const PageField<CTxtTab> kTxtFields[] = {
+    Field(&CTxtTab::TextFormat, &CBookSettings::TextFormat),
+    Field(&CTxtTab::TextNameWay, &CBookSettings::TextNameWay),
+};
+}  // namespace
+
+void CTxtTab::Load(const CBookSettings& s) { LoadFields<CTxtTab>(*this, kTxtFields, s); }
 
 void CTxtTab::CreatePageControls() {
   QGroupBox* format = Group(u8"选定生成TXT文件格式", 14, 26, 352, 84);
@@ -562,7 +617,6 @@ void CTxtTab::OnNaming() {
 }
 
 bool CTxtTab::Read(CBookSettings& s) {
-  s.TextFormat = TextFormat;
-  s.TextNameWay = TextNameWay;
+  StoreFields<CTxtTab>(*this, kTxtFields, s);
   return true;
 }

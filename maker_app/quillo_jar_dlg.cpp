@@ -438,18 +438,21 @@ void CQuilloJarDlg::OnCancel() {
 void CQuilloJarDlg::SaveProgramSettings() {
   if (m_bSettingsSaved || !m_program.Store) return;
   m_bSettingsSaved = true;
-  std::string failed;
-  if (!m_program.SaveConfig()) failed += m_program.Store->ConfigIni + "\n";
-  if (!m_program.SaveState()) failed += m_program.Store->StateIni + "\n";
-  if (!failed.empty()) ReportSettingsNotWritten(failed);
+  std::string failed, reasons;
+  auto note = [&](bool saved, const std::string& file) {
+    if (saved) return;
+    failed += file + "\n";
+    if (reasons.find(m_program.Error()) == std::string::npos) reasons += m_program.Error();
+  };
+  note(m_program.SaveConfig(), m_program.Store->ConfigIni);
+  note(m_program.SaveState(), m_program.Store->StateIni);
+  if (!failed.empty()) ReportSettingsNotWritten(failed, reasons);
 }
 
-void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files) {
+void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files, const std::string& reason) {
   std::string list = files;
   while (!list.empty() && list.back() == '\n') list.pop_back();
-  fw::MessageBox(this,
-                 G(u8"设置文件不能写入:\n") + list +
-                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。这些设置的改动没有保存。"),
+  fw::MessageBox(this, G(u8"设置文件不能写入:\n") + list + "\n" + reason + G(u8"这些设置的改动没有保存。"),
                  fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
 }
 

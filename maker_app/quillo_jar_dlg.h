@@ -162,8 +162,8 @@ class CQuilloJarDlg : public CSkinDialog {
   // Writes the configuration and the state file once, when the window ends; a file that
   // cannot be written is said while the window is still there.
   void SaveProgramSettings();
-  // Tells the user that these settings files (newline-separated) were not written.
-  void ReportSettingsNotWritten(const std::string& files);
+  // Tells the user that these settings files (newline-separated) were not written, and why.
+  void ReportSettingsNotWritten(const std::string& files, const std::string& reason);
   bool m_bSettingsSaved = false;
 
   // One-time set-up of the controls (CreateControls).

@@ -47,7 +47,8 @@ const std::string& CreatorTitle() {
 int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
   const std::string caption = G(u8"打开工程文件");
   // A file that fails to load leaves the open project as it was.
-  switch (m_project.Open(path, readOnly, m_program.Defaults())) {
+  const plat::Result<ProjectLoad> opened = m_project.Open(path, readOnly, m_program.Defaults());
+  switch (opened) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -55,7 +56,7 @@ int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
     case ProjectLoad::Unreadable:
-      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：文件不存在、不能读取或者已经损坏。"), caption,
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + opened.Error(), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
   }
@@ -232,7 +233,7 @@ int CQuilloJarDlg::OnConfig() {
   config.TextNameWay = project.TextNameWay;
   if (config.Producers.empty()) config.Producers = project.Producers;
   if (config.ProducersEmail.empty()) config.ProducersEmail = project.ProducersEmail;
-  if (m_program.Store && !m_program.SaveConfig()) ReportSettingsNotWritten(m_program.Store->ConfigIni);
+  if (m_program.Store && !m_program.SaveConfig()) ReportSettingsNotWritten(m_program.Store->ConfigIni, m_program.Error());
   return fw::IDOK;
 }
 

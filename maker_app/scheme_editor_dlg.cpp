@@ -53,21 +53,6 @@ FixRule Rule(int id) {
   return r;
 }
 
-std::string Format(const char8_t* utf8, int value) {
-  std::string f = G(utf8);
-  const std::size_t at = f.find("%d");
-  return f.substr(0, at) + std::to_string(value) + f.substr(at + 2);
-}
-
-const std::string& IndentKindText(int kind) {
-  static const std::string half = G(u8"半角空格"), full = G(u8"全角空格"), tab = G(u8"跳格");
-  return kind == 1 ? half : kind == 4 ? tab : full;
-}
-
-// The fixed labels of tab 0, tab 2 (entries 1-9) and tab 3.
-const std::vector<int> kSpaceCodes = {101, 102, 103, 104, 105, 107, 108, 109, 110};
-const std::vector<int> kMarkCodes = {161, 162, 163, 164, 165, 166, 167, 168, 169};
-
 bool EqualNoCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -167,19 +152,43 @@ CSchemeEditorDlg::CSchemeEditorDlg(QWidget* parent) : CSkinDialog(parent) {
   };
   SetNotifications<Dlg>(notify);
 
-  auto fixed = [](const std::vector<int>& codes) {
-    std::vector<std::string> v;
-    for (int c : codes) v.push_back(*book::FixRuleLabel(Rule(c)));
-    return v;
-  };
-  labels_[0] = fixed(kSpaceCodes);
-  labels_[1] = {G(u8"段首缩进--2全角空格"), G(u8"去除段落间空行"), G(u8"合并空行"),          G(u8"只空一行"),
-                G(u8"合并段落"),            G(u8"合并行"),         G(u8"重新分行--60字节/行"), G(u8"段间加空行")};
-  labels_[2] = fixed(kMarkCodes);
-  labels_[2].insert(labels_[2].begin(), G(u8"半角转全角--"));
-  labels_[3] = {G(u8"繁体转简体"), G(u8"简体转繁体"), G(u8"BIG5码转GB码"), G(u8"GB码转BIG5码")};
-  labels_[4] = {G(u8"在段尾插入--"), G(u8"在段首插入--"), G(u8"删除文件开始处0行"), G(u8"删除文件结尾处0行")};
-  labels_[5] = {G(u8"--替换为--"), G(u8"--、--替换为--")};
+  for (int tab = 0; tab < book::kFixTabCount; ++tab)
+    for (int entry = 0; entry < book::FixTabEntryCount(static_cast<book::FixTab>(tab)); ++entry)
+      labels_[tab].push_back(EntryText(tab, entry, true));
+}
+
+FixRule CSchemeEditorDlg::EntryRule(const book::FixCode& code) const {
+  FixRule r = Rule(code.ID);
+  // The parameter controls of the entries that have them.
+  switch (code.ID) {
+    case 111:
+      r.Int1 = IndentKind;
+      r.Int2 = IndentCount;
+      break;
+    case 120: r.Int1 = WrapWidth; break;
+    case 181:
+      r.Str1 = ReplaceFrom;
+      r.Str2 = ReplaceTo;
+      break;
+    case 182:
+      r.Str1 = SpanFrom;
+      r.Str3 = SpanTo;
+      r.Str2 = SpanWith;
+      break;
+    case 183: r.Str1 = EndText; break;
+    case 184: r.Str1 = StartText; break;
+    case 188: r.Int1 = FirstLines; break;
+    case 189: r.Int1 = LastLines; break;
+    default: break;
+  }
+  return r;
+}
+
+std::string CSchemeEditorDlg::EntryText(int tab, int entry, bool first) const {
+  const book::FixCode* code = book::FixCodeAt(static_cast<book::FixTab>(tab), entry);
+  if (!code) return PunctuationEntry(Marks, Direction);  // the punctuation group
+  if (first && code->EditorFirst) return G(code->EditorFirst);
+  return book::FillFixLabel(code->EditorLabel ? code->EditorLabel : code->Label, EntryRule(*code));
 }
 
 CSchemeEditorDlg::~CSchemeEditorDlg() = default;
@@ -316,7 +325,7 @@ bool CSchemeEditorDlg::OnInitDialog() {
   {
     const QSignalBlocker quiet(tabs_);
     while (tabs_->count() > 0) tabs_->removeTab(0);
-    for (const char8_t* t : {u8"空格", u8"段落", u8"标点", u8"内码", u8"调整", u8"替换"}) tabs_->addTab(fw::Qs(G(t)));
+    for (const char8_t* t : book::kFixTabCaptions) tabs_->addTab(fw::Qs(G(t)));
     tabs_->setCurrentIndex(0);
   }
   CurrentTab = 0;
@@ -359,7 +368,7 @@ void CSchemeEditorDlg::FillOperations() {
 
 void CSchemeEditorDlg::OnSelChangeTab(int tab) {
   EnableDlgItem(IDC_ADD, false);
-  if (tab == CurrentTab || tab < 0 || tab >= 6) return;
+  if (tab == CurrentTab || tab < 0 || tab >= book::kFixTabCount) return;
   for (int id : tabControls_[CurrentTab]) ShowDlgItem(id, false);
   for (int id : tabControls_[tab]) ShowDlgItem(id, true);
   CurrentTab = tab;
@@ -399,16 +408,9 @@ void CSchemeEditorDlg::ReadParameters() {
 }
 
 void CSchemeEditorDlg::UpdateLiveEntries() {
-  static const std::string replaceBy = G(u8"--替换为--");
-  labels_[1][0] = Format(u8"段首缩进--%d", IndentCount) + IndentKindText(IndentKind);
-  labels_[1][6] = Format(u8"重新分行--%d字节/行", WrapWidth);
-  labels_[2][0] = PunctuationEntry(Marks, Direction);
-  labels_[4][0] = G(u8"在段尾插入--") + EndText;
-  labels_[4][1] = G(u8"在段首插入--") + StartText;
-  labels_[4][2] = Format(u8"删除文件开始处%d行。", FirstLines);
-  labels_[4][3] = Format(u8"删除文件结尾处%d行。", LastLines);
-  labels_[5][0] = ReplaceFrom + replaceBy + ReplaceTo;
-  labels_[5][1] = SpanFrom + G(u8"、") + SpanTo + replaceBy + SpanWith;
+  for (int tab = 0; tab < book::kFixTabCount; ++tab)
+    for (int entry = 0; entry < static_cast<int>(labels_[tab].size()); ++entry)
+      labels_[tab][entry] = EntryText(tab, entry, false);
   auto* list = Item<QListWidget>(IDC_OPERATIONS);
   const QSignalBlocker quiet(list);
   for (int i = 0; i < list->count() && i < static_cast<int>(labels_[CurrentTab].size()); ++i)
@@ -449,52 +451,12 @@ void CSchemeEditorDlg::OnAdd() {
     const QSignalBlocker quiet(steps);
     steps->addItem(fw::Qs(line));
   };
-  const std::string& text = labels_[CurrentTab][entry];
-  FixRule r;
-  switch (CurrentTab) {
-    case 0: r = Rule(kSpaceCodes[entry]); break;
-    case 1:
-      if (entry == 0) {
-        r = Rule(111);
-        r.Int1 = IndentKind;
-        r.Int2 = IndentCount;
-      } else if (entry == 6) {
-        r = Rule(120);
-        r.Int1 = WrapWidth;
-      } else {
-        r = Rule(entry == 7 ? 121 : 114 + entry);
-      }
-      break;
-    case 2:
-      if (entry == 0) {
-        for (const FixRule& p : PunctuationRules(Marks, Direction)) append(p, book::FixRuleLine(p));
-      } else {
-        r = Rule(kMarkCodes[entry - 1]);
-      }
-      break;
-    case 3: r = Rule(170 + entry); break;
-    case 4:
-      r = Rule(183 + entry + (entry >= 2 ? 3 : 0));
-      if (entry == 0) r.Str1 = EndText;
-      if (entry == 1) r.Str1 = StartText;
-      if (entry == 2) r.Int1 = FirstLines;
-      if (entry == 3) r.Int1 = LastLines;
-      break;
-    case 5:
-      if (entry == 0) {
-        r = Rule(181);
-        r.Str1 = ReplaceFrom;
-        r.Str2 = ReplaceTo;
-      } else {
-        r = Rule(182);
-        r.Str1 = SpanFrom;
-        r.Str3 = SpanTo;
-        r.Str2 = SpanWith;
-      }
-      break;
-    default: return;
+  if (CurrentTab < 0 || CurrentTab >= book::kFixTabCount || entry >= static_cast<int>(labels_[CurrentTab].size())) return;
+  if (const book::FixCode* code = book::FixCodeAt(static_cast<book::FixTab>(CurrentTab), entry)) {
+    append(EntryRule(*code), labels_[CurrentTab][entry]);
+  } else {  // the punctuation group: a rule of its own for each kind of mark flagged
+    for (const FixRule& p : PunctuationRules(Marks, Direction)) append(p, book::FixRuleLine(p));
   }
-  if (r.ID != 0) append(r, text);
   StepsChanged();
 }
 
@@ -611,8 +573,8 @@ bool CSchemeEditorDlg::WriteLibrary() {
   if (!Prog().Store) return false;
   if (Prog().SaveSchemes()) return true;
   fw::MessageBox(this,
-                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni +
-                     G(u8"\n请检查目录是否存在、是否有写入权限以及磁盘空间。方案只在本窗口中保留，取消会丢失这些改动。"),
+                 G(u8"方案库不能写入文件:\n") + Prog().Store->ConfigIni + "\n" + Prog().Error() +
+                     G(u8"方案只在本窗口中保留，取消会丢失这些改动。"),
                  G(u8"保存方案"), fw::MB_OK | fw::MB_ICONERROR);
   return false;
 }

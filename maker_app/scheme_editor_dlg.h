@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "book_engine/formatting/fix_codes.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "skin/skin_dialog.h"
@@ -83,6 +84,10 @@ class CSchemeEditorDlg : public CSkinDialog {
   void OnDirection();
   void OnMark();
 
+  // The rule an entry's code adds, with the parameters as they stand, and an entry's text
+  // (first: as the dialog opens, before any parameter is touched).
+  book::FixRule EntryRule(const book::FixCode& code) const;
+  std::string EntryText(int tab, int entry, bool first) const;
   // Reads the parameter edits; a numeric edit without an integer is reported and keeps its value.
   void ReadParameters();
   void UpdateLiveEntries();
@@ -99,8 +104,8 @@ class CSchemeEditorDlg : public CSkinDialog {
   book::ProgramSettings& Prog() { return Program ? *Program : ownProgram_; }
   book::FixSchemeLibrary& Lib() { return Prog().Schemes; }
 
-  std::array<std::vector<std::string>, 6> labels_;
-  std::array<std::vector<int>, 6> tabControls_;
+  std::array<std::vector<std::string>, book::kFixTabCount> labels_;
+  std::array<std::vector<int>, book::kFixTabCount> tabControls_;
   int IndentKind = 2;
   int IndentCount = 2;
   int WrapWidth = 60;

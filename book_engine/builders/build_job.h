@@ -91,9 +91,11 @@ class BuildReporter {
     rec_.Value2 = value2;
     Send(code);
   }
-  // Sends BUILD_ERROR for path with the error code, clears the run flag and returns the code:
-  // how every job ends when it cannot start or go on.
-  int Fail(const std::string& path, int code, int value2) {
+  // Sends BUILD_ERROR for path with the error code and the reason (Text2, GBK; empty when
+  // none is known), clears the run flag and returns the code: how every job ends when it
+  // cannot start or go on.
+  int Fail(const std::string& path, int code, int value2, const std::string& reason = {}) {
+    rec_.Text2 = reason;
     Send(BUILD_ERROR, path, code, value2);
     ClearRunFlag();
     return code;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "book_engine/project_files/project_file.h"
 #include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
@@ -34,8 +35,9 @@ std::string PrepareBuildBase(CBookSettings& s) {
   return GetDriveDir(s.SaveFlag < 3 ? s.ProjectPath : s.SavePath);
 }
 
-bool LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults) {
-  return GetPathType(s.ProjectPath) != 0 && LoadProject(s, chapters, defaults);
+plat::Status LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults) {
+  if (GetPathType(s.ProjectPath) == 0) return plat::Status::Fail(plat::text::Utf8ToGbk("工程文件不存在。"));
+  return LoadProjectFile(s, chapters, defaults);
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
@@ -112,7 +114,10 @@ BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashe
   const std::size_t slash = output_.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
   const std::string prefix = "." + output_.substr(slash == std::string::npos ? 0 : slash + 1) + ".building-";
-  if (!CreateDirectoryTree(parent)) return;
+  if (!CreateDirectoryTree(parent)) {
+    error_ = WriteFailureReason(errno);
+    return;
+  }
   if (auto entries = plat::fs::ListDir(parent)) {
     for (const auto& e : *entries)
       if (e.kind == plat::fs::Kind::Dir && !e.isLink && e.name.size() == prefix.size() + 6 &&
@@ -120,7 +125,10 @@ BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashe
         plat::fs::RemoveTree(parent + "/" + e.name);
   }
   std::string templ = plat::fs::OsPath(parent + "/" + prefix + "XXXXXX");
-  if (::mkdtemp(templ.data())) path_ = parent + "/" + prefix + templ.substr(templ.size() - 6);
+  if (::mkdtemp(templ.data()))
+    path_ = parent + "/" + prefix + templ.substr(templ.size() - 6);
+  else
+    error_ = WriteFailureReason(errno);
 }
 
 BookStaging::~BookStaging() {
@@ -133,10 +141,16 @@ bool BookStaging::CommitPart(const std::string& inner) {
   return !path_.empty() && !inner.empty() && inner.find('/') == std::string::npos && PutInPlace(path_ + "/" + inner, false);
 }
 
+bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
+  if (Place(fromPath, whole)) return true;
+  error_ = WriteFailureReason(errno);
+  return false;
+}
+
 // Puts the folder from in the output's place. When from is the private folder itself (whole),
 // it is gone once placed (path_ cleared); an earlier book exchanged into its place is removed
 // with it by the destructor.
-bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
+bool BookStaging::Place(const std::string& fromPath, bool whole) {
   const std::string from = plat::fs::OsPath(fromPath), to = plat::fs::OsPath(output_);
   // The book's folder is the user's, with the usual mode: not the private 0700 that the
   // staging folder had while it was built.

@@ -9,6 +9,7 @@
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
+#include "platform/status/status.h"
 
 namespace book {
 
@@ -17,9 +18,9 @@ namespace book {
 std::string PrepareBuildBase(CBookSettings& settings);
 
 // Loads the chapter list of the project the job was started for, with the starter's
-// defaults for what the file leaves out; false when the project file is not there or cannot
-// be read (the job then ends with BUILD_ERROR 16).
-bool LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
+// defaults for what the file leaves out; a failure, with the reason, when the project file
+// is not there or cannot be read (the job then ends with BUILD_ERR_PROJECT_MISSING).
+plat::Status LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
 
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an
@@ -58,6 +59,8 @@ class BookStaging {
   BookStaging(const BookStaging&) = delete;
   BookStaging& operator=(const BookStaging&) = delete;
   bool Ok() const { return !path_.empty(); }
+  // Why the folder could not be made or put in place (GBK); empty when nothing failed.
+  const std::string& Error() const { return error_; }
   const std::string& Path() const { return path_; }  // GBK, '/' separators
   // False (the earlier book kept, the staged book removed) when it could not be put in place.
   bool Commit();
@@ -66,8 +69,9 @@ class BookStaging {
   bool CommitPart(const std::string& inner);
 
  private:
-  bool PutInPlace(const std::string& from, bool whole);
-  std::string output_, path_;
+  bool PutInPlace(const std::string& from, bool whole);  // Place, keeping the reason of a failure
+  bool Place(const std::string& from, bool whole);
+  std::string output_, path_, error_;
 };
 
 }  // namespace book

@@ -31,87 +31,12 @@ int CFixEngine::RunRules(const FixRule* rules, int count) {
   return changed;
 }
 
-// The operation of each rule code with its fixed arguments; null for a code without one.
+// The operation of each rule code (the rule catalogue's), null for a code without one.
 CFixEngine::Operation CFixEngine::OperationOf(int id) {
-#define OP(call) [](CFixEngine& e, [[maybe_unused]] const FixRule& r) -> int { return call; }
-  static constexpr struct {
-    int id;
-    Operation op;
-  } kCodes[] = {
-      {101, OP(e.RemoveSpaces(kAnySpace))},
-      {102, OP(e.RemoveSpaces(kBlank))},
-      {103, OP(e.RemoveSpaces(kFullWidthBlank))},
-      {104, OP(e.RemoveSpaces(kTab))},
-      {105, OP(e.TrimParagraphSpaces(kBothEnds, kAnySpace))},
-      {106, OP(e.TrimParagraphSpaces(kLineStart, kAnySpace))},
-      {107, OP(e.TrimParagraphSpaces(kLineStart, kBlank))},
-      {108, OP(e.TrimParagraphSpaces(kLineStart, kFullWidthBlank))},
-      {109, OP(e.TrimParagraphSpaces(kLineStart, kTab))},
-      {110, OP(e.TrimParagraphSpaces(kLineEnd, kAnySpace))},
-      {111, OP(e.IndentParagraphs(r.Int1, r.Int2))},
-      {112, OP(e.IndentParagraphs(kBlank, 1))},
-      {113, OP(e.IndentParagraphs(kFullWidthBlank, 1))},
-      {114, OP(e.IndentParagraphs(kTab, 1))},
-      {115, OP(e.SetParagraphSpacing(1))},
-      {116, OP(e.MergeBlankLines())},
-      {117, OP(e.SetParagraphSpacing(2))},
-      {118, OP(e.MergeParagraphs())},
-      {119, OP(e.MergeLines())},
-      {120, OP(e.WrapLines(r.Int1))},
-      {121, OP(e.AddBlankLines())},
-      {131, OP(e.ReplaceMarks(1, r.Int1))},
-      {132, OP(e.ReplaceMarks(2, r.Int1))},
-      {133, OP(e.ReplaceMarks(3, r.Int1))},
-      {134, OP(e.ReplaceMarks(4, r.Int1))},
-      {135, OP(e.ReplaceMarks(5, r.Int1))},
-      {136, OP(e.ReplaceMarks(0, r.Int1))},
-      {137, OP(e.ConvertQuotes(6, r.Int1))},
-      {138, OP(e.ConvertQuotes(7, r.Int1))},
-      {139, OP(e.ReplaceMarks(8, r.Int1))},
-      {141, OP(e.ReplaceMarks(9, r.Int1))},
-      {142, OP(e.ReplaceMarks(10, r.Int1))},
-      {143, OP(e.ReplaceMarks(11, r.Int1))},
-      {144, OP(e.ReplaceMarks(12, r.Int1))},
-      {145, OP(e.ReplaceMarks(13, r.Int1))},
-      {150, OP(e.ReplaceMarks(14, 0))},
-      {151, OP(e.ReplaceMarks(15, 0))},
-      {152, OP(e.ReplaceMarks(16, 0))},
-      {153, OP(e.ReplaceMarks(17, 0))},
-      {154, OP(e.ReplaceMarks(18, 0))},
-      {161, OP(e.ReplaceMarks(19, 0))},
-      {162, OP(e.ReplaceMarks(20, 0))},
-      {163, OP(e.ReplaceMarks(21, 0))},
-      {164, OP(e.ReplaceMarks(22, 0))},
-      {165, OP(e.ReplaceMarks(19, 1))},
-      {166, OP(e.ReplaceMarks(20, 1))},
-      {167, OP(e.ReplaceMarks(21, 1))},
-      {168, OP(e.ReplaceMarks(22, 1))},
-      {169, OP(e.ReplaceMarks(23, 0))},
-      {170, OP(e.TraditionalToSimplified())},
-      {171, OP(e.SimplifiedToTraditional())},
-      {172, OP(e.Big5ToGb())},
-      {173, OP(e.GbToBig5())},
-      {174, OP(e.ConvertLettersDigits(1))},
-      {175, OP(e.ConvertLettersDigits(2))},
-      {176, OP(e.ConvertLettersDigits(3))},
-      {177, OP(e.ConvertLettersDigits(4))},
-      {178, OP(e.ConvertLettersDigits(5))},
-      {179, OP(e.ConvertLettersDigits(6))},
-      {180, OP(e.NumberToChineseCapitals())},
-      {181, OP(e.ReplaceStrings(r))},
-      {182, OP(e.ReplaceSpan(r))},
-      {183, OP(e.InsertAtParagraphs(r))},
-      {184, OP(e.InsertAtParagraphs(r))},
-      {185, OP(e.FormatSourceCode())},
-      {186, OP(e.HtmlToText())},
-      {187, OP(e.TextToHtml(r))},
-      {188, OP(e.DeleteLines(kFromStart, r.Int1))},
-      {189, OP(e.DeleteLines(kFromEnd, r.Int1))},
-  };
-#undef OP
   static const auto byCode = [] {
     std::array<Operation, kLastCode - kFirstCode + 1> t{};
-    for (const auto& code : kCodes) t[static_cast<std::size_t>(code.id - kFirstCode)] = code.op;
+    for (const FixCode& code : FixCatalogue())
+      if (code.ID >= kFirstCode && code.ID <= kLastCode) t[static_cast<std::size_t>(code.ID - kFirstCode)] = code.Run;
     return t;
   }();
   return id >= kFirstCode && id <= kLastCode ? byCode[static_cast<std::size_t>(id - kFirstCode)] : nullptr;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "book_engine/formatting/fix_codes.h"
 #include "book_engine/formatting/replace_table.h"
 #include "book_engine/formatting/text_buffer.h"
 #include "book_engine/project_model/fix_rule.h"
@@ -78,6 +79,8 @@ class CFixEngine {
 
  protected:
   friend class CFixPasses;
+  // The rule catalogue names each code's operation.
+  friend std::span<const FixCode> FixCatalogue();
   void SwapBuffers() { std::swap(Source, Destination); }
 
   // --- shared primitives: s reads Source, d writes Destination; both advance ---
@@ -163,7 +166,7 @@ class CFixEngine {
   CStringList MarkSources, MarkReplacements;
   CReplaceTable PhraseTable;
 
-  using Operation = int (*)(CFixEngine&, const FixRule&);
+  using Operation = FixOperation;
   static Operation OperationOf(int id);
 
   // Room for n more bytes at d in Destination. An output longer than the output limit

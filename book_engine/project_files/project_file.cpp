@@ -239,6 +239,18 @@ std::string WriteFailureReason(int errnum) {
   }
 }
 
+std::string ReadFailureReason(int errnum) {
+  switch (errnum) {
+    case 0: return plat::text::Utf8ToGbk("读取失败。");
+    case ENOENT:
+    case ENOTDIR: return plat::text::Utf8ToGbk("文件不存在。");
+    case EACCES:
+    case EPERM: return plat::text::Utf8ToGbk("没有读取这个文件的权限。");
+    case EISDIR: return plat::text::Utf8ToGbk("这是一个目录，不是文件。");
+    default: return plat::text::Utf8ToGbk(std::string("读取失败: ") + std::strerror(errnum));
+  }
+}
+
 int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters,
                                std::string* why) {
   auto fail = [why](int errnum) {

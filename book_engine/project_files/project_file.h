@@ -61,6 +61,9 @@ class CProjectFile {
 // a full disk, a folder that may not be written (or a read-only disk), a missing folder each
 // say so; other numbers give the system's own text; 0 (no number known) a plain failure.
 std::string WriteFailureReason(int errnum);
+// Why a file could not be read, in the same way: a missing file, one that may not be read
+// and a folder in its place each say so; other numbers give the system's own text.
+std::string ReadFailureReason(int errnum);
 
 // A rule in the project file's form, "ID::Int1::Int2::Str1::Str2::Str3::Sep::Int3" (GBK;
 // a separator of 0 gives an empty seventh field).

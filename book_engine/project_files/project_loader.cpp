@@ -3,6 +3,7 @@
 // chapter-list block of an ".index" file.
 #include "book_engine/project_files/project_loader.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "book_engine/project_files/index_file.h"
@@ -13,10 +14,13 @@
 #include "book_engine/text/text_utils.h"
 #include "book_engine/text/url.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
 
 namespace book {
+
+using plat::text::G;
 
 namespace {
 
@@ -159,19 +163,27 @@ void CBookSettings::ParseChapterLine(const std::string& line, ChapterItem& item)
 namespace {
 
 // Both loads: strict refuses what cannot be a project (see OpenProjectFile).
-ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults, bool strict) {
+plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults,
+                               bool strict) {
   const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
+  auto unreadable = [](std::u8string_view why) { return plat::Result<ProjectLoad>(ProjectLoad::Unreadable, G(why)); };
   std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return ProjectLoad::Unreadable;
-  if (magic == CProjectFile::kMagic)
-    return CProjectFile().ReadProject(path, settings, chapters) ? ProjectLoad::Loaded : ProjectLoad::Unreadable;
+  if (!plat::fs::ReadPrefix(path, 6, magic)) return {ProjectLoad::Unreadable, ReadFailureReason(errno)};
+  if (magic == CProjectFile::kMagic) {
+    if (CProjectFile().ReadProject(path, settings, chapters)) return ProjectLoad::Loaded;
+    return unreadable(u8"工程文件已经损坏(记录的位置或长度超出文件)。");
+  }
 
   const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
   const bool textForm = ext == ".index" || ext == ".proj";
   if (strict && !textForm && ext != ".qupak") return ProjectLoad::NotAProject;
   std::string text;
   if (ext != ".qupak") {
-    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return ProjectLoad::Unreadable;
+    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) {
+      const int err = errno;
+      if (plat::fs::FileSize(path).value_or(0) > kMaxTextProject) return unreadable(u8"文件太大。");
+      return {ProjectLoad::Unreadable, ReadFailureReason(err)};
+    }
     text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
     // A text form is known by its sections.
     if (strict && textForm) {
@@ -185,7 +197,7 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDe
     chapters.clear();
     return ProjectLoad::Loaded;
   }
-  if (ext == ".qupak" && !ReadPackageIndex(path, text)) return ProjectLoad::Unreadable;
+  if (ext == ".qupak" && !ReadPackageIndex(path, text)) return unreadable(u8"工程包已经损坏，不能读出其中的index.ppr。");
 
   // Work on copies so that nothing changes unless the whole load succeeds.
   CBookSettings s = settings;
@@ -193,7 +205,7 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDe
   std::time_t projectTime = plat::fs::ModTime(path).value_or(std::time(nullptr));
   bool read = ext == ".index" ? ReadWebHarvestBlock(text, s, list, projectTime, defaults)
                                : ReadTextProject(text, s, list, projectTime, defaults);
-  if (!read) return ProjectLoad::Unreadable;
+  if (!read) return unreadable(u8"一个段落的行数超过了上限。");
   settings = std::move(s);
   chapters = std::move(list);
   return ProjectLoad::Loaded;
@@ -202,10 +214,15 @@ ProjectLoad Load(CBookSettings& settings, ChapterList& chapters, const ProjectDe
 }  // namespace
 
 int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
-  return Load(settings, chapters, defaults, false) == ProjectLoad::Loaded ? 1 : 0;
+  return LoadProjectFile(settings, chapters, defaults) ? 1 : 0;
 }
 
-ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
+plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
+  plat::Result<ProjectLoad> r = Load(settings, chapters, defaults, false);
+  return r == ProjectLoad::Loaded ? plat::Status() : plat::Status::Fail(r.Error());
+}
+
+plat::Result<ProjectLoad> OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
   return Load(settings, chapters, defaults, true);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "book_engine/project_model/book_settings.h"
+#include "platform/status/status.h"
 
 namespace book {
 
@@ -12,14 +13,18 @@ namespace book {
 // CBookSettings::LoadProject calls this.
 int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
 
+// LoadProject with the reason of a failure (GBK, the user's words).
+plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
+
 // What opening a file as a project found.
 enum class ProjectLoad { Loaded, NotAProject, Unreadable };
 // LoadProject for a file that the user chose to open: a file that cannot be one of the
 // project forms is refused as NotAProject (a file named other than ".proj", ".index" or
 // ".qupak" without the binary magic; a ".proj" or ".index" text that holds none of its
-// form's sections), Unreadable as LoadProject's 0. The file is read once; nothing changes
+// form's sections), Unreadable as LoadProject's 0, with the reason in Error(). The file is
+// read once; nothing changes
 // unless it loaded. (LoadProject itself takes such a file as an empty project; opening
 // and saving it would replace it with nothing.)
-ProjectLoad OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
+plat::Result<ProjectLoad> OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
 
 }  // namespace book

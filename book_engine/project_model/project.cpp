@@ -52,12 +52,12 @@ void CProject::New(CBookSettings settings) {
   modified_ = readOnly_ = false;
 }
 
-ProjectLoad CProject::Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults) {
+plat::Result<ProjectLoad> CProject::Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults) {
   CBookSettings loaded = settings_;
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList records;
-  const ProjectLoad result = OpenProjectFile(loaded, records, defaults);
+  plat::Result<ProjectLoad> result = OpenProjectFile(loaded, records, defaults);
   if (result != ProjectLoad::Loaded) return result;
   settings_ = std::move(loaded);
   chapters_.clear();

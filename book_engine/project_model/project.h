@@ -46,7 +46,8 @@ class CProject {
   // introduction is the file's or empty). Anything but Loaded leaves the project as it was.
   // An opened project is not modified; readOnly is how it was asked to be opened. What a
   // text form leaves out comes from defaults (the program's, resolved by the caller).
-  ProjectLoad Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults = {});
+  // Unreadable comes with the reason in Error().
+  plat::Result<ProjectLoad> Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults = {});
 
   // Where a save to path goes: beside a chapter-list file (".index") or a package
   // (".qupak"), which are only read, as a ".proj" of the same name; any other name (a

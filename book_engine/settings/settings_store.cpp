@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
@@ -96,7 +97,7 @@ bool CSettingsStore::SaveConfig(const CBookSettings& s) const {
   ini.WriteInt("ConfigChm", "DeleteHhp", s.DeleteHhp);
   ini.WriteInt("ConfigTxt", "TextFormat", s.TextFormat);
   ini.WriteInt("ConfigTxt", "TextNameWay", s.TextNameWay);
-  return ini.Commit();
+  return Commit(ini);
 }
 
 namespace {
@@ -167,7 +168,7 @@ bool CSettingsStore::SaveFixLib(FixSchemeLibrary& library) const {
   }
   ini.WriteInt("FixLib", "Num", lastNo);
   ini.WriteInt("FixLib", "No", library.Current()->No);
-  return ini.Commit();
+  return Commit(ini);
 }
 
 bool CSettingsStore::SaveState() const {
@@ -175,7 +176,13 @@ bool CSettingsStore::SaveState() const {
   ini.WriteString("FenHang", "Num", "60");
   ini.WriteString("PlanNo", "No", "0");
   ini.WriteString("Mru File", "Exit", "0");
-  return ini.Commit();
+  return Commit(ini);
+}
+
+bool CSettingsStore::Commit(plat::profile::Batch& ini) const {
+  if (ini.Commit()) return true;
+  error_ = WriteFailureReason(ini.ErrorNumber());
+  return false;
 }
 
 void ProgramSettings::Load() {
@@ -189,6 +196,11 @@ bool ProgramSettings::SaveConfig() const { return Store && Store->SaveConfig(Con
 bool ProgramSettings::SaveSchemes() { return Store && Store->SaveFixLib(Schemes); }
 
 bool ProgramSettings::SaveState() const { return Store && Store->SaveState(); }
+
+const std::string& ProgramSettings::Error() const {
+  static const std::string noStore = plat::text::Utf8ToGbk("没有设置文件。");
+  return Store ? Store->Error() : noStore;
+}
 
 ProjectDefaults ProgramSettings::Defaults() const {
   ProjectDefaults d;

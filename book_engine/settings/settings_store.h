@@ -5,6 +5,7 @@
 #include <string>
 
 #include "book_engine/project_model/book_settings.h"
+#include "platform/profile/profile.h"
 
 namespace book {
 
@@ -21,7 +22,7 @@ class CSettingsStore {
 
   // The fifteen configuration keys into or from settings. Missing keys give the defaults.
   void LoadConfig(CBookSettings& settings) const;
-  // False when the file could not be written (the old file is kept).
+  // False when the file could not be written (the old file is kept); Error() says why.
   bool SaveConfig(const CBookSettings& settings) const;
   // Reads the scheme library into library (replacing what it held) and sets its current
   // scheme; the built-in scheme is first and current unless "No" names a stored one.
@@ -31,9 +32,15 @@ class CSettingsStore {
   // Writes the whole library in one change and clears the schemes' Changed.
   bool SaveFixLib(FixSchemeLibrary& library) const;
   bool SaveState() const;
+  // Why the last save that failed could not write its file (GBK, the user's words).
+  const std::string& Error() const { return error_; }
 
   std::string StateIni;   // full path of korrin.ini
   std::string ConfigIni;  // full path of QuConfig.ini
+
+ private:
+  bool Commit(plat::profile::Batch& ini) const;
+  mutable std::string error_;
 };
 
 extern CSettingsStore* g_pSettingsStore;
@@ -49,10 +56,11 @@ class ProgramSettings {
   // Reads the scheme library and the configuration from the store (without one, or where
   // the file is missing, the defaults).
   void Load();
-  // False when there is no store or the file could not be written.
+  // False when there is no store or the file could not be written; Error() says why.
   bool SaveConfig() const;
   bool SaveSchemes();
   bool SaveState() const;
+  const std::string& Error() const;
   // What a project file that leaves them out takes: the configuration's switches and
   // producers, and a copy of the current scheme's rules.
   ProjectDefaults Defaults() const;

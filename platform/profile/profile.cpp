@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/fs/atomic_writer.h"
 #include "platform/text/gbk.h"
 
 namespace plat::profile {
@@ -250,9 +251,13 @@ int Reader::GetInt(std::string_view section, std::string_view key, int def) cons
 // ---- Batch ----
 
 Batch::Batch(std::string_view path) : path_(path) {
-  if (!LockFile(lock_, path_)) return;
+  if (!LockFile(lock_, path_)) {
+    errno_ = errno;
+    return;
+  }
   bool missing = false;
   ok_ = file_.Load(path_, &missing) || missing;
+  if (!ok_) errno_ = errno;
 }
 
 Batch::~Batch() { lock_.Close(); }
@@ -276,7 +281,12 @@ bool Batch::Commit() {
   if (dirty_) {
     // A failed set leaves the rest of the batch to be written, as single writes would.
     // Users link their settings files to their own copies: the link stays, its file changes.
-    if (!plat::fs::WriteFileAtomicThroughLink(path_, file_.Text())) ok = false;
+    plat::fs::AtomicWriter w;
+    if (!w.Open(path_, plat::fs::AtomicWriter::Temp::Auto, plat::fs::AtomicWriter::FinalLink::Follow) ||
+        !w.Write(file_.Text()) || !w.Commit()) {
+      errno_ = w.ErrorNumber();
+      ok = false;
+    }
     dirty_ = false;
   }
   failed_ = false;

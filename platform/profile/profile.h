@@ -108,10 +108,14 @@ class Batch {
   }
   // Writes the file atomically when something changed; false when a set or the write failed.
   bool Commit();
+  // The system's error number of the failure to lock, read or write the file (ENOSPC,
+  // EACCES ...); 0 when none was given.
+  int ErrorNumber() const { return errno_; }
 
  private:
   std::string path_;
   plat::fs::File lock_;
+  int errno_ = 0;
   bool ok_ = false, dirty_ = false, failed_ = false;
   IniFile file_;
 };

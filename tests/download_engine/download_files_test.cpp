@@ -65,7 +65,7 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
       EXPECT_TRUE(ReadAll(target_) == body) << c.name;
     } else {
       EXPECT_FALSE(plat::fs::Exists(target_)) << c.name;
-      EXPECT_FALSE(engine_.ErrorText().empty()) << c.name;
+      EXPECT_FALSE(engine_.Error().empty()) << c.name;
     }
     for (const std::string& p : {target_, part_, part_ + ".meta"}) ::unlink(p.c_str());
   }

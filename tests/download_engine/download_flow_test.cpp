@@ -11,6 +11,7 @@
 
 #include "download_engine/download_engine.h"
 #include "download_engine/http_text.h"
+#include "tests/download_engine/download_engine_peer.h"
 #include "tests/download_engine/engine_fixture.h"
 #include "tests/download_engine/loopback_peer.h"
 #include "tests/support/test_support.h"
@@ -76,8 +77,8 @@ TEST_F(DownloadFlowTest, BodyBrokenOffSeveralTimesEndsByteIdentical) {
   ASSERT_EQ(requests.size(), 4u);
   EXPECT_FALSE(dl::HasHeaderField(requests[0], "range"));
   for (std::size_t i = 0; i < drops.size(); ++i) EXPECT_EQ(RangeStart(requests[i + 1]), static_cast<std::int64_t>(drops[i]));
-  EXPECT_EQ(engine_.ReconnectCount, 3);
-  EXPECT_EQ(engine_.RetryCount, 0);
+  EXPECT_EQ(engine_.ReconnectsUsed(), 3);
+  EXPECT_EQ(engine_.RetriesUsed(), 0);
   // One file opening and one body start; each reconnect repeats the exchange.
   EXPECT_EQ(Folded(sink_.Codes()), (std::vector<int>{2, 4, 3, 5, 6, 20, 10, 11, 2, 4, 3, 5, 6, 11, 2, 4, 3, 5, 6, 11,
                                                      2, 4, 3, 5, 6, 11, 12, 0xFFFF}));
@@ -267,8 +268,8 @@ TEST_F(DownloadFlowTest, OverlongSocks5TextsAreRefusedBeforeSending) {
     EXPECT_EQ(Fetch("http://www.test:8080/a"), dl::kDownloadNetworkFailed);
   }
   engine_.Connection.ProxyAuth = 0;
-  ASSERT_EQ(engine_.OpenConnection(), 1);
-  EXPECT_EQ(engine_.ConnectServer(std::string(256, 'h') + ".invalid", 80, false), 200);  // not resolved here
+  ASSERT_EQ(dl::CDownloadEngineTestPeer(engine_).OpenConnection(), 1);
+  EXPECT_EQ(dl::CDownloadEngineTestPeer(engine_).ConnectServer(std::string(256, 'h') + ".invalid", 80, false), 200);  // not resolved here
   EXPECT_EQ(proxy.Connections(), 0);
 }
 

@@ -41,7 +41,7 @@ TEST_F(DownloadFtpTest, AnonymousListing) {
               sent);
   // The listing is accepted, but no file is fetched: that is no success.
   EXPECT_EQ(r, dl::kDownloadFailed);
-  EXPECT_FALSE(engine_.ErrorText().empty());
+  EXPECT_FALSE(engine_.Error().empty());
   EXPECT_EQ(sent, (std::vector<std::string>{"USER \r\n", "TYPE I\r\n", "PASV\r\n", "LIST /pub/my book.txt\r\n"}));
   EXPECT_FALSE(plat::fs::Exists(target_));
   EXPECT_FALSE(plat::fs::Exists(part_));
@@ -98,7 +98,7 @@ TEST_F(DownloadFtpTest, SilentServerIsBounded) {
 
 TEST_F(DownloadFtpTest, ConnectFailureIsHandedToCaller) {
   EXPECT_EQ(Fetch("ftp://files.test:" + std::to_string(ClosedPort()) + "/x"), dl::kDownloadFailed);
-  EXPECT_FALSE(engine_.ErrorText().empty());
+  EXPECT_FALSE(engine_.Error().empty());
   EXPECT_EQ(sink_.records.back().Code, 0xFFFF);
   EXPECT_EQ(sink_.records.back().Value1, dl::kDownloadFailed);
 }

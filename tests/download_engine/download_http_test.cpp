@@ -69,7 +69,7 @@ TEST_F(DownloadHttpTest, ResumesPartFileWithRange) {
   });
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_EQ(ReadAll(target_), "hello world");
-  EXPECT_EQ(engine_.bAppend, 1);
+  EXPECT_TRUE(engine_.Appended());
 }
 
 // What the engine does with the answer to a range request for the bytes after "hello ".
@@ -257,7 +257,7 @@ TEST_F(DownloadHttpTest, StalledBodyWithoutLengthResumes) {
   engine_.ReceiveTimeout = 200;
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_EQ(ReadAll(target_), "first half");
-  EXPECT_EQ(engine_.ReconnectCount, 1);
+  EXPECT_EQ(engine_.ReconnectsUsed(), 1);
 }
 
 TEST_F(DownloadHttpTest, StoppedBodyReconnectsSixTimesThenGivesUp) {
@@ -288,7 +288,7 @@ TEST_F(DownloadHttpTest, ServerErrorsAreRetriedByPolicy) {
     engine_.MaxRetries = rc.maxRetries;
     EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadNetworkFailed);
     EXPECT_EQ(peer.Connections(), rc.expectedConnections);
-    EXPECT_EQ(engine_.RetryCount, rc.expectedConnections - 1);
+    EXPECT_EQ(engine_.RetriesUsed(), rc.expectedConnections - 1);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "download_engine/download_engine.h"
 #include "download_engine/http_text.h"
+#include "tests/download_engine/download_engine_peer.h"
 #include "tests/download_engine/engine_fixture.h"
 #include "tests/download_engine/loopback_peer.h"
 #include "tests/support/test_support.h"
@@ -166,8 +167,8 @@ TEST_F(DownloadProxyTest, Socks5RefusalsAreNetworkFailures) {
 
 TEST_F(DownloadProxyTest, UnknownProxyTypeGivesDirectFailure) {
   UseProxy(2, ClosedPort());
-  EXPECT_EQ(engine_.OpenConnection(), 1);
-  EXPECT_EQ(engine_.ConnectServer("www.test", 80, false), 200);
+  EXPECT_EQ(dl::CDownloadEngineTestPeer(engine_).OpenConnection(), 1);
+  EXPECT_EQ(dl::CDownloadEngineTestPeer(engine_).ConnectServer("www.test", 80, false), 200);
   EXPECT_EQ(Fetch("http://www.test:8080/a"), dl::kDownloadNetworkFailed);
 }
 

@@ -41,7 +41,7 @@ TestCa DownloadTlsTest::ca_({"good.test"});
 TEST_F(DownloadTlsTest, VerifiedServerDeliversBody) {
   ScopedEnv trust("SSL_CERT_FILE", caFile_);
   LoopbackPeer peer([](PeerConn& c, int) { AnswerHttp(c); }, ca_.ServerContext());
-  ASSERT_EQ(Fetch(Https(peer.Port())), dl::kDownloadDone) << engine_.ErrorText();
+  ASSERT_EQ(Fetch(Https(peer.Port())), dl::kDownloadDone) << engine_.Error();
   EXPECT_EQ(ReadAll(target_), "secret");
   std::string req = peer.Requests().at(0);
   EXPECT_EQ(req.substr(0, req.find("\r\n")), "GET /doc HTTP/1.1");
@@ -66,7 +66,7 @@ TEST_F(DownloadTlsTest, UnverifiableServersAreRefusedWithoutRetry) {
     EXPECT_EQ(Fetch(Https(peer.Port(), cs.host)), dl::kDownloadFailed);
     EXPECT_EQ(peer.Connections(), 1);
     EXPECT_TRUE(peer.Requests().empty());
-    EXPECT_FALSE(engine_.ErrorText().empty());
+    EXPECT_FALSE(engine_.Error().empty());
     EXPECT_FALSE(plat::fs::Exists(target_));
     EXPECT_FALSE(plat::fs::Exists(part_));
   }
@@ -100,7 +100,7 @@ TEST_F(DownloadTlsTest, HttpProxyTunnelsWithConnect) {
   engine_.Connection.ProxyAuth = 1;
   engine_.Connection.ProxyUser = "pu";
   engine_.Connection.ProxyPassword = "pp";
-  ASSERT_EQ(Fetch(Https(4443)), dl::kDownloadDone) << engine_.ErrorText();
+  ASSERT_EQ(Fetch(Https(4443)), dl::kDownloadDone) << engine_.Error();
   EXPECT_EQ(connect.substr(0, connect.find("\r\n")), "CONNECT good.test:4443 HTTP/1.1");
   EXPECT_EQ(dl::GetHeaderValue(connect, "proxy-authorization"), "Basic " + dl::EncodeBase64("pu:pp"));
   auto reqs = proxy.Requests();

@@ -126,7 +126,7 @@ TEST_F(RealPeersTest, LighttpdWholeFileResumeAndUpToDate) {
   sink_.records.clear();
   ASSERT_EQ(Fetch(WebUrl()), dl::kDownloadDone);
   EXPECT_TRUE(ReadAll(target_) == body_);
-  EXPECT_EQ(engine_.bAppend, 1);
+  EXPECT_TRUE(engine_.Appended());
   std::string header = sink_.Of(dl::kNotifyResponse).at(0).Text1;
   EXPECT_EQ(header.substr(0, 12), "HTTP/1.1 206");
   EXPECT_NE(header.find("bytes 123457-299999/300000"), std::string::npos) << header;
@@ -137,7 +137,7 @@ TEST_F(RealPeersTest, LighttpdOverHttpsWithCertificateMadeHere) {
   WriteAll(dir_.Join("ca.pem"), ca_.CaPem());
   ScopedEnv trust("SSL_CERT_FILE", dir_.Join("ca.pem"));
   ASSERT_EQ(Fetch("https://good.test:" + std::to_string(tlsPort_) + "/book.bin"), dl::kDownloadDone)
-      << engine_.ErrorText();
+      << engine_.Error();
   EXPECT_TRUE(ReadAll(target_) == body_);
   // The name the certificate does not carry is refused.
   EXPECT_EQ(Fetch("https://other.test:" + std::to_string(tlsPort_) + "/book.bin", 1), dl::kDownloadFailed);
@@ -247,14 +247,14 @@ TEST_F(RealPeersTest, PyftpdlibLoginAndListing) {
   std::vector<std::string> codes;
   for (const auto& r : sink_.Of(dl::kNotifyFtpReply)) codes.push_back(r.Text1.substr(0, 3));
   EXPECT_EQ(codes, (std::vector<std::string>{"220", "331", "230", "200", "227", "150"}));
-  EXPECT_FALSE(engine_.ErrorText().empty());
+  EXPECT_FALSE(engine_.Error().empty());
   EXPECT_FALSE(plat::fs::Exists(target_));
   for (const auto& r : sink_.records) EXPECT_EQ(r.Text1.find("s3cret"), std::string::npos) << r.Code;
 
   sink_.records.clear();
   EXPECT_EQ(Fetch(url("wrong")), dl::kDownloadFailed);
   EXPECT_EQ(sink_.Of(dl::kNotifyFtpCommand).size(), 4u);  // USER and three PASS
-  EXPECT_TRUE(engine_.ErrorText().empty());
+  EXPECT_TRUE(engine_.Error().empty());
 }
 
 }  // namespace

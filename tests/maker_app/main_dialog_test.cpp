@@ -462,6 +462,7 @@ TEST_F(MainDialogTest, SettingsThatCannotBeWrittenAreSaid) {
     ui.ExpectMessage([&](const fw::MessageRequest& m) {
       EXPECT_NE(qt_test::U(m.text).find("设置文件不能写入"), std::string::npos) << qt_test::U(m.text);
       EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_NE(qt_test::U(m.text).find("目录不存在。"), std::string::npos) << "the reason is said";
       return fw::IDOK;
     });
     EXPECT_EQ(d.OnConfig(), fw::IDOK);

@@ -167,13 +167,13 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
     std::string bytes;
     const char* message;
   } cases[] = {
-      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件"},
+      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件：工程文件已经损坏(记录的位置或长度超出文件)。"},
       {"magic.proj", "Qu1llo" + binary.substr(6), "不是工程文件"},
       {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
       {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
       {"empty.index", "", "不是工程文件"},
-      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件"},
-      {"missing.proj", "", "不能读取工程文件"},
+      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件：工程包已经损坏，不能读出其中的index.ppr。"},
+      {"missing.proj", "", "不能读取工程文件：文件不存在。"},
   };
   CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(good);

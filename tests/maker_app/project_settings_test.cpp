@@ -193,6 +193,99 @@ TEST_F(ProjectSettingsTest, PagesShowTheRecordInTabOrderAndOkStoresThem) {
   EXPECT_EQ(dlg.settings.ProjectPath, want.ProjectPath);
 }
 
+TEST_F(ProjectSettingsTest, EveryFieldOfEveryPageGoesThroughItsControlsUnchanged) {
+  // Each field the pages edit gets a value of its own, none the default; OK without an edit
+  // must store each one back into its own field, having shown it in its own control.
+  CBookSettings s = Sample();
+  s.BookFileName = "file-name";
+  s.BookTitle = G(u8"标题");
+  s.BookAuthor = G(u8"作者甲");
+  s.BookWhereForm = "where.example";
+  s.Producers = G(u8"制作者乙");
+  s.ProducersEmail = "p@example.org";
+  s.Rules = {R(101), R(188, 3)};
+  s.Htm2Txt = 0;
+  s.FixText = 1;
+  s.SaveFlag = 3;
+  s.SavePath = "/srv/save";
+  s.JarLength = 640000;
+  s.PhoneType = 3;
+  s.Bjarname = 0;
+  s.BookBjarFile = 0;
+  s.JarBookTitle = "jar-title";
+  s.JarFileName = "jar-file";
+  s.TextHight = 14;
+  s.TextColor = 0x102030;
+  s.BackColor = 0x405060;
+  s.DeleteHhp = 0;
+  s.TextFormat = 1;
+  s.TextNameWay = 1;
+  Dlg dlg(s, s.ProjectPath);
+  ASSERT_EQ(Run(dlg,
+                [&](Dlg& d) {
+                  struct Shown {
+                    Dlg::Page page;
+                    int id;
+                    std::string text;
+                  };
+                  const Shown shown[] = {
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_FILE_NAME, s.BookFileName},
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_TITLE, s.BookTitle},
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_AUTHOR, s.BookAuthor},
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_WHERE_FROM, s.BookWhereForm},
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_PRODUCERS, s.Producers},
+                      {Dlg::kBookInfo, CBookInfoTab::IDC_PRODUCERS_EMAIL, s.ProducersEmail},
+                      {Dlg::kSaveDir, CSaveDirTab::IDC_PROJECT_PATH, s.ProjectPath},
+                      {Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH, s.SavePath},
+                      {Dlg::kJar, CJarTab::IDC_JAR_TITLE, s.JarBookTitle},
+                      {Dlg::kJar, CJarTab::IDC_JAR_FILE, s.JarFileName},
+                  };
+                  for (int p = 0; p < Dlg::kPageCount; ++p) Show(d, static_cast<Dlg::Page>(p));
+                  for (const Shown& w : shown)
+                    EXPECT_EQ(d.GetPage(w.page)->GetDlgItemText(w.id), w.text) << "control " << w.id;
+                  EXPECT_FALSE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(CSchemeTab::IDC_HTM2TXT));
+                  EXPECT_TRUE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(CSchemeTab::IDC_FIX_TEXT));
+                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(CJarTab::IDC_SAME_TITLE));
+                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(CJarTab::IDC_SAME_FILE));
+                  EXPECT_FALSE(d.GetPage(Dlg::kChm)->IsDlgButtonChecked(CChmTab::IDC_DELETE_HHP));
+                  Click(d.GetDlgItem(fw::IDOK));
+                }),
+            fw::IDOK);
+  const CBookSettings& got = dlg.settings;
+  struct Stored {
+    const char* name;
+    std::string got, want;
+  };
+  auto n = [](int v) { return std::to_string(v); };
+  const Stored stored[] = {
+      {"BookFileName", got.BookFileName, s.BookFileName},
+      {"BookTitle", got.BookTitle, s.BookTitle},
+      {"BookAuthor", got.BookAuthor, s.BookAuthor},
+      {"BookWhereForm", got.BookWhereForm, s.BookWhereForm},
+      {"Producers", got.Producers, s.Producers},
+      {"ProducersEmail", got.ProducersEmail, s.ProducersEmail},
+      {"ProjectPath", got.ProjectPath, s.ProjectPath},
+      {"Htm2Txt", n(got.Htm2Txt), n(s.Htm2Txt)},
+      {"FixText", n(got.FixText), n(s.FixText)},
+      {"SaveFlag", n(got.SaveFlag), n(s.SaveFlag)},
+      {"SavePath", got.SavePath, s.SavePath},
+      {"JarLength", n(got.JarLength), n(s.JarLength)},
+      {"PhoneType", n(got.PhoneType), n(s.PhoneType)},
+      {"Bjarname", n(got.Bjarname), n(s.Bjarname)},
+      {"BookBjarFile", n(got.BookBjarFile), n(s.BookBjarFile)},
+      {"JarBookTitle", got.JarBookTitle, s.JarBookTitle},
+      {"JarFileName", got.JarFileName, s.JarFileName},
+      {"TextHight", n(got.TextHight), n(s.TextHight)},
+      {"TextColor", n(got.TextColor), n(s.TextColor)},
+      {"BackColor", n(got.BackColor), n(s.BackColor)},
+      {"DeleteHhp", n(got.DeleteHhp), n(s.DeleteHhp)},
+      {"TextFormat", n(got.TextFormat), n(s.TextFormat)},
+      {"TextNameWay", n(got.TextNameWay), n(s.TextNameWay)},
+  };
+  for (const Stored& f : stored) EXPECT_EQ(f.got, f.want) << f.name;
+  EXPECT_EQ(got.Rules, s.Rules);
+}
+
 TEST_F(ProjectSettingsTest, JarSizeChoicesStoreTheirValues) {
   struct Case {
     int stored;

@@ -501,6 +501,7 @@ TEST_F(SchemeDialogsTest, AFailedLibraryWriteIsSaidAndTheEditorKeepsItsSchemes) 
     const auto said = [&](const fw::MessageRequest& m) {
       EXPECT_NE(m.text.find(G(u8"方案库不能写入文件")), std::string::npos) << qt_test::U(m.text);
       EXPECT_NE(m.text.find(store.ConfigIni), std::string::npos);
+      EXPECT_NE(m.text.find(G(u8"目录不存在。")), std::string::npos) << "the reason is said";
       EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
       return fw::IDOK;
     };

@@ -91,7 +91,7 @@ int RunFetch(const tool::Args& args) {
   std::printf("result %d\n", result);
   std::fflush(stdout);
   if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) return 0;
-  std::string reason = engine.ErrorText().empty() ? std::string() : ": " + engine.ErrorText();
+  std::string reason = engine.Error().empty() ? std::string() : ": " + engine.Error();
   return tool::Fail("download failed with result " + std::to_string(result) + reason);
 }
 

@@ -1,5 +1,6 @@
 #include "book_engine/builders/chm/chm_builder.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -9,8 +10,10 @@
 #include <unistd.h>
 
 #include "book_engine/builders/build_output.h"
+#include "book_engine/builders/build_run.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/project_files/project_file.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
@@ -216,20 +219,18 @@ ChmCompileResult CompileChm(const std::string& folder, const std::string& projec
 
 namespace {
 
-class ChmBuild {
+class ChmBuild : public BuildRun {
  public:
-  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
-      : s_(s), defaults_(defaults), rep_(sink, run) {}
+  using BuildRun::BuildRun;
 
   int Run() {
-    std::string base = PrepareBuildBase(s_);
-    ChapterList chapters;
-    if (!LoadBuildProject(s_, chapters, defaults_)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
-    const int count = static_cast<int>(chapters.size());
-    const std::string name = MakeSafeFileName(s_.BookFileName);
-    const std::string root = base + "chm";
-    PageStyle style = MakePageStyle(s_);
-    const std::string folder = ChooseBuildFolder(root, name, s_.SaveFlag, rep_);
+    if (!EnterBook("chm")) return BUILD_ERR_PROJECT_MISSING;
+    const ChapterList& chapters = chapters_;
+    const int count = count_;
+    const std::string& name = name_;
+    const std::string& root = root_;
+    const std::string& folder = folder_;
+    const PageStyle& style = style_;
     chmPath_ = root + "\\" + name + ".chm";
     rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
 
@@ -240,7 +241,8 @@ class ChmBuild {
     const std::string shown = plat::fs::ToSlashes(folder);
     const std::string leaf = shown.substr(shown.rfind('/') + 1);
     const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
-    if (!staging.Ok() || !CreateDirectoryTree(files)) return Error(folder, BUILD_ERR_JAR_CREATE, count);
+    if (!staging.Ok()) return Fail(folder, BUILD_ERR_JAR_CREATE, count, staging.Error());
+    if (!CreateDirectoryTree(files)) return Fail(folder, BUILD_ERR_JAR_CREATE, count, WriteFailureReason(errno));
     plat::fs::FolderWriter out(staging.Path());
 
     const int rules = s_.GetFixRuleCount();
@@ -302,22 +304,15 @@ class ChmBuild {
         }
         if (!placed) rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
       }
-      rep_.Record().Text2 = folder;
-      rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
+      SendClosing(folder);
     }
-    rep_.Record().Text2 = chmPath_;
-    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, root, 1, i);
+    SendEnd(root, chmPath_, 1, i);
     return 0;
   }
 
-  int Abandon() { return Error(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
+  int Abandon() { return Fail(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
 
  private:
-  int Error(const std::string& path, int code, int value2) { return rep_.Fail(path, code, value2); }
-
-  CBookSettings& s_;
-  const ProjectDefaults& defaults_;
-  BuildReporter rep_;
   std::string chmPath_;
 };
 
@@ -325,12 +320,7 @@ class ChmBuild {
 
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
                  const ProjectDefaults& defaults) {
-  ChmBuild build(settings, sink, runFlag, defaults);
-  try {
-    return build.Run();
-  } catch (...) {
-    return build.Abandon();
-  }
+  return RunBuild<ChmBuild>(settings, sink, runFlag, defaults);
 }
 
 int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }

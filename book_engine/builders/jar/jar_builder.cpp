@@ -482,7 +482,8 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   std::string base = PrepareBuildBase(settings);
 
   ChapterList chapters;
-  if (!LoadBuildProject(settings, chapters, defaults)) return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0);
+  if (plat::Status loaded = LoadBuildProject(settings, chapters, defaults); !loaded)
+    return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
   const int count = static_cast<int>(chapters.size());
   std::string bookFile = MakeSafeFileName(settings.BookFileName);
   jarTitle_ = (settings.Bjarname == 0 && !settings.JarBookTitle.empty()) ? settings.JarBookTitle : settings.BookTitle;

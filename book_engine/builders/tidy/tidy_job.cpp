@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "book_engine/builders/build_output.h"
+#include "book_engine/builders/build_run.h"
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/project_files/project_loader.h"
@@ -29,19 +30,18 @@ bool IsHtmlName(const std::string& path) {
 // A path as a comparison key: '/' separators, A..Z lowered.
 std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
 
-class TidyRun {
+class TidyRun : public BuildRun {
  public:
-  TidyRun(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults)
-      : s_(s), defaults_(defaults), rep_(sink, run) {}
+  using BuildRun::BuildRun;
 
-  void Run() {
+  int Run() {
     const std::string folder = TidyChapterFolder(s_.ProjectPath);
     const std::string bak = folder + "\\bak";
     CPathSplit proj(s_.ProjectPath);
     const bool projectThere = GetPathType(s_.ProjectPath) == 1;
     ChapterList chapters;
     const bool loaded = LoadProject(s_, chapters, defaults_) != 0;
-    const int n = static_cast<int>(chapters.size());
+    const int n = count_ = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
     CreateDirectoryTree(bak);
     if (projectThere) plat::fs::CopyFile(s_.ProjectPath, bak + "\\" + proj.GetFileName());
@@ -82,18 +82,15 @@ class TidyRun {
     } else {
       rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
     }
-    if (rep_.Running()) {
-      rep_.Record().Text2 = s_.ProjectPath;
-      rep_.Send(BUILD_FILE_ADDED, "", n + 1, n + 1);
-    }
-    rep_.Record().Text2.clear();
-    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, folder, 1, n);
+    if (rep_.Running()) SendClosing(s_.ProjectPath);
+    SendEnd(folder, "", 1, n);
+    return 0;
   }
 
   // Ends the run after an unexpected failure, with the records a receiver waits for.
-  void Abandon() {
-    rep_.Record().Text2.clear();
-    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, TidyChapterFolder(s_.ProjectPath), 1, 0);
+  int Abandon() {
+    SendEnd(TidyChapterFolder(s_.ProjectPath), "", 1, 0);
+    return 0;
   }
 
  private:
@@ -136,9 +133,6 @@ class TidyRun {
     return true;
   }
 
-  CBookSettings& s_;
-  const ProjectDefaults& defaults_;
-  BuildReporter rep_;
   NameSet backups_, taken_;
 };
 
@@ -146,13 +140,7 @@ class TidyRun {
 
 int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
                    const ProjectDefaults& defaults) {
-  TidyRun run(settings, sink, runFlag, defaults);
-  try {
-    run.Run();
-  } catch (...) {
-    run.Abandon();
-  }
-  return 0;
+  return RunBuild<TidyRun>(settings, sink, runFlag, defaults);
 }
 
 int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }

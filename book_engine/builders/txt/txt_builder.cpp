@@ -1,5 +1,6 @@
 #include "book_engine/builders/txt/txt_builder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -7,8 +8,10 @@
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_output.h"
+#include "book_engine/builders/build_run.h"
 #include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/formatting/fix_text_file.h"
+#include "book_engine/project_files/project_file.h"
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
@@ -114,29 +117,25 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
   return p;
 }
 
-class TxtBuild {
+class TxtBuild : public BuildRun {
  public:
   TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
            unsigned threads)
-      : s_(s), defaults_(defaults), rep_(sink, run), threads_(threads) {}
+      : BuildRun(s, sink, run, defaults), threads_(threads) {}
 
   int Run() {
-    std::string base = PrepareBuildBase(s_);
-    ChapterList chapters;
-    if (!LoadBuildProject(s_, chapters, defaults_)) return Error(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0);
-    const int count = static_cast<int>(chapters.size());
-    const std::string name = MakeSafeFileName(s_.BookFileName);
-    PageStyle style = MakePageStyle(s_);
-    folder_ = ChooseBuildFolder(base + "txt", name, s_.SaveFlag, rep_);
-    archivePath_ = folder_ + "\\" + name + ".zip";
-    if (!CreateDirectoryTree(folder_)) return Error(folder_, BUILD_ERR_JAR_CREATE, 0);
+    if (!EnterBook("txt")) return BUILD_ERR_PROJECT_MISSING;
+    const ChapterList& chapters = chapters_;
+    const int count = count_;
+    archivePath_ = folder_ + "\\" + name_ + ".zip";
+    if (!CreateDirectoryTree(folder_)) return Fail(folder_, BUILD_ERR_JAR_CREATE, 0, WriteFailureReason(errno));
     rep_.Send(BUILD_START, folder_, count + 1, rep_.Record().Value2);
 
     plat::zip::ZipWriter zip;
     const std::string contentsName = G("000_目录.txt"), aboutName = G("000_关于.html");
     if (!zip.Create(archivePath_) || !zip.AddFromMemory(contentsName, BuildTxtContents(s_, chapters)) ||
-        !zip.AddFromMemory(aboutName, BuildAboutPage(s_, style)))
-      return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
+        !zip.AddFromMemory(aboutName, BuildAboutPage(s_, style_)))
+      return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
     names_.Add(contentsName);
     names_.Add(aboutName);
 
@@ -165,28 +164,23 @@ class TxtBuild {
       const std::string& full = works[i].full;
       rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
       if (!AddChapter(zip, ch, *ready, full, i + 1)) {
-        if (!zipUsable_) return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
+        if (!zipUsable_) return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
         rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
         continue;
       }
       rep_.Record().Text2 = folder_;
       rep_.Send(BUILD_FILE_ADDED, ch.FileName, i + 1, count);
     }
-    if (rep_.Running()) {
-      rep_.Record().Text2 = folder_;
-      rep_.Send(BUILD_FILE_ADDED, "", count + 1, count + 1);
-    }
-    if (!zip.Close()) return Error(archivePath_, BUILD_ERR_JAR_CREATE, count);
-    rep_.Record().Text2 = archivePath_;
-    rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, folder_, 1, i);
+    if (rep_.Running()) SendClosing(folder_);
+    if (!zip.Close()) return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
+    SendEnd(folder_, archivePath_, 1, i);
     return 0;
   }
 
   // For an exception that escaped: the run ends with an error record.
-  int Abandon() { return Error(archivePath_.empty() ? s_.ProjectPath : archivePath_, BUILD_ERR_JAR_CREATE, 0); }
+  int Abandon() { return Fail(archivePath_.empty() ? s_.ProjectPath : archivePath_, BUILD_ERR_JAR_CREATE, 0); }
 
  private:
-  int Error(const std::string& path, int code, int value2) { return rep_.Fail(path, code, value2); }
 
   // Adds one chapter; false when it could not be read or added (zipUsable_ tells whether
   // the archive can still take entries).
@@ -200,11 +194,8 @@ class TxtBuild {
     return zipUsable_;
   }
 
-  CBookSettings& s_;
-  const ProjectDefaults& defaults_;
-  BuildReporter rep_;
   unsigned threads_;
-  std::string folder_, archivePath_;
+  std::string archivePath_;
   NameSet names_;
   bool zipUsable_ = true;
 };
@@ -213,12 +204,7 @@ class TxtBuild {
 
 int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
                  const ProjectDefaults& defaults, unsigned threads) {
-  TxtBuild build(settings, sink, runFlag, defaults, threads);
-  try {
-    return build.Run();
-  } catch (...) {
-    return build.Abandon();
-  }
+  return RunBuild<TxtBuild>(settings, sink, runFlag, defaults, threads);
 }
 
 int BuildTxtThread(BuildParams& params) {

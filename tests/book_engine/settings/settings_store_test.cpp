@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "book_engine/settings/settings_store.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
@@ -193,4 +195,33 @@ TEST(ChmPageOptions, FontSizeText) {
     EXPECT_EQ(s.BackColor, 0x445566);
     EXPECT_EQ(s.DeleteHhp, 0);
   }
+}
+
+// A save that fails says why, for each of the three files' saves and through the program's
+// settings.
+TEST_F(SettingsStoreTest, FailedSavesSayWhy) {
+  plat::fs::MakeDirs(home.Join("a-folder"));
+  const struct {
+    const char* file;
+    const char8_t* reason;
+  } cases[] = {
+      {"missing-folder/QuConfig.ini", u8"目录不存在。"},
+      {"a-folder", u8"已经有一个同名的目录。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    store.ConfigIni = store.StateIni = home.Join(c.file);
+    lib.Replace(MakeBuiltInScheme(), nullptr);
+    const std::function<bool()> saves[] = {[&] { return store.SaveConfig(CBookSettings()); },
+                                           [&] { return store.SaveFixLib(lib); }, [&] { return store.SaveState(); }};
+    for (const auto& save : saves) {
+      EXPECT_FALSE(save());
+      EXPECT_EQ(store.Error(), G(c.reason));
+    }
+    ProgramSettings program(&store);
+    EXPECT_FALSE(program.SaveConfig());
+    EXPECT_EQ(program.Error(), G(c.reason));
+  }
+  EXPECT_FALSE(ProgramSettings().SaveState());
+  EXPECT_EQ(ProgramSettings().Error(), G(u8"没有设置文件。"));
 }

@@ -1,0 +1,33 @@
+#include "book_engine/builders/build_run.h"
+
+#include "book_engine/builders/build_output.h"
+#include "book_engine/text/text_utils.h"
+
+namespace book {
+
+bool BuildRun::EnterBook(const char* kind) {
+  const std::string base = PrepareBuildBase(s_);
+  plat::Status loaded = LoadBuildProject(s_, chapters_, defaults_);
+  if (!loaded) {
+    Fail(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
+    return false;
+  }
+  count_ = static_cast<int>(chapters_.size());
+  name_ = MakeSafeFileName(s_.BookFileName);
+  root_ = base + kind;
+  style_ = MakePageStyle(s_);
+  folder_ = ChooseBuildFolder(root_, name_, s_.SaveFlag, rep_);
+  return true;
+}
+
+void BuildRun::SendClosing(const std::string& text2) {
+  rep_.Record().Text2 = text2;
+  rep_.Send(BUILD_FILE_ADDED, "", count_ + 1, count_ + 1);
+}
+
+void BuildRun::SendEnd(const std::string& text1, const std::string& text2, int value1, int value2) {
+  rep_.Record().Text2 = text2;
+  rep_.Send(rep_.Running() ? BUILD_FINISHED : BUILD_STOPPED, text1, value1, value2);
+}
+
+}  // namespace book
