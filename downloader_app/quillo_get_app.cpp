@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <QApplication>
-#include <QPalette>
-
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/text/text_utils.h"
 #include "book_engine/text/url.h"
@@ -13,6 +10,7 @@
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/page_download_dlg.h"
 #include "downloader_core/site_rules.h"
+#include "framework/application.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
@@ -114,20 +112,8 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 }
 
 bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
-  // The settings live in the settings folder, not beside the program.
-  plat::registry::EnsureSettingsDir();
-  const std::string dir = plat::registry::SettingsDir() + "/";
-  m_store.StateIni = dir + book::kStateIniFile;
-  m_store.ConfigIni = dir + book::kConfigIniFile;
-  book::g_pSettingsStore = &m_store;
-  fw::SetAppTitle("QuGeterDlg");
-
-  // Dialogs: background #EDEDED, black text.
-  QPalette pal = QApplication::palette();
-  pal.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  QApplication::setPalette(pal);
-
+  book::UseSettingsHome(m_store);
+  fw::SetUpProgram("QuGeterDlg");
   RegisterDownloaderPath();
 
   const StartChoice choice = ChooseStartDialog(args);

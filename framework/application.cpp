@@ -1,7 +1,14 @@
 #include "framework/application.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLibraryInfo>
+#include <QPalette>
+
+#include "framework/display.h"
+#include "framework/prompts.h"
+#include "platform/process/file_size_signal.h"
+#include "platform/text/codepage.h"
 
 namespace fw {
 namespace {
@@ -50,5 +57,26 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 }
 
 bool InUserInput() { return g_userDepth > 0; }
+
+int RunProgram(int argc, char** argv, const ProgramStart& start,
+               const std::function<int(const std::vector<std::string>& args)>& run) {
+  plat::process::IgnoreFileSizeSignal();  // a full disk fails a write, never kills
+  if (!HasDisplay(argc, argv)) return ReportNoDisplay(start.title);
+  if (start.shareGlContexts) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  Application app(argc, argv);
+  // The arguments come in the system's encoding (UTF-8); the program works in GBK.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(plat::text::Utf8ToGbk(argv[i]));
+  return run(args);
+}
+
+void SetUpProgram(const char* title) {
+  SetAppTitle(title);
+  // Dialogs: background #EDEDED, black text.
+  QPalette pal = QApplication::palette();
+  pal.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
+  pal.setColor(QPalette::WindowText, Qt::black);
+  QApplication::setPalette(pal);
+}
 
 }  // namespace fw

@@ -1,10 +1,9 @@
 #include "maker_app/quillo_jar_app.h"
 
-#include <QApplication>
-#include <QPalette>
+#include <QCoreApplication>
 
 #include "book_engine/builders/jar/jar_builder.h"
-#include "framework/prompts.h"
+#include "framework/application.h"
 #include "framework/text.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "platform/registry/program_paths.h"
@@ -35,20 +34,8 @@ void CQuilloJarApp::RegisterExePath() {
 }
 
 bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
-  // The settings live in the settings folder, not beside the program.
-  plat::registry::EnsureSettingsDir();
-  const std::string dir = plat::registry::SettingsDir() + "/";
-  m_store.StateIni = dir + kStateIniFile;
-  m_store.ConfigIni = dir + kConfigIniFile;
-  g_pSettingsStore = &m_store;
-  fw::SetAppTitle("QuilloJar");
-
-  // Dialogs: background #EDEDED, black text.
-  QPalette pal = QApplication::palette();
-  pal.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
-  pal.setColor(QPalette::WindowText, Qt::black);
-  QApplication::setPalette(pal);
-
+  UseSettingsHome(m_store);
+  fw::SetUpProgram("QuilloJar");
   RegisterExePath();
   // The JAR builder takes its reader programs from the resources compiled in.
   SetJarTemplateSource(&FindBinResource);

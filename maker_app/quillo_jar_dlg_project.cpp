@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_files/project_loader.h"
+#include "book_engine/project_model/project_loader.h"
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/path_split.h"
@@ -47,8 +47,7 @@ const std::string& CreatorTitle() {
 int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
   const std::string caption = G(u8"打开工程文件");
   // A file that fails to load leaves the open project as it was.
-  const plat::Result<ProjectLoad> opened = m_project.Open(path, readOnly, m_program.Defaults());
-  switch (opened) {
+  switch (m_project.Open(path, readOnly, m_program.Defaults())) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -56,7 +55,7 @@ int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
     case ProjectLoad::Unreadable:
-      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + opened.Error(), caption,
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + m_project.Error(), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
   }
@@ -179,10 +178,9 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
                      fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
     return SaveResult::NotSaved;
 
-  std::string why;
-  if (!m_project.Save(path, before, &why)) {
+  if (!m_project.Save(path, before)) {
     // The writer replaces the file only after a complete write: the old one is intact.
-    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + why + G(u8"\n原来的文件没有改动。"), caption,
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + m_project.Error() + G(u8"\n原来的文件没有改动。"), caption,
                    fw::MB_OK | fw::MB_ICONERROR);
     return SaveResult::Failed;
   }

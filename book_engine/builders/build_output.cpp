@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_files/project_loader.h"
+#include "book_engine/project_model/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/atomic_writer.h"

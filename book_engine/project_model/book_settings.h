@@ -45,8 +45,11 @@ class CBookSettings {
   // project's rules when FixText is set.
   std::vector<FixRule> GetFixRules(bool htmlFirst) const;
 
-  // Loads the project named by ProjectPath: LoadProject(*this, chapters, defaults) of
-  // book_engine/project_files/project_loader.h, where the loading rules live.
+  // Loads the project named by ProjectPath in any of its forms (binary, text, package,
+  // chapter-list block); what a text form or chapter-list block leaves out comes from
+  // defaults. 1 on success, 0 when it cannot be opened or read, or a text form has a section
+  // of more lines than an index file may hold (nothing is changed then). Defined with the
+  // loading rules in project_loader.cpp beside this file.
   int LoadProject(ChapterList& chapters, const ProjectDefaults& defaults = {});
   // Fills a chapter from one "title::address::file" link line of the text project form.
   static void ParseChapterLine(const std::string& line, ChapterItem& item);

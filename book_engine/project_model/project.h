@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_files/project_loader.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
+#include "book_engine/project_model/project_loader.h"
 
 namespace book {
 
@@ -38,6 +38,8 @@ class CProject {
   bool IsReadOnly() const { return readOnly_; }
   // A read-only project is never written and takes no edits of its chapters from the window.
   void SetReadOnly(bool readOnly = true) { readOnly_ = readOnly; }
+  // Why the last Open or Save failed (GBK, the user's words).
+  const std::string& Error() const { return error_; }
 
   // ---- new, open, save ----
   // A new project of settings: no chapters, not modified, writable.
@@ -46,8 +48,7 @@ class CProject {
   // introduction is the file's or empty). Anything but Loaded leaves the project as it was.
   // An opened project is not modified; readOnly is how it was asked to be opened. What a
   // text form leaves out comes from defaults (the program's, resolved by the caller).
-  // Unreadable comes with the reason in Error().
-  plat::Result<ProjectLoad> Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults = {});
+  ProjectLoad Open(const std::string& path, bool readOnly, const ProjectDefaults& defaults = {});
 
   // Where a save to path goes: beside a chapter-list file (".index") or a package
   // (".qupak"), which are only read, as a ".proj" of the same name; any other name (a
@@ -62,7 +63,7 @@ class CProject {
   // Then path is the project's and it is not modified. False when the write failed (the
   // old file is intact, nothing changed; the writer's reason in *why). A read-only project
   // is never written (false).
-  bool Save(const std::string& path, std::time_t projectTime, std::string* why = nullptr);
+  bool Save(const std::string& path, std::time_t projectTime);
   // The records a save to projectPath writes, in list order.
   ChapterList RecordsForSave(const std::string& projectPath, std::time_t projectTime) const;
 
@@ -96,6 +97,7 @@ class CProject {
   std::vector<ProjectChapter> chapters_;
   bool modified_ = false;
   bool readOnly_ = false;
+  std::string error_;
 };
 
 }  // namespace book

@@ -5,11 +5,20 @@
 #include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 
 namespace book {
 
 CSettingsStore* g_pSettingsStore = nullptr;
+
+void UseSettingsHome(CSettingsStore& store) {
+  plat::registry::EnsureSettingsDir();
+  const std::string dir = plat::registry::SettingsDir() + "/";
+  store.StateIni = dir + kStateIniFile;
+  store.ConfigIni = dir + kConfigIniFile;
+  g_pSettingsStore = &store;
+}
 
 namespace {
 

@@ -45,6 +45,10 @@ class CSettingsStore {
 
 extern CSettingsStore* g_pSettingsStore;
 
+// The settings home both programs start with: the files live in the settings folder (made
+// when missing), not beside the program, and store becomes g_pSettingsStore.
+void UseSettingsHome(CSettingsStore& store);
+
 // What a program keeps from its settings file for its whole run: the program-wide book
 // defaults and the scheme library, with the store they come from. The application object
 // owns it and hands it to the windows that read or change it; a job gets a copy of what it

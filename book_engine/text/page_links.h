@@ -1,7 +1,8 @@
-// The title and the links of a fetched web page, found by three small text scanners rather
-// than an HTML parser. They work on the page's bytes (GBK or whatever the page uses; only
-// ASCII markup is looked for, and never at the second byte of a two-byte character) and
-// never fail: a page they cannot make sense of gives an empty title or fewer links.
+// The title, the links and the script sources of a fetched web page, found by small text
+// scanners rather than an HTML parser. They work on the page's bytes (GBK or whatever the
+// page uses; only ASCII markup is looked for, and never at the second byte of a two-byte
+// character) and never fail: a page they cannot make sense of gives an empty title or fewer
+// links or sources.
 //
 // Every scan moves forward through the page, so a page of n bytes costs O(n). An anchor's
 // title ends at the first "a>" after the anchor (before the "a>" of "</a>"), at the next

@@ -7,7 +7,6 @@
 #include "book_engine/builders/build_run.h"
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_files/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"
@@ -40,7 +39,7 @@ class TidyRun : public BuildRun {
     CPathSplit proj(s_.ProjectPath);
     const bool projectThere = GetPathType(s_.ProjectPath) == 1;
     ChapterList chapters;
-    const bool loaded = LoadProject(s_, chapters, defaults_) != 0;
+    const bool loaded = s_.LoadProject(chapters, defaults_) != 0;
     const int n = count_ = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
     CreateDirectoryTree(bak);

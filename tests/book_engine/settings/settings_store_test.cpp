@@ -225,3 +225,22 @@ TEST_F(SettingsStoreTest, FailedSavesSayWhy) {
   EXPECT_FALSE(ProgramSettings().SaveState());
   EXPECT_EQ(ProgramSettings().Error(), G(u8"没有设置文件。"));
 }
+
+namespace {
+
+// Both programs start with their settings in the settings folder: made when it is missing,
+// the two files inside it, and the store the program-wide one.
+TEST(SettingsHome, TheStoreGoesToTheSettingsFolder) {
+  plat::fs::TempDir dir("quillo-home");
+  const std::string folder = dir.Join("new/settings");
+  qt_test::ScopedEnv env("QUILLO_HOME", plat::fs::OsPath(folder));
+  CSettingsStore store;
+  UseSettingsHome(store);
+  EXPECT_TRUE(plat::fs::IsDir(folder));
+  EXPECT_EQ(store.ConfigIni, folder + "/QuConfig.ini");
+  EXPECT_EQ(store.StateIni, folder + "/korrin.ini");
+  EXPECT_EQ(g_pSettingsStore, &store);
+  g_pSettingsStore = nullptr;
+}
+
+}  // namespace

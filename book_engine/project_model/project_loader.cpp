@@ -1,7 +1,7 @@
 // Loading a project in any of its forms: the binary project file, the text project form
 // (a ".proj" without the magic, or the "index.ppr" entry of a ".qupak" package), and the
 // chapter-list block of an ".index" file.
-#include "book_engine/project_files/project_loader.h"
+#include "book_engine/project_model/project_loader.h"
 
 #include <cerrno>
 #include <ctime>
@@ -213,8 +213,8 @@ plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, c
 
 }  // namespace
 
-int LoadProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
-  return LoadProjectFile(settings, chapters, defaults) ? 1 : 0;
+int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
+  return LoadProjectFile(*this, chapters, defaults) ? 1 : 0;
 }
 
 plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
@@ -224,10 +224,6 @@ plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, con
 
 plat::Result<ProjectLoad> OpenProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
   return Load(settings, chapters, defaults, true);
-}
-
-int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& defaults) {
-  return book::LoadProject(*this, chapters, defaults);
 }
 
 }  // namespace book
