@@ -9,6 +9,7 @@
 #include "book_engine/text/url.h"
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
+#include "platform/text/format.h"
 
 namespace {
 // A project file larger than this is not compared byte for byte (only size and time).
@@ -139,8 +140,6 @@ std::string CChapterProject::Summary(const std::vector<DownloadTask>& tasks) {
     unchanged += t.State == kTaskUnchanged ? 1 : 0;
   }
   const int rest = static_cast<int>(tasks.size()) - done - unchanged;
-  char buf[256];
-  std::snprintf(buf, sizeof buf, plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d").c_str(),
-                static_cast<int>(tasks.size()), done, unchanged, rest);
-  return buf;
+  return plat::text::Format(plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d"),
+                            static_cast<int>(tasks.size()), done, unchanged, rest);
 }
