@@ -6,8 +6,8 @@
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
-#include "book_engine/text/url.h"
 #include "platform/fs/fs.h"
+#include "platform/net/url.h"
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 
@@ -31,8 +31,8 @@ void CChapterProject::Prepare(const std::string& saveName, const book::CBookSett
   settings_.LocationName = locationName;
   settings_.LocationUrl = locationUrl;
   settings_.BookTitle = settings_.BookFileName = settings_.JarFileName = settings_.JarBookTitle = title;
-  book::UrlParts parts;
-  book::ParseUrl(locationUrl, parts);
+  plat::net::UrlParts parts;
+  plat::net::ParseUrl(locationUrl, parts);
   settings_.BookAuthor = settings_.BookWhereForm = parts.Server;
   written_.reset();
 }
