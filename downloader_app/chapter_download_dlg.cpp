@@ -232,9 +232,8 @@ void CChapterDownloadDlg::OnOK() {
                      G(u8"重下载"), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES) {
     return;
   }
-  std::string err;
-  if (!next.WriteFirst(links, &err)) {
-    fw::MessageBox(this, err + G(u8"\n下载没有开始。"), fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
+  if (!next.WriteFirst(links)) {
+    fw::MessageBox(this, next.Error() + G(u8"\n下载没有开始。"), fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
     return;
   }
   project_ = std::move(next);
@@ -266,9 +265,8 @@ void CChapterDownloadDlg::OnDownloadFinished() {
   const std::vector<DownloadTask>& tasks = scheduler_->Tasks();
   m_progress->SetPos(static_cast<int>(tasks.size()));
   SetDlgItemText(kStatus, CChapterProject::Summary(tasks));
-  std::string err;
-  if (!project_.SaveResults(tasks, std::time(nullptr), &err)) {
-    fw::MessageBox(this, err + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
+  if (!project_.SaveResults(tasks, std::time(nullptr))) {
+    fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONERROR);
   }
   const std::string sound = "sound\\m_01.wav";

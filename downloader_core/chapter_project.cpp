@@ -1,5 +1,6 @@
 #include "downloader_core/chapter_project.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "book_engine/project_files/project_file.h"
@@ -43,10 +44,13 @@ std::string CChapterProject::ChapterFileName(int n) const {
   return safe_ + buf;
 }
 
-bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links, std::string* err) {
-  if (!book::CreateDirectoryTree(settings_.SavePath) && !plat::fs::IsDir(settings_.SavePath)) {
-    if (err) *err = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath;
-    return false;
+bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
+  if (!book::CreateDirectoryTree(settings_.SavePath)) {
+    const int err = errno;
+    if (!plat::fs::IsDir(settings_.SavePath)) {
+      error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" + book::WriteFailureReason(err);
+      return false;
+    }
   }
   chapters_.clear();
   int n = 0;
@@ -59,7 +63,7 @@ bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links, std::str
     item.FileName = ChapterFileName(n);
     chapters_.push_back(std::move(item));
   }
-  return Write(err);
+  return Write();
 }
 
 std::vector<DownloadTask> CChapterProject::MakeTasks(const std::vector<ChapterLink>& links,
@@ -76,7 +80,7 @@ std::vector<DownloadTask> CChapterProject::MakeTasks(const std::vector<ChapterLi
   return tasks;
 }
 
-bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now, std::string* err) {
+bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now) {
   for (std::size_t i = 0; i < tasks.size() && i < chapters_.size(); ++i) {
     book::ChapterItem& c = chapters_[i];
     const int state = tasks[i].State;
@@ -104,14 +108,13 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
     }
     book::FormatTimeStamp(now, c.DownloadTime);
   }
-  return Write(err);
+  return Write();
 }
 
-bool CChapterProject::Write(std::string* err) {
+bool CChapterProject::Write() {
   book::CProjectFile file;
-  std::string why;
-  if (!file.WriteProject(projectPath_, settings_, chapters_, &why)) {
-    if (err) *err = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + why;
+  if (!file.WriteProject(projectPath_, settings_, chapters_)) {
+    error_ = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + file.Error();
     return false;
   }
   written_ = TakeStamp(projectPath_);

@@ -27,12 +27,15 @@ class CChapterProject {
                const std::string& locationName);
 
   // Creates the chapter folder and writes the project with one chapter per link ("waiting").
-  // False (with the reason in *err) when the folder or the file cannot be made.
-  bool WriteFirst(const std::vector<ChapterLink>& links, std::string* err);
+  // False (with the reason in Error()) when the folder or the file cannot be made.
+  bool WriteFirst(const std::vector<ChapterLink>& links);
   // One task per link, row numbers from rows, file names as the chapters'.
   std::vector<DownloadTask> MakeTasks(const std::vector<ChapterLink>& links, const std::vector<int>& rows) const;
   // Writes the project again with each task's outcome, the chapter files' times and sizes.
-  bool SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now, std::string* err);
+  // False, with the reason in Error(), when the file cannot be written.
+  bool SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now);
+  // What the last write that failed could not make, and why (GBK).
+  const std::string& Error() const { return error_; }
 
   // True when the project file is there and is not what this object last wrote.
   bool ChangedSinceWritten() const;
@@ -49,7 +52,7 @@ class CChapterProject {
   const book::ChapterList& Chapters() const { return chapters_; }
 
  private:
-  bool Write(std::string* err);
+  bool Write();
   struct Stamp {
     std::uint64_t size = 0;
     std::time_t mtime = 0;
@@ -62,4 +65,5 @@ class CChapterProject {
   book::ChapterList chapters_;
   std::string projectPath_, folder_, safe_;
   std::optional<Stamp> written_;
+  std::string error_;
 };

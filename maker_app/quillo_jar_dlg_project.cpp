@@ -219,10 +219,10 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
 
   CBookSettings saved = m_project;
   saved.ProjectPath = path;
-  std::string why;
-  if (CProjectFile().WriteProject(path, saved, RecordsOfRows(path, before), &why) == 0) {
+  CProjectFile file;
+  if (file.WriteProject(path, saved, RecordsOfRows(path, before)) == 0) {
     // The writer replaces the file only after a complete write: the old one is intact.
-    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + why + G(u8"\n原来的文件没有改动。"), caption,
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + file.Error() + G(u8"\n原来的文件没有改动。"), caption,
                    fw::MB_OK | fw::MB_ICONERROR);
     return SaveResult::Failed;
   }

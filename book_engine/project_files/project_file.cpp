@@ -251,10 +251,10 @@ std::string ReadFailureReason(int errnum) {
   }
 }
 
-int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters,
-                               std::string* why) {
-  auto fail = [why](int errnum) {
-    if (why) *why = WriteFailureReason(errnum);
+int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters) {
+  error_.clear();
+  auto fail = [this](int errnum) {
+    error_ = WriteFailureReason(errnum);
     return 0;
   };
   std::string location = AnsiToUtf8(s.LocationUrl);

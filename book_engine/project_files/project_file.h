@@ -31,10 +31,9 @@ class CProjectFile {
 
   // Writes the project to path (GBK). The file is written beside the target and renamed
   // over it only when every write and the close succeeded. 1 written, 0 on any failure
-  // (the old file is then untouched), with the reason in *why (GBK, WriteFailureReason).
+  // (the old file is then untouched), with the reason in Error() (GBK, WriteFailureReason).
   // The chapter list is a copy; the caller's is unchanged.
-  int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters,
-                   std::string* why = nullptr);
+  int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters);
 
   // Reads the project at path (GBK) into settings and appends its chapters to chapters.
   // Only what the file carries changes: fields whose entries are missing keep their values,
@@ -50,11 +49,15 @@ class CProjectFile {
   // A chapter's text part in UTF-8: Title, FileName, OrigTitle, OrigPath, each NUL-ended.
   static std::string BuildChapterText(const ChapterItem& item);
 
+  // Why the last WriteProject failed (GBK); empty after one that succeeded.
+  const std::string& Error() const { return error_; }
+
  private:
   std::array<unsigned char, kHeaderSize> header_{};
   std::uint32_t headerTextLength_ = 0;
   std::uint32_t commentLength_ = 0;
   std::string reserved_[3];
+  std::string error_;
 };
 
 // Why a file could not be written, in the user's words (GBK), from the system's error number:

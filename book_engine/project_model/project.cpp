@@ -57,7 +57,8 @@ ProjectLoad CProject::Open(const std::string& path, bool readOnly, const Project
   loaded.ProjectPath = path;
   loaded.Intro.clear();
   ChapterList records;
-  const ProjectLoad result = OpenProjectFile(loaded, records, defaults);
+  const plat::Result<ProjectLoad> result = OpenProjectFile(loaded, records, defaults);
+  error_ = result.Error();
   if (result != ProjectLoad::Loaded) return result;
   settings_ = std::move(loaded);
   chapters_.clear();
@@ -108,11 +109,18 @@ ChapterList CProject::RecordsForSave(const std::string& projectPath, std::time_t
   return out;
 }
 
-bool CProject::Save(const std::string& path, std::time_t projectTime, std::string* why) {
-  if (readOnly_) return false;
+bool CProject::Save(const std::string& path, std::time_t projectTime) {
+  if (readOnly_) {
+    error_ = plat::text::Utf8ToGbk("工程是以只读方式打开的。");
+    return false;
+  }
   CBookSettings saved = settings_;
   saved.ProjectPath = path;
-  if (CProjectFile().WriteProject(path, saved, RecordsForSave(path, projectTime), why) == 0) return false;
+  CProjectFile file;
+  if (file.WriteProject(path, saved, RecordsForSave(path, projectTime)) == 0) {
+    error_ = file.Error();
+    return false;
+  }
   settings_.ProjectPath = path;
   modified_ = false;
   return true;

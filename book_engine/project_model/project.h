@@ -36,6 +36,8 @@ class CProject {
   bool IsModified() const { return modified_; }
   void SetModified(bool modified = true) { modified_ = modified; }
   bool IsReadOnly() const { return readOnly_; }
+  // Why the last Open or Save failed (GBK, the user's words).
+  const std::string& Error() const { return error_; }
 
   // ---- new, open, save ----
   // A new project of settings: no chapters, not modified, writable.
@@ -59,7 +61,7 @@ class CProject {
   // Then path is the project's and it is not modified. False when the write failed (the
   // old file is intact, nothing changed; the writer's reason in *why). A read-only project
   // is never written (false).
-  bool Save(const std::string& path, std::time_t projectTime, std::string* why = nullptr);
+  bool Save(const std::string& path, std::time_t projectTime);
   // The records a save to projectPath writes, in list order.
   ChapterList RecordsForSave(const std::string& projectPath, std::time_t projectTime) const;
 
@@ -90,6 +92,7 @@ class CProject {
   std::vector<ProjectChapter> chapters_;
   bool modified_ = false;
   bool readOnly_ = false;
+  std::string error_;
 };
 
 }  // namespace book

@@ -5,6 +5,7 @@
 
 #include "book_engine/project_files/project_file.h"
 #include "downloader_core/chapter_project.h"
+#include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -35,8 +36,7 @@ TEST(ChapterProjectTest, SavedResultsWriteEachChaptersStateAndStampByteForByte) 
   project.Prepare(home.Join("book.proj"), config, "http://127.0.0.1/list.htm", "list");
   std::vector<ChapterLink> links;
   for (int i = 1; i <= 6; ++i) links.push_back({"http://127.0.0.1/c/" + std::to_string(i), "c" + std::to_string(i)});
-  std::string err;
-  ASSERT_TRUE(project.WriteFirst(links, &err)) << err;
+  ASSERT_TRUE(project.WriteFirst(links)) << project.Error();
   std::vector<DownloadTask> tasks = project.MakeTasks(links, {});
   // Outcome, whether the chapter file is there (five bytes), and the block's bytes 16..19
   // (file type, reserved, locks, download state) that the outcome must give.
@@ -54,7 +54,7 @@ TEST(ChapterProjectTest, SavedResultsWriteEachChaptersStateAndStampByteForByte) 
     if (cases[i].file) qt_test::WriteAll(project.Folder() + project.ChapterFileName(static_cast<int>(i) + 1), "12345");
   }
   const std::time_t now = 1700000000;
-  ASSERT_TRUE(project.SaveResults(tasks, now, &err)) << err;
+  ASSERT_TRUE(project.SaveResults(tasks, now)) << project.Error();
 
   const std::vector<std::string> blocks = ChapterBlocks(qt_test::ReadAll(project.ProjectPath()));
   ASSERT_EQ(blocks.size(), tasks.size());
@@ -74,6 +74,44 @@ TEST(ChapterProjectTest, SavedResultsWriteEachChaptersStateAndStampByteForByte) 
       EXPECT_EQ(U32(b, 52), 0u);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A write that fails says what could not be made and why.
+TEST(ChapterProjectTest, FailedWritesSayWhatAndWhy) {
+  const struct {
+    const char* name;
+    const char* blocker;  // a file written at this place first
+    const char* save;     // the project file the user chose
+    const char8_t* error;  // with {home} for the test's folder
+  } cases[] = {
+      {"a file where the chapter folder goes", "book_files", "book.proj",
+       u8"无法创建文件夹: {home}/book_files\n目录不存在。"},
+      {"a file where the project's folder goes", "in", "in/book.proj",
+       u8"无法创建文件夹: {home}/in/book_files\n目录不存在。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qt_test::TestHome home;
+    qt_test::WriteAll(home.Join(c.blocker), "a file");
+    CChapterProject project;
+    project.Prepare(home.Join(c.save), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+    EXPECT_FALSE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}}));
+    std::string expected = qt_test::G(c.error);
+    expected.replace(expected.find("{home}"), 6, home.Path());
+    EXPECT_EQ(project.Error(), expected);
+  }
+  // The folder is there but the project file cannot be written: a folder in its place.
+  qt_test::TestHome home;
+  plat::fs::MakeDirs(home.Join("book.proj"));
+  CChapterProject project;
+  project.Prepare(home.Join("book.proj"), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+  EXPECT_FALSE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}}));
+  EXPECT_EQ(project.Error(), qt_test::G(u8"无法写入工程文件: ") + home.Join("book.proj") + "\n" +
+                                 qt_test::G(u8"已经有一个同名的目录。"));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ int RunGetChapters(const tool::Args& args) {
 
   CChapterProject project;
   project.Prepare(plat::text::Utf8ToGbk(args[1]), book::CBookSettings(), index.LocationUrl, index.LocationName);
-  if (!project.WriteFirst(links, &err)) return tool::Fail(plat::text::GbkToUtf8(err));
+  if (!project.WriteFirst(links)) return tool::Fail(plat::text::GbkToUtf8(project.Error()));
 
   PrintRows rows;
   CChapterScheduler scheduler(rows);
@@ -77,10 +77,10 @@ int RunGetChapters(const tool::Args& args) {
     if (wait.count() > 0) scheduler.Channel().WaitWhileHandlingSends([] { return false; }, wait);
     scheduler.Tick();
   }
-  const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr), &err);
+  const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr));
   std::printf("%s\n", plat::text::GbkToUtf8(CChapterProject::Summary(scheduler.Tasks())).c_str());
   std::fflush(stdout);
-  if (!saved) return tool::Fail(plat::text::GbkToUtf8(err));
+  if (!saved) return tool::Fail(plat::text::GbkToUtf8(project.Error()));
   return 0;
 }
 

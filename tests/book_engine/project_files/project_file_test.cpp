@@ -507,16 +507,15 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   CProjectFile w;
   // The target is a folder.
   ASSERT_TRUE(plat::fs::MakeDir(Path("folder.proj")));
-  std::string why;
-  EXPECT_EQ(w.WriteProject(Path("folder.proj"), g.settings, g.chapters, &why), 0);
-  EXPECT_EQ(U(why), "已经有一个同名的目录。");
+  EXPECT_EQ(w.WriteProject(Path("folder.proj"), g.settings, g.chapters), 0);
+  EXPECT_EQ(U(w.Error()), "已经有一个同名的目录。");
   EXPECT_TRUE(plat::fs::IsDir(Path("folder.proj")));
   // The folder does not exist, or a file stands where it would be.
-  EXPECT_EQ(w.WriteProject(Path("absent/x.proj"), g.settings, g.chapters, &why), 0);
-  EXPECT_EQ(U(why), "目录不存在。");
+  EXPECT_EQ(w.WriteProject(Path("absent/x.proj"), g.settings, g.chapters), 0);
+  EXPECT_EQ(U(w.Error()), "目录不存在。");
   WriteAll(Path("afile"), "x");
-  EXPECT_EQ(w.WriteProject(Path("afile/x.proj"), g.settings, g.chapters, &why), 0);
-  EXPECT_EQ(U(why), "目录不存在。");
+  EXPECT_EQ(w.WriteProject(Path("afile/x.proj"), g.settings, g.chapters), 0);
+  EXPECT_EQ(U(w.Error()), "目录不存在。");
   ASSERT_TRUE(plat::fs::RemoveFile(Path("afile")));
   EXPECT_FALSE(plat::fs::Exists(Path("absent")));
   // The disk fills up half-way (a file size limit stops root too).
@@ -529,12 +528,11 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    why.clear();
-    int result = w.WriteProject(Path("old.proj"), big, g.chapters, &why);
+    int result = w.WriteProject(Path("old.proj"), big, g.chapters);
     setrlimit(RLIMIT_FSIZE, &old);
     signal(SIGXFSZ, oldHandler);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(U(why), "文件太大。");
+    EXPECT_EQ(U(w.Error()), "文件太大。");
   }
   EXPECT_EQ(ReadAll(Path("old.proj")), "old contents");
   // A read-only folder (only effective when not running as root).
@@ -542,8 +540,8 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
     ASSERT_TRUE(plat::fs::MakeDir(Path("ro")));
     WriteAll(Path("ro/old.proj"), "old");
     ASSERT_EQ(chmod(plat::fs::OsPath(Path("ro")).c_str(), 0555), 0);
-    EXPECT_EQ(w.WriteProject(Path("ro/old.proj"), g.settings, g.chapters, &why), 0);
-    EXPECT_EQ(U(why), "没有写入这个目录的权限(目录是只读的)。");
+    EXPECT_EQ(w.WriteProject(Path("ro/old.proj"), g.settings, g.chapters), 0);
+    EXPECT_EQ(U(w.Error()), "没有写入这个目录的权限(目录是只读的)。");
     chmod(plat::fs::OsPath(Path("ro")).c_str(), 0755);
     EXPECT_EQ(ReadAll(Path("ro/old.proj")), "old");
   }

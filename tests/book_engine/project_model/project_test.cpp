@@ -136,9 +136,8 @@ TEST(ProjectTest, AReadOnlyProjectOrAFailedWriteKeepsTheProjectAsItWas) {
   CProject p;
   ASSERT_EQ(p.Open(home.Join("a.proj"), false), ProjectLoad::Loaded);
   p.AddFile(home.Join("x.txt"));
-  std::string why;
-  EXPECT_FALSE(p.Save(home.Join("no/such/folder/b.proj"), 0, &why));
-  EXPECT_FALSE(why.empty()) << "the writer's reason";
+  EXPECT_FALSE(p.Save(home.Join("no/such/folder/b.proj"), 0));
+  EXPECT_EQ(p.Error(), G(u8"目录不存在。")) << "the writer's reason";
   EXPECT_TRUE(p.IsModified());
   EXPECT_EQ(p.Settings().ProjectPath, home.Join("a.proj"));
 }
