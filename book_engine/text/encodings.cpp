@@ -11,29 +11,43 @@ using plat::text::CodePage;
 namespace {
 
 // Walks by character: a byte up to 0x7F alone, a byte of 0x80 or more with the byte after
-// it. A lone high byte at the end gives '?'.
-template <bool BigEndian>
-std::string AnsiToUtf16(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 2);
-  for (std::size_t i = 0; i < s.size();) {
+// it. A lone high byte at the end gives '?'. With TextMode the walk skips every CR that an
+// LF follows, as if it went over the text a text-mode read gives (a CR LF inside a
+// character's two bytes included). The result begins with `room` zero bytes.
+template <bool BigEndian, bool TextMode>
+std::string AnsiToUtf16(std::string_view s, std::size_t room = 0) {
+  const char16_t* table = plat::text::CodeToUnitTable(CodePage::Gbk);
+  const std::size_t n = s.size();
+  auto skipped = [&](std::size_t i) { return TextMode && s[i] == '\r' && i + 1 < n && s[i + 1] == '\n'; };
+  std::string out(room + 2 * n, '\0');
+  char* o = out.data() + room;
+  for (std::size_t i = 0; i < n;) {
+    if (skipped(i)) {
+      ++i;
+      continue;
+    }
     auto b = static_cast<unsigned char>(s[i]);
     char16_t u;
     if (b < 0x80) {
       u = b;
       ++i;
-    } else if (i + 1 < s.size()) {
-      auto code = static_cast<std::uint16_t>((b << 8) | static_cast<unsigned char>(s[i + 1]));
-      u = plat::text::CodeToUnit(CodePage::Gbk, code);
-      if (!u) u = u'?';
-      i += 2;
     } else {
-      u = u'?';
-      ++i;
+      std::size_t j = i + 1;  // the character's second byte
+      if (j < n && skipped(j)) ++j;
+      if (j < n) {
+        u = table[(b << 8) | static_cast<unsigned char>(s[j])];
+        if (!u) u = u'?';
+        i = j + 1;
+      } else {
+        u = u'?';
+        i = j;
+      }
     }
-    if (BigEndian) { out.push_back(static_cast<char>(u >> 8)); out.push_back(static_cast<char>(u & 0xFF)); }
-    else { out.push_back(static_cast<char>(u & 0xFF)); out.push_back(static_cast<char>(u >> 8)); }
+    o[BigEndian ? 0 : 1] = static_cast<char>(u >> 8);
+    o[BigEndian ? 1 : 0] = static_cast<char>(u & 0xFF);
+    o += 2;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
@@ -49,8 +63,9 @@ std::u16string Units(std::string_view s) {
 
 }  // namespace
 
-std::string AnsiToUtf16BE(std::string_view ansi) { return AnsiToUtf16<true>(ansi); }
-std::string AnsiToUtf16LE(std::string_view ansi) { return AnsiToUtf16<false>(ansi); }
+std::string AnsiToUtf16BE(std::string_view ansi) { return AnsiToUtf16<true, false>(ansi); }
+std::string AnsiToUtf16LE(std::string_view ansi) { return AnsiToUtf16<false, false>(ansi); }
+std::string TextModeToUtf16LE(std::string_view ansi, std::size_t room) { return AnsiToUtf16<false, true>(ansi, room); }
 std::string Utf16BEToAnsi(std::string_view u) { return plat::text::Encode(CodePage::Gbk, Units<true>(u)); }
 std::string Utf16LEToAnsi(std::string_view u) { return plat::text::Encode(CodePage::Gbk, Units<false>(u)); }
 

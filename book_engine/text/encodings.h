@@ -10,6 +10,9 @@ namespace book {
 
 std::string AnsiToUtf16BE(std::string_view ansi);
 std::string AnsiToUtf16LE(std::string_view ansi);
+// AnsiToUtf16LE of the text as a text-mode read gives it (each CR LF taken as LF), in one
+// pass; the result begins with `room` zero bytes left for the caller's header.
+std::string TextModeToUtf16LE(std::string_view ansi, std::size_t room = 0);
 std::string Utf16BEToAnsi(std::string_view utf16);
 std::string Utf16LEToAnsi(std::string_view utf16);
 // Per unit, in one to three bytes (a surrogate unit takes three bytes of its own).

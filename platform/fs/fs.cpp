@@ -75,31 +75,56 @@ bool SetModTime(std::string_view path, std::time_t t) {
 }
 
 bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* err) {
-  File f;
+  // One open, one fstat, the reads and one close. Regular files only, as File::Open reads
+  // them: a folder, a pipe or a device is refused, and the open does not wait for a pipe's
+  // writer (O_NONBLOCK changes nothing for a regular file's reads).
   std::string os = OsPath(path);
-  if (!f.Open(path, "rb")) {
+  int fd = path.empty() ? -1 : ::open(os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     if (err) *err = ErrText("cannot open", os);
     return false;
   }
-  auto size = f.Size();
-  if (!size) {
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
     if (err) *err = ErrText("cannot read", os);
     return false;
   }
-  if (*size > maxBytes) {
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (err) *err = ErrText("cannot open", os);
+    return false;
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > maxBytes) {
     if (err) *err = "file too large: " + os;
     return false;
   }
-  std::string buf;
-  buf.resize(static_cast<std::size_t>(*size));
-  std::size_t got = 0;
-  // Read what is there; a file that grows or shrinks meanwhile is read as it is now.
-  for (;;) {
-    if (got == buf.size()) {
-      if (buf.size() >= maxBytes) break;
-      buf.resize(std::min<std::uint64_t>(maxBytes, buf.size() + 65536));
+  auto readSome = [&](char* to, std::size_t n) -> long long {
+    for (;;) {
+      ssize_t got = ::read(fd, to, n);
+      if (got >= 0 || errno != EINTR) return got;
     }
-    long long n = f.Read(buf.data() + got, buf.size() - got);
+  };
+  std::string buf;
+  buf.resize(static_cast<std::size_t>(size));
+  std::size_t got = 0;
+  // Read what is there; a file that grows or shrinks meanwhile is read as it is now (up to
+  // maxBytes). The end is found by a read into a small buffer, so that a file of the size
+  // its fstat gave costs no larger buffer.
+  for (;;) {
+    long long n;
+    if (got < buf.size()) {
+      n = readSome(buf.data() + got, buf.size() - got);
+    } else {
+      if (got >= maxBytes) break;
+      char more[4096];
+      n = readSome(more, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof more, maxBytes - got)));
+      if (n > 0) buf.append(more, static_cast<std::size_t>(n));
+    }
     if (n < 0) {
       if (err) *err = ErrText("cannot read", os);
       return false;
@@ -135,7 +160,8 @@ bool File::Open(std::string_view path, const char* mode) {
   if (mode[0] == 'r' && !std::strchr(mode, '+')) {
     // Reading takes regular files only: a folder opens for reading on Linux, a pipe would
     // wait for a writer, and a device (a terminal, /dev/zero) would never end. The open
-    // itself must not wait, so it is made non-blocking and switched back once checked.
+    // itself must not wait, so it is made non-blocking; that flag changes nothing for the
+    // reads of the regular file it then has to be.
     int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
@@ -143,7 +169,6 @@ bool File::Open(std::string_view path, const char* mode) {
     if (::fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
     else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    else if (int fl = ::fcntl(fd, F_GETFL); fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = errno;
     else if (!(f_ = ::fdopen(fd, mode))) err = errno;
     if (err) {
       ::close(fd);

@@ -95,6 +95,7 @@ const Table& Get(CodePage cp) {
 }  // namespace
 
 char16_t CodeToUnit(CodePage cp, std::uint16_t code) { return Get(cp).toUnit[code]; }
+const char16_t* CodeToUnitTable(CodePage cp) { return Get(cp).toUnit.data(); }
 
 std::uint16_t UnitToCode(CodePage cp, char16_t unit) {
   if (unit == 0) return 0;

@@ -17,6 +17,9 @@ enum class CodePage { Gbk = 936, Big5 = 950 };
 // One character: code is a single byte (< 0x80, or 0x80 for the euro sign in 936) or
 // (lead << 8) | trail. Returns the UTF-16 unit, or 0 when the code has no mapping.
 char16_t CodeToUnit(CodePage cp, std::uint16_t code);
+// The whole mapping at once, for converters that walk long texts: 65,536 units indexed by
+// code, each what CodeToUnit gives for it.
+const char16_t* CodeToUnitTable(CodePage cp);
 // One UTF-16 unit to its code (as above), or 0 when the code page lacks it.
 std::uint16_t UnitToCode(CodePage cp, char16_t unit);
 

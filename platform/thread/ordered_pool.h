@@ -10,15 +10,22 @@
 // ahead of the consumer, so memory stays bounded. A cleared run flag stops the threads from
 // beginning items; destroying the pool (or Stop) lets each thread finish its item and joins
 // them. An exception thrown by the work comes out of Next for that item.
+//
+// The hand-over takes no lock. Item k lives in slot k mod 2 x threads of a ring; the slot's
+// state word says which item it is free for and whether that item is done. A thread claims
+// items from a counter, waits (if it must) until its slot is free, works and publishes; the
+// consumer waits for the slot of the next item, takes the result and frees the slot for the
+// item a ring further on. Nobody sleeps while there is work for it, and a wake-up goes only
+// to the one waiting for that slot: no lock is held while waking, and no thread wakes the
+// others for nothing.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
+#include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -38,7 +45,9 @@ class OrderedPool {
     if (threads == 0) threads = UsableCores();
     if (threads > count) threads = static_cast<unsigned>(count);
     if (threads <= 1) return;  // done inline by Next
-    ahead_ = 2 * static_cast<std::size_t>(threads);
+    ring_ = 2 * static_cast<std::size_t>(threads);
+    slots_ = std::make_unique<Slot[]>(ring_);
+    for (std::size_t s = 0; s < ring_; ++s) slots_[s].state.store(Tag(s, false), std::memory_order_relaxed);
     threads_.reserve(threads);
     for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Loop(); });
   }
@@ -49,79 +58,117 @@ class OrderedPool {
   // The result of the next item in order (waiting for it); nullopt after the last item, after
   // Stop, or when the run flag was cleared before the item was begun.
   std::optional<Result> Next() {
+    if (ended_ || next_ >= count_ || stopped_.load(std::memory_order_relaxed)) return std::nullopt;
     if (threads_.empty()) {
-      if (stopped_ || next_ >= count_ || !Running()) return std::nullopt;
+      if (!Running()) return std::nullopt;
       return work_(next_++);
     }
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      if (next_ >= count_) return std::nullopt;
-      if (!done_.empty() && done_.front().ready) break;
-      if (stopped_ || (!Running() && claimed_ == next_)) return std::nullopt;
-      ready_.wait(lock);
-    }
-    Slot slot = std::move(done_.front());
-    done_.pop_front();
+    Slot& slot = slots_[next_ % ring_];
+    const std::uint32_t done = Tag(next_, true);
+    // Its thread is at work on it or about to be: the slot was freed for it when the item a
+    // ring back was taken, and every thread claims its next item as soon as it is free.
+    WaitFor(slot, done, false);
+    std::optional<Result> result = std::move(slot.result);
+    std::exception_ptr error = std::move(slot.error);
+    const bool skipped = slot.skipped;
+    slot.result.reset();
+    slot.error = nullptr;
+    slot.skipped = false;
+    Publish(slot, Tag(next_ + ring_, false));
     ++next_;
-    room_.notify_all();
-    if (slot.error) std::rethrow_exception(slot.error);
-    return std::move(slot.result);
+    if (skipped) {
+      ended_ = true;
+      return std::nullopt;
+    }
+    if (error) std::rethrow_exception(error);
+    return result;
   }
 
   // Begins no more items and joins the threads (each finishes the item it is on).
   void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
+    if (threads_.empty()) {
       stopped_ = true;
+      return;
     }
-    room_.notify_all();
-    ready_.notify_all();
+    if (!stopped_.exchange(true)) {
+      // A changed state word wakes whoever waits on a slot, also one about to fall asleep.
+      for (std::size_t s = 0; s < ring_; ++s) {
+        slots_[s].state.fetch_or(kStopBit);
+        slots_[s].state.notify_all();
+      }
+    }
     for (auto& t : threads_)
       if (t.joinable()) t.join();
   }
 
  private:
-  struct Slot {
-    bool ready = false;
+  // The state word: bit 0 says "done" (else "free for"), the bits above it count the item
+  // (modulo 2^30; a ring holds far fewer), and the top bit marks the stop.
+  static constexpr std::uint32_t kStopBit = 0x80000000u;
+  static std::uint32_t Tag(std::size_t item, bool done) {
+    return static_cast<std::uint32_t>(((item << 1) | (done ? 1u : 0u)) & ~std::size_t{kStopBit});
+  }
+
+  struct alignas(64) Slot {
+    std::atomic<std::uint32_t> state{0};
+    std::atomic<std::uint32_t> sleepers{0};  // threads asleep (or about to be) on state
+    bool skipped = false;  // claimed after the run flag was cleared: never done
     std::optional<Result> result;
     std::exception_ptr error;
   };
 
   bool Running() const { return run_ == nullptr || run_->load() != 0; }
 
-  void Loop() {
-    std::unique_lock<std::mutex> lock(mu_);
+  // Waits until the slot's state is want; false when the pool was stopped first (a stoppable
+  // wait: the threads'; the consumer's is never stopped, it is the one who stops).
+  bool WaitFor(Slot& slot, std::uint32_t want, bool stoppable) {
     for (;;) {
-      room_.wait(lock, [&] { return stopped_ || claimed_ >= count_ || !Running() || claimed_ < next_ + ahead_; });
-      if (stopped_ || claimed_ >= count_ || !Running()) {
-        ready_.notify_all();  // the consumer may be waiting for an item nobody will begin
-        return;
+      const std::uint32_t v = slot.state.load(std::memory_order_acquire);
+      if ((v & ~kStopBit) == want) return !(stoppable && stopped_.load());
+      if (stoppable && stopped_.load()) return false;
+      // Counted before the state is read again (both sequentially consistent): a publisher
+      // either sees the sleeper and wakes it or has changed the state before it is read.
+      slot.sleepers.fetch_add(1);
+      if (slot.state.load() == v) slot.state.wait(v);
+      slot.sleepers.fetch_sub(1);
+    }
+  }
+
+  // A new state for the slot; a wake-up only when somebody sleeps on it.
+  void Publish(Slot& slot, std::uint32_t state) {
+    slot.state.store(state);
+    if (slot.sleepers.load() != 0) slot.state.notify_all();
+  }
+
+  void Loop() {
+    for (;;) {
+      if (stopped_.load()) return;
+      const std::size_t item = claimed_.fetch_add(1);
+      if (item >= count_) return;
+      Slot& slot = slots_[item % ring_];
+      if (!WaitFor(slot, Tag(item, false), true)) return;
+      if (Running()) {
+        try {
+          slot.result.emplace(work_(item));
+        } catch (...) {
+          slot.error = std::current_exception();
+        }
+      } else {
+        slot.skipped = true;  // the consumer ends at this item
       }
-      const std::size_t item = claimed_++;
-      done_.emplace_back();
-      lock.unlock();
-      Slot slot;
-      try {
-        slot.result.emplace(work_(item));
-      } catch (...) {
-        slot.error = std::current_exception();
-      }
-      slot.ready = true;
-      lock.lock();
-      done_[item - next_] = std::move(slot);
-      ready_.notify_all();
+      Publish(slot, Tag(item, true));
     }
   }
 
   const std::size_t count_;
   const Work work_;
   const std::atomic<int>* run_;
-  std::size_t ahead_ = 0;
-  std::mutex mu_;
-  std::condition_variable ready_, room_;  // an item is done; there is room to begin one
-  std::deque<Slot> done_;                 // items next_ .. claimed_-1
-  std::size_t next_ = 0, claimed_ = 0;
-  bool stopped_ = false;
+  std::size_t ring_ = 0;
+  std::unique_ptr<Slot[]> slots_;
+  alignas(64) std::atomic<std::size_t> claimed_{0};  // the next item a thread may claim
+  alignas(64) std::size_t next_ = 0;                 // the consumer's next item
+  bool ended_ = false;                               // the consumer met an item never begun
+  std::atomic<bool> stopped_{false};
   std::vector<std::thread> threads_;
 };
 

@@ -22,6 +22,7 @@ void FileStream::Attach(plat::fs::File& file) {
   file_ = &file;
   size_ = file.Size().value_or(0);
   pos_ = filePos_ = 0;
+  block_.clear();
 }
 
 bool FileStream::Open(std::string_view path, const char* mode) {
@@ -34,10 +35,12 @@ bool FileStream::Open(std::string_view path, const char* mode) {
   }
   size_ = *size;
   pos_ = filePos_ = 0;
+  block_.clear();
   return true;
 }
 
 std::size_t FileStream::Read(void* buf, std::size_t n) {
+  if (!WriteBlock()) return 0;
   if (pos_ >= size_) return 0;
   if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
   filePos_ = pos_;
@@ -49,17 +52,39 @@ std::size_t FileStream::Read(void* buf, std::size_t n) {
 }
 
 std::size_t FileStream::Write(const void* buf, std::size_t n) {
-  if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
-  filePos_ = pos_;
-  if (!file_->Write(buf, n)) {
-    failed_ = true;
-    filePos_ = std::numeric_limits<std::uint64_t>::max();  // unknown now
-    return 0;
+  if (failed_) return 0;
+  // Inside the block or right after it: gathered. Anywhere else: the block goes to the file
+  // and a new one begins here.
+  if (!block_.empty() && (pos_ < blockAt_ || pos_ > blockAt_ + block_.size()) && !WriteBlock()) return 0;
+  if (block_.empty()) {
+    blockAt_ = pos_;
+    block_.reserve(kBlockBytes);
+  }
+  const std::size_t at = static_cast<std::size_t>(pos_ - blockAt_);
+  if (at == block_.size()) {
+    block_.append(static_cast<const char*>(buf), n);
+  } else {  // a step back: over what is there, and on beyond it
+    const std::size_t over = std::min(n, block_.size() - at);
+    block_.replace(at, over, static_cast<const char*>(buf), over);
+    block_.append(static_cast<const char*>(buf) + over, n - over);
   }
   pos_ += n;
-  filePos_ = pos_;
   size_ = std::max(size_, pos_);
+  if (block_.size() >= kBlockBytes && !WriteBlock()) return 0;
   return n;
+}
+
+bool FileStream::WriteBlock() {
+  if (block_.empty()) return !failed_;
+  if (failed_) return false;
+  if ((filePos_ != blockAt_ && !file_->Seek(static_cast<std::int64_t>(blockAt_))) || !file_->Write(block_)) {
+    failed_ = true;
+    filePos_ = std::numeric_limits<std::uint64_t>::max();  // unknown now
+    return false;
+  }
+  filePos_ = blockAt_ + block_.size();
+  block_.clear();
+  return true;
 }
 
 bool FileStream::SeekTo(std::uint64_t pos) {
@@ -68,7 +93,8 @@ bool FileStream::SeekTo(std::uint64_t pos) {
 
 bool FileStream::Close() {
   if (!file_->IsOpen()) return true;
-  return (file_ == &own_ ? file_->Close() : file_->Flush()) && !failed_;
+  bool ok = WriteBlock();
+  return (file_ == &own_ ? file_->Close() : file_->Flush()) && ok;
 }
 
 MemoryStream::MemoryStream(std::string data) : data_(std::move(data)) { size_ = data_.size(); }

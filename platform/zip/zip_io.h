@@ -30,6 +30,10 @@ class Stream {
   bool failed_ = false;
 };
 
+// Writes are gathered in memory and reach the file in large blocks: minizip writes an entry
+// as a header, its name, its fields and its data, then steps back to fill in the header's
+// sizes; all of that lands in the block, so a small entry costs no system call of its own.
+// A read, a write before the block, a full block and Close put the block into the file.
 class FileStream final : public Stream {
  public:
   // mode "rb" to read an existing file, "r+b" to write into an (empty) file.
@@ -41,13 +45,19 @@ class FileStream final : public Stream {
   std::size_t Write(const void* buf, std::size_t n) override;
   bool Close();
 
+  static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;
+
  protected:
   bool SeekTo(std::uint64_t pos) override;
 
  private:
+  bool WriteBlock();  // the gathered bytes into the file; false (and failed_) on failure
+
   plat::fs::File own_;
   plat::fs::File* file_ = &own_;
   std::uint64_t filePos_ = 0;
+  std::string block_;          // bytes from blockAt_ on, not yet in the file
+  std::uint64_t blockAt_ = 0;
 };
 
 class MemoryStream final : public Stream {

@@ -65,6 +65,11 @@ TEST(Fs, ReadFileBoundsTheSize) {
   EXPECT_TRUE(ReadFile(t.Join("f"), out, 100));
   EXPECT_EQ(out.size(), 100u);
   EXPECT_FALSE(ReadFile(t.Path(), out));  // a folder is not a file
+  // A file whose size says nothing (the system's own, size 0) is read to its end, up to the bound.
+  EXPECT_TRUE(ReadFile("/proc/self/status", out));
+  EXPECT_NE(out.find("Pid:"), std::string::npos);
+  EXPECT_TRUE(ReadFile("/proc/self/status", out, 10));
+  EXPECT_EQ(out.size(), 10u);
 }
 
 // Whole-file reads take regular files only: a pipe without a writer or a device named where

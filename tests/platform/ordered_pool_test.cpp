@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -80,6 +81,35 @@ TEST(OrderedPool, ClearedRunFlagAndDestructionEndItPromptly) {
     ASSERT_TRUE(pool.Next().has_value());
   }
   EXPECT_LE(finished.load(), 1 + 2 * 4);
+}
+
+TEST(OrderedPool, AnyCountOfItemsOnAnyCountOfThreadsLeftAtAnyPoint) {
+  // More threads than items, no items, and pools left after any number of results: each hands
+  // out its items in order and joins its threads, also those asleep waiting for the ring to
+  // have room and those that never got an item.
+  struct Case {
+    std::size_t items;
+    unsigned threads;
+  };
+  for (Case c : {Case{0, 8}, Case{1, 8}, Case{3, 8}, Case{17, 2}, Case{64, 3}, Case{200, 16}}) {
+    for (std::size_t taken = 0; taken <= c.items; taken += c.items / 7 + 1) {
+      SCOPED_TRACE(testing::Message() << c.items << " items, " << c.threads << " threads, " << taken << " taken");
+      std::atomic<std::size_t> begun{0};
+      OrderedPool<std::size_t> pool(c.items, c.threads, [&](std::size_t i) {
+        ++begun;
+        if (i % 5 == 0) std::this_thread::yield();
+        return i + 1;
+      });
+      for (std::size_t i = 0; i < taken && i < c.items; ++i) ASSERT_EQ(pool.Next(), i + 1);
+      if (taken >= c.items) {
+        EXPECT_FALSE(pool.Next().has_value());
+      }
+      pool.Stop();
+      EXPECT_FALSE(pool.Next().has_value()) << "nothing after Stop";
+      // No thread begins an item further than a ring (twice the threads) ahead of the consumer.
+      EXPECT_LE(begun.load(), std::min<std::size_t>(c.items, taken + 2 * c.threads));
+    }
+  }
 }
 
 TEST(OrderedPool, AnExceptionComesOutAtItsItem) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
@@ -241,6 +242,64 @@ TEST(Zip, FixedTimeGivesTheSameBytesInMemoryAndOnDisk) {
   PyListing py = ReadWithPython(dir.Join("a.zip"));
   ASSERT_FALSE(py.entries.empty());
   for (const auto& e : py.entries) EXPECT_EQ(e.time, "20231114221320");
+}
+
+// An archive written to a file is the same bytes as the same archive made in memory, also
+// where the writer's large blocks meet an entry: an entry whose header went out in an earlier
+// block (its sizes are filled in afterwards), entries bigger than a block, thousands of small
+// ones, the text marks set in the central directory after it is written, and every way in.
+TEST(Zip, FileArchiveIsTheSameBytesAsInMemoryAcrossItsWriteBlocks) {
+  std::mt19937 rng(7);
+  auto noise = [&](std::size_t n) {
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+  };
+  std::string text;
+  while (text.size() < 3000000) text += G(u8"第") + std::to_string(rng() % 1000) + G(u8"章，文字。\r\n");
+  plat::fs::TempDir dir;
+  const std::string source = dir.Join("source.bin");
+  qt_test::WriteAll(source, noise(2500000));
+  enum How { Memory, Packed, File };
+  struct Entry {
+    How how;
+    std::string data;
+  };
+  std::vector<Entry> entries;
+  for (int k = 0; k < 3000; ++k) entries.push_back({How(k % 2), noise(rng() % 900)});
+  entries.push_back({Memory, noise(2100000)});  // its header two blocks back
+  entries.push_back({Packed, text});
+  entries.push_back({File, ""});
+  for (int k = 0; k < 500; ++k) entries.push_back({Packed, text.substr(rng() % 100000, rng() % 4000)});
+  entries.push_back({Memory, text.substr(0, 1500000)});
+
+  ZipWriteOptions fixed{std::time_t(1700000000)};
+  auto write = [&](ZipWriter& w) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      const std::string name = std::to_string(k) + ".txt";
+      const Entry& e = entries[k];
+      bool ok = e.how == Memory ? w.AddFromMemory(name, e.data)
+                : e.how == Packed ? w.AddPacked(name, Pack(e.data))
+                                  : w.AddFromFile(name, source);
+      if (!ok) return false;
+    }
+    return w.Close();
+  };
+  ZipWriter inMemory, onDisk;
+  ASSERT_TRUE(inMemory.CreateInMemory(fixed));
+  ASSERT_TRUE(write(inMemory));
+  ASSERT_TRUE(onDisk.Create(dir.Join("a.zip"), fixed));
+  ASSERT_TRUE(write(onDisk));
+  const std::string file = qt_test::ReadAll(dir.Join("a.zip"));
+  ASSERT_EQ(file.size(), inMemory.Memory().size());
+  for (std::size_t i = 0; i < file.size(); ++i)
+    if (file[i] != inMemory.Memory()[i]) {
+      ADD_FAILURE() << "first difference at " << i;
+      break;
+    }
+  ZipReader r;
+  ASSERT_TRUE(r.Open(dir.Join("a.zip")));
+  ASSERT_EQ(r.Entries().size(), entries.size());
 }
 
 TEST(Zip, ReadsArchiveMadeByPython) {

@@ -8,6 +8,9 @@
 // configuration, the texts and rules from the project file that the job loads. --threads
 // gives the number of threads a JAR or TXT book's chapters are prepared on (0, the default:
 // one per usable core; 1: the job's own thread only).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -31,16 +34,27 @@ std::map<std::string, BuildJobRunner>& Jobs() {
 
 std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }
 
-// Prints every record as it arrives; a message the job shows goes to stderr.
+// True when what is printed may be read as it comes: a terminal, a pipe or a socket.
+bool WatchedOutput(std::FILE* f) {
+  struct stat st;
+  const int fd = ::fileno(f);
+  return ::isatty(fd) || ::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+// Prints every record as it arrives, at once where someone may be watching; into a file (or
+// /dev/null) the records go in large writes. A message the job shows goes to stderr.
 class PrintingSink : public IBuildProgressSink {
  public:
   void OnBuildProgress(const BuildProgress& r) override {
     std::printf("%d\t%d\t%d\t%s\t%s\n", r.Code, r.Value1, r.Value2, U(r.Text1).c_str(), U(r.Text2).c_str());
-    std::fflush(stdout);
+    if (watched_) std::fflush(stdout);
   }
   void OnBuildFinal(int result) override { final_ = result; }
   void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", U(text).c_str()); }
   int final_ = -1;
+
+ private:
+  const bool watched_ = WatchedOutput(stdout);
 };
 
 int RunBuild(const Args& args) {

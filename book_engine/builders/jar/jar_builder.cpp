@@ -191,14 +191,14 @@ long long CJarBuilder::EstimateJarSize() const {
 
 bool CJarBuilder::MakePhoneChapterText(const std::string& path, std::string& phone) const {
   std::string raw;
-  if (!plat::fs::IsFile(path) || !plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return false;
-  phone = PhoneTextOf(TextModeRead(raw), TextMode);
+  if (!plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return false;  // regular files only
+  phone = EncodeTextModePhoneText(raw, TextMode);
   return phone.size() <= static_cast<std::size_t>(INT32_MAX);
 }
 
 int CJarBuilder::MakePhoneChapterFile(const std::string& path, std::string& outPath) {
   std::string raw;
-  if (!plat::fs::IsFile(path) || !plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return 0;
+  if (!plat::fs::ReadFile(path, raw, kMaxChapterBytes)) return 0;
   std::string out = WorkFile(path, ".tmp");
   if (out.empty()) return 0;
   CUnicodeFile file;
@@ -335,7 +335,7 @@ CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work
       }
       p.source = p.tmp1;
     }
-    p.phone = PhoneTextOf(TextModeRead(file.Text), TextMode);
+    p.phone = EncodeTextModePhoneText(file.Text, TextMode);
   } else if (!MakePhoneChapterText(p.source, p.phone)) {
     p.phone.clear();
   }

@@ -46,6 +46,24 @@ std::string LengthDigits(long long n) {
   return buf;
 }
 
+namespace {
+
+// The header is written into the room the conversion leaves before the text.
+std::string WithPhoneHeader(std::string out, std::size_t room, int textMode) {
+  out[0] = '\xFF';
+  out[1] = '\xFE';
+  if (textMode != 1) return out;
+  const std::string digits = LengthDigits(static_cast<long long>(out.size() - room));
+  if (2 + digits.size() + 4 != room) return "\xFF\xFE" + digits + std::string("\x0D\x00\x0A\x00", 4) + out.substr(room);
+  out.replace(2, digits.size(), digits);
+  out.replace(room - 4, 4, "\x0D\x00\x0A\x00", 4);
+  return out;
+}
+
+std::size_t PhoneHeaderRoom(int textMode) { return textMode == 1 ? 2 + 10 + 4 : 2; }
+
+}  // namespace
+
 std::string EncodePhoneText(std::string_view gbk, int textMode) {
   std::string body = AnsiToUtf16LE(gbk);
   std::string out = "\xFF\xFE";
@@ -55,6 +73,12 @@ std::string EncodePhoneText(std::string_view gbk, int textMode) {
   }
   out += body;
   return out;
+}
+
+std::string EncodeTextModePhoneText(std::string_view raw, int textMode) {
+  if (raw.empty()) return {};
+  const std::size_t room = PhoneHeaderRoom(textMode);
+  return WithPhoneHeader(TextModeToUtf16LE(raw, room), room, textMode);
 }
 
 std::string JarVendorText() { return "Corvane (" + GetMakerCredits().HomeHost + ")"; }

@@ -45,6 +45,9 @@ const std::vector<JarModuleInfo>& JarModules();
 
 // FF FE, the ten-digit length header in text mode 1, then the text as UTF-16LE.
 std::string EncodePhoneText(std::string_view gbk, int textMode);
+// EncodePhoneText of the text as a text-mode read gives it (every CR LF as LF), in one pass;
+// no bytes at all for an empty text (a chapter file without a line).
+std::string EncodeTextModePhoneText(std::string_view raw, int textMode);
 // Ten ASCII digits, zero-padded on the left.
 std::string LengthDigits(long long n);
 // The six GBK lines (each ending in CR LF) appended to every formatted chapter.

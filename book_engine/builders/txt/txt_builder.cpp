@@ -64,13 +64,10 @@ std::string TxtEntryStem(int way, int n, const std::string& title) {
 
 std::string TextToUnicodeBytes(std::string_view text) {
   if (text.empty()) return {};
-  std::string lf;
-  lf.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    lf.push_back(text[i]);
-  }
-  return std::string("\xFF\xFE", 2) + AnsiToUtf16LE(lf);
+  std::string out = TextModeToUtf16LE(text, 2);
+  out[0] = '\xFF';
+  out[1] = '\xFE';
+  return out;
 }
 
 int CopyTextToUnicodeFile(const std::string& source, const std::string& target) {
@@ -108,7 +105,7 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
     p.formatFailed = !fix.FailedRules().empty();
     text = std::move(fix.Text);
     text += TxtCreditsBlock();
-  } else if (!plat::fs::IsFile(w.full) || !plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {
+  } else if (!plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
     return p;
   }
   if (textFormat == 1) text = TextToUnicodeBytes(text);

@@ -44,6 +44,35 @@ TEST(JarFormats, PhoneTextHeaders) {
   EXPECT_EQ(LengthDigits(123), "0000000123");
 }
 
+// A chapter file's bytes become phone text in one pass that drops each CR before an LF as a
+// text-mode read does, before the characters are paired: a CR LF between a lead byte and its
+// second byte pairs the lead with the LF, a lone lead byte at the end gives '?', a CR alone
+// stays. The same as converting the text-mode text written out by hand.
+TEST(JarFormats, TextModePhoneTextIsThePhoneTextOfTheTextModeText) {
+  const std::string zhong = G(u8"中"), wen = G(u8"文");
+  struct Case {
+    std::string raw, textMode;
+  } cases[] = {
+      {"a\r\nb", "a\nb"},
+      {"\r\n", "\n"},
+      {"\r\r\n\r", "\r\n\r"},
+      {zhong + "\r\n" + wen, zhong + "\n" + wen},
+      {std::string(1, zhong[0]) + "\r\n" + wen, std::string(1, zhong[0]) + "\n" + wen},  // lead, CR LF
+      {zhong + std::string(1, wen[0]), zhong + std::string(1, wen[0])},                    // lone lead at the end
+      {std::string(1, wen[0]) + "\r\n", std::string(1, wen[0]) + "\n"},
+      {"\xFF\xFF\x80x", "\xFF\xFF\x80x"},  // unmapped pairs and the euro byte
+      {std::string(5000, 'x') + zhong + "\r\n", std::string(5000, 'x') + zhong + "\n"},
+  };
+  for (int mode : {0, 1}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << qt_test::ToHex(c.raw.substr(0, 16)));
+      EXPECT_EQ(EncodeTextModePhoneText(c.raw, mode), EncodePhoneText(c.textMode, mode));
+      EXPECT_EQ(TextModeToUtf16LE(c.raw, 3), std::string(3, '\0') + AnsiToUtf16LE(c.textMode));
+    }
+    EXPECT_EQ(EncodeTextModePhoneText("", mode), "") << "no bytes for no text";
+  }
+}
+
 TEST(JarFormats, ModulesByPhoneType) {
   struct Case { int phone; const char* cls; } cases[] = {
       {0, "CJarVornModule"}, {1, "CJarEBookModule"}, {2, "CJarJavaBookModule"},
