@@ -220,10 +220,9 @@ class GetUrl final : public ComObject<IGetUrl> {
     }
     if (list->LeftOut() > 0)
       Diagnose(std::to_string(list->LeftOut()) + " links left out: the link list cannot hold their addresses");
-    std::string err;
-    const std::string path = list->WriteHandoff(&err);
+    const std::string path = list->WriteHandoff();
     if (path.empty()) {
-      Diagnose("cannot write the link list: " + err);
+      Diagnose("cannot write the link list: " + list->Error());
       return S_OK;
     }
     if (!StartDownloader(path)) plat::handoff::Remove(path);

@@ -81,14 +81,21 @@ void CQuilloGetApp::RegisterDownloaderPath() {
 void CQuilloGetApp::RunIndexFile(const std::string& path) {
   book::IndexFile index;
   std::string text;
-  const bool read = book::ReadIndexFileText(path, text);
-  const bool parsed = read && index.Parse(text);
+  const plat::Status read = book::ReadIndexFileText(path, text);
+  const plat::Status parsed = read ? index.Parse(text) : read;
   // Only the hand-off files that this system writes are removed after reading; a user's own
   // index file named on the command line stays.
   if (plat::handoff::IsHandoffFile(path)) plat::handoff::Remove(path);
   if (!parsed) {
-    const std::string why = read ? G(u8"链接列表文件已损坏(文件过大、行过长或行数过多):\n")
-                                 : G(u8"无法打开或读取链接列表文件:\n");
+    // What the reader found is said where the possible causes were listed.
+    auto cause = [](std::string reason) {
+      const std::string stop = G(u8"。");
+      if (reason.size() >= stop.size() && reason.compare(reason.size() - stop.size(), stop.size(), stop) == 0)
+        reason.resize(reason.size() - stop.size());
+      return "(" + reason + "):\n";
+    };
+    const std::string why = read ? G(u8"链接列表文件已损坏") + cause(parsed.Error())
+                                 : G(u8"无法打开或读取链接列表文件") + cause(read.Error());
     fw::MessageBox(nullptr, why + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
     return;
   }

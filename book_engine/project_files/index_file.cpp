@@ -1,9 +1,13 @@
 #include "book_engine/project_files/index_file.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "book_engine/project_files/project_file.h"
 #include "book_engine/text/text_utils.h"
+#include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
 namespace book {
@@ -12,9 +16,7 @@ using plat::text::Find;
 using plat::text::ReplaceAll;
 
 namespace {
-void SetErr(std::string* err, std::string message) {
-  if (err) *err = std::move(message);
-}
+plat::Status Damaged(std::u8string_view why) { return plat::Status::Fail(plat::text::G(why)); }
 
 // True when no line of text is longer than kMaxIndexLineBytes.
 bool LinesWithinLimit(std::string_view text) {
@@ -74,51 +76,43 @@ std::string EscapeHeaderUrl(std::string_view url) {
 }
 }  // namespace
 
-bool ReadIndexFileText(std::string_view path, std::string& text, std::string* err) {
-  std::string data, why;
-  if (!plat::fs::ReadFile(path, data, kMaxIndexFileBytes, &why)) {
-    SetErr(err, why.empty() ? "cannot read the index file" : why);
-    return false;
+plat::Status ReadIndexFileText(std::string_view path, std::string& text) {
+  std::string data;
+  if (!plat::fs::ReadFile(path, data, kMaxIndexFileBytes)) {
+    const int err = errno;
+    if (plat::fs::FileSize(path).value_or(0) > kMaxIndexFileBytes) return Damaged(u8"文件过大。");
+    return plat::Status::Fail(ReadFailureReason(err));
   }
   data.resize(std::min(data.size(), data.find('\0')));  // a zero byte ends the text
   text = std::move(data);
-  return true;
+  return {};
 }
 
-bool IndexSections::Parse(const std::string& text, std::string* err) {
-  if (text.size() > kMaxIndexFileBytes) {
-    SetErr(err, "index text too large");
-    return false;
-  }
-  if (!LinesWithinLimit(text)) {
-    SetErr(err, "index text has a line longer than " + std::to_string(kMaxIndexLineBytes) + " bytes");
-    return false;
-  }
+plat::Status IndexSections::Parse(const std::string& text) {
+  if (text.size() > kMaxIndexFileBytes) return Damaged(u8"文件过大。");
+  if (!LinesWithinLimit(text)) return Damaged(u8"有一行过长。");
   header = GetTextBetween(text, kIndexHeaderBegin, kIndexHeaderEnd);
   links = GetTextBetween(text, kIndexLinksBegin, kIndexLinksEnd);
   fixText = GetTextBetween(text, kIndexFixTextBegin, kIndexFixTextEnd);
-  return true;
+  return {};
 }
 
 std::string IndexSections::HeaderValue(const std::string& key) const { return GetKeyValue(header, key); }
 
-bool SplitIndexLines(const std::string& section, std::vector<std::string>& lines, std::string* err) {
+plat::Status SplitIndexLines(const std::string& section, std::vector<std::string>& lines) {
   // Count first, so that a section of too many lines allocates nothing.
   std::size_t count = 0;
   for (std::size_t start = 0; start < section.size();) {
     std::size_t end = section.find('\n', start);
     if (end == std::string::npos) end = section.size();
-    if (end > start && ++count > kMaxIndexLines) {
-      SetErr(err, "index section has more than " + std::to_string(kMaxIndexLines) + " lines");
-      return false;
-    }
+    if (end > start && ++count > kMaxIndexLines) return Damaged(u8"行数过多。");
     start = end + 1;
   }
   std::vector<std::string> out;
   out.reserve(count);
   SplitString(section, "\n", out, false);
   lines = std::move(out);
-  return true;
+  return {};
 }
 
 std::string EscapeIndexTitle(std::string_view title) {
@@ -161,14 +155,17 @@ std::string IndexFile::ToText(std::size_t* leftOut) const {
   return t;
 }
 
-bool IndexFile::Save(std::string_view path, std::string* err, std::size_t* leftOut) const {
-  return plat::fs::WriteFileAtomic(path, ToText(leftOut), err);
+plat::Status IndexFile::Save(std::string_view path, std::size_t* leftOut) const {
+  plat::fs::AtomicWriter w;
+  if (w.Open(path) && w.Write(ToText(leftOut)) && w.Commit()) return {};
+  return plat::Status::Fail(WriteFailureReason(w.ErrorNumber()));
 }
 
-bool IndexFile::Parse(const std::string& text, std::string* err) {
+plat::Status IndexFile::Parse(const std::string& text) {
   IndexSections s;
   std::vector<std::string> lines;
-  if (!s.Parse(text, err) || !SplitIndexLines(s.links, lines, err)) return false;
+  if (plat::Status parsed = s.Parse(text); !parsed) return parsed;
+  if (plat::Status split = SplitIndexLines(s.links, lines); !split) return split;
   std::vector<IndexLink> links;
   links.reserve(lines.size());
   for (const auto& line : lines) {
@@ -187,12 +184,13 @@ bool IndexFile::Parse(const std::string& text, std::string* err) {
   LocationUrl = s.HeaderValue(kIndexLocationUrl);
   LocationName = s.HeaderValue(kIndexLocationName);
   Links = std::move(links);
-  return true;
+  return {};
 }
 
-bool IndexFile::Load(std::string_view path, std::string* err) {
+plat::Status IndexFile::Load(std::string_view path) {
   std::string text;
-  return ReadIndexFileText(path, text, err) && Parse(text, err);
+  if (plat::Status read = ReadIndexFileText(path, text); !read) return read;
+  return Parse(text);
 }
 
 }  // namespace book

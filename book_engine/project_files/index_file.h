@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/status/status.h"
+
 namespace book {
 
 inline constexpr std::uint64_t kMaxIndexFileBytes = 64ull << 20;
@@ -48,23 +50,25 @@ inline constexpr char kIndexLinkCount[] = "HREFURL_NUMBER=";
 // The escape of "::" in titles.
 inline constexpr char kIndexColonsEscape[] = "[=3A]";
 
-// Reads a whole index file (GBK path) as text, which ends at its first zero byte; false
-// (text unchanged, message in *err) when it cannot be read or is larger than kMaxIndexFileBytes.
-bool ReadIndexFileText(std::string_view path, std::string& text, std::string* err = nullptr);
+// Every call that can fail returns a Status whose Error() says why (GBK, the user's words).
+
+// Reads a whole index file (GBK path) as text, which ends at its first zero byte; a failure
+// (text unchanged) when it cannot be read or is larger than kMaxIndexFileBytes.
+plat::Status ReadIndexFileText(std::string_view path, std::string& text);
 
 // The three sections of an index text.
 struct IndexSections {
   std::string header, links, fixText;
 
-  // Takes the sections from text; false (sections unchanged) when the text breaks a limit.
-  bool Parse(const std::string& text, std::string* err = nullptr);
+  // Takes the sections from text; a failure (sections unchanged) when the text breaks a limit.
+  plat::Status Parse(const std::string& text);
   // A header key's value (key with its "="), empty when missing.
   std::string HeaderValue(const std::string& key) const;
 };
 
-// The non-empty lines of a section, split at "\n" (a CR before it stays); false (lines
+// The non-empty lines of a section, split at "\n" (a CR before it stays); a failure (lines
 // unchanged) when there are more than kMaxIndexLines.
-bool SplitIndexLines(const std::string& section, std::vector<std::string>& lines, std::string* err = nullptr);
+plat::Status SplitIndexLines(const std::string& section, std::vector<std::string>& lines);
 
 struct IndexLink {
   std::string url;    // GBK
@@ -83,15 +87,15 @@ struct IndexFile {
   // the number of links that cannot be written (see IsWritableIndexUrl).
   std::string ToText(std::size_t* leftOut = nullptr) const;
   // Writes the text to path (GBK), replacing the file atomically.
-  bool Save(std::string_view path, std::string* err = nullptr, std::size_t* leftOut = nullptr) const;
+  plat::Status Save(std::string_view path, std::size_t* leftOut = nullptr) const;
 
   // Reads a link list text: LOCATION_URL and LOCATION_NAME from the header; each link line
   // split at its first "::" into URL (unchanged) and title (trailing white space removed,
   // "[=3A]" turned back into "::"); a line without "::" is URL and title (trailing white
   // space removed); empty lines dropped. Missing sections give empty values and no links.
-  // False, with this object unchanged, when the text breaks a limit.
-  bool Parse(const std::string& text, std::string* err = nullptr);
-  bool Load(std::string_view path, std::string* err = nullptr);
+  // A failure, with this object unchanged, when the text breaks a limit.
+  plat::Status Parse(const std::string& text);
+  plat::Status Load(std::string_view path);
 };
 
 // A title as the link list stores it: CR, LF and NUL removed, section markers broken,

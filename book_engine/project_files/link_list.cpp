@@ -30,8 +30,9 @@ bool LinkListWriter::Add(const std::string& url, const std::string& title) {
   return true;
 }
 
-std::string LinkListWriter::WriteHandoff(std::string* err) const {
-  return plat::handoff::Write(kLinkListName, list_.ToText(), err);
+std::string LinkListWriter::WriteHandoff() {
+  error_.clear();
+  return plat::handoff::Write(kLinkListName, list_.ToText(), &error_);
 }
 
 }  // namespace book

@@ -31,14 +31,17 @@ class LinkListWriter {
   bool Full() const { return full_; }
   const IndexFile& List() const { return list_; }
 
-  // Writes the list as a new hand-off file; its exact GBK path, or empty with *err set.
-  std::string WriteHandoff(std::string* err = nullptr) const;
+  // Writes the list as a new hand-off file; its exact GBK path, or empty with the reason in
+  // Error().
+  std::string WriteHandoff();
+  const std::string& Error() const { return error_; }
 
  private:
   IndexFile list_;
   std::size_t bytes_ = 0;
   std::size_t leftOut_ = 0;
   bool full_ = false;
+  std::string error_;
 };
 
 }  // namespace book

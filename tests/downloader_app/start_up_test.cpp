@@ -184,10 +184,10 @@ TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
     std::string path;
     const char8_t* message;
   } cases[] = {
-      {home.Join("missing.index"), u8"无法打开或读取链接列表文件"},
-      {home.Join("folder.index"), u8"无法打开或读取链接列表文件"},
-      {home.Join("damaged.index"), u8"链接列表文件已损坏"},
-      {handoff, u8"链接列表文件已损坏"},
+      {home.Join("missing.index"), u8"无法打开或读取链接列表文件(文件不存在)"},
+      {home.Join("folder.index"), u8"无法打开或读取链接列表文件(这是一个目录，不是文件)"},
+      {home.Join("damaged.index"), u8"链接列表文件已损坏(有一行过长)"},
+      {handoff, u8"链接列表文件已损坏(有一行过长)"},
   };
   for (const auto& c : cases) {
     ui.ExpectMessage([&](const fw::MessageRequest& m) {

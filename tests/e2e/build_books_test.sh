@@ -64,7 +64,7 @@ check "every chapter is locked and names its text file" test "$(cat "$work/n")" 
 "$tool" build txt "$work/none.proj" >"$work/none.out" 2>/dev/null
 check "a missing project fails" test $? -ne 0
 check "a missing project gives one error record" diff -u - "$work/none.out" <<EOF2
-512	16	0	$work/none.proj	
+512	16	0	$work/none.proj	工程文件不存在。
 EOF2
 
 exit $fail

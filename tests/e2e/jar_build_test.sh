@@ -48,7 +48,7 @@ check "the work folders are gone" test -z "$(ls -A "$TMPDIR")"
 
 "$tool" build jar "$work/none.proj" >"$work/out.txt" 2>"$work/err.txt"
 check "a missing project fails" test $? -ne 0
-check "a missing project is one error line" test "$(cat "$work/out.txt")" = "$(printf '512\t16\t0\t%s\t' "$work/none.proj")"
+check "a missing project is one error line" test "$(cat "$work/out.txt")" = "$(printf '512\t16\t0\t%s\t工程文件不存在。' "$work/none.proj")"
 
 "$tool" build nosuch "$work/book0/sample.proj" >/dev/null 2>&1
 check "an unknown kind fails" test $? -ne 0

@@ -43,9 +43,8 @@ class PrintRows : public IChapterRows {
 int RunGetChapters(const tool::Args& args) {
   if (args.size() != 2) return tool::Usage("get-chapters");
   book::IndexFile index;
-  std::string err;
-  if (!index.Load(plat::text::Utf8ToGbk(args[0]), &err)) {
-    return tool::Fail("cannot read the link list " + args[0] + ": " + plat::text::GbkToUtf8(err));
+  if (plat::Status loaded = index.Load(plat::text::Utf8ToGbk(args[0])); !loaded) {
+    return tool::Fail("cannot read the link list " + args[0] + ": " + plat::text::GbkToUtf8(loaded.Error()));
   }
   if (index.Links.empty()) return tool::Fail("the link list " + args[0] + " has no links");
   // The links as the start-up hands them on, the site rule applied.

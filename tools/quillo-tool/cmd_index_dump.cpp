@@ -14,8 +14,8 @@ int RunIndexDump(const tool::Args& args) {
   // The path comes as the operating system gives it (UTF-8); the file layer takes GBK.
   std::string path = plat::text::Utf8ToGbk(args[0]);
   IndexFile index;
-  std::string err;
-  if (!index.Load(path, &err)) return tool::Fail(args[0] + ": " + plat::text::GbkToUtf8(err));
+  if (plat::Status loaded = index.Load(path); !loaded)
+    return tool::Fail(args[0] + ": " + plat::text::GbkToUtf8(loaded.Error()));
   using plat::text::GbkToUtf8;
   std::printf("LOCATION_URL=%s\n", GbkToUtf8(index.LocationUrl).c_str());
   std::printf("LOCATION_NAME=%s\n", GbkToUtf8(index.LocationName).c_str());

@@ -140,11 +140,11 @@ TEST(IndexFile, DamagedAndHugeInputsFailCleanly) {
   auto unchanged = [&] {
     EXPECT_EQ(Dump(f), Dump(before));
   };
-  std::string err;
   // A line longer than the limit.
   std::string longLine = "[HREFURL_BEGIN]\r\nhttp://a/::" + std::string(kMaxIndexLineBytes, 'x') + "\r\n[HREFURL_END]";
-  EXPECT_FALSE(f.Parse(longLine, &err));
-  EXPECT_FALSE(err.empty());
+  plat::Status parsed = f.Parse(longLine);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(parsed.Error(), G(u8"有一行过长。"));
   unchanged();
   // Just within the limit is fine.
   ASSERT_TRUE(IndexFile().Parse("a::" + std::string(kMaxIndexLineBytes - 3, 'x')));
@@ -152,7 +152,9 @@ TEST(IndexFile, DamagedAndHugeInputsFailCleanly) {
   std::string many = "[HREFURL_BEGIN]\n";
   for (std::size_t i = 0; i <= kMaxIndexLines; ++i) many += "u\n";
   many += "[HREFURL_END]";
-  EXPECT_FALSE(f.Parse(many, &err));
+  parsed = f.Parse(many);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(parsed.Error(), G(u8"行数过多。"));
   unchanged();
   // Binary garbage is no index file, but no failure either: no sections, no links.
   std::string garbage;
@@ -164,9 +166,12 @@ TEST(IndexFile, DamagedAndHugeInputsFailCleanly) {
   std::string big = dir.Join("big.index");
   qt_test::WriteAll(big, "[HEADER_BEGIN]");
   ASSERT_EQ(::truncate(plat::fs::OsPath(big).c_str(), static_cast<off_t>(kMaxIndexFileBytes + 1)), 0);
-  EXPECT_FALSE(f.Load(big, &err));
-  EXPECT_FALSE(err.empty());
-  EXPECT_FALSE(f.Load(dir.Join("missing.index")));
+  plat::Status loaded = f.Load(big);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loaded.Error(), G(u8"文件过大。"));
+  loaded = f.Load(dir.Join("missing.index"));
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(loaded.Error(), G(u8"文件不存在。"));
   unchanged();
 }
 
