@@ -107,7 +107,7 @@ std::size_t CDownloadEngine::SendBytes(const std::string& data) {
   return SendAll(Socket, data.data(), data.size(), SendTimeout);
 }
 
-void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
+void CDownloadEngine::TakeUrlCredentials(const plat::net::UrlParts& parts) {
   if (!parts.User.empty()) {
     Connection.UseAuth = 1;
     Connection.User = parts.User;
@@ -140,13 +140,13 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   errorText_.clear();
   promisedTotal_ = -1;
   validator_.clear();
-  UrlParts parts;
+  plat::net::UrlParts parts;
   if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
   if (localPath.empty()) return kDownloadNoLocalPath;
   if (Cancelled()) return kDownloadCancelled;
   const std::string partPath = localPath + ".down";
-  if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  if (parts.Service == plat::net::kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
 
   if (!bNoResume && PartFileSize(partPath) > 0) {
     // What the first answer of the earlier call said of the file: only that version is

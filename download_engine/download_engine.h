@@ -14,7 +14,7 @@
 #include "download_engine/download_types.h"
 #include "download_engine/socket_layer.h"
 #include "download_engine/socket_reader.h"
-#include "download_engine/url_parts.h"
+#include "platform/net/url.h"
 
 namespace dl {
 
@@ -98,7 +98,7 @@ class CDownloadEngine {
   // One HTTP exchange (connect, request, response header, redirects): 0 the body may be
   // read; 2 cancelled; 4 redirected to FTP (request.Url holds it); 100 retryable; 200
   // failed; 201 a redirect target that cannot be fetched; 210 no socket.
-  int PerformRequest(HttpRequest& request, ResponseInfo& response, UrlParts& urlParts);
+  int PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts);
 
   // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
   // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
@@ -136,7 +136,7 @@ class CDownloadEngine {
   bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
   // Waits ms milliseconds or until a stop.
   void PauseUnlessStopped(int ms) const;
-  void TakeUrlCredentials(const UrlParts& parts);
+  void TakeUrlCredentials(const plat::net::UrlParts& parts);
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
   // Reads one response header (CR LF after each line, no empty line) into header,

@@ -19,6 +19,7 @@
 
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
+#include "framework/colors.h"
 #include "framework/command_bar_theme.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
@@ -51,7 +52,7 @@ const std::string& UntitledName() {
   return s;
 }
 
-QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+using fw::Bgr;
 
 // The group box whose caption shows the project path. Its caption is drawn here, over the
 // frame's top line, in a rect a little taller than the font: the style's own title is cut at

@@ -5,6 +5,7 @@
 
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/text/path_split.h"
+#include "framework/colors.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -29,7 +30,7 @@ const fw::Notify<Dlg> kNotifications[] = {
     {Dlg::IDC_NEXT_CHAPTER, fw::Event::Clicked, &Dlg::OnNextChapter},
 };
 
-QColor Bgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+using fw::Bgr;
 
 bool IsHtmlFile(const std::string& path) {
   CPathSplit split(path);
