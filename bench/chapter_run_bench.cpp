@@ -114,7 +114,7 @@ void BM_CurlParallel5(benchmark::State& state) {
       config += "url = \"" + site.Url(i) + "\"\noutput = \"" + out.Join(std::to_string(i) + ".htm") + "\"\n";
     }
     plat::fs::WriteFileAtomic(out.Join("list.cfg"), config);
-    const auto r = plat::process::Start({"curl", "-s", "--no-progress-meter", "--parallel", "--parallel-max", "5", "-K", out.Join("list.cfg")});
+    const auto r = plat::process::Run({"curl", "-s", "--no-progress-meter", "--parallel", "--parallel-max", "5", "-K", out.Join("list.cfg")}, {});
     if (!r.started || r.exitCode != 0) state.SkipWithError("curl failed");
   }
 }

@@ -15,10 +15,11 @@
 namespace dl {
 namespace {
 
-// The body still moves in pieces of at most kPieceSize bytes (one write and one
-// progress notification each); a reader several pieces large takes them from the
-// socket in fewer receives.
-constexpr int kReaderSize = 64 * 1024;
+// The body still moves in pieces of at most kPieceSize bytes, one progress notification
+// each; the part file gathers them into large blocks for its writes, and a reader of many
+// pieces takes them from the socket in few receives (on loopback a receive brings up to
+// a few hundred KB).
+constexpr int kReaderSize = 256 * 1024;
 // A body without a length ends when the server closes; this long a silence is a break.
 constexpr int kIdleBodyMs = 2000;
 
@@ -106,7 +107,7 @@ std::size_t CDownloadEngine::SendBytes(const std::string& data) {
   return SendAll(Socket, data.data(), data.size(), SendTimeout);
 }
 
-void CDownloadEngine::TakeUrlCredentials(const UrlParts& parts) {
+void CDownloadEngine::TakeUrlCredentials(const plat::net::UrlParts& parts) {
   if (!parts.User.empty()) {
     Connection.UseAuth = 1;
     Connection.User = parts.User;
@@ -139,13 +140,13 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   errorText_.clear();
   promisedTotal_ = -1;
   validator_.clear();
-  UrlParts parts;
+  plat::net::UrlParts parts;
   if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
   if (localPath.empty()) return kDownloadNoLocalPath;
   if (Cancelled()) return kDownloadCancelled;
   const std::string partPath = localPath + ".down";
-  if (parts.Service == kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  if (parts.Service == plat::net::kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
 
   if (!bNoResume && PartFileSize(partPath) > 0) {
     // What the first answer of the earlier call said of the file: only that version is
@@ -229,39 +230,59 @@ void CDownloadEngine::PauseUnlessStopped(int ms) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, kStopSliceMs)));
 }
 
+bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const ResponseInfo& response,
+                                         BodyShape& body) {
+  // A partial answer must start exactly where the part file ends (or at 0 when no range
+  // was asked), run to the end of the file, and name the total that the call's first
+  // answer promised ("*" only when that promise is known).
+  auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
+  std::int64_t start = request.UseRange ? request.RangeStart : 0;
+  if (!range || range->First != start) return false;
+  std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
+  body.rangeLength = range->Last - range->First + 1;
+  bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
+              (!response.HasContentLength || response.ContentLength == body.rangeLength);
+  // ... and be of the version the part file holds, when both name theirs.
+  const std::string answerValidator = ResponseValidator(request.ResponseHeader);
+  if (request.UseRange && !validator_.empty() && !answerValidator.empty() && answerValidator != validator_)
+    fits = false;
+  if (!fits) return false;
+  promisedTotal_ = total;
+  if (!body.sized && !response.Chunked) {
+    // The range is the promise of how many bytes follow.
+    body.sized = true;
+    body.length = body.rangeLength;
+  }
+  return true;
+}
+
+bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
+                                     std::int64_t expected) const {
+  // A link at the target is never taken for the file (nor followed later: the finished
+  // file replaces the link).
+  if (!response.HasContentLength || !response.HasLastModified || !plat::fs::IsRegularFile(localPath) ||
+      plat::fs::IsLink(localPath))
+    return false;
+  auto mtime = plat::fs::ModTime(localPath);
+  auto size = plat::fs::FileSize(localPath);
+  return mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
+         static_cast<std::int64_t>(*size) == expected;
+}
+
 int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
                                  const std::string& localPath, const std::string& partPath, int bNoResume,
                                  bool& firstBody, std::int64_t& bytesDone) {
   std::int64_t expected;
   std::int64_t keep = 0;
-  bool sized = response.HasContentLength;
-  std::int64_t length = response.ContentLength;
-  std::int64_t rangeLength = -1;  // a partial answer: exactly this many body bytes
+  BodyShape body{response.HasContentLength, response.ContentLength};
   if (response.StatusCode == 206) {
-    // A partial answer must start exactly where the part file ends (or at 0 when no
-    // range was asked), run to the end of the file, and name the total that the call's
-    // first answer promised ("*" only when that promise is known).
-    auto range = ParseContentRange(GetHeaderValue(request.ResponseHeader, "content-range"));
-    std::int64_t start = request.UseRange ? request.RangeStart : 0;
-    if (!range || range->First != start) return kBodyRefetch;
-    std::int64_t total = range->Total >= 0 ? range->Total : promisedTotal_;
-    rangeLength = range->Last - range->First + 1;
-    bool fits = total >= 0 && range->Last + 1 == total && (promisedTotal_ < 0 || total == promisedTotal_) &&
-                (!response.HasContentLength || response.ContentLength == rangeLength);
-    // ... and be of the version the part file holds, when both name theirs.
-    const std::string answerValidator = ResponseValidator(request.ResponseHeader);
-    if (request.UseRange && !validator_.empty() && !answerValidator.empty() && answerValidator != validator_)
-      fits = false;
-    if (!fits) return kBodyRefetch;
-    promisedTotal_ = total;
-    if (!sized && !response.Chunked) {
-      // The range is the promise of how many bytes follow.
-      sized = true;
-      length = rangeLength;
-    }
+    if (!CheckPartialAnswer(request, response, body)) return kBodyRefetch;
   } else {
     promisedTotal_ = response.HasContentLength ? response.ContentLength : -1;
   }
+  const bool sized = body.sized;
+  const std::int64_t length = body.length;
+  const std::int64_t rangeLength = body.rangeLength;  // a partial answer: exactly this many body bytes
   if (request.UseRange && response.StatusCode == 206) {
     bAppend = 1;
     keep = request.RangeStart;
@@ -279,17 +300,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     return kDownloadTooLarge;
   }
 
-  // A link at the target is never taken for the file (nor followed later: the finished
-  // file replaces the link).
-  if (!bNoResume && response.HasContentLength && response.HasLastModified && plat::fs::IsRegularFile(localPath) &&
-      !plat::fs::IsLink(localPath)) {
-    auto mtime = plat::fs::ModTime(localPath);
-    auto size = plat::fs::FileSize(localPath);
-    if (mtime && size && *mtime - response.LastModified <= 2 && response.LastModified - *mtime <= 2 &&
-        static_cast<std::int64_t>(*size) == expected) {
-      return kDownloadUpToDate;
-    }
-  }
+  if (!bNoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
 
   PartFile part;
   bool notRegular = false;
@@ -317,7 +328,6 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   auto notTheRest = [&]() -> int { return part.KeepPrefix(keep) ? int{kBodyRefetch} : int{kDownloadCannotWriteFile}; };
   ChunkedBody chunked;
   std::int64_t got = 0;
-  char buf[kPieceSize];
   // The slow-body window: while it has brought fewer than SlowBodyMinBytes, no wait goes
   // past its end; at its end, too few bytes mean a broken connection.
   using Clock = std::chrono::steady_clock;
@@ -331,19 +341,22 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       windowBytes = 0;
     }
     pReader->Deadline = windowBytes < SlowBodyMinBytes ? windowEnd : Clock::time_point{};
+    // The piece is read straight into the part file's block.
+    char* buf = part.Room(kPieceSize);
+    if (!buf) return kDownloadCannotWriteFile;
     long n;
     if (response.Chunked) {
-      n = chunked.Read(*pReader, buf, sizeof buf, ReceiveTimeout);
+      n = chunked.Read(*pReader, buf, kPieceSize, ReceiveTimeout);
     } else if (sized) {
       std::int64_t left = length - got;
-      std::size_t want = left < static_cast<std::int64_t>(sizeof buf) ? static_cast<std::size_t>(left) : sizeof buf;
+      std::size_t want = left < static_cast<std::int64_t>(kPieceSize) ? static_cast<std::size_t>(left) : kPieceSize;
       n = static_cast<long>(ReaderRead(*pReader, buf, want, ReceiveTimeout));
       if (n == 0) n = -1;
     } else if (pReader->Count > 0) {
-      n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+      n = static_cast<long>(ReaderRead(*pReader, buf, kPieceSize, idleMs));
     } else {
       n = FillSocketReader(*pReader, idleMs);
-      if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, sizeof buf, idleMs));
+      if (n > 0) n = static_cast<long>(ReaderRead(*pReader, buf, kPieceSize, idleMs));
     }
     pReader->Deadline = {};
     if (n == 0) break;  // the end of an unsized or chunked body
@@ -355,7 +368,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
       RemovePartFiles(partPath);
       return kDownloadTooLarge;
     }
-    if (!part.Write(buf, static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
+    if (!part.Take(static_cast<std::size_t>(n))) return kDownloadCannotWriteFile;
     got += n;
     windowBytes += n;
     bytesDone += n;

@@ -14,7 +14,7 @@
 #include "download_engine/download_types.h"
 #include "download_engine/socket_layer.h"
 #include "download_engine/socket_reader.h"
-#include "download_engine/url_parts.h"
+#include "platform/net/url.h"
 
 namespace dl {
 
@@ -98,7 +98,7 @@ class CDownloadEngine {
   // One HTTP exchange (connect, request, response header, redirects): 0 the body may be
   // read; 2 cancelled; 4 redirected to FTP (request.Url holds it); 100 retryable; 200
   // failed; 201 a redirect target that cannot be fetched; 210 no socket.
-  int PerformRequest(HttpRequest& request, ResponseInfo& response, UrlParts& urlParts);
+  int PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts);
 
   // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
   // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
@@ -119,10 +119,24 @@ class CDownloadEngine {
                   int ftpArg3, std::atomic<int>* cancel);
   int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
                   const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
+  // How many body bytes an answer brings: sized with its length (else it ends when the
+  // server closes or with its last chunk); a partial answer brings exactly rangeLength.
+  struct BodyShape {
+    bool sized = false;
+    std::int64_t length = 0;
+    std::int64_t rangeLength = -1;
+  };
+  // Whether a partial answer (206) is the rest of the file the part file holds: its range
+  // starts where the part file ends, runs to the end of the total promised first, and names
+  // the same version. When it is, the promised total is taken and body gets the range.
+  bool CheckPartialAnswer(const HttpRequest& request, const ResponseInfo& response, BodyShape& body);
+  // The up-to-date test: the target is a regular file (no link) of the expected size whose
+  // modification time is the answer's Last-Modified within 2 seconds either way.
+  bool TargetUpToDate(const std::string& localPath, const ResponseInfo& response, std::int64_t expected) const;
   bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
   // Waits ms milliseconds or until a stop.
   void PauseUnlessStopped(int ms) const;
-  void TakeUrlCredentials(const UrlParts& parts);
+  void TakeUrlCredentials(const plat::net::UrlParts& parts);
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
   // Reads one response header (CR LF after each line, no empty line) into header,

@@ -126,8 +126,8 @@ int CDownloadEngine::FtpCommand(const std::string& command, std::string& reply) 
 int CDownloadEngine::FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
                                  int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
   if (cancel) pCancel = cancel;
-  UrlParts parts;
-  ParseUrl(url, parts);
+  plat::net::UrlParts parts;
+  plat::net::ParseUrl(url, parts);
   TakeUrlCredentials(parts);
   std::string path = DecodeUrl(parts.Object);
   if (HasControlByte(path) || Unsafe(Connection.User) || Unsafe(Connection.Password)) return kDownloadFailed;

@@ -121,7 +121,7 @@ int CDownloadEngine::ReadResponseHeader(std::string& header) {
   }
 }
 
-int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response, UrlParts& urlParts) {
+int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts) {
   Notify(kNotifyLookup, urlParts.Port, 0, urlParts.Server);
   Notify(kNotifyConnecting, urlParts.Port, 0, urlParts.Server);
   int redirects = 0;
@@ -129,7 +129,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
   for (;;) {
     if (!OpenConnection()) return kDownloadNoSocket;
     if (Cancelled()) return kDownloadCancelled;
-    const bool useTls = urlParts.Service == kServiceHttps;
+    const bool useTls = urlParts.Service == plat::net::kServiceHttps;
     if (ConnectServer(urlParts.Server, urlParts.Port, useTls) != kConnectDone) return kDownloadNetworkFailed;
     if (useTls && !StartTls(urlParts.Server)) return kDownloadFailed;
     const std::int64_t redirected = request.Referer.empty() ? 0 : 1;
@@ -173,7 +173,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     TakeUrlCredentials(urlParts);
     request.Object = urlParts.Object;
     request.Host = urlParts.Server;
-    if (urlParts.Service == kServiceFtp) return kExchangeToFtp;
+    if (urlParts.Service == plat::net::kServiceFtp) return kExchangeToFtp;
     if (Cancelled()) return kDownloadCancelled;
   }
 }

@@ -13,6 +13,12 @@
 
 namespace dl {
 
+// ParseUrl for an address the engine fetches: its sockets speak IPv4, so an address whose
+// host is an IPv6 literal ("[::1]") is one it cannot fetch.
+inline bool ParseFetchableUrl(std::string_view url, plat::net::UrlParts& parts) {
+  return plat::net::ParseUrl(url, parts) && parts.Server.front() != '[';
+}
+
 // The status (000..999) of a header whose first line is "HTTP/d.d NNN[ reason]"; -1 for
 // anything else. A status outside 100..599 is the caller's to judge.
 int GetStatusCode(std::string_view header);

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace dl {
 namespace {
@@ -38,8 +40,7 @@ int OpenRegular(const std::string& path, int flags, bool* notRegular) {
 bool PartFile::Open(const std::string& path, bool* notRegular) {
   const int fd = OpenRegular(path, O_RDWR | O_CREAT, notRegular);
   if (fd < 0 || !file_.Adopt(fd, "r+b")) return false;
-  // Each piece goes to the file at once, in one write, not through a stream buffer
-  // that would split it in two.
+  // Without a stream buffer: each gathered block goes to the file in one write.
   std::setvbuf(file_.Handle(), nullptr, _IONBF, 0);
   if (flock(fileno(file_.Handle()), LOCK_EX | LOCK_NB) != 0) {
     file_.Close();
@@ -48,16 +49,52 @@ bool PartFile::Open(const std::string& path, bool* notRegular) {
   return true;
 }
 
+PartFile::~PartFile() { WriteBlock(); }
+
 bool PartFile::KeepPrefix(std::int64_t size) {
+  if (!WriteBlock()) return false;
   auto have = file_.Size();
   if (!have || static_cast<std::uint64_t>(size) > *have) return false;
   if (!file_.Flush() || ftruncate(fileno(file_.Handle()), static_cast<off_t>(size)) != 0) return false;
   return file_.Seek(size);
 }
 
-bool PartFile::Write(const char* data, std::size_t n) { return file_.Write(data, n); }
+char* PartFile::Room(std::size_t n) {
+  if (used_ + n > blockSize_) {
+    if (!WriteBlock()) return nullptr;
+    if (n > blockSize_) {
+      blockSize_ = std::max(n, kBlockBytes);
+      block_ = std::make_unique_for_overwrite<char[]>(blockSize_);
+    }
+  }
+  return block_.get() + used_;
+}
 
-bool PartFile::Close() { return file_.IsOpen() ? file_.Close() : true; }
+bool PartFile::Take(std::size_t n) {
+  used_ += n;
+  return used_ < kBlockBytes || WriteBlock();
+}
+
+bool PartFile::Write(const char* data, std::size_t n) {
+  char* to = Room(n);
+  if (!to) return false;
+  std::memcpy(to, data, n);
+  return Take(n);
+}
+
+// The file is unbuffered: the block goes to it in one write.
+bool PartFile::WriteBlock() {
+  if (used_ == 0 || failed_) return !failed_;
+  failed_ = !file_.Write(block_.get(), used_);
+  used_ = 0;
+  return !failed_;
+}
+
+bool PartFile::Close() {
+  if (!file_.IsOpen()) return true;
+  const bool written = WriteBlock();
+  return file_.Close() && written;
+}
 
 bool TruncatePartFile(const std::string& path) {
   struct stat st {};

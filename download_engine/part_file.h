@@ -1,7 +1,10 @@
 // The part file a download writes into: opened for writing with other writers shut
-// out, positioned for appending or emptied, written piece by piece. The destructor
-// closes the file (and so releases the lock) on every way out; Close is for the one way
-// that needs to know whether the bytes reached the file.
+// out, positioned for appending or emptied, written piece by piece. The pieces are
+// gathered into a block of kBlockBytes that goes to the file in one write when it is full,
+// before the file is cut, and when the file is closed. The destructor writes what is
+// gathered and closes the file (and so releases the lock) on every way out, so that a part
+// file left for a later call holds every piece taken; Close is for the one way that needs
+// to know whether the bytes reached the file.
 //
 // Beside it, "<part>.meta" keeps what the first answer said of the whole file (its
 // validator and total), so that a later call resumes only the same version. Neither file
@@ -10,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/fs/fs.h"
@@ -18,18 +22,35 @@ namespace dl {
 
 class PartFile {
  public:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  PartFile() = default;
+  ~PartFile();
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
   // Opens (creating it when missing) and locks the file: false when it cannot; then
   // *notRegular, when given, tells whether the path is a link or anything but a regular file.
   bool Open(const std::string& path, bool* notRegular = nullptr);
   // Keeps the first `size` bytes and positions after them; false when the file is
   // shorter or cannot be cut or positioned.
   bool KeepPrefix(std::int64_t size);
-  bool Write(const char* data, std::size_t n);
-  // Flushes and closes: false when a write did not reach the file.
+  // Room for a piece of up to n bytes right after the gathered ones, for a read to fill
+  // without a copy of its own; Take(k) then adds its first k bytes. Null when the full
+  // block could not be written.
+  char* Room(std::size_t n);
+  bool Take(std::size_t n);  // false when the full block could not be written
+  bool Write(const char* data, std::size_t n);  // Room, copy, Take
+  // Writes what is gathered, flushes and closes: false when a write did not reach the file.
   bool Close();
 
  private:
+  bool WriteBlock();
+
   plat::fs::File file_;
+  std::unique_ptr<char[]> block_;
+  std::size_t blockSize_ = 0, used_ = 0;
+  bool failed_ = false;
 };
 
 // Empties the part file at path when it exists (a range that the server refused).

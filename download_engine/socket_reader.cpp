@@ -27,6 +27,8 @@ Socket DestroySocketReader(std::unique_ptr<SocketReader> reader) {
 long FillSocketReader(SocketReader& r, int timeoutMs) {
   int free = r.Size - r.Count;
   if (free <= 0) return -1;
+  // An empty ring starts over at its beginning, so that one receive may fill all of it.
+  if (r.Count == 0) r.ReadPos = r.WritePos = 0;
   if (r.Deadline != std::chrono::steady_clock::time_point{}) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.Deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {

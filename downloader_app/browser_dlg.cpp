@@ -55,6 +55,8 @@ void CBrowserDlg::CreateControls() {
 
 void CBrowserDlg::DoDataExchange(fw::DataExchange& dx) { dx.Text(kAddress, m_strAddress); }
 
+QRect CBrowserDlg::InsideFrame() const { return m_frame->geometry().adjusted(2, 2, -2, -2); }
+
 void CBrowserDlg::ShowNotice(const QString& text) {
   if (!m_notice) {
     m_notice = new QLabel(this);
@@ -62,7 +64,7 @@ void CBrowserDlg::ShowNotice(const QString& text) {
     m_notice->setMargin(16);
     m_notice->setAlignment(Qt::AlignCenter);
     m_notice->setFrameStyle(QFrame::Box | QFrame::Plain);
-    m_notice->setGeometry(m_frame->geometry().adjusted(2, 2, -2, -2));
+    m_notice->setGeometry(InsideFrame());
   }
   m_notice->setText(text);
   m_notice->show();
@@ -82,9 +84,8 @@ bool CBrowserDlg::OnInitDialog() {
     ShowNotice(problem);
     return true;
   }
-  // The web view fills the marked frame, 2 pixels inside it.
   m_view = new QWebEngineView(this);
-  m_view->setGeometry(m_frame->geometry().adjusted(2, 2, -2, -2));
+  m_view->setGeometry(InsideFrame());
   connect(m_view, &QWebEngineView::renderProcessTerminated, this,
           [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
             if (status == QWebEnginePage::NormalTerminationStatus) return;

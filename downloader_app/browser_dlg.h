@@ -2,6 +2,7 @@
 // user types. Where the web view cannot run, the window still opens and says why.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <string>
 
@@ -43,6 +44,8 @@ class CBrowserDlg : public fw::CDialog {
   void DoDataExchange(fw::DataExchange& dx) override;
 
  private:
+  // The marked frame's inside, 2 pixels in: where the web view or the notice stands.
+  QRect InsideFrame() const;
   void ShowNotice(const QString& text);
 
   QFrame* m_frame = nullptr;

@@ -15,12 +15,14 @@
 #include "downloader_app/project_opener.h"
 #include "downloader_app/x_list_ctrl.h"
 #include "downloader_core/site_rules.h"
+#include "framework/colors.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "platform/fs/fs.h"
+#include "platform/text/format.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
@@ -38,14 +40,7 @@ constexpr long kStatusColour = 0x800080;
 const char8_t kLongestStatus[] = u8"下载失败，一般性错误，多次重试无效！代码：(99)";
 constexpr int kCellPadding = 16;
 
-QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
-
-template <typename... A>
-std::string Format(const std::string& gbkFormat, A... args) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, gbkFormat.c_str(), args...);
-  return buf;
-}
+using plat::text::Format;
 
 // The Download button's pictures: a down arrow (still), and twelve frames of a turning ring.
 QIcon DownloadIcon(int frame) {
@@ -136,10 +131,10 @@ void CChapterDownloadDlg::CreateControls() {
 
   PlaceClientItem(kStatus, new QLabel, 10, 310, 580, 20);
   m_progress = new CGradientProgressCtrl;
-  m_progress->StartColor = m_progress->EndColor = Bgr(0xC87800);
-  m_progress->FaceColor = Bgr(0xFFFFFF);
-  m_progress->LabelColor = Bgr(0x64EA64);
-  m_progress->BorderColor = Bgr(0);
+  m_progress->StartColor = m_progress->EndColor = fw::Bgr(0xC87800);
+  m_progress->FaceColor = fw::Bgr(0xFFFFFF);
+  m_progress->LabelColor = fw::Bgr(0x64EA64);
+  m_progress->BorderColor = fw::Bgr(0);
   m_progress->LabelMode = 1;
   PlaceClientItem(kProgress, m_progress, 10, 334, 580, 20);
 

@@ -10,11 +10,11 @@
 #include <unordered_map>
 
 #include "book_engine/settings/home_page.h"
-#include "book_engine/text/url.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "platform/net/url.h"
 #include "platform/text/gbk.h"
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
@@ -29,8 +29,8 @@ LinkParts SplitLink(const std::string& url) {
   LinkParts parts;
   const std::string link = ToLowerAscii(ReplaceAll(url, "\\", "/"));
   // Only an address with a scheme names a server: a script call or a relative link has none.
-  book::UrlParts split;
-  if (Find(link, "://") == std::string::npos || !book::ParseUrl(link, split)) return parts;
+  plat::net::UrlParts split;
+  if (Find(link, "://") == std::string::npos || !plat::net::ParseUrl(link, split)) return parts;
   parts.Host = ToLowerAscii(split.Server);
 
   std::string path = split.Object, query;

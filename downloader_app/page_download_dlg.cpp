@@ -21,6 +21,7 @@
 #include "platform/handoff/handoff.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
+#include "platform/text/format.h"
 #include "platform/text/gbk.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
@@ -30,19 +31,7 @@ using namespace page_download_ids;
 
 namespace {
 
-std::string Format(std::string_view fmtGbk, const std::string& a) {
-  std::string out(fmtGbk);
-  const std::size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, a);
-  return out;
-}
-
-std::string WithNumber(std::string_view fmtGbk, long long n) {
-  std::string out(fmtGbk);
-  const std::size_t at = out.find("%d");
-  if (at != std::string::npos) out.replace(at, 2, std::to_string(n));
-  return out;
-}
+using plat::text::Format;
 
 int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
   dl::CDownloadEngine engine;
@@ -173,12 +162,10 @@ std::string CPageDownloadDlg::StatusText(const dl::DownloadNotify& r, int retryC
   switch (r.Code) {
     case dl::kNotifyBodyStart:
       if (r.Value1 != 0) return {};
-      return Format(WithNumber(G(u8" 开始下载..%d次 [%s]"), retryCount + 1), url);
+      return Format(G(u8" 开始下载..%d次 [%s]"), retryCount + 1, url);
     case dl::kNotifyProgress: {
       if (r.Value1 != 0) return {};
-      char kb[64];
-      std::snprintf(kb, sizeof kb, "%0.2f", static_cast<double>(r.Value2) * 0.001);
-      return Format(G(u8" 已下载%s KB"), kb);
+      return Format(G(u8" 已下载%0.2f KB"), static_cast<double>(r.Value2) * 0.001);
     }
     case dl::kNotifyFinal:
       if (r.Value1 == dl::kDownloadDone) return Format(G(u8" 下载成功.. [%s]"), url);
@@ -215,7 +202,7 @@ void CPageDownloadDlg::OnDownloadFinished(int result) {
     return;
   }
   ++m_retryCount;
-  SetDlgItemText(kStatus, WithNumber(G(u8" 有错误,重下,这是第%d 次.."), m_retryCount));
+  SetDlgItemText(kStatus, Format(G(u8" 有错误,重下,这是第%d 次.."), m_retryCount));
   StartWorker();
 }
 

@@ -4,7 +4,6 @@
 
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/text/text_utils.h"
-#include "book_engine/text/url.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
 #include "downloader_app/link_list_dlg.h"
@@ -15,6 +14,7 @@
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "platform/handoff/handoff.h"
+#include "platform/net/url.h"
 #include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
@@ -100,8 +100,8 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
     return;
   }
 
-  book::UrlParts location;
-  book::ParseUrl(index.LocationUrl, location);
+  plat::net::UrlParts location;
+  plat::net::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
   const dlapp::SiteRules rules = dlapp::CurrentSiteRules();
 

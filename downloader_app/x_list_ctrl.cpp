@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
+#include "framework/colors.h"
 #include "framework/text.h"
 
 namespace {
@@ -18,7 +19,6 @@ enum Role : int {
   kBackColourRole,
 };
 
-QColor FromBgr(long bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 void DrawCheckBox(QPainter& p, const QRect& box, bool ticked) {
   p.save();
@@ -185,8 +185,8 @@ bool CXListCtrl::SetCellText(int row, int column, const char* text, long textCol
   if (text) item->setText(column, fw::Qs(text));
   item->setData(column, kTextColourRole, static_cast<qlonglong>(textColour));
   item->setData(column, kBackColourRole, static_cast<qlonglong>(backColour));
-  item->setForeground(column, textColour < 0 ? QBrush() : QBrush(FromBgr(textColour)));
-  item->setBackground(column, backColour < 0 ? QBrush() : QBrush(FromBgr(backColour)));
+  item->setForeground(column, textColour < 0 ? QBrush() : QBrush(fw::Bgr(textColour)));
+  item->setBackground(column, backColour < 0 ? QBrush() : QBrush(fw::Bgr(backColour)));
   return true;
 }
 

@@ -1,10 +1,10 @@
 #include "downloader_core/chapter_download_thread.h"
 
 #include "book_engine/text/page_links.h"
-#include "book_engine/text/url.h"
 #include "download_engine/download_engine.h"
 #include "download_engine/part_file.h"
 #include "platform/fs/fs.h"
+#include "platform/net/url.h"
 
 namespace {
 
@@ -47,8 +47,8 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
   const int result = Fetch(slot.Url, slot.LocalPath, slot.NoResume, slot, settings, sink);
   if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome
 
-  book::UrlParts parts;
-  book::ParseUrl(slot.Url, parts);
+  plat::net::UrlParts parts;
+  plat::net::ParseUrl(slot.Url, parts);
   const bool ruleSite = !parts.Server.empty() &&
                         ((!hosts.SiteAHost.empty() && parts.Server == hosts.SiteAHost) ||
                          (!hosts.SiteBHost.empty() && parts.Server == hosts.SiteBHost));

@@ -7,9 +7,10 @@
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
-#include "book_engine/text/url.h"
 #include "platform/fs/fs.h"
+#include "platform/net/url.h"
 #include "platform/text/codepage.h"
+#include "platform/text/format.h"
 
 namespace {
 // A project file larger than this is not compared byte for byte (only size and time).
@@ -31,8 +32,8 @@ void CChapterProject::Prepare(const std::string& saveName, const book::CBookSett
   settings_.LocationName = locationName;
   settings_.LocationUrl = locationUrl;
   settings_.BookTitle = settings_.BookFileName = settings_.JarFileName = settings_.JarBookTitle = title;
-  book::UrlParts parts;
-  book::ParseUrl(locationUrl, parts);
+  plat::net::UrlParts parts;
+  plat::net::ParseUrl(locationUrl, parts);
   settings_.BookAuthor = settings_.BookWhereForm = parts.Server;
   written_.reset();
 }
@@ -142,8 +143,6 @@ std::string CChapterProject::Summary(const std::vector<DownloadTask>& tasks) {
     unchanged += t.State == kTaskUnchanged ? 1 : 0;
   }
   const int rest = static_cast<int>(tasks.size()) - done - unchanged;
-  char buf[256];
-  std::snprintf(buf, sizeof buf, plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d").c_str(),
-                static_cast<int>(tasks.size()), done, unchanged, rest);
-  return buf;
+  return plat::text::Format(plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d"),
+                            static_cast<int>(tasks.size()), done, unchanged, rest);
 }

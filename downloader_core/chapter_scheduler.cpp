@@ -5,17 +5,13 @@
 
 #include "downloader_core/chapter_download_thread.h"
 #include "platform/text/codepage.h"
+#include "platform/text/format.h"
 
 using plat::text::G;
 
 namespace {
 
-template <typename... A>
-std::string Format(const std::string& gbkFormat, A... args) {
-  char buf[1024];
-  std::snprintf(buf, sizeof buf, gbkFormat.c_str(), args...);
-  return buf;
-}
+using plat::text::Format;
 
 // Colours of the URL cell by outcome (0x00BBGGRR).
 constexpr std::uint32_t kColourDone = 0xFF0000;

@@ -1,13 +1,12 @@
 #include "framework/desktop.h"
 
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
 #include <QUrl>
 
 #include "framework/text.h"
 #include "platform/fs/fs.h"
+#include "platform/process/command_line.h"
+#include "platform/process/process.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -29,17 +28,16 @@ class RealDesktop : public IDesktop {
   }
 
   bool StartProgram(std::string_view program, const std::vector<std::string>& args) override {
-    QStringList list;
-    for (const std::string& a : args) list << Qs(a);
-    return QProcess::startDetached(OsPath(program), list);
+    std::vector<std::string> argv{std::string(program)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return plat::process::RunCommandLine(argv) != 0;
   }
 
   void PlaySound(std::string_view path) override {
     if (!plat::fs::IsFile(path)) return;
-    for (const char* player : {"paplay", "aplay"}) {
-      const QString exe = QStandardPaths::findExecutable(QString::fromLatin1(player));
-      if (!exe.isEmpty() && QProcess::startDetached(exe, {OsPath(path)})) return;
-    }
+    // The first player found on PATH that starts plays it.
+    for (const char* player : {"paplay", "aplay"})
+      if (plat::process::StartDetached({player, plat::fs::OsPath(path)})) return;
   }
 };
 

@@ -6,15 +6,10 @@
 #include <algorithm>
 
 #include "framework/text.h"
+#include "maker_app/chapter_table_model.h"
 
-namespace {
-
-constexpr int kImageRole = Qt::UserRole + 1;
-constexpr int kDataRole = Qt::UserRole + 2;
-
-}  // namespace
-
-CChapterListCtrl::CChapterListCtrl(QWidget* parent) : QTableWidget(parent) {
+CChapterListCtrl::CChapterListCtrl(CChapterTableModel* model, QWidget* parent) : QTableView(parent) {
+  setModel(model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -23,85 +18,41 @@ CChapterListCtrl::CChapterListCtrl(QWidget* parent) : QTableWidget(parent) {
   setTextElideMode(Qt::ElideRight);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(18);
+  // Every row has the one height: the view never measures rows (a long project shows at once).
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setMinimumSectionSize(16);
+  for (int col = 0; col < CChapterTableModel::kColumnCount; ++col) {
+    const CChapterTableModel::Column& c = CChapterTableModel::kColumns[col];
+    horizontalHeader()->setSectionResizeMode(col, c.fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
+    setColumnWidth(col, c.width);
+  }
   setMouseTracking(true);
   setIconSize(QSize(16, 16));
+
+  tip_ = new QLabel(this, Qt::ToolTip);
+  tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  tip_->setAutoFillBackground(true);
+  tip_->setMargin(2);
+  tip_->hide();
+  tipTimer_.setSingleShot(true);
+  tipTimer_.setInterval(500);
+  connect(&tipTimer_, &QTimer::timeout, this, [this] { ShowPendingTip(); });
 }
 
-void CChapterListCtrl::AddColumn(std::string_view title, int width, bool fixed) {
-  const int col = columnCount();
-  setColumnCount(col + 1);
-  setHorizontalHeaderItem(col, new QTableWidgetItem(fw::Qs(title)));
-  horizontalHeader()->setSectionResizeMode(col, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
-  setColumnWidth(col, width);
-}
+int CChapterListCtrl::GetItemCount() const { return model()->rowCount(); }
 
-void CChapterListCtrl::SetHeaderImage(int col, const QPixmap& image) {
-  if (QTableWidgetItem* h = horizontalHeaderItem(col)) h->setIcon(QIcon(image));
-}
-
-void CChapterListCtrl::SetImageList(const QPixmap& strip, int size) {
-  images_.clear();
-  for (int x = 0; x + size <= strip.width(); x += size) images_.push_back(strip.copy(x, 0, size, size));
-}
-
-int CChapterListCtrl::AppendRow() {
-  const int row = rowCount();
-  insertRow(row);
-  return row;
-}
-
-void CChapterListCtrl::DeleteAllItems() {
-  clearContents();
-  setRowCount(0);
-}
-
-QTableWidgetItem* CChapterListCtrl::Cell(int row, int col) {
-  if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount()) return nullptr;
-  QTableWidgetItem* it = item(row, col);
-  if (!it) {
-    it = new QTableWidgetItem;
-    setItem(row, col, it);
-  }
-  return it;
-}
-
-void CChapterListCtrl::SetItemText(int row, int col, std::string_view text) {
-  if (QTableWidgetItem* it = Cell(row, col)) it->setText(fw::Qs(text));
-}
+int CChapterListCtrl::columnCount() const { return model()->columnCount(); }
 
 std::string CChapterListCtrl::GetItemText(int row, int col) const {
-  const QTableWidgetItem* it = item(row, col);
-  return it ? fw::Gbk(it->text()) : std::string();
-}
-
-void CChapterListCtrl::SetItemImage(int row, int col, int image) {
-  QTableWidgetItem* it = Cell(row, col);
-  if (!it) return;
-  it->setData(kImageRole, image);
-  if (image >= 0 && image < static_cast<int>(images_.size()))
-    it->setIcon(QIcon(images_[static_cast<std::size_t>(image)]));
-  else
-    it->setIcon(QIcon());
+  return fw::Gbk(model()->index(row, col).data(Qt::DisplayRole).toString());
 }
 
 int CChapterListCtrl::GetItemImage(int row, int col) const {
-  const QTableWidgetItem* it = item(row, col);
-  if (!it) return -1;
-  const QVariant v = it->data(kImageRole);
+  const QVariant v = model()->index(row, col).data(CChapterTableModel::kImageRole);
   return v.isValid() ? v.toInt() : -1;
-}
-
-void CChapterListCtrl::SetItemData(int row, long long data) {
-  if (QTableWidgetItem* it = Cell(row, 0)) it->setData(kDataRole, data);
-}
-
-long long CChapterListCtrl::GetItemData(int row) const {
-  const QTableWidgetItem* it = item(row, 0);
-  return it ? it->data(kDataRole).toLongLong() : 0;
 }
 
 std::vector<int> CChapterListCtrl::GetSelectedRows() const {
@@ -118,17 +69,74 @@ int CChapterListCtrl::GetFirstSelectedRow() const {
 }
 
 void CChapterListCtrl::SelectRow(int row, bool select) {
-  if (row < 0 || row >= rowCount() || !selectionModel()) return;
+  if (row < 0 || row >= GetItemCount() || !selectionModel()) return;
   selectionModel()->select(model()->index(row, 0), (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                                                        QItemSelectionModel::Rows);
 }
 
 void CChapterListCtrl::mousePressEvent(QMouseEvent* event) {
   lastClick_ = event->position().toPoint();
-  QTableWidget::mousePressEvent(event);
+  QTableView::mousePressEvent(event);
 }
 
 void CChapterListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
   lastClick_ = event->position().toPoint();
-  QTableWidget::mouseDoubleClickEvent(event);
+  QTableView::mouseDoubleClickEvent(event);
+}
+
+// ---- the cell tip ----
+
+bool CChapterListCtrl::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseMove: {
+      auto* me = static_cast<QMouseEvent*>(event);
+      if (me->buttons() == Qt::NoButton) ShowCellTip(me->position().toPoint());
+      break;
+    }
+    case QEvent::Leave:
+      HideCellTip();
+      break;
+    default:
+      break;
+  }
+  return QTableView::viewportEvent(event);
+}
+
+void CChapterListCtrl::HideCellTip() {
+  tipTimer_.stop();
+  if (tip_) tip_->hide();
+}
+
+void CChapterListCtrl::ShowCellTip(QPoint pos) {
+  const QModelIndex index = indexAt(pos);
+  QString text;
+  QRect cell;
+  if (index.isValid()) {
+    text = index.data(Qt::DisplayRole).toString();
+    cell = visualRect(index);
+    const int needed = fontMetrics().horizontalAdvance(text) + 5;
+    const int iconSpace = index.data(Qt::DecorationRole).isNull() ? 0 : iconSize().width() + 4;
+    if (needed + iconSpace <= cell.width()) text.clear();
+  }
+  if (text.isEmpty()) {
+    HideCellTip();
+    tipText_.clear();
+    return;
+  }
+  if (text == tipText_ && cell == tipCell_ && (tipTimer_.isActive() || tip_->isVisible())) return;
+  tip_->hide();
+  tipText_ = text;
+  tipCell_ = cell;
+  tipTimer_.start();
+}
+
+void CChapterListCtrl::ShowPendingTip() {
+  if (tipText_.isEmpty()) return;
+  QString text = tipText_;
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  tip_->setText(text);
+  tip_->adjustSize();
+  tip_->move(viewport()->mapToGlobal(tipCell_.topLeft()));
+  tip_->show();
+  tip_->raise();
 }

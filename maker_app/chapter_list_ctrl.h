@@ -1,33 +1,28 @@
-// The chapter list of the main window: a report list with a header, full-row selection,
-// grid lines and images in cells, addressed by row and column like the kit's list control.
+// The chapter list of the main window: a view of the chapter table model with a header,
+// full-row selection, grid lines and images in cells, read by row and column like the kit's
+// list control. It shows the whole text of a truncated cell in a tip after a short delay, and
+// keeps where the last click hit for the handlers of the list's clicks.
 #pragma once
 
-#include <QPixmap>
-#include <QTableWidget>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
 #include <string>
-#include <string_view>
 #include <vector>
 
-class CChapterListCtrl : public QTableWidget {
+class CChapterTableModel;
+
+class CChapterListCtrl : public QTableView {
  public:
-  explicit CChapterListCtrl(QWidget* parent = nullptr);
+  // Shows model (which must outlive the view), with its columns' widths and resize modes.
+  explicit CChapterListCtrl(CChapterTableModel* model, QWidget* parent = nullptr);
 
-  // Appends a column; a fixed one cannot be resized by the user.
-  void AddColumn(std::string_view titleGbk, int width, bool fixed);
-  void SetHeaderImage(int col, const QPixmap& image);
-  // The small images: a strip of size x size pictures.
-  void SetImageList(const QPixmap& strip, int size);
-
-  int GetItemCount() const { return rowCount(); }
-  // Appends a row (empty cells); returns its index.
-  int AppendRow();
-  void DeleteAllItems();
-  void SetItemText(int row, int col, std::string_view textGbk);
+  int GetItemCount() const;
+  int columnCount() const;
+  // The text (GBK) and the image-list index (-1 when none) of a cell.
   std::string GetItemText(int row, int col) const;
-  void SetItemImage(int row, int col, int image);
-  int GetItemImage(int row, int col) const;  // -1 when none
-  void SetItemData(int row, long long data);
-  long long GetItemData(int row) const;
+  int GetItemImage(int row, int col) const;
 
   // Selected rows in ascending order; the first one, -1 when none.
   std::vector<int> GetSelectedRows() const;
@@ -38,13 +33,23 @@ class CChapterListCtrl : public QTableWidget {
   // handlers of the list's clicks ask for the row and column under it.
   QPoint LastClickPos() const { return lastClick_; }
 
+  // Shows the whole text of a truncated cell under a point of the viewport, after a delay;
+  // hides the tip when the text fits.
+  void ShowCellTip(QPoint viewportPos);
+  void HideCellTip();
+  QLabel* CellTip() const { return tip_; }
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
-  QTableWidgetItem* Cell(int row, int col);
+  void ShowPendingTip();
 
-  std::vector<QPixmap> images_;
   QPoint lastClick_;
+  QPointer<QLabel> tip_;
+  QTimer tipTimer_;
+  QString tipText_;
+  QRect tipCell_;
 };

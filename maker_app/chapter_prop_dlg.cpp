@@ -11,8 +11,7 @@
 
 #include "framework/ids.h"
 #include "framework/text.h"
-#include "maker_app/chapter_list_ctrl.h"
-#include "maker_app/chapter_locks.h"
+#include "book_engine/project_model/project.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/skin_button.h"
 
@@ -56,8 +55,8 @@ std::string FieldText(const char (&field)[N]) {
 
 }  // namespace
 
-CChapterPropDlg::CChapterPropDlg(CChapterListCtrl* list, book::ChapterList* chapters, QWidget* parent)
-    : fw::CDialog(parent), list_(list), chapters_(chapters) {
+CChapterPropDlg::CChapterPropDlg(book::CProject& project, int row, QWidget* parent)
+    : fw::CDialog(parent), CurrentRow(std::max(row, 0)), project_(project) {
   SetCommands<CChapterPropDlg>(kCommands);
 }
 
@@ -110,25 +109,15 @@ void CChapterPropDlg::CreateControls() {
 
 bool CChapterPropDlg::OnInitDialog() {
   fw::CDialog::OnInitDialog();
-  if (!list_ || !chapters_) {
-    EndDialog(fw::IDCANCEL);
-    return true;
-  }
   positionFormat_ = GetDlgItemText(IDC_PROP_POSITION);
-  CurrentRow = std::max(list_->GetFirstSelectedRow(), 0);
   FillProperties();
   return true;
 }
 
-ChapterItem* CChapterPropDlg::Record() {
-  if (CurrentRow < 0 || CurrentRow >= list_->GetItemCount()) return nullptr;
-  const long long data = list_->GetItemData(CurrentRow);
-  if (data <= 0 || data > static_cast<long long>(chapters_->size())) return nullptr;
-  return &(*chapters_)[static_cast<std::size_t>(data - 1)];
-}
+ChapterItem* CChapterPropDlg::Record() { return project_.Record(CurrentRow); }
 
 void CChapterPropDlg::FillProperties() {
-  const int count = list_->GetItemCount();
+  const int count = project_.Count();
   CurrentRow = std::clamp(CurrentRow, 0, std::max(count - 1, 0));
   EnableDlgItem(IDC_PROP_PREVIOUS, CurrentRow > 0);
   EnableDlgItem(IDC_PROP_NEXT, CurrentRow < count - 1);
@@ -138,15 +127,15 @@ void CChapterPropDlg::FillProperties() {
   if (const std::size_t at = position.find("%2d"); at != std::string::npos) position.replace(at, 3, number);
   SetDlgItemText(IDC_PROP_POSITION, position);
 
-  const std::string title = count > 0 ? list_->GetItemText(CurrentRow, 3) : std::string();
-  const std::string origPath = count > 0 ? list_->GetItemText(CurrentRow, 5) : std::string();
   ChapterItem* item = Record();
+  const book::ProjectChapter* chapter = project_.At(CurrentRow);
+  const std::string title = chapter ? chapter->Item.Title : std::string();
+  const std::string origPath = item ? item->OrigPath : std::string();
   if (item) {
-    const bool edit = chapter_locks::EditLocked(*item);
-    if (edit) chapter_locks::SetEditLock(*item, true);
-    chapter_locks::ShowRowLocks(*list_, CurrentRow, item);
+    const bool edit = item->IsEditLocked();
+    if (edit) item->SetEditLock(true);
     CheckDlgButton(IDC_PROP_EDIT_LOCK, edit ? 1 : 0);
-    CheckDlgButton(IDC_PROP_DOWNLOAD_LOCK, chapter_locks::DownloadLocked(*item) ? 1 : 0);
+    CheckDlgButton(IDC_PROP_DOWNLOAD_LOCK, item->IsDownloadLocked() ? 1 : 0);
     EnableDlgItem(IDC_PROP_EDIT_LOCK, true);
     EnableDlgItem(IDC_PROP_DOWNLOAD_LOCK, !edit);
   } else {
@@ -181,10 +170,8 @@ void CChapterPropDlg::FillProperties() {
 }
 
 void CChapterPropDlg::ApplyTitle() {
-  if (CurrentRow < 0 || CurrentRow >= list_->GetItemCount()) return;
-  const std::string title = GetDlgItemText(IDC_PROP_TITLE);
-  if (ChapterItem* item = Record()) item->Title = title;
-  list_->SetItemText(CurrentRow, 3, title);
+  if (CurrentRow < 0 || CurrentRow >= project_.Count()) return;
+  project_.Retitle(CurrentRow, GetDlgItemText(IDC_PROP_TITLE));
 }
 
 void CChapterPropDlg::OnPrevious() {
@@ -206,13 +193,13 @@ void CChapterPropDlg::OnNext() {
 void CChapterPropDlg::OnReset() { FillProperties(); }
 
 void CChapterPropDlg::OnEditLock() {
-  if (ChapterItem* item = Record()) chapter_locks::SetEditLock(*item, IsDlgButtonChecked(IDC_PROP_EDIT_LOCK) == 1);
+  if (ChapterItem* item = Record()) item->SetEditLock(IsDlgButtonChecked(IDC_PROP_EDIT_LOCK) == 1);
   FillProperties();
 }
 
 void CChapterPropDlg::OnDownloadLock() {
   if (ChapterItem* item = Record())
-    chapter_locks::SetDownloadLock(*item, IsDlgButtonChecked(IDC_PROP_DOWNLOAD_LOCK) == 1);
+    item->SetDownloadLock(IsDlgButtonChecked(IDC_PROP_DOWNLOAD_LOCK) == 1);
   FillProperties();
 }
 

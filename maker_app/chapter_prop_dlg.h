@@ -1,6 +1,6 @@
-// "属性查看/更新": one chapter of the main window's list at a time: its title (editable), its
+// "属性查看/更新": one chapter of the open project at a time: its title (editable), its
 // source, its two locks (editable) and its other properties; "上节" and "下节" step through
-// the rows. Changes go at once into the rows and their records. A row added since the last
+// the rows. Changes go at once into the project's chapters. A row added since the last
 // load has no record: only its list title changes, and its lock boxes are disabled.
 #pragma once
 
@@ -9,13 +9,15 @@
 #include "book_engine/project_model/book_settings.h"
 #include "framework/dialog.h"
 
-class CChapterListCtrl;
 class QTableWidget;
+namespace book {
+class CProject;
+}
 
 class CChapterPropDlg : public fw::CDialog {
  public:
-  // The list's rows carry the index + 1 of their record in chapters (0: none).
-  CChapterPropDlg(CChapterListCtrl* list, book::ChapterList* chapters, QWidget* parent = nullptr);
+  // Starts at row of project's chapters (the first when row is -1).
+  CChapterPropDlg(book::CProject& project, int row, QWidget* parent = nullptr);
 
   int CurrentRow = 0;
 
@@ -35,8 +37,7 @@ class CChapterPropDlg : public fw::CDialog {
   void FillProperties();
   void ApplyTitle();
 
-  CChapterListCtrl* list_;
-  book::ChapterList* chapters_;
+  book::CProject& project_;
   QTableWidget* properties_ = nullptr;
   std::string positionFormat_;
 };

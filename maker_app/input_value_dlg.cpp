@@ -18,19 +18,10 @@ int CInputValueDlg::LeadingNumber(std::string_view text) { return plat::profile:
 void CInputValueDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"输入数值")));
   setFixedSize(300, 100);
-  auto* label = new QLabel(this);
-  label->setGeometry(12, 16, 150, 22);
-  AddControl(IDC_LABEL, label);
-  auto* box = new QComboBox(this);
-  box->setEditable(true);
-  box->setGeometry(164, 14, 80, 24);
-  AddControl(IDC_VALUE, box);
-  auto* unit = new QLabel(fw::Qs(G(u8"行")), this);
-  unit->setGeometry(250, 16, 30, 22);
-  auto* ok = new CSkinButton(G(u8"确定(&O)"), this);
-  ok->setGeometry(110, 58, 80, 28);
-  ok->setDefault(true);
-  AddControl(fw::IDOK, ok);
+  PlaceItem(IDC_LABEL, new QLabel, 12, 16, 150, 22);
+  PlaceItem(IDC_VALUE, new QComboBox, 164, 14, 80, 24)->setEditable(true);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"行"))), 250, 16, 30, 22);
+  PlaceItem(fw::IDOK, new CSkinButton(G(u8"确定(&O)")), 110, 58, 80, 28)->setDefault(true);
 }
 
 bool CInputValueDlg::OnInitDialog() {

@@ -66,31 +66,28 @@ book::CBookSettings CProjectSettingsDlg::ForPages(const book::CBookSettings& s) 
 void CProjectSettingsDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"工程设置")));
   setFixedSize(600, 424);
-  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    return PlaceItem(id, w, x, y, width, height);
-  };
   auto* link = new CHyperLink;
   link->SetLink(G(u8"Quillo电子书制作"), book::g_HomePageUrl);
   link->SetBkColor(CColorPicker::ToQColor(0xE6E6E6));
-  place(IDC_HOME_LINK, link, 14, 30, 176, 22);
-  place(0, new QLabel(fw::Qs(G(u8"当前工程名:"))), 14, 58, 176, 20);
+  PlaceItem(IDC_HOME_LINK, link, 14, 30, 176, 22);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"当前工程名:"))), 14, 58, 176, 20);
   auto* name = new QLineEdit;
   name->setReadOnly(true);
-  place(IDC_PROJECT_NAME, name, 14, 78, 176, 22);
-  place(0, new QLabel(fw::Qs(G(u8"原始下载URL:"))), 14, 106, 176, 20);
-  place(0, new QLabel(fw::Qs(G(u8"作品简介:(请输入本作品说明)"))), 14, 126, 186, 20);
+  PlaceItem(IDC_PROJECT_NAME, name, 14, 78, 176, 22);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"原始下载URL:"))), 14, 106, 176, 20);
+  PlaceItem(0, new QLabel(fw::Qs(G(u8"作品简介:(请输入本作品说明)"))), 14, 126, 186, 20);
   // The introduction is edited in its own dialog; this box only shows it.
   auto* info = new QPlainTextEdit;
   info->setReadOnly(true);
-  place(IDC_INFO, info, 14, 148, 176, 226);
+  PlaceItem(IDC_INFO, info, 14, 148, 176, 226);
 
   tabs_ = new CPageTabCtrl;
-  place(IDC_TABS, tabs_, 200, 30, 386, 344);
+  PlaceItem(IDC_TABS, tabs_, 200, 30, 386, 344);
 
   auto button = [&](int id, const char8_t* text, int x) {
     auto* b = new CSkinButton(G(text));
     b->setAutoDefault(false);
-    place(id, b, x, 384, 88, 28);
+    PlaceItem(id, b, x, 384, 88, 28);
   };
   button(fw::IDOK, u8"确定(&O)", 302);
   button(IDC_RESET, u8"Reset(&R)", 398);

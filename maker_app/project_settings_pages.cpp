@@ -89,8 +89,7 @@ void ExchangeFields(Page& page, std::span<const PageField<Page>> fields, fw::Dat
 // ---- the base ----
 
 void CSettingsPage::CreateControls() {
-  auto* frame = new QGroupBox(fw::Qs(G(frameCaption_)), this);
-  frame->setGeometry(4, 2, kPageWidth - 8, kPageHeight - 6);
+  PlaceItem(0, new QGroupBox(fw::Qs(G(frameCaption_))), 4, 2, kPageWidth - 8, kPageHeight - 6);
   CreatePageControls();
   created_ = true;
 }

@@ -19,6 +19,7 @@
 
 #include "book_engine/settings/home_page.h"
 #include "book_engine/settings/settings_store.h"
+#include "framework/colors.h"
 #include "framework/command_bar_theme.h"
 #include "framework/data_exchange.h"
 #include "framework/desktop.h"
@@ -27,8 +28,7 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
-#include "maker_app/chapter_locks.h"
-#include "maker_app/worker_thread.h"
+#include "maker_app/chapter_table_model.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
@@ -52,7 +52,7 @@ const std::string& UntitledName() {
   return s;
 }
 
-QColor Bgr(unsigned bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+using fw::Bgr;
 
 // The group box whose caption shows the project path. Its caption is drawn here, over the
 // frame's top line, in a rect a little taller than the font: the style's own title is cut at
@@ -161,29 +161,23 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
     : CSkinDialog(parent),
-      program_(program),
-      m_bBuilding(std::make_shared<std::atomic<int>>(0)), m_channel(fw::UiChannel::Create()) {
-  m_project.Reset();
-  m_project.FixText = 1;
-  m_project.Htm2Txt = 1;
+      m_program(program) {
+  m_project.Settings().Reset();
+  m_project.Settings().FixText = 1;
+  m_project.Settings().Htm2Txt = 1;
   m_strBookTitle = G(u8"未命名");
   m_strFileName = G(u8"未命名");
   m_hIcon = QIcon(ProgramIcon());
   SetCommands<Dlg>(kCommandTable);
   SetNotifications<Dlg>(kNotifications);
   SetFrameStyle(kMinimizeBox | kSystemMenu);
-  tipTimer_.setSingleShot(true);
-  tipTimer_.setInterval(500);
-  connect(&tipTimer_, &QTimer::timeout, this, [this] { ShowPendingTip(); });
 }
 
 CQuilloJarDlg::~CQuilloJarDlg() {
   qApp->removeEventFilter(this);
   // A worker still running here is told to stop (again) and joined before the window goes;
   // its sends return at once from now on, so it cannot wait for this thread.
-  m_bBuilding->store(0);
-  m_channel->Detach();
-  m_pBuildThread.reset();
+  m_buildHost.Shutdown(std::chrono::milliseconds(0));
 }
 
 // ---- template 102 ----
@@ -216,12 +210,13 @@ void CQuilloJarDlg::CreateControls() {
   m_linkHome = NewHomeLink(g_HomePageUrl);
   place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
 
-  group_ = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
-  group_->setStyleSheet(QStringLiteral(
+  m_group = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
+  m_group->setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
-  place(IDC_PROJECT_GROUP, group_, 8, 36, 664, 320);
-  m_list = new CChapterListCtrl;
+  place(IDC_PROJECT_GROUP, m_group, 8, 36, 664, 320);
+  m_rows = new CChapterTableModel(m_project, this);
+  m_list = new CChapterListCtrl(m_rows);
   place(IDC_CHAPTER_LIST, m_list, 18, 58, 562, 288);
   const int bx = 588, bw = 76, bh = 26;
   m_btnAddFiles = button(ID_ADD_FILES, u8"加入文件", bx, 58, bw, bh);
@@ -260,27 +255,26 @@ void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
 
 bool CQuilloJarDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  m_tip->hide();
   setWindowIcon(m_hIcon);
 
-  program_.Load();
-  m_project = program_.Config;
+  m_program.Load();
+  m_project.New(m_program.Config);
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
   if (m_strCmdLineProject.empty() || OpenProject(m_strCmdLineProject) == 0) {
     std::string dir = plat::fs::CurrentDir();
     if (dir.empty() || dir.back() != '/') dir += '/';
-    m_project.ProjectPath = dir + UntitledName();
+    m_project.Settings().ProjectPath = dir + UntitledName();
     SetWindowText("Quillo ruzoz - " + UntitledName());
-    SetDlgItemText(IDC_PROJECT_GROUP, m_project.ProjectPath);
+    SetDlgItemText(IDC_PROJECT_GROUP, m_project.Settings().ProjectPath);
   }
   // Start-up always works with the current scheme's rules.
-  m_project.Rules = program_.Schemes.CurrentRules();
+  m_project.Settings().Rules = m_program.Schemes.CurrentRules();
 
-  m_bModified = 0;
-  m_bReadOnly = 0;
-  m_bBuilding->store(0);
+  m_project.SetModified(false);
+  m_project.SetReadOnly(false);
+  m_buildHost.Stop();
   m_bAborting = 0;
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
@@ -313,27 +307,14 @@ void CQuilloJarDlg::CreateBars() {
   }
 }
 
-// The chapter list: columns, images, header pictures.
+// The chapter list: images, header pictures.
 void CQuilloJarDlg::SetUpList() {
-  m_list->AddColumn(" ", 50, true);
-  m_list->AddColumn(" ", 20, true);
-  m_list->AddColumn(" ", 20, true);
-  m_list->AddColumn(G(u8"标题"), 160, false);
-  m_list->AddColumn(G(u8"文件名"), 120, false);
-  m_list->AddColumn(G(u8"原始路径"), 120, false);
-  m_list->AddColumn(G(u8"大小"), 60, true);
-  m_imageList = BitmapWithKey(IDB_LIST_IMAGES, QColor(0xFF, 0xFF, 0xFF));
-  m_list->SetImageList(m_imageList, 16);
+  m_rows->SetImageList(BitmapWithKey(IDB_LIST_IMAGES, QColor(0xFF, 0xFF, 0xFF)), 16);
   m_header = m_list->horizontalHeader();
   const QColor green(0, 0xFF, 0);
-  m_list->SetHeaderImage(3, BitmapWithKey(IDB_HEADER_TITLE, green));
-  m_list->SetHeaderImage(4, BitmapWithKey(IDB_HEADER_FILE, green));
-  m_list->SetHeaderImage(5, BitmapWithKey(IDB_HEADER_SOURCE, green));
-  m_tip = new QLabel(this, Qt::ToolTip);
-  m_tip->setFrameStyle(QFrame::Box | QFrame::Plain);
-  m_tip->setAutoFillBackground(true);
-  m_tip->setMargin(2);
-  m_tip->hide();
+  m_rows->SetHeaderImage(CChapterTableModel::kTitle, BitmapWithKey(IDB_HEADER_TITLE, green));
+  m_rows->SetHeaderImage(CChapterTableModel::kFile, BitmapWithKey(IDB_HEADER_FILE, green));
+  m_rows->SetHeaderImage(CChapterTableModel::kSource, BitmapWithKey(IDB_HEADER_SOURCE, green));
 }
 
 void CQuilloJarDlg::SetUpButtonsAndProgress() {
@@ -373,35 +354,11 @@ void CQuilloJarDlg::PlaceBars() {
 
 // ---- the project ----
 
-int CQuilloJarDlg::InsertChapterRow(const std::string& title, const std::string& fileName, int record) {
-  const int n = m_list->GetItemCount();
-  const ChapterItem* item = record >= 0 && record < static_cast<int>(m_chapters.size())
-                                ? &m_chapters[static_cast<std::size_t>(record)]
-                                : nullptr;
-  const int row = m_list->AppendRow();
-  m_list->SetItemData(row, item ? record + 1 : 0);
-  char number[16];
-  std::snprintf(number, sizeof number, "%02d", n + 1);
-  m_list->SetItemText(row, 0, number);
-  chapter_locks::ShowRowLocks(*m_list, row, item);
-  m_list->SetItemText(row, 3, title);
-  m_list->SetItemText(row, 4, fileName);
-  m_list->SetItemText(row, 5, item ? item->OrigPath : std::string());
-  // The size column; a file that cannot be found shows nothing.
-  const std::string file = m_project.GetFullPath(fileName);
-  if (plat::fs::IsFile(file)) {
-    char size[48];
-    std::snprintf(size, sizeof size, "%4.2fK", static_cast<double>(plat::fs::FileSize(file).value_or(0)) / 1024.0);
-    m_list->SetItemText(row, 6, size);
-  }
-  return row;
-}
-
 void CQuilloJarDlg::UpdateStatusText() {
   char count[32];
-  std::snprintf(count, sizeof count, "%d", m_list->GetItemCount());
+  std::snprintf(count, sizeof count, "%d", m_project.Count());
   SetDlgItemText(IDC_PROJECT_STATUS,
-                 G(u8"工程文件: < ") + m_project.ProjectPath + G(u8" > 共计 ") + count + G(u8" 文本文件"));
+                 G(u8"工程文件: < ") + m_project.Settings().ProjectPath + G(u8" > 共计 ") + count + G(u8" 文本文件"));
 }
 
 void CQuilloJarDlg::UpdateButtons() {
@@ -409,7 +366,7 @@ void CQuilloJarDlg::UpdateButtons() {
   const bool any = s >= 0;
   EnableDlgItem(IDC_PROPERTIES, any);
   EnableDlgItem(IDC_VIEW_TEXT, any);
-  const bool edit = any && !m_bReadOnly;
+  const bool edit = any && !m_project.IsReadOnly();
   EnableDlgItem(ID_EDIT_CLEAR, edit);
   EnableDlgItem(IDC_MOVE_UP, edit && s != 0);
   EnableDlgItem(IDC_MOVE_DOWN, edit && s != m_list->GetItemCount() - 1);
@@ -427,13 +384,16 @@ bool CQuilloJarDlg::CommandRule(int id) const {
   return row && row->update && row->update(*this);
 }
 
-bool CQuilloJarDlg::IsWorkerRunning() const { return m_pBuildThread && m_pBuildThread->IsRunning(); }
+bool CQuilloJarDlg::IsWorkerRunning() const { return m_buildHost.IsRunning(); }
 
-bool CQuilloJarDlg::IsJobActive() const {
-  return m_bBuilding->load() != 0 || m_bAborting != 0 || jobOpen_ || IsWorkerRunning();
+bool CQuilloJarDlg::IsBuilding() const {
+  const std::shared_ptr<std::atomic<int>>& flag = m_buildHost.Run().runFlag;
+  return flag && flag->load() != 0;
 }
 
-int CQuilloJarDlg::RowCount() const { return m_list ? m_list->GetItemCount() : 0; }
+bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || m_bJobOpen || IsWorkerRunning(); }
+
+int CQuilloJarDlg::RowCount() const { return m_project.Count(); }
 
 int CQuilloJarDlg::FirstSelectedRow() const { return m_list ? m_list->GetFirstSelectedRow() : -1; }
 
@@ -443,7 +403,7 @@ void CQuilloJarDlg::OnListItemChanged() {
 }
 
 void CQuilloJarDlg::OnExit() {
-  if (m_bAborting || m_bBuilding->load()) return;
+  if (m_bAborting || IsBuilding()) return;
   // The project is saved whatever its state, the two edits too (an opened ".index" becomes
   // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits;
   // a failed write keeps the window so that nothing is lost.
@@ -463,7 +423,7 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 
 void CQuilloJarDlg::OnClose() {
   // Refused while a job runs, and while a stopped job has not yet sent its end record.
-  if (m_bBuilding->load() == 1 || m_bAborting) {
+  if (IsBuilding() || m_bAborting) {
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;
@@ -477,16 +437,16 @@ void CQuilloJarDlg::OnCancel() {
 }
 
 void CQuilloJarDlg::SaveProgramSettings() {
-  if (settingsSaved_ || !program_.Store) return;
-  settingsSaved_ = true;
+  if (m_bSettingsSaved || !m_program.Store) return;
+  m_bSettingsSaved = true;
   std::string failed, reasons;
   auto note = [&](bool saved, const std::string& file) {
     if (saved) return;
     failed += file + "\n";
-    if (reasons.find(program_.Error()) == std::string::npos) reasons += program_.Error();
+    if (reasons.find(m_program.Error()) == std::string::npos) reasons += m_program.Error();
   };
-  note(program_.SaveConfig(), program_.Store->ConfigIni);
-  note(program_.SaveState(), program_.Store->StateIni);
+  note(m_program.SaveConfig(), m_program.Store->ConfigIni);
+  note(m_program.SaveState(), m_program.Store->StateIni);
   if (!failed.empty()) ReportSettingsNotWritten(failed, reasons);
 }
 
@@ -498,15 +458,15 @@ void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files, const std
 }
 
 void CQuilloJarDlg::OnDestroy() {
-  tipTimer_.stop();
-  if (m_tip) m_tip->hide();
+  if (m_list) m_list->HideCellTip();
   if (IsWorkerRunning()) {
-    m_bBuilding->store(0);
+    m_buildHost.Stop();
     // Up to 2 seconds, handling the worker's sends meanwhile.
-    m_channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
+    const std::shared_ptr<plat::thread::SyncChannel>& channel = m_buildHost.Run().channel;
+    channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
     // Still running (an outside compiler, say): it reports to nobody from now on; the
     // window joins it when it is destroyed.
-    if (IsWorkerRunning()) m_channel->Detach();
+    if (IsWorkerRunning()) channel->Detach();
   }
   // The scheme library and the defaults belong to the application: nothing a worker could
   // still read is freed here (a job works on its own copies). The settings files are written
@@ -521,17 +481,6 @@ bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return CSkinDialog::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::MouseMove: {
-      auto* me = static_cast<QMouseEvent*>(event);
-      if (watched == m_list->viewport() && me->buttons() == Qt::NoButton) ShowCellTip(me->position().toPoint());
-      break;
-    }
-    case QEvent::Leave:
-      if (watched == m_list->viewport()) {
-        tipTimer_.stop();
-        m_tip->hide();
-      }
-      break;
     case QEvent::KeyPress: {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
@@ -543,37 +492,4 @@ bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
   return CSkinDialog::eventFilter(watched, event);
 }
 
-void CQuilloJarDlg::ShowCellTip(QPoint pos) {
-  const QModelIndex index = m_list->indexAt(pos);
-  QString text;
-  QRect cell;
-  if (index.isValid()) {
-    text = index.data(Qt::DisplayRole).toString();
-    cell = m_list->visualRect(index);
-    const int needed = m_list->fontMetrics().horizontalAdvance(text) + 5;
-    const int iconSpace = index.data(Qt::DecorationRole).isNull() ? 0 : m_list->iconSize().width() + 4;
-    if (needed + iconSpace <= cell.width()) text.clear();
-  }
-  if (text.isEmpty()) {
-    tipTimer_.stop();
-    m_tip->hide();
-    tipText_.clear();
-    return;
-  }
-  if (text == tipText_ && cell == tipCell_ && (tipTimer_.isActive() || m_tip->isVisible())) return;
-  m_tip->hide();
-  tipText_ = text;
-  tipCell_ = cell;
-  tipTimer_.start();
-}
-
-void CQuilloJarDlg::ShowPendingTip() {
-  if (tipText_.isEmpty()) return;
-  QString text = tipText_;
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  m_tip->setText(text);
-  m_tip->adjustSize();
-  m_tip->move(m_list->viewport()->mapToGlobal(tipCell_.topLeft()));
-  m_tip->show();
-  m_tip->raise();
-}
+QLabel* CQuilloJarDlg::CellTip() const { return m_list ? m_list->CellTip() : nullptr; }

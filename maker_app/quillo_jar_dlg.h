@@ -19,14 +19,16 @@
 #include "book_engine/builders/build_job.h"
 #include "book_engine/project_model/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
+#include "book_engine/project_model/project.h"
 #include "book_engine/settings/settings_store.h"
+#include "platform/thread/worker_host.h"
 #include "skin/skin_dialog.h"
 
 class CChapterListCtrl;
+class CChapterTableModel;
 class CGradientProgressCtrl;
 class CHyperLink;
 class CSkinButton;
-class CWorkerThread;
 class QGroupBox;
 class QHeaderView;
 class QLabel;
@@ -47,34 +49,38 @@ class CQuilloJarDlg : public CSkinDialog {
   // The project to open at start-up (the command line's); empty for none.
   void SetCommandLineProject(std::string path) { m_strCmdLineProject = std::move(path); }
 
-  // Loads a project file into the window (its own rules are kept). 1 when loaded; 0 when the
-  // file is damaged or not a project, which was said, and the previous project stays.
-  int OpenProject(const std::string& path);
+  // Loads a project file into the window (its own rules are kept), read-only or not. 1 when
+  // loaded; 0 when the file is damaged or not a project, which was said, and the previous
+  // project stays.
+  int OpenProject(const std::string& path, bool readOnly = false);
   // Saves to ProjectPath (asking for a name when the project is untitled). 1 saved; 0 not
   // saved: read-only, the save dialog cancelled, or the write failed (which was said).
   int SaveProject();
   void UpdateButtons();
   void EnableAddButtons(bool enable);
   void UpdateStatusText();
-  // Appends one chapter row; record is the index into the project's chapters, or -1 for
-  // none. The size column is the file's, resolved against the project's folder.
-  int InsertChapterRow(const std::string& title, const std::string& fileName, int record);
-  // Shows the whole text of a truncated cell under a point of the list's viewport, after a
-  // delay; hides the tip when the text fits.
-  void ShowCellTip(QPoint viewportPos);
-  QLabel* CellTip() const { return m_tip; }
+  // The open project: the window shows it and its commands change it.
+  book::CProject& Project() { return m_project; }
+  const book::CProject& Project() const { return m_project; }
+  // The chapter list's model; a change made to the project's chapters other than through it
+  // is announced to it (Reset, RowsChanged).
+  CChapterTableModel& ChapterRows() { return *m_rows; }
+  // The tip that shows a truncated cell of the chapter list whole.
+  QLabel* CellTip() const;
 
   // The rule that enables a command's menu and toolbar items in the current state, as the
   // command table gives it (whether or not the command's handler is in place yet).
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
+  // True from the start of a job until it is stopped or its end has been handled.
+  bool IsBuilding() const;
   // True from the start of a job until its end has been handled and its worker has ended:
   // the job runs or stops, and button 1020 is its abort button.
   bool IsJobActive() const;
   // The state the command rules read.
-  bool IsModified() const { return m_bModified != 0; }
-  bool IsReadOnly() const { return m_bReadOnly != 0; }
+  bool IsModified() const { return m_project.IsModified(); }
+  bool IsReadOnly() const { return m_project.IsReadOnly(); }
   int RowCount() const;
   int FirstSelectedRow() const;
 
@@ -130,10 +136,11 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnViewResult();
   // The chapter of the selected row in the text view dialog.
   void OnViewText();
-  // Starts the job on the project file path on a worker thread; the window is "running".
-  // Null (nothing started) while the last job's worker still runs: one job at a time, and
-  // the window's thread never waits for a worker that may be waiting for it.
-  CWorkerThread* StartBuild(const std::string& path, int type);
+  // Starts the job on the project file path on a worker thread, which reports through a
+  // channel of its own; the window is "running". False (nothing started) while the last
+  // job's worker still runs: one job at a time, and the window's thread never waits for a
+  // worker that may be waiting for it.
+  bool StartBuild(const std::string& path, int type);
   // A job's record (on the UI thread, while the worker waits).
   void OnBuildProgress(const book::BuildProgress& record);
   // The job function has returned: a job that sent no end record ends here, with an error.
@@ -157,14 +164,13 @@ class CQuilloJarDlg : public CSkinDialog {
   void SaveProgramSettings();
   // Tells the user that these settings files (newline-separated) were not written, and why.
   void ReportSettingsNotWritten(const std::string& files, const std::string& reason);
-  bool settingsSaved_ = false;
+  bool m_bSettingsSaved = false;
 
   // One-time set-up of the controls (CreateControls).
   void CreateBars();
   void SetUpList();
   void SetUpButtonsAndProgress();
   void PlaceBars();
-  void ShowPendingTip();
   // The four job commands: settings, save, start.
   void RunJobCommand(int type);
   // The end of a job: the window is idle again.
@@ -182,20 +188,11 @@ class CQuilloJarDlg : public CSkinDialog {
   void TakeEditsIntoProject();
   // Asks whether to save a modified project first; false when the command must stop.
   bool SaveModifiedFirst();
-  // Refills the list from the project's chapter records.
-  void ShowProjectRows();
-  // The chapter records of a save to projectPath, one per row in row order.
-  book::ChapterList RecordsOfRows(const std::string& projectPath, std::time_t projectTime) const;
   // Chapter helpers (quillo_jar_dlg_chapters.cpp).
-  // The record a row was made from, or null for a row added since the last load.
-  book::ChapterItem* RecordOfRow(int row);
-  const book::ChapterItem* RecordOfRow(int row) const;
   // Moves the first selected row; the selection goes with it.
   void MoveSelectedRow(book::RowMove how);
-  enum class LockKind { Edit, Download };
-  // The first of rows that has a record decides the new state (the opposite of its lock);
-  // every row with a record takes it. Rows without a record stay as they are.
-  void ToggleLocks(const std::vector<int>& rows, LockKind kind);
+  // The project's lock toggle on rows, shown in the list.
+  void ToggleLocks(const std::vector<int>& rows, book::CProject::LockKind kind);
 
   CSkinButton* m_btnExit = nullptr;
   CSkinButton* m_btnProperties = nullptr;
@@ -211,36 +208,27 @@ class CQuilloJarDlg : public CSkinDialog {
   CChapterListCtrl* m_list = nullptr;
   std::string m_strBookTitle;
   std::string m_strFileName;
-  QPixmap m_imageList;
-  QLabel* m_tip = nullptr;
-  book::ProgramSettings& program_;
-  book::CBookSettings m_project;
-  book::ChapterList m_chapters;
-  std::unique_ptr<CWorkerThread> m_pBuildThread;
-  // The run flag shared with the worker; it outlives the window while a worker holds it.
-  std::shared_ptr<std::atomic<int>> m_bBuilding;
+  book::ProgramSettings& m_program;
+  book::CProject m_project;
+  CChapterTableModel* m_rows = nullptr;
+  // The jobs' worker: its run flag (1 while the job should go on) and the channel of the
+  // current job, a fresh one for each.
+  plat::thread::WorkerHost m_buildHost;
   int m_bAborting = 0;
   std::string m_strLastOutputDir;
   std::string m_strLastOutputFile;
   std::string m_strCmdLineProject;
-  int m_bModified = 0;
-  int m_bReadOnly = 0;
   QIcon m_hIcon;
   QToolBar* m_toolBar = nullptr;
   QMenuBar* m_menuBar = nullptr;
   QHeaderView* m_header = nullptr;
-  // The channel the workers report through; detached when the window goes away.
-  std::shared_ptr<fw::UiChannel> m_channel;
 
   // The job started last: its type, its project file, whether its end has not been handled
   // yet, and whether it is a JAR book without a reader program.
-  int jobType_ = BUILD_JOB_JAR;
-  std::string jobProject_;
-  bool jobOpen_ = false;
-  bool jobWithoutReader_ = false;
+  int m_jobType = BUILD_JOB_JAR;
+  std::string m_strJobProject;
+  bool m_bJobOpen = false;
+  bool m_bJobWithoutReader = false;
 
-  QGroupBox* group_ = nullptr;
-  QTimer tipTimer_;
-  QString tipText_;
-  QRect tipCell_;
+  QGroupBox* m_group = nullptr;
 };

@@ -6,6 +6,7 @@
 
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "framework/desktop.h"
@@ -14,10 +15,8 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/about_dlg.h"
-#include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/text_view_dlg.h"
-#include "maker_app/worker_thread.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
@@ -32,7 +31,7 @@ namespace {
 // channel is detached (the window goes away) nothing reaches the window any more.
 class WindowSink : public IBuildProgressSink {
  public:
-  WindowSink(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window)
+  WindowSink(std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
       : channel_(std::move(channel)), window_(window) {}
   void OnBuildProgress(const BuildProgress& record) override {
     channel_->Send([&] { window_->OnBuildProgress(record); });
@@ -45,16 +44,16 @@ class WindowSink : public IBuildProgressSink {
   }
 
  private:
-  std::shared_ptr<fw::UiChannel> channel_;
+  std::shared_ptr<plat::thread::SyncChannel> channel_;
   CQuilloJarDlg* window_;
 };
 
 // What a worker owns for the whole job: the parameter block and its sink.
 struct JobBlock {
-  JobBlock(std::shared_ptr<fw::UiChannel> channel, CQuilloJarDlg* window) : sink(std::move(channel), window) {}
+  JobBlock(std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
+      : sink(std::move(channel), window) {}
   BuildParams params;
   WindowSink sink;
-  std::shared_ptr<std::atomic<int>> runFlag;  // keeps params.RunFlag valid
 };
 
 // The worker procedure of each job type; nothing thrown leaves the worker: the job then
@@ -121,9 +120,9 @@ void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BUILD_JOB_TIDY); }
 
 void CQuilloJarDlg::RunJobCommand(int type) {
   // One job at a time, whatever the menus show; the book builds need chapters.
-  if (IsWorkerRunning() || jobOpen_) return;
+  if (IsWorkerRunning() || m_bJobOpen) return;
   if (type != BUILD_JOB_TIDY && RowCount() == 0) return;
-  if (type == BUILD_JOB_TIDY && m_bReadOnly) {
+  if (type == BUILD_JOB_TIDY && m_project.IsReadOnly()) {
     // Tidying rewrites the project file and removes chapter files.
     fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONWARNING);
@@ -132,57 +131,52 @@ void CQuilloJarDlg::RunJobCommand(int type) {
   if (OnConfig() != fw::IDOK) return;
   // A read-only project is built from its file as it is; otherwise the file must hold what
   // the window shows (a failed save has said why; a cancelled one just stops).
-  if (!m_bReadOnly && OnSaveProject() != 1) return;
-  StartBuild(m_project.ProjectPath, type);
+  if (!m_project.IsReadOnly() && OnSaveProject() != 1) return;
+  StartBuild(m_project.Settings().ProjectPath, type);
 }
 
-CWorkerThread* CQuilloJarDlg::StartBuild(const std::string& path, int type) {
+bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   // Joining a worker that still runs could wait for ever: it may be waiting in a send for
   // this very thread.
-  if (IsWorkerRunning()) return nullptr;
-  m_pBuildThread.reset();  // the last job's worker has ended: the join returns at once
-  if (m_channel->IsDetached()) m_channel = fw::UiChannel::Create();  // a window run again
+  if (IsWorkerRunning()) return false;
+  std::shared_ptr<fw::UiChannel> channel = fw::UiChannel::Create();
   UpdateData(true);
-  auto job = std::make_shared<JobBlock>(m_channel, this);
+  auto job = std::make_shared<JobBlock>(channel, this);
   job->params.NotifyWnd = &job->sink;
   job->params.NotifyMsg = WM_BUILD_PROGRESS;
-  job->params.Settings = m_project;
+  job->params.Settings = m_project.Settings();
   // The defaults and the current scheme's rules as they are now: what the configuration
   // dialog and the scheme editor change later applies to the next job.
-  job->params.Defaults = program_.Defaults();
+  job->params.Defaults = m_program.Defaults();
   job->params.Settings.ProjectPath = path;
   job->params.Settings.BookTitle = m_strBookTitle;
   job->params.Settings.BookFileName = m_strFileName;
   if (job->params.Settings.JarBookTitle.empty()) job->params.Settings.JarBookTitle = m_strBookTitle;
-  job->runFlag = m_bBuilding;
-  job->params.RunFlag = m_bBuilding.get();
   UpdateData(false);
 
-  m_bBuilding->store(1);
   m_bAborting = 0;
-  jobType_ = type;
-  jobProject_ = path;
-  jobOpen_ = true;
+  m_jobType = type;
+  m_strJobProject = path;
+  m_bJobOpen = true;
   // A JAR book for a phone type that has no reader program: the job builds nothing.
-  const unsigned phone = static_cast<unsigned>(job->params.Settings.PhoneType);
-  jobWithoutReader_ = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY && phone >= 4 &&
-                      phone <= 17;
+  m_bJobWithoutReader = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY &&
+                      !JarModuleForPhoneType(job->params.Settings.PhoneType);
   m_btnResult->setEnabled(true);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
   m_btnExit->setEnabled(false);
 
-  std::shared_ptr<fw::UiChannel> channel = m_channel;
-  m_pBuildThread = std::make_unique<CWorkerThread>([job, type] { RunJob(*job, type); },
-                                                   [this, channel] {
-                                                     // Wakes a window waiting for the worker,
-                                                     // and runs the update rules once it ended.
-                                                     channel->Wake();
-                                                     QMetaObject::invokeMethod(
-                                                         this, [this] { UpdateCommands(); }, Qt::QueuedConnection);
-                                                   });
+  // The last job's worker has ended: the host joins it at once.
+  m_buildHost.Start(
+      channel,
+      [job, type](const plat::thread::WorkerRun& run) {
+        job->params.RunFlag = run.runFlag.get();
+        RunJob(*job, type);
+      },
+      // Runs the update rules once the worker has ended (the host wakes a waiting window).
+      [this](const plat::thread::WorkerRun& run) { run.channel->Post([this] { UpdateCommands(); }); });
   UpdateCommands();
-  return m_pBuildThread.get();
+  return true;
 }
 
 // ---- records ----
@@ -212,30 +206,30 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
   SetJobStatus(ProgressLine(r));
   // The tidy job has rewritten the project file before its last record: show its chapters
   // (unless another project was opened meanwhile).
-  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && jobType_ == BUILD_JOB_TIDY &&
-      m_project.ProjectPath == jobProject_)
-    OpenProject(jobProject_);
+  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobType == BUILD_JOB_TIDY &&
+      m_project.Settings().ProjectPath == m_strJobProject)
+    OpenProject(m_strJobProject, m_project.IsReadOnly());
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {
-  if (!jobOpen_) return;  // the end record came first, as it should
+  if (!m_bJobOpen) return;  // the end record came first, as it should
   // A job that ended without an end record (no reader program for the phone type, or a
   // failure inside the job) must not leave the window running for ever.
-  const std::string line = jobWithoutReader_ ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
+  const std::string line = m_bJobWithoutReader ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
                                              : G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
   EndJob();
   SetJobStatus(line);
 }
 
 void CQuilloJarDlg::EndJob() {
-  m_bBuilding->store(0);
+  m_buildHost.Stop();
   m_btnResult->setChecked(false);
   m_btnResult->setCheckable(false);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"查看成果"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
   m_btnExit->setEnabled(true);
   m_bAborting = 0;
-  jobOpen_ = false;
+  m_bJobOpen = false;
 }
 
 void CQuilloJarDlg::DisableResultWhenIdle() {
@@ -252,8 +246,8 @@ void CQuilloJarDlg::SetJobStatus(const std::string& line) {
 // ---- button 1020 ----
 
 void CQuilloJarDlg::OnViewResult() {
-  if (m_bBuilding->load()) {
-    m_bBuilding->store(0);
+  if (IsBuilding()) {
+    m_buildHost.Stop();
     m_bAborting = 1;
   }
   // Stopping: the button still reads "中断(&C)" until the end record and opens nothing; it
@@ -264,7 +258,7 @@ void CQuilloJarDlg::OnViewResult() {
     SetJobStatus(G(u8"正在中断,等待任务结束..."));
     return;
   }
-  if (jobOpen_) return;
+  if (m_bJobOpen) return;
   if (m_strLastOutputDir.empty()) return;
   // The output file, or the output folder when the job leaves no single file.
   fw::Desktop().OpenFile(m_strLastOutputFile.empty() ? m_strLastOutputDir : m_strLastOutputFile);
@@ -275,18 +269,10 @@ void CQuilloJarDlg::OnViewResult() {
 void CQuilloJarDlg::OnViewText() {
   const int row = FirstSelectedRow();
   if (row < 0) return;
-  CTextViewDlg dlg(this);
-  dlg.Settings = &m_project;
-  dlg.Library = &program_.Schemes;
-  dlg.ChapterList = m_list;
-  dlg.Chapters = &m_chapters;
-  dlg.Row = row;
-  dlg.Title = dlg.RowTitle(row);
-  dlg.NeedsTidy = m_project.FixText;
-  dlg.HtmlToTxt = m_project.Htm2Txt;
-  dlg.FilePath = dlg.GetChapterFile();
+  CTextViewDlg dlg(m_project, row, this);
+  dlg.Library = &m_program.Schemes;
   dlg.DoModal();
-  m_bModified = 1;
+  m_project.SetModified();
 }
 
 void CQuilloJarDlg::ShowAboutBox() {

@@ -4,6 +4,6 @@
 
 void CQuilloJarDlg::OnEditSchemeLibrary() {
   CSchemeEditorDlg editor(this);
-  editor.Program = &program_;
+  editor.Program = &m_program;
   editor.DoModal();
 }

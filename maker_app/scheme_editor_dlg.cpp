@@ -196,28 +196,25 @@ CSchemeEditorDlg::~CSchemeEditorDlg() = default;
 void CSchemeEditorDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"设置整理方案")));
   setFixedSize(400, 590);
-  auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    return PlaceItem(id, w, x, y, width, height);
-  };
   auto button = [&](int id, const char8_t* text, int x, int y, int width) {
     auto* b = new CSkinButton(G(text));
     b->setAutoDefault(false);
-    place(id, b, x, y, width, 26);
+    PlaceItem(id, b, x, y, width, 26);
   };
   auto edit = [&](int id, bool digits, int x, int y, int width) {
     auto* e = new QLineEdit;
     if (digits) e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));
-    place(id, e, x, y, width, 22);
+    PlaceItem(id, e, x, y, width, 22);
   };
 
   auto* area = new QFrame;
   area->setFrameShape(QFrame::StyledPanel);
   area->setAutoFillBackground(true);
-  place(0, area, 12, 52, 376, 210);
+  PlaceItem(0, area, 12, 52, 376, 210);
   tabs_ = new QTabBar;
   tabs_->setDrawBase(false);
-  place(IDC_TABS, tabs_, 12, 29, 376, 24);
-  place(IDC_OPERATIONS, new QListWidget, 20, 60, 280, 112);
+  PlaceItem(IDC_TABS, tabs_, 12, 29, 376, 24);
+  PlaceItem(IDC_OPERATIONS, new QListWidget, 20, 60, 280, 112);
   button(IDC_ADD, u8"添加", 308, 60, 72);
   edit(IDC_INDENT_COUNT, true, 134, 178, 40);
   edit(IDC_WRAP_WIDTH, true, 134, 232, 50);
@@ -232,17 +229,17 @@ void CSchemeEditorDlg::CreateControls() {
   edit(IDC_SPAN_WITH, false, 72, 232, 100);
 
   auto* group = new QGroupBox(fw::Qs(G(u8"整理方案")));
-  place(0, group, 12, 270, 376, 196);
-  place(IDC_STEPS, new QListWidget, 88, 292, 292, 166);
+  PlaceItem(0, group, 12, 270, 376, 196);
+  PlaceItem(IDC_STEPS, new QListWidget, 88, 292, 292, 166);
   button(IDC_UP, u8"上移", 20, 292, 60);
   button(IDC_DOWN, u8"下移", 20, 324, 60);
   button(IDC_DELETE, u8"删除", 20, 356, 60);
   button(IDC_CLEAR, u8"清空", 20, 388, 60);
-  place(IDC_LIBRARY_LABEL, new QLabel(fw::Qs(G(u8"库存整理方案:"))), 16, 476, 100, 22);
+  PlaceItem(IDC_LIBRARY_LABEL, new QLabel(fw::Qs(G(u8"库存整理方案:"))), 16, 476, 100, 22);
   auto* box = new QComboBox;
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
-  place(IDC_SCHEMES, box, 116, 475, 272, 24);
+  PlaceItem(IDC_SCHEMES, box, 116, 475, 272, 24);
   button(IDC_IMPORT, u8"从方案库导入", 12, 508, 120);
   button(IDC_SAVE_SCHEME, u8"保存此方案", 140, 508, 120);
   button(IDC_DELETE_SCHEME, u8"删除此方案", 268, 508, 120);
@@ -259,21 +256,17 @@ void CSchemeEditorDlg::CreateParameterControls() {
         {5500, u8"删除文件开始处"}, {5501, u8"行。"},     {5502, u8"删除文件结尾处"}, {5503, u8"在段尾插入："},
         {5504, u8"在段首插入："},   {5514, u8"替换为"},   {5515, u8"上界值"},         {5516, u8"下界值"},
         {5517, u8"段首缩进空格数："}, {5518, u8"重新分行字节数："}};
-    auto* l = new CColorStatic(this);
+    auto* l = new CColorStatic;
     l->setText(fw::Qs(G(texts.at(textId))));
     l->SetBkColor(face);
     l->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    l->setGeometry(x, y, width, 22);
-    l->hide();
-    AddControl(id, l);
+    PlaceItem(id, l, x, y, width, 22)->hide();
   };
   auto choice = [&](int id, CColorButton::Kind kind, const char8_t* text, int x, int y, int width) {
-    auto* b = new CColorButton(kind, this);
+    auto* b = new CColorButton(kind);
     b->setText(fw::Qs(G(text)));
     b->SetBkColor(face);
-    b->setGeometry(x, y, width, 22);
-    b->hide();
-    AddControl(id, b);
+    PlaceItem(id, b, x, y, width, 22)->hide();
   };
   using K = CColorButton::Kind;
   auto group = [this](std::initializer_list<int> ids) {

@@ -21,25 +21,12 @@ CSchemeImportDlg::CSchemeImportDlg(QWidget* parent) : CSkinDialog(parent) {
 void CSchemeImportDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"从整理方案库导入")));
   setFixedSize(340, 270);
-  const QMargins m = kClientMargins;
-  auto* label = new QLabel(fw::Qs(G(u8"从库中选定整理方案：")), this);
-  label->setGeometry(m.left() + 10, m.top() + 8, 200, 20);
-  auto* box = new QComboBox(this);
-  box->setGeometry(m.left() + 10, m.top() + 30, 306, 24);
-  AddControl(IDC_SCHEMES, box);
-  auto* steps = new QListWidget(this);
-  steps->setGeometry(m.left() + 10, m.top() + 60, 306, 140);
-  AddControl(IDC_STEPS, steps);
-  auto* edit = new CSkinButton(G(u8"编辑整理方案(&E)"), this);
-  edit->setGeometry(m.left() + 10, m.top() + 208, 110, 28);
-  edit->hide();
-  AddControl(IDC_EDIT_SCHEME, edit);
-  auto* ok = new CSkinButton(G(u8"导入方案(&O)"), this);
-  ok->setGeometry(m.left() + 126, m.top() + 208, 92, 28);
-  AddControl(fw::IDOK, ok);
-  auto* cancel = new CSkinButton(G(u8"取消(&C)"), this);
-  cancel->setGeometry(m.left() + 224, m.top() + 208, 92, 28);
-  AddControl(fw::IDCANCEL, cancel);
+  PlaceClientItem(0, new QLabel(fw::Qs(G(u8"从库中选定整理方案："))), 10, 8, 200, 20);
+  PlaceClientItem(IDC_SCHEMES, new QComboBox, 10, 30, 306, 24);
+  PlaceClientItem(IDC_STEPS, new QListWidget, 10, 60, 306, 140);
+  PlaceClientItem(IDC_EDIT_SCHEME, new CSkinButton(G(u8"编辑整理方案(&E)")), 10, 208, 110, 28)->hide();
+  PlaceClientItem(fw::IDOK, new CSkinButton(G(u8"导入方案(&O)")), 126, 208, 92, 28);
+  PlaceClientItem(fw::IDCANCEL, new CSkinButton(G(u8"取消(&C)")), 224, 208, 92, 28);
 }
 
 bool CSchemeImportDlg::OnInitDialog() {

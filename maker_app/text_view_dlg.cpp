@@ -5,11 +5,12 @@
 
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/text/path_split.h"
+#include "framework/colors.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
-#include "maker_app/chapter_list_ctrl.h"
+#include "book_engine/project_model/project.h"
 #include "maker_app/scheme_editor_dlg.h"
 #include "platform/fs/fs.h"
 #include "skin/color_edit.h"
@@ -29,7 +30,7 @@ const fw::Notify<Dlg> kNotifications[] = {
     {Dlg::IDC_NEXT_CHAPTER, fw::Event::Clicked, &Dlg::OnNextChapter},
 };
 
-QColor Bgr(int bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+using fw::Bgr;
 
 bool IsHtmlFile(const std::string& path) {
   CPathSplit split(path);
@@ -59,9 +60,14 @@ std::string UnreadableReason(const std::string& path) {
 
 }  // namespace
 
-CTextViewDlg::CTextViewDlg(QWidget* parent) : CSkinDialog(parent) {
+CTextViewDlg::CTextViewDlg(CProject& project, int row, QWidget* parent) : CSkinDialog(parent), project_(project) {
   SetNotifications<Dlg>(kNotifications);
   SetFrameStyle(kSystemMenu);
+  Row = row;
+  Title = RowTitle(row);
+  NeedsTidy = project.Settings().FixText;
+  HtmlToTxt = project.Settings().Htm2Txt;
+  FilePath = GetChapterFile();
 }
 
 void CTextViewDlg::CreateControls() {
@@ -88,31 +94,26 @@ void CTextViewDlg::DoDataExchange(fw::DataExchange& dx) {
 
 bool CTextViewDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  if (Settings) {
-    m_edit->SetBkColor(Bgr(Settings->BackColor));
-    m_edit->SetTextColor(Bgr(Settings->TextColor));
-    m_edit->SetFont(Settings->TextHight * 10, G(u8"宋体"));
-  }
+  const CBookSettings& settings = project_.Settings();
+  m_edit->SetBkColor(Bgr(settings.BackColor));
+  m_edit->SetTextColor(Bgr(settings.TextColor));
+  m_edit->SetFont(settings.TextHight * 10, G(u8"宋体"));
   OnNeedsTidy();
   SetWindowText(Title);
   return true;
 }
 
 std::string CTextViewDlg::GetChapterFile() const {
-  if (!ChapterList || !Settings || Row < 0 || Row >= ChapterList->GetItemCount()) return {};
-  return Settings->GetFullPath(ChapterList->GetItemText(Row, 4));
+  const ProjectChapter* chapter = project_.At(Row);
+  return chapter ? project_.Settings().GetFullPath(chapter->Item.FileName) : std::string();
 }
 
 std::string CTextViewDlg::RowTitle(int row) const {
-  return G(u8"查看文本 - ") + (ChapterList ? ChapterList->GetItemText(row, 3) : std::string());
+  const ProjectChapter* chapter = project_.At(row);
+  return G(u8"查看文本 - ") + (chapter ? chapter->Item.Title : std::string());
 }
 
-const ChapterItem* CTextViewDlg::RowRecord() const {
-  if (!ChapterList || !Chapters || Row < 0 || Row >= ChapterList->GetItemCount()) return nullptr;
-  const long long data = ChapterList->GetItemData(Row);
-  if (data <= 0 || data > static_cast<long long>(Chapters->size())) return nullptr;
-  return &(*Chapters)[static_cast<std::size_t>(data - 1)];
-}
+const ChapterItem* CTextViewDlg::RowRecord() const { return project_.Record(Row); }
 
 void CTextViewDlg::OnNeedsTidy() {
   UpdateData(true);
@@ -140,7 +141,7 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
     SetDlgItemText(IDC_LOCK_MESSAGE, "");
     EnableDlgItem(fw::IDOK, NeedsTidy != 0);
   }
-  CBookSettings work = Settings ? *Settings : CBookSettings();
+  CBookSettings work = project_.Settings();
   work.FixText = needsTidy;
   work.Htm2Txt = htmlToTxt;
   const bool html = IsHtmlFile(FilePath);
@@ -175,21 +176,20 @@ void CTextViewDlg::OnPrevChapter() {
 }
 
 void CTextViewDlg::OnNextChapter() {
-  if (!ChapterList || Row >= ChapterList->GetItemCount() - 1) return;
+  if (Row >= project_.Count() - 1) return;
   ShowRow(Row + 1);
 }
 
 void CTextViewDlg::OnOK() {
-  if (!Settings) return;
   // The editor works on a scheme of its own; the project takes its rules back on OK.
   FixScheme scratch;
-  scratch.Rules = Settings->Rules;
+  scratch.Rules = project_.Settings().Rules;
   CSchemeEditorDlg editor(this);
   editor.LibraryMode = 0;
   editor.CurrentScheme = &scratch;
   editor.Library = Library;
   if (editor.DoModal() != fw::IDOK) return;
-  Settings->Rules = scratch.Rules;
+  project_.Settings().Rules = scratch.Rules;
   UpdateData(true);
   UpdateData(false);
   LoadChapterText(NeedsTidy, HtmlToTxt);

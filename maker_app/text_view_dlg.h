@@ -10,7 +10,9 @@
 #include "book_engine/project_model/chapter_item.h"
 #include "skin/skin_dialog.h"
 
-class CChapterListCtrl;
+namespace book {
+class CProject;
+}
 class CColorEdit;
 class CSkinButton;
 
@@ -24,13 +26,15 @@ class CTextViewDlg : public CSkinDialog {
   static constexpr int IDC_HTML_TO_TXT = 6060;
   static constexpr int IDC_NEEDS_TIDY = 6061;
 
-  explicit CTextViewDlg(QWidget* parent = nullptr);
+  // Shows the chapter at row of project (its rules change through the scheme editor): the
+  // title, the file and the two switches are set from them here.
+  CTextViewDlg(book::CProject& project, int row, QWidget* parent = nullptr);
 
-  // The file of list row Row: the project's full path of its file-name column.
+  // The file of chapter Row: the project's full path of its file name.
   std::string GetChapterFile() const;
   // Formats the chapter with the project's rules as the two switches say and shows it.
   void LoadChapterText(int needsTidy, int htmlToTxt);
-  // "查看文本 - " and the title column of row.
+  // "查看文本 - " and the title of chapter row.
   std::string RowTitle(int row) const;
 
   void OnNeedsTidy();
@@ -44,12 +48,7 @@ class CTextViewDlg : public CSkinDialog {
   std::string Text;
   int NeedsTidy = 0;
   int HtmlToTxt = 0;
-  // Set by the opener: the project (its rules change through the scheme editor), the
-  // chapter list with the records its rows point to (item data: record index + 1).
-  book::CBookSettings* Settings = nullptr;
   const book::FixSchemeLibrary* Library = nullptr;  // what the scheme editor imports from
-  CChapterListCtrl* ChapterList = nullptr;
-  const book::ChapterList* Chapters = nullptr;
   int Row = 0;
   std::string FilePath;
   std::string Title;
@@ -64,4 +63,6 @@ class CTextViewDlg : public CSkinDialog {
  private:
   void ShowRow(int row);
   const book::ChapterItem* RowRecord() const;
+
+  book::CProject& project_;
 };

@@ -4,6 +4,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "framework/colors.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
 
@@ -14,12 +15,9 @@ CColorPicker::CColorPicker(std::string_view captionGbk, QWidget* parent) : QPush
   connect(this, &QAbstractButton::clicked, this, [this] { Choose(); });
 }
 
-QColor CColorPicker::ToQColor(int bgr) {
-  const unsigned v = static_cast<unsigned>(bgr);
-  return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF);
-}
+QColor CColorPicker::ToQColor(int bgr) { return fw::Bgr(static_cast<std::uint32_t>(bgr)); }
 
-int CColorPicker::FromQColor(const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); }
+int CColorPicker::FromQColor(const QColor& c) { return fw::ToBgr(c); }
 
 void CColorPicker::SetColor(int bgr) {
   color_ = bgr & 0xFFFFFF;

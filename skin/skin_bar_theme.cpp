@@ -4,9 +4,11 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include "framework/colors.h"
+
 namespace {
 
-QColor Rgb(unsigned rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+using fw::Rgb;
 
 const QColor kBack = Rgb(0xEDEDED);
 

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QWindow>
 
+#include "framework/colors.h"
 #include "framework/command_bar_theme.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-QColor Rgb(unsigned rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+using fw::Rgb;
 
 }  // namespace
 

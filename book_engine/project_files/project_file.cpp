@@ -398,7 +398,10 @@ int CProjectFile::ReadProject(const std::string& path, CBookSettings& settings, 
   }
 
   settings = std::move(s);
-  chapters.insert(chapters.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+  if (chapters.empty())
+    chapters = std::move(added);
+  else
+    chapters.insert(chapters.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
   return 1;
 }
 

@@ -20,20 +20,6 @@ void ListBoxMoveDown(IListBox& list, int index) {
   list.SetCurSel(index + 1);
 }
 
-void SwapListRows(IListRows& list, int a, int b) {
-  int rows = list.GetRowCount();
-  if (a < 0 || b < 0 || a >= rows || b >= rows || a == b) return;
-  for (int col = 0; col < list.GetColumnCount(); ++col) {
-    std::string textA = list.GetCellText(a, col), textB = list.GetCellText(b, col);
-    int imageA = list.GetCellImage(a, col), imageB = list.GetCellImage(b, col);
-    list.SetCell(a, col, textB, imageB);
-    list.SetCell(b, col, textA, imageA);
-  }
-  long long dataA = list.GetRowData(a), dataB = list.GetRowData(b);
-  list.SetRowData(a, dataB);
-  list.SetRowData(b, dataA);
-}
-
 int MoveRowTarget(int row, int count, RowMove how) {
   if (row < 0 || row >= count) return row;
   switch (how) {
@@ -43,12 +29,6 @@ int MoveRowTarget(int row, int count, RowMove how) {
     case RowMove::ToBottom: return count - 1;
   }
   return row;
-}
-
-int MoveRow(IListRows& list, int row, RowMove how) {
-  const int target = MoveRowTarget(row, list.GetRowCount(), how);
-  for (int at = row; at != target; at += target > at ? 1 : -1) SwapListRows(list, at, target > at ? at + 1 : at - 1);
-  return target;
 }
 
 int MoveChapter(ChapterList& chapters, int index, RowMove how) {

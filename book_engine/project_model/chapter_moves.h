@@ -1,6 +1,6 @@
-// Moving rows of the chapter list and entries of list boxes: the swaps of the chapter list
-// commands (up, down, to the top, to the bottom) and the moves of the scheme editor's step
-// list, over small interfaces that the windows implement and tests fake.
+// Moving chapters and entries of list boxes: where the chapter list commands (up, down, to
+// the top, to the bottom) take a row, and the moves of the scheme editor's step list over a
+// small interface that the windows implement and tests fake.
 #pragma once
 
 #include <string>
@@ -25,33 +25,14 @@ class IListBox {
 void ListBoxMoveUp(IListBox& list, int index);
 void ListBoxMoveDown(IListBox& list, int index);
 
-// The operations of a report-style list control that SwapListRows uses.
-class IListRows {
- public:
-  virtual ~IListRows() = default;
-  virtual int GetRowCount() const = 0;
-  virtual int GetColumnCount() const = 0;
-  virtual std::string GetCellText(int row, int col) const = 0;
-  virtual int GetCellImage(int row, int col) const = 0;
-  virtual void SetCell(int row, int col, const std::string& text, int image) = 0;
-  virtual long long GetRowData(int row) const = 0;
-  virtual void SetRowData(int row, long long data) = 0;
-};
-
-// Swaps the two rows' cell texts and images in every column and their row data; selection
-// and check state stay with the row positions. Nothing happens for a row out of range.
-void SwapListRows(IListRows& list, int a, int b);
-
 // The chapter list's moves of one row.
 enum class RowMove { Up, Down, ToTop, ToBottom };
 
 // Where a move takes the row among count rows: its new place, or row itself when it cannot
 // move (already first or last, or out of range).
 int MoveRowTarget(int row, int count, RowMove how);
-// Moves the row by swapping it with its neighbour step by step (SwapListRows), so that the
-// rows between keep their order; the row's new place.
-int MoveRow(IListRows& list, int row, RowMove how);
-// The same move on the chapters of a project.
+// Moves the chapter at index to where the move takes it; the chapters between keep their
+// order. Its new place.
 int MoveChapter(ChapterList& chapters, int index, RowMove how);
 
 }  // namespace book

@@ -136,29 +136,26 @@ void CProject::AddFile(const std::string& path) {
   modified_ = true;
 }
 
-int CProject::AddFolder(const std::string& folder) {
+std::vector<std::string> CProject::ChapterFilesOf(const std::string& folder) {
   std::string dir = folder;
   while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  int added = 0;
-  // Entries by name, regular files only: a pipe or a device named x.txt would make a later
-  // read wait.
+  std::vector<std::string> files;
   if (const auto entries = plat::fs::ListDir(dir)) {
     for (const plat::fs::DirEntry& e : *entries) {
       const std::string path = dir + "/" + e.name;
       const std::string ext = LowerExt(e.name);
       if (ext != ".html" && ext != ".htm" && ext != ".txt") continue;
-      if (!plat::fs::IsRegularFile(path)) continue;
-      CPathSplit split(e.name);
-      split.Split();
-      ChapterItem item;
-      item.Title = split.GetTitle();
-      item.FileName = path;
-      Append(std::move(item), false);
-      ++added;
+      if (plat::fs::IsRegularFile(path)) files.push_back(path);
     }
   }
+  return files;
+}
+
+int CProject::AddFolder(const std::string& folder) {
+  const std::vector<std::string> files = ChapterFilesOf(folder);
+  for (const std::string& file : files) AddFile(file);
   modified_ = true;
-  return added;
+  return static_cast<int>(files.size());
 }
 
 void CProject::Delete(std::vector<int> rows) {

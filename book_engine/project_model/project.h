@@ -36,6 +36,8 @@ class CProject {
   bool IsModified() const { return modified_; }
   void SetModified(bool modified = true) { modified_ = modified; }
   bool IsReadOnly() const { return readOnly_; }
+  // A read-only project is never written and takes no edits of its chapters from the window.
+  void SetReadOnly(bool readOnly = true) { readOnly_ = readOnly; }
   // Why the last Open or Save failed (GBK, the user's words).
   const std::string& Error() const { return error_; }
 
@@ -68,8 +70,11 @@ class CProject {
   // ---- chapters ----
   // Appends a chapter for a file (title: the file's title).
   void AddFile(const std::string& path);
-  // Appends the ".htm", ".html" and ".txt" regular files of folder, by name; how many.
+  // Appends the chapter files of folder (ChapterFilesOf) by name; how many.
   int AddFolder(const std::string& folder);
+  // The ".htm", ".html" and ".txt" regular files of folder, by name (a pipe or a device
+  // named x.txt is left out: a later read would wait).
+  static std::vector<std::string> ChapterFilesOf(const std::string& folder);
   // Deletes the chapters at rows (any order; out-of-range rows are left out).
   void Delete(std::vector<int> rows);
   // Moves the chapter at row; its new row (row itself when it cannot move).

@@ -12,8 +12,8 @@
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
-#include "book_engine/text/url.h"
 #include "platform/fs/fs.h"
+#include "platform/net/url.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
@@ -35,8 +35,8 @@ constexpr const char* kHarvestBegin = "BEGIN::WEBHARVEST::";
 
 // The host of an address, or the address itself when it does not parse.
 std::string HostOrUrl(const std::string& url) {
-  UrlParts parts;
-  return ParseUrl(url, parts) ? parts.Server : url;
+  plat::net::UrlParts parts;
+  return plat::net::ParseUrl(url, parts) ? parts.Server : url;
 }
 
 // Fills the times and size of a chapter from its file and the project file's time.

@@ -3,7 +3,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,60 +12,42 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/text/gbk.h"
-
 extern char** environ;
 
 namespace plat::process {
 
 namespace {
 
-int WaitFor(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
-  }
+// The exit code of a wait status: the exit status, or 128 + signal number.
+int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
 }
 
-bool IsWebUrl(const std::string& s) {
-  std::string lower = plat::text::ToLowerAscii(s.substr(0, 8));
-  return (lower.rfind("http://", 0) == 0 && s.size() > 7) || (lower.rfind("https://", 0) == 0 && s.size() > 8);
+int WaitFor(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return ExitCodeOf(status);
+}
+
+// The argv array that exec takes: pointers into argv's strings, ended by a null.
+std::vector<char*> ArgvPointers(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  return args;
 }
 
 }  // namespace
 
-StartResult Start(const std::vector<std::string>& argv) {
-  StartResult r;
-  if (argv.empty() || argv[0].empty()) return r;
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  if (posix_spawn_file_actions_init(&actions) != 0) return r;
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = 0;
-  bool onPath = argv[0].find('/') == std::string::npos;
-  int rc = onPath ? ::posix_spawnp(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ)
-                  : ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return r;
-  r.started = true;
-  r.exitCode = WaitFor(pid);
-  return r;
-}
-
 bool StartDetached(const std::vector<std::string>& argv) {
   if (argv.empty() || argv[0].empty()) return false;
   // Everything the children use is made before fork: after it only async-signal-safe calls.
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ArgvPointers(argv);
   const bool onPath = argv[0].find('/') == std::string::npos;
   int report[2];  // the grandchild writes errno here when exec fails; exec closes it
   if (::pipe2(report, O_CLOEXEC) != 0) return false;
@@ -125,9 +106,7 @@ int EndGroup(pid_t pgid) {
     ::usleep(5000);
   }
   ::kill(-pgid, SIGKILL);  // what the leader left behind in its group
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+  return ExitCodeOf(status);
 }
 
 }  // namespace
@@ -135,10 +114,7 @@ int EndGroup(pid_t pgid) {
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult r;
   if (argv.empty() || argv[0].empty()) return r;
-  std::vector<char*> args;
-  args.reserve(argv.size() + 1);
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
+  std::vector<char*> args = ArgvPointers(argv);
   const bool watched = options.runFlag != nullptr || options.timeout.count() > 0;
 
   int fds[2];
@@ -214,7 +190,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     int status = 0;
     pid_t got = ::waitpid(pid, &status, WNOHANG);
     if (got == pid) {
-      r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+      r.exitCode = ExitCodeOf(status);
       return r;
     }
     if (got < 0 && errno != EINTR) return r;
@@ -224,20 +200,6 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     }
     ::usleep(5000);
   }
-}
-
-std::optional<std::vector<std::string>> DesktopOpenArgv(const std::string& target) {
-  if (target.empty() || target.find_first_of("\r\n") != std::string::npos) return std::nullopt;
-  if (IsWebUrl(target)) return std::vector<std::string>{"xdg-open", target};
-  struct stat st;
-  if (::stat(target.c_str(), &st) != 0) return std::nullopt;
-  std::string path = target;
-  if (path[0] != '/') {
-    char buf[4096];
-    if (!::getcwd(buf, sizeof buf)) return std::nullopt;
-    path = std::string(buf) + "/" + path;
-  }
-  return std::vector<std::string>{"xdg-open", path};
 }
 
 }  // namespace plat::process

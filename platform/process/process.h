@@ -1,24 +1,16 @@
 // Starting programs: an argv vector through posix_spawn, never a shell, no splitting and
-// no quoting. The elements reach the program byte for byte; argv[0] is the program, looked
+// no quoting. Two ways: Run waits (and collects the output), StartDetached lets the program
+// go; RunCommandLine (command_line.h) is StartDetached for GBK paths and texts. The elements reach the program byte for byte; argv[0] is the program, looked
 // up on PATH when it holds no '/'. The child gets the caller's folder and environment and
 // none of the caller's open files beyond standard input, output and error.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace plat::process {
-
-struct StartResult {
-  bool started = false;
-  int exitCode = -1;  // when waited for: the exit status, or 128 + signal number
-};
-
-// Starts the program, waits until it ends and reports its exit code.
-StartResult Start(const std::vector<std::string>& argv);
 
 // Starts the program and lets it go, leaving neither a zombie nor a thread behind: a short-lived
 // intermediate process starts it and is waited for at once, so the program is reaped by the
@@ -51,10 +43,5 @@ struct RunResult {
 // Starts the program in its own working folder (the caller's folder never changes), collects
 // its output and waits for it to end (or ends it, see RunOptions).
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
-
-// The argv that opens target with the desktop (xdg-open), or nullopt when target is neither
-// an http/https URL nor an existing local file or folder (given as an operating-system
-// path; a relative path is made absolute).
-std::optional<std::vector<std::string>> DesktopOpenArgv(const std::string& target);
 
 }  // namespace plat::process

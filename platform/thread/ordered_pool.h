@@ -13,11 +13,11 @@
 //
 // The hand-over takes no lock. Item k lives in slot k mod 2 x threads of a ring; the slot's
 // state word says which item it is free for and whether that item is done. A thread claims
-// items from a counter, waits (if it must) until its slot is free, works and publishes; the
-// consumer waits for the slot of the next item, takes the result and frees the slot for the
-// item a ring further on. Nobody sleeps while there is work for it, and a wake-up goes only
-// to the one waiting for that slot: no lock is held while waking, and no thread wakes the
-// others for nothing.
+// two items at a time from a counter, waits (if it must) until an item's slot is free,
+// works and publishes; the consumer waits for the slot of the next item, takes the result
+// and frees the slot for the item a ring further on. Nobody sleeps while there is work for
+// it, and a wake-up goes only to the one waiting for that slot: no lock is held while
+// waking, and no thread wakes the others for nothing.
 #pragma once
 
 #include <atomic>
@@ -143,22 +143,30 @@ class OrderedPool {
   void Loop() {
     for (;;) {
       if (stopped_.load()) return;
-      const std::size_t item = claimed_.fetch_add(1);
-      if (item >= count_) return;
-      Slot& slot = slots_[item % ring_];
-      if (!WaitFor(slot, Tag(item, false), true)) return;
-      if (Running()) {
-        try {
-          slot.result.emplace(work_(item));
-        } catch (...) {
-          slot.error = std::current_exception();
+      // Items are claimed two at a time: a thread that had to wait for room is woken once
+      // for both (the second item's slot is freed right after the first's), which halves
+      // the wake-ups while the consumer is the slower side. Two per thread is what the
+      // ring holds, so every thread still has work when the threads are the slower side.
+      const std::size_t first = claimed_.fetch_add(kClaim);
+      if (first >= count_) return;
+      for (std::size_t item = first; item < first + kClaim && item < count_; ++item) {
+        Slot& slot = slots_[item % ring_];
+        if (!WaitFor(slot, Tag(item, false), true)) return;
+        if (Running()) {
+          try {
+            slot.result.emplace(work_(item));
+          } catch (...) {
+            slot.error = std::current_exception();
+          }
+        } else {
+          slot.skipped = true;  // the consumer ends at this item
         }
-      } else {
-        slot.skipped = true;  // the consumer ends at this item
+        Publish(slot, Tag(item, true));
       }
-      Publish(slot, Tag(item, true));
     }
   }
+
+  static constexpr std::size_t kClaim = 2;
 
   const std::size_t count_;
   const Work work_;

@@ -64,25 +64,38 @@ std::vector<int> Folded(const std::vector<int>& codes) {
 
 class DownloadFlowTest : public EngineTest {};
 
+// Each break leaves a part file with every byte taken so far, also where the breaks fall
+// beside the part file's write blocks (1 MB) and several blocks in.
 TEST_F(DownloadFlowTest, BodyBrokenOffSeveralTimesEndsByteIdentical) {
-  const std::string body = Body(100000);
-  const std::vector<std::size_t> drops = {10000, 33333, 70001};
-  LoopbackPeer peer([&](PeerConn& c, int index) {
-    ServeUpTo(c, body, index < static_cast<int>(drops.size()) ? drops[index] : body.size());
-  });
-  ASSERT_EQ(Fetch(Url(peer.Port(), "/big")), dl::kDownloadDone);
-  EXPECT_TRUE(ReadAll(target_) == body);
-  EXPECT_FALSE(plat::fs::Exists(part_));
-  auto requests = peer.Requests();
-  ASSERT_EQ(requests.size(), 4u);
-  EXPECT_FALSE(dl::HasHeaderField(requests[0], "range"));
-  for (std::size_t i = 0; i < drops.size(); ++i) EXPECT_EQ(RangeStart(requests[i + 1]), static_cast<std::int64_t>(drops[i]));
-  EXPECT_EQ(engine_.ReconnectsUsed(), 3);
-  EXPECT_EQ(engine_.RetriesUsed(), 0);
-  // One file opening and one body start; each reconnect repeats the exchange.
-  EXPECT_EQ(Folded(sink_.Codes()), (std::vector<int>{2, 4, 3, 5, 6, 20, 10, 11, 2, 4, 3, 5, 6, 11, 2, 4, 3, 5, 6, 11,
-                                                     2, 4, 3, 5, 6, 11, 12, 0xFFFF}));
-  EXPECT_EQ(sink_.Of(12).at(0).Value2, 100000);
+  struct Case {
+    std::size_t size;
+    std::vector<std::size_t> drops;
+  } cases[] = {{100000, {10000, 33333, 70001}},
+               {3300000, {(1u << 20) - 1, (1u << 20) + 10241, 3 * (1u << 20) + 7}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.size);
+    plat::fs::RemoveFile(target_);
+    sink_.records.clear();
+    const std::string body = Body(k.size);
+    const std::vector<std::size_t>& drops = k.drops;
+    LoopbackPeer peer([&](PeerConn& c, int index) {
+      ServeUpTo(c, body, index < static_cast<int>(drops.size()) ? drops[index] : body.size());
+    });
+    ASSERT_EQ(Fetch(Url(peer.Port(), "/big")), dl::kDownloadDone);
+    EXPECT_TRUE(ReadAll(target_) == body);
+    EXPECT_FALSE(plat::fs::Exists(part_));
+    auto requests = peer.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_FALSE(dl::HasHeaderField(requests[0], "range"));
+    for (std::size_t i = 0; i < drops.size(); ++i)
+      EXPECT_EQ(RangeStart(requests[i + 1]), static_cast<std::int64_t>(drops[i]));
+    EXPECT_EQ(engine_.ReconnectsUsed(), 3);
+    EXPECT_EQ(engine_.RetriesUsed(), 0);
+    // One file opening and one body start; each reconnect repeats the exchange.
+    EXPECT_EQ(Folded(sink_.Codes()), (std::vector<int>{2, 4, 3, 5, 6, 20, 10, 11, 2, 4, 3, 5, 6, 11, 2, 4, 3, 5, 6, 11,
+                                                       2, 4, 3, 5, 6, 11, 12, 0xFFFF}));
+    EXPECT_EQ(sink_.Of(12).at(0).Value2, static_cast<std::int64_t>(k.size));
+  }
 }
 
 TEST_F(DownloadFlowTest, NotificationOrderOfPlainAndResumedDownloads) {

@@ -26,7 +26,8 @@ TEST(DesktopTest, OnlyWebUrlsCountAsUrls) {
     const char* url;
     bool web;
   } cases[] = {{"http://a.b/", true},    {"HTTPS://x", true}, {"https://", false}, {"file:///etc/passwd", false},
-               {"javascript:x", false}, {"", false},         {"/tmp/x", false}};
+               {"javascript:x", false}, {"", false},         {"/tmp/x", false},   {"http://", false},
+               {"ftp://127.0.0.1/x", false}, {"--help", false}};
   for (const Case& c : cases) EXPECT_EQ(fw::IsWebUrl(c.url), c.web) << c.url;
 }
 

@@ -12,7 +12,8 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/about_dlg.h"
-#include "maker_app/chapter_list_ctrl.h"
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/project_model/project.h"
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "skin/color_edit.h"
@@ -59,14 +60,6 @@ TEST_F(AboutDlgTest, ScrollsTheCreditsLinksHomeAndEndsWithOk) {
 class TextViewTest : public ui_test::UiTest {
  protected:
   TextViewTest() {
-    settings.ProjectPath = home.Join("book.proj");
-    FixRule r;
-    r.ID = 181;
-    r.Str1 = "apple";
-    r.Str2 = "pear";
-    settings.Rules = {r};
-    settings.FixText = 1;
-    settings.Htm2Txt = 1;
     plat::fs::MakeDirs(home.Join("book_files"));
     qt_test::WriteAll(home.Join("book_files/001.htm"),
                       "<html><head><title>t</title></head><body><p>apple pie</p></body></html>");
@@ -80,31 +73,30 @@ class TextViewTest : public ui_test::UiTest {
                 {u8"第三章", "book_files\\001.htm", LOCK_EDIT},
                 {u8"第四章", "book_files\\002.txt", LOCK_EDIT | LOCK_DOWNLOAD},
                 {u8"第五章", "book_files\\gone.txt", 0}};
-    list.setColumnCount(7);
+    ChapterList chapters;
     for (const Row& row : rows) {
       ChapterItem item;
       item.Title = G(row.title);
       item.FileName = row.file;
       item.LockFlags = row.lock;
       chapters.push_back(item);
-      const int i = list.AppendRow();
-      list.SetItemText(i, 3, item.Title);
-      list.SetItemText(i, 4, item.FileName);
-      list.SetItemData(i, i + 1);
     }
+    CBookSettings written;
+    written.ProjectPath = home.Join("book.proj");
+    EXPECT_EQ(CProjectFile().WriteProject(written.ProjectPath, written, chapters), 1);
+    EXPECT_EQ(project.Open(written.ProjectPath, false), ProjectLoad::Loaded);
+    FixRule r;
+    r.ID = 181;
+    r.Str1 = "apple";
+    r.Str2 = "pear";
+    settings.Rules = {r};
+    settings.FixText = 1;
+    settings.Htm2Txt = 1;
   }
 
   // Opens the dialog on row as the main window does and runs script on it.
   void Open(int row, const std::function<void(CTextViewDlg&)>& script) {
-    CTextViewDlg dlg;
-    dlg.Settings = &settings;
-    dlg.ChapterList = &list;
-    dlg.Chapters = &chapters;
-    dlg.Row = row;
-    dlg.Title = dlg.RowTitle(row);
-    dlg.NeedsTidy = settings.FixText;
-    dlg.HtmlToTxt = settings.Htm2Txt;
-    dlg.FilePath = dlg.GetChapterFile();
+    CTextViewDlg dlg(project, row);
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     dlg.DoModal();
   }
@@ -115,9 +107,8 @@ class TextViewTest : public ui_test::UiTest {
   }
 
   qt_test::TestHome home;
-  CBookSettings settings;
-  CChapterListCtrl list;
-  ChapterList chapters;
+  CProject project;
+  CBookSettings& settings = project.Settings();
 };
 
 TEST_F(TextViewTest, ChapterAsTheSwitchesAndTheLockSay) {
@@ -134,7 +125,7 @@ TEST_F(TextViewTest, ChapterAsTheSwitchesAndTheLockSay) {
   for (int row = 0; row < 4; ++row) {
     Open(row, [&](CTextViewDlg& d) {
       const bool locked = row >= 2;
-      EXPECT_EQ(qt_test::U(d.GetWindowText()), "查看文本 - " + qt_test::U(list.GetItemText(row, 3)));
+      EXPECT_EQ(qt_test::U(d.GetWindowText()), "查看文本 - " + qt_test::U(project.At(row)->Item.Title));
       for (const Case& c : cases) {
         if (c.row != row) continue;
         SCOPED_TRACE(testing::Message() << "row " << row << " tidy " << c.tidy << " html2txt " << c.html2txt);

@@ -18,7 +18,6 @@
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
-#include "maker_app/worker_thread.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "resources/bin_resources.h"
@@ -99,7 +98,7 @@ class BuildJobsTest : public SettingsHomeTest {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
-      if (!Peer(d).m_channel->RunOne(std::chrono::milliseconds(20))) continue;
+      if (!Peer(d).m_buildHost.Run().channel->RunOne(std::chrono::milliseconds(20))) continue;
       Seen s{U(d.GetDlgItemText(IDC_JOB_STATUS)), bar->Upper, bar->Pos};
       if (seen.empty() || !(seen.back() == s)) seen.push_back(s);
     }
@@ -182,7 +181,7 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       EXPECT_EQ(ui.DesktopCalls().back(), "sound sound\\m_01.wav");
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
-      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_FALSE(d.IsBuilding());
       EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
       EXPECT_TRUE(plat::fs::IsDir(p.m_strLastOutputDir)) << p.m_strLastOutputDir;
       if (*c.outputExt) {
@@ -198,9 +197,10 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       if (c.command == ID_BUILD_JAR) ui_test::SaveArtefact(ui_test::Render(d), "quillojar_after_build");
     }
     // The tidy job's chapters are shown from the rewritten project: formatted and locked.
-    ASSERT_EQ(p.m_chapters.size(), 12u);
+    ASSERT_EQ(d.Project().Count(), 12);
     for (int r = 0; r < 12; ++r) {
-      EXPECT_EQ(p.m_chapters[r].LockFlags, LOCK_EDIT | LOCK_DOWNLOAD);
+      ASSERT_NE(d.Project().Record(r), nullptr);
+      EXPECT_EQ(d.Project().Record(r)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD);
       EXPECT_EQ(p.m_list->GetItemImage(r, 1), 6);
     }
     EXPECT_TRUE(plat::fs::IsFile(home.Join("novel_files/bak/novel.proj")));
@@ -282,16 +282,17 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
       ui.ExpectDialog([&](fw::CDialog&) {
         CQuilloJarDlg& d = dlg;
         auto p = Peer(d);
-        p.m_bReadOnly = 1;
-        flag = p.m_bBuilding;
+        d.Project().SetReadOnly(1);
         if (!busy) {
           StartTxt(d);  // a finished job: 1020 opens its result
+          flag = p.m_buildHost.Run().runFlag;
           EXPECT_FALSE(SpacesKept(FinishJob(d)));
         } else {
           StartTxt(d);
+          flag = p.m_buildHost.Run().runFlag;
           // Another start is refused at once: joining the worker, which waits in a send for
           // this thread, would never return.
-          EXPECT_EQ(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT), nullptr);
+          EXPECT_FALSE(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT));
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
             EXPECT_EQ(p.m_bAborting, 1);
@@ -303,7 +304,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           case Act::Open:
             ui.ExpectOpenFiles({project});
             d.OnCommand(ID_OPEN_PROJECT);
-            EXPECT_EQ(p.m_project.ProjectPath, project);
+            EXPECT_EQ(d.Project().Settings().ProjectPath, project);
             break;
           case Act::New:
             ui.ExpectDialog([](fw::CDialog& n) {
@@ -312,7 +313,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
               n.OnCommand(fw::IDOK);
             });
             d.OnCommand(ID_NEW_PROJECT);
-            EXPECT_EQ(p.m_project.ProjectPath, home.Join("fresh.proj"));
+            EXPECT_EQ(d.Project().Settings().ProjectPath, home.Join("fresh.proj"));
             break;
           case Act::Config:
             // The book goes elsewhere from now on.
@@ -407,7 +408,7 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_during_build");
 
     Click(p.m_btnResult);  // stop
-    EXPECT_EQ(p.m_bBuilding->load(), 0);
+    EXPECT_FALSE(d.IsBuilding());
     EXPECT_EQ(p.m_bAborting, 1);
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
     const std::size_t calls = ui.DesktopCalls().size();
@@ -452,22 +453,22 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     auto p = Peer(d);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.phoneType);
-      p.m_project.PhoneType = c.phoneType;
+      d.Project().Settings().PhoneType = c.phoneType;
       const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
       EXPECT_EQ(seen.back().line, c.line);
-      EXPECT_EQ(p.m_bBuilding->load(), 0);
+      EXPECT_FALSE(d.IsBuilding());
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
     }
     // The error texts of the engine's codes 17 and 18.
-    p.m_project.PhoneType = 0;
+    d.Project().Settings().PhoneType = 0;
     SetJarTemplateSource([](int) { return std::string_view(); });
     const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
     EXPECT_EQ(seen.back().line.rfind("错误! 错误码:18 找不到阅读程序模板(资源29001)", 0), 0u) << seen.back().line;
     SetJarTemplateSource(&FindBinResource);
     // The output folder cannot be made: a file stands where it goes.
-    p.m_project.SaveFlag = 3;
-    p.m_project.SavePath = home.Join("blocked") + "/out";
+    d.Project().Settings().SaveFlag = 3;
+    d.Project().Settings().SavePath = home.Join("blocked") + "/out";
     qt_test::WriteAll(home.Join("blocked"), "a file");
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
@@ -482,18 +483,18 @@ TEST_F(BuildJobsTest, CommandsRefused) {
     auto p = Peer(d);
     const std::string before = qt_test::ReadAll(project);
     // Tidying a read-only project would rewrite it and delete chapter files.
-    p.m_bReadOnly = 1;
+    d.Project().SetReadOnly(1);
     ui.ExpectMessage(fw::IDOK);
     d.OnTidyProject();
     EXPECT_TRUE(ui.AllTaken());
     EXPECT_FALSE(d.IsWorkerRunning());
-    p.m_bReadOnly = 0;
+    d.Project().SetReadOnly(0);
     // Cancelling the settings dialog starts nothing and saves nothing.
     ui.ExpectDialog([](fw::CDialog& settings) { settings.EndDialog(fw::IDCANCEL); });
     d.OnBuildJar();
     EXPECT_FALSE(d.IsWorkerRunning());
     // A save that fails stops the command with its reason: the old file is not built.
-    p.m_project.ProjectPath = home.Join("gone/novel.proj");
+    d.Project().Settings().ProjectPath = home.Join("gone/novel.proj");
     ExpectSettingsOk();
     ui.ExpectMessage(fw::IDOK);
     d.OnBuildTxt();
@@ -502,8 +503,8 @@ TEST_F(BuildJobsTest, CommandsRefused) {
     EXPECT_TRUE(d.GetDlgItemText(IDC_JOB_STATUS).empty());
     EXPECT_EQ(qt_test::ReadAll(project), before);
     // The build commands need chapters.
-    p.m_project.ProjectPath = project;
-    p.m_list->DeleteAllItems();
+    d.Project().Settings().ProjectPath = project;
+    ClearChapterRows(d);
     d.OnBuildChm();
     EXPECT_FALSE(d.IsWorkerRunning());
     d.close();
@@ -522,7 +523,7 @@ TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
     ui.ExpectDialog([&](fw::CDialog&) {
       ExpectSettingsOk();
       dlg.OnCommand(ID_BUILD_CHM);
-      flag = Peer(dlg).m_bBuilding;
+      flag = Peer(dlg).m_buildHost.Run().runFlag;
       std::vector<Seen> seen;
       ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
       dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4
@@ -546,7 +547,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     auto p = Peer(d);
     p.m_list->SelectRow(2, true);
     d.UpdateButtons();
-    EXPECT_EQ(p.m_bModified, 0);
+    EXPECT_FALSE(d.IsModified());
     ui.ExpectDialog([&](fw::CDialog& view) {
       EXPECT_EQ(U(view.GetWindowText()), "查看文本 - 第3章");
       EXPECT_NE(U(view.GetDlgItemText(1004)).find("第3章"), std::string::npos);
@@ -554,7 +555,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     });
     Click(p.m_btnView);
     EXPECT_TRUE(ui.AllTaken());
-    EXPECT_EQ(p.m_bModified, 1);
+    EXPECT_TRUE(d.IsModified());
     for (int command : {IDM_ABOUTBOX, ID_APP_ABOUT}) {
       if (command == IDM_ABOUTBOX) ui.ExpectPopup([](QMenu&) { return IDM_ABOUTBOX; });
       ui.ExpectDialog([&](fw::CDialog& about) {

@@ -80,8 +80,8 @@ class ChapterCommandsTest : public MainWindowTest {
   }
   // Row images (edit column, download column) and record flags of a row.
   static std::tuple<int, int, int> Locks(CQuilloJarDlg& d, int row) {
-    const long long data = Peer(d).m_list->GetItemData(row);
-    const int flags = data > 0 ? Peer(d).m_chapters[static_cast<std::size_t>(data - 1)].LockFlags : -1;
+    const ChapterItem* record = d.Project().Record(row);
+    const int flags = record ? record->LockFlags : -1;
     return {Peer(d).m_list->GetItemImage(row, 1), Peer(d).m_list->GetItemImage(row, 2), flags};
   }
 };
@@ -135,7 +135,7 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
   CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    d.InsertChapterRow("added", "c1.txt", -1);
+    AddChapterRow(d, "added", "c1.txt");
     for (const Step& s : steps) {
       SCOPED_TRACE(s.what);
       s.act(d);
@@ -174,7 +174,7 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
       p.SetDlgItemText(IDC_PROP_TITLE, "renamed again");
       ui_test::Click(p.GetDlgItem(fw::IDOK));
     });
-    Peer(d).m_bModified = 0;
+    d.Project().SetModified(0);
     ui_test::Click(Peer(d).m_btnProperties);
     EXPECT_TRUE(d.IsModified());
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"t1", "t2", "t3", "renamed again"}));
@@ -260,9 +260,9 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     auto fill = [&] {
-      Peer(d).m_list->DeleteAllItems();
-      for (const char* t : {"a", "b", "c", "d", "e"}) d.InsertChapterRow(t, "f.txt", -1);
-      Peer(d).m_bModified = 0;
+      ClearChapterRows(d);
+      for (const char* t : {"a", "b", "c", "d", "e"}) AddChapterRow(d, t, "f.txt");
+      d.Project().SetModified(0);
     };
     fill();
     Select(d, {2, 4});
@@ -325,8 +325,8 @@ TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
     ui.ExpectDialog([](fw::CDialog& t) { ui_test::Click(t.GetDlgItem(IDC_TITLE_CANCEL_ALL)); });
     d.OnCommand(ID_CHANGE_CHAPTER_TITLE);
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"t1", "new2", "", "t4"}));
-    EXPECT_EQ(Peer(d).m_chapters[1].Title, "new2");
-    EXPECT_EQ(Peer(d).m_chapters[2].Title, "");
+    EXPECT_EQ(d.Project().Record(1)->Title, "new2");
+    EXPECT_EQ(d.Project().Record(2)->Title, "");
     // With no row selected no dialog opens.
     Select(d, {});
     d.OnCommand(ID_CHANGE_CHAPTER_TITLE);
@@ -337,7 +337,7 @@ TEST_F(ChapterCommandsTest, ChangeTitlesRowByRow) {
 TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    d.InsertChapterRow("a", "f.txt", -1);
+    AddChapterRow(d, "a", "f.txt");
     QWidget* vp = Peer(d).m_list->viewport();
     // Below the rows: nothing.
     RightClick(vp, QPoint(10, vp->height() - 5));
@@ -353,7 +353,7 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
     EXPECT_NE(std::find(ids.begin(), ids.end(), ID_EDIT_CLEAR), ids.end());
     // Double click on the number column does nothing; on the size column it opens the
     // text view on that row, on the title column the properties.
-    Peer(d).m_bModified = 0;
+    d.Project().SetModified(0);
     DoubleClick(d, 0, 0);
     EXPECT_FALSE(d.IsModified());
     for (int col : {6, 3}) {

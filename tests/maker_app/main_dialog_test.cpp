@@ -26,7 +26,8 @@
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/quillo_jar_dlg.h"
-#include "maker_app/worker_thread.h"
+#include "framework/ui_channel.h"
+#include "platform/thread/worker_host.h"
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/hyper_link.h"
@@ -48,12 +49,18 @@ namespace {
 // cleared or when the test releases it (at the latest after 20 seconds).
 class FakeJob {
  public:
-  explicit FakeJob(std::shared_ptr<std::atomic<int>> flag) : flag_(std::move(flag)) {}
-  void Run() {
+  void Run(const plat::thread::WorkerRun& run) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::unique_lock lock(m_);
-    while (!released_ && flag_->load() != 0 && std::chrono::steady_clock::now() < deadline)
+    while (!released_ && run.Running() && std::chrono::steady_clock::now() < deadline)
       cv_.wait_for(lock, std::chrono::milliseconds(5));
+  }
+  // Runs on the window's job host, as a build job does.
+  void StartOn(CQuilloJarDlg& d, std::function<void(const plat::thread::WorkerRun&)> after = {}) {
+    ASSERT_TRUE(Peer(d).m_buildHost.Start(fw::UiChannel::Create(), [this, after](const plat::thread::WorkerRun& run) {
+      Run(run);
+      if (after) after(run);
+    }));
   }
   void Release() {
     {
@@ -64,7 +71,6 @@ class FakeJob {
   }
 
  private:
-  std::shared_ptr<std::atomic<int>> flag_;
   std::mutex m_;
   std::condition_variable cv_;
   bool released_ = false;
@@ -118,7 +124,7 @@ class MainDialogTest : public MainWindowTest {
     for (int i = 0; i < n; ++i) {
       std::string title = "t";
       title += std::to_string(i);
-      d.InsertChapterRow(title, "f.txt", -1);
+      AddChapterRow(d, title, "f.txt");
     }
   }
   static void Select(CQuilloJarDlg& d, int row) {
@@ -137,15 +143,15 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     if (dir.back() != '/') dir += '/';
     EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, dir + G(u8"未命名.proj"));
+    EXPECT_EQ(d.Project().Settings().ProjectPath, dir + G(u8"未命名.proj"));
     EXPECT_EQ(Peer(d).m_list->GetItemCount(), 0);
-    EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
+    EXPECT_EQ(d.Project().Settings().Rules, SchemeRules());
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"未命名"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), G(u8"未命名"));
     EXPECT_FALSE(d.GetDlgItem(IDC_VIEW_RESULT)->isEnabled());
-    EXPECT_EQ(Peer(d).m_bModified + Peer(d).m_bReadOnly + Peer(d).m_bAborting + Peer(d).m_bBuilding->load(), 0);
+    EXPECT_EQ(d.IsModified() + d.IsReadOnly() + Peer(d).m_bAborting + d.IsBuilding(), 0);
     // The configuration's defaults became the project's.
-    EXPECT_EQ(Peer(d).m_project.JarLength, 64000);
+    EXPECT_EQ(d.Project().Settings().JarLength, 64000);
     // The home-page link hands its address to the desktop.
     QTest::mouseClick(Peer(d).m_linkHome, Qt::LeftButton, Qt::NoModifier, Peer(d).m_linkHome->rect().center());
     EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + g_HomePageUrl});
@@ -168,9 +174,9 @@ TEST_F(MainDialogTest, StartWithARefusedProjectFallsBackToTheUntitledOne) {
       std::string dir = plat::fs::CurrentDir();
       if (dir.back() != '/') dir += '/';
       EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
-      EXPECT_EQ(Peer(d).m_project.ProjectPath, dir + G(u8"未命名.proj"));
+      EXPECT_EQ(d.Project().Settings().ProjectPath, dir + G(u8"未命名.proj"));
       EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));
-      EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
+      EXPECT_EQ(d.Project().Settings().Rules, SchemeRules());
       QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
     });
   }
@@ -184,7 +190,7 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.GetWindowText(), "Quillo ruzoz  - Mixed Case.proj");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), path);
-    EXPECT_EQ(Peer(d).m_project.Rules, SchemeRules());
+    EXPECT_EQ(d.Project().Settings().Rules, SchemeRules());
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"茶园小记"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "chayuan");
     EXPECT_EQ(qt_test::U(d.GetDlgItemText(IDC_PROJECT_STATUS)), std::string("工程文件: < ") + qt_test::U(path) + " > 共计 2 文本文件");
@@ -205,7 +211,8 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
       EXPECT_EQ(Peer(d).m_list->GetItemText(r, 3), G(rows[r].title));
       EXPECT_EQ(Peer(d).m_list->GetItemText(r, 5), rows[r].source);
       EXPECT_EQ(Peer(d).m_list->GetItemText(r, 6), rows[r].size);
-      EXPECT_EQ(Peer(d).m_list->GetItemData(r), r + 1);
+      ASSERT_NE(d.Project().Record(r), nullptr) << "the row shows its record";
+      EXPECT_EQ(d.Project().Record(r)->Title, G(rows[r].title));
     }
     // Columns: widths, and only the title, file and source columns can be resized.
     const int widths[] = {50, 20, 20, 160, 120, 120, 60};
@@ -217,8 +224,8 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
     }
     // Opening the same file (as the Open command does) keeps the file's own rules.
     d.OpenProject(path);
-    ASSERT_EQ(Peer(d).m_project.Rules.size(), 1u);
-    EXPECT_EQ(Peer(d).m_project.Rules[0].ID, 181);
+    ASSERT_EQ(d.Project().Settings().Rules.size(), 1u);
+    EXPECT_EQ(d.Project().Settings().Rules[0].ID, 181);
     EXPECT_EQ(Peer(d).m_list->GetItemCount(), 2);
     QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
   });
@@ -242,9 +249,9 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.rows << " rows, selected " << c.selected << ", read-only " << c.readOnly);
-      Peer(d).m_list->DeleteAllItems();
+      ClearChapterRows(d);
       AddRows(d, c.rows);
-      Peer(d).m_bReadOnly = c.readOnly;
+      d.Project().SetReadOnly(c.readOnly);
       Select(d, c.selected);
       EXPECT_EQ(d.GetDlgItem(IDC_PROPERTIES)->isEnabled(), c.properties);
       EXPECT_EQ(d.GetDlgItem(IDC_VIEW_TEXT)->isEnabled(), c.view);
@@ -253,7 +260,7 @@ TEST_F(MainDialogTest, UpdateButtonsFollowsSelectionAndReadOnly) {
       EXPECT_EQ(d.GetDlgItem(IDC_MOVE_DOWN)->isEnabled(), c.down);
     }
     // The user's selection runs the rules too.
-    Peer(d).m_bReadOnly = 0;
+    d.Project().SetReadOnly(0);
     Select(d, -1);
     Click(Peer(d).m_list->viewport(), Peer(d).m_list->visualRect(Peer(d).m_list->model()->index(2, 3)).center());
     EXPECT_EQ(Peer(d).m_list->GetFirstSelectedRow(), 2);
@@ -296,17 +303,16 @@ TEST_F(MainDialogTest, CommandRulesByState) {
 
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    FakeJob job(Peer(d).m_bBuilding);
+    FakeJob job;
     for (State state : {kEmpty, kRows, kReadOnly, kModified, kJob}) {
       SCOPED_TRACE(state);
-      Peer(d).m_list->DeleteAllItems();
+      ClearChapterRows(d);
       if (state != kEmpty) AddRows(d, 3);
       Select(d, state == kEmpty ? -1 : 1);
-      Peer(d).m_bReadOnly = state == kReadOnly;
-      Peer(d).m_bModified = state == kModified;
+      d.Project().SetReadOnly(state == kReadOnly);
+      d.Project().SetModified(state == kModified);
       if (state == kJob) {
-        Peer(d).m_bBuilding->store(1);
-        Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job.Run(); });
+        job.StartOn(d);
       }
       d.UpdateCommands();
       for (const Rule& r : rules) {
@@ -331,7 +337,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     }
     job.Release();
     ASSERT_TRUE(ui_test::WaitUntil([&] { return !d.IsWorkerRunning(); }));
-    Peer(d).m_bBuilding->store(0);
+    Peer(d).m_buildHost.Stop();
     d.UpdateCommands();
     EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
@@ -357,7 +363,7 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
   const int result = Run(dlg, [&](CQuilloJarDlg& d) {
     auto* edit = d.Item<QLineEdit>(IDC_BOOK_TITLE);
     ui_test::TypeText(edit, QStringLiteral("x"));
-    EXPECT_EQ(Peer(d).m_bModified, 1);
+    EXPECT_TRUE(d.IsModified());
     for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(Peer(d).m_list), d.GetDlgItem(IDC_EXIT),
                        static_cast<QWidget*>(&d)}) {
       w->setFocus();
@@ -378,9 +384,8 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   std::unique_ptr<FakeJob> job;
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
-    Peer(d).m_bBuilding->store(1);
-    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>([&] { job->Run(); });
+    job = std::make_unique<FakeJob>();
+    job->StartOn(d);
     ui.ExpectMessage([](const fw::MessageRequest& r) {
       EXPECT_EQ(qt_test::U(r.text), "程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!");
       EXPECT_EQ(qt_test::U(r.caption), "警告!现在不能关闭程序");
@@ -394,7 +399,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Peer(d).m_btnExit->setEnabled(true);
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
-    Peer(d).m_bBuilding->store(0);
+    Peer(d).m_buildHost.Stop();
     Peer(d).m_bAborting = 1;
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
@@ -417,15 +422,8 @@ TEST_F(MainDialogTest, CtrlF4DuringJobStopsAndWaitsForTheWorker) {
   std::atomic<bool> sawStop{false};
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    job = std::make_unique<FakeJob>(Peer(d).m_bBuilding);
-    Peer(d).m_bBuilding->store(1);
-    std::shared_ptr<std::atomic<int>> flag = Peer(d).m_bBuilding;
-    Peer(d).m_pBuildThread = std::make_unique<CWorkerThread>(
-        [&, flag] {
-          job->Run();
-          sawStop = flag->load() == 0;
-        },
-        [&] { Peer(d).m_channel->Wake(); });
+    job = std::make_unique<FakeJob>();
+    job->StartOn(d, [&](const plat::thread::WorkerRun& run) { sawStop = !run.Running(); });
     QTest::keyClick(Peer(d).m_list, Qt::Key_F4, Qt::ControlModifier);
     EXPECT_TRUE(d.IsEnded());
   });
@@ -484,8 +482,8 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
     const std::string longTitle = G(u8"第一章 一个很长很长的标题，比标题栏宽得多，所以要显示提示");
-    d.InsertChapterRow(longTitle, "a.txt", -1);
-    d.InsertChapterRow("short", "b.txt", -1);
+    AddChapterRow(d, longTitle, "a.txt");
+    AddChapterRow(d, "short", "b.txt");
     auto move = [&](int row, int col) {
       QWidget* vp = Peer(d).m_list->viewport();
       const QPoint pos = Peer(d).m_list->visualRect(Peer(d).m_list->model()->index(row, col)).center();

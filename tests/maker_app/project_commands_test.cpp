@@ -81,7 +81,7 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
     EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"02", "01"}));
     EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
     // A title with a colon pair and a line break is stored in the file's form.
-    Peer(d).m_list->SetItemText(1, 3, "a::x\r\ny");
+    d.ChapterRows().Retitle(1, "a::x\r\ny");
     d.SetDlgItemText(IDC_BOOK_TITLE, G(u8"新书"));
     // The untitled project asks for a name.
     ui.ExpectSaveFile(saved);
@@ -110,9 +110,10 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
     EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"01", "02"}));
     EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
-    EXPECT_EQ(Peer(d).m_list->GetItemData(1), 2);
+    ASSERT_NE(d.Project().Record(1), nullptr);
+    EXPECT_EQ(d.Project().Record(1)->FileName, a);
     // A second save writes the records as they are, without asking for a name.
-    Peer(d).m_bModified = 1;
+    d.Project().SetModified(1);
     ASSERT_TRUE(d.OnCommand(ID_SAVE_PROJECT));
     EXPECT_EQ(Load(saved)[1].Title, "a[=3A]xy");
     d.OnFileExit();
@@ -178,7 +179,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
   dlg.SetCommandLineProject(good);
   Run(dlg, [&](CQuilloJarDlg& d) {
     d.SetDlgItemText(IDC_BOOK_TITLE, "typed");
-    Peer(d).m_bModified = 1;
+    d.Project().SetModified(1);
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       const std::string path = home.Join(c.name);
@@ -188,9 +189,9 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
         return fw::IDOK;
       });
       EXPECT_EQ(d.OpenProject(path), 0);
-      EXPECT_EQ(Peer(d).m_project.ProjectPath, good);
+      EXPECT_EQ(d.Project().Settings().ProjectPath, good);
       EXPECT_EQ(Column(d, 3).size(), 2u);
-      EXPECT_EQ(Peer(d).m_chapters.size(), 2u);
+      EXPECT_EQ(d.Project().Count(), 2);
       EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "typed");
       EXPECT_TRUE(d.IsModified());
       EXPECT_EQ(U(d.GetWindowText()), "Quillo ruzoz  - a.proj");
@@ -225,19 +226,19 @@ TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
     dlg.SetCommandLineProject(current);
     Run(dlg, [&](CQuilloJarDlg& d) {
       d.SetDlgItemText(IDC_BOOK_TITLE, "edited");
-      Peer(d).m_bModified = 1;
+      d.Project().SetModified(1);
       ui.ExpectMessage([&](const fw::MessageRequest& r) {
         EXPECT_EQ(r.style & 0x0F, fw::MB_YESNOCANCEL);
         return c.answer;
       });
       if (c.answer == fw::IDYES && !c.saveSucceeds) {
         // The project's folder has gone: the save cannot be written.
-        Peer(d).m_project.ProjectPath = home.Join("gone/current.proj");
+        d.Project().Settings().ProjectPath = home.Join("gone/current.proj");
         ui.ExpectMessage(fw::IDOK);
       }
       if (c.opened) ui.ExpectOpenFiles({other}, true);
       d.OnCommand(ID_OPEN_PROJECT);
-      EXPECT_EQ(Peer(d).m_project.ProjectPath == other, c.opened);
+      EXPECT_EQ(d.Project().Settings().ProjectPath == other, c.opened);
       EXPECT_EQ(d.IsReadOnly(), c.opened);
       EXPECT_EQ(d.IsModified(), !c.opened);
       if (c.opened) {
@@ -279,13 +280,13 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
       ui.ExpectMessage(fw::IDNO);
       EXPECT_EQ(d.OnSaveProject(), 0);
       EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
-      EXPECT_EQ(Peer(d).m_project.ProjectPath, source);
+      EXPECT_EQ(d.Project().Settings().ProjectPath, source);
       ui.ExpectMessage([](const fw::MessageRequest& r) {
         EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
         return fw::IDYES;
       });
       EXPECT_EQ(d.OnSaveProject(), 1);
-      EXPECT_EQ(Peer(d).m_project.ProjectPath, proj);
+      EXPECT_EQ(d.Project().Settings().ProjectPath, proj);
       EXPECT_EQ(U(d.GetWindowText()), std::string("手机小说生成器 Quillo Creater - ") + name);
       d.OnFileExit();
     });
@@ -299,7 +300,7 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
   second.SetCommandLineProject(backup);
   Run(second, [&](CQuilloJarDlg& d) {
     EXPECT_EQ(d.OnSaveProject(), 1);
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, backup);
+    EXPECT_EQ(d.Project().Settings().ProjectPath, backup);
     d.OnFileExit();
   });
 }
@@ -311,7 +312,7 @@ TEST_F(ProjectCommandsTest, TitleFollowsTheFileNameUntilEdited) {
     auto* file = d.Item<QLineEdit>(IDC_FILE_NAME);
     title->clear();
     file->clear();
-    Peer(d).m_bModified = 0;
+    d.Project().SetModified(0);
     ui_test::TypeText(file, QStringLiteral("ab:c?"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "ab_c_");
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "ab_c_");
@@ -352,9 +353,9 @@ TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings)
   CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    Peer(d).m_project.LocationUrl = "http://127.0.0.1/book/";
-    Peer(d).m_project.Intro = "intro";
-    Peer(d).m_project.Rules.clear();
+    d.Project().Settings().LocationUrl = "http://127.0.0.1/book/";
+    d.Project().Settings().Intro = "intro";
+    d.Project().Settings().Rules.clear();
     ui.ExpectDialog([&](fw::CDialog& nd) {
       auto& n = dynamic_cast<CNewProjectDlg&>(nd);
       EXPECT_EQ(n.GetDlgItemText(IDC_NEW_DIRECTORY) + "a.proj", path);
@@ -366,14 +367,14 @@ TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings)
       ui_test::Click(n.GetDlgItem(fw::IDOK));
     });
     ASSERT_TRUE(d.OnCommand(ID_NEW_PROJECT));
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, home.Join("fresh.proj"));
+    EXPECT_EQ(d.Project().Settings().ProjectPath, home.Join("fresh.proj"));
     EXPECT_EQ(d.RowCount(), 0);
-    EXPECT_TRUE(Peer(d).m_chapters.empty());
+    EXPECT_EQ(d.Project().Count(), 0);
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "fresh");
     EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - fresh.proj");
     EXPECT_FALSE(d.IsModified());
-    EXPECT_EQ(Peer(d).m_project.Rules, program.Schemes.CurrentRules());
+    EXPECT_EQ(d.Project().Settings().Rules, program.Schemes.CurrentRules());
     EXPECT_FALSE(plat::fs::Exists(home.Join("fresh.proj")));
     d.OnFileExit();
   });
@@ -401,7 +402,7 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
       });
       EXPECT_EQ(d.OnConfig(), fw::IDOK);
       EXPECT_TRUE(d.IsModified());
-      EXPECT_EQ(Peer(d).m_project.JarLength, 32000);
+      EXPECT_EQ(d.Project().Settings().JarLength, 32000);
       EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "F");
       EXPECT_EQ(program.Config.JarLength, 32000);
       EXPECT_EQ(program.Config.FixText, 1) << "per project";
@@ -415,7 +416,7 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
 TEST_F(ProjectCommandsTest, IntroductionKeepsCrLfLineEnds) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    Peer(d).m_project.Intro = "one\r\ntwo";
+    d.Project().Settings().Intro = "one\r\ntwo";
     ui.ExpectDialog([](fw::CDialog& i) {
       auto* edit = i.Item<QPlainTextEdit>(IDC_INTRO_TEXT);
       EXPECT_EQ(edit->toPlainText(), QStringLiteral("one\ntwo"));
@@ -424,7 +425,7 @@ TEST_F(ProjectCommandsTest, IntroductionKeepsCrLfLineEnds) {
       ui_test::Click(i.GetDlgItem(fw::IDOK));
     });
     ASSERT_TRUE(d.OnCommand(ID_EDIT_INTRODUCTION));
-    EXPECT_EQ(Peer(d).m_project.Intro, "one\r\ntwo\r\nthree");
+    EXPECT_EQ(d.Project().Settings().Intro, "one\r\ntwo\r\nthree");
     EXPECT_TRUE(d.IsModified());
     d.OnFileExit();
   });
@@ -440,7 +441,7 @@ TEST_F(ProjectCommandsTest, DesktopCommandsOpenOnlyWhatTheyMay) {
     d.OnCommand(ID_HELP_DOWNLOADER);
     d.OnCommand(ID_VISIT_HOME_PAGE);
     for (const char* url : {"http://127.0.0.1/novel/", "file:///etc/passwd", "-e x", "javascript:alert(1)"}) {
-      Peer(d).m_project.LocationUrl = url;
+      d.Project().Settings().LocationUrl = url;
       d.OnCommand(ID_OPEN_SOURCE_URL);
     }
     d.OnCommand(ID_ONLINE_UPGRADE);  // no updater: nothing starts
@@ -471,7 +472,7 @@ TEST_F(ProjectCommandsTest, AProjectWithAnUpperCaseExtensionIsSavedUnderItsOwnNa
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
     EXPECT_EQ(d.OnSaveProject(), 1);
-    EXPECT_EQ(Peer(d).m_project.ProjectPath, path);
+    EXPECT_EQ(d.Project().Settings().ProjectPath, path);
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), path);
     d.OnFileExit();
   });
@@ -498,7 +499,7 @@ TEST_F(ProjectCommandsTest, AFailedSaveSaysWhy) {
     };
     ASSERT_TRUE(plat::fs::MakeDir(home.Join("dir.proj")));
     for (const Case& c : cases) {
-      Peer(d).m_project.ProjectPath = c.path;
+      d.Project().Settings().ProjectPath = c.path;
       ui.ExpectMessage([&](const fw::MessageRequest& r) {
         EXPECT_EQ(U(r.text), "工程文件保存失败:\n" + U(c.path) + "\n" + c.reason + "\n原来的文件没有改动。");
         return fw::IDOK;
@@ -530,17 +531,17 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
     Run(dlg, [&](CQuilloJarDlg& d) {
       ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
       ASSERT_TRUE(d.IsModified());
-      const std::string before = Peer(d).m_project.ProjectPath;
+      const std::string before = d.Project().Settings().ProjectPath;
       if (c.untitled) ui.ExpectSaveFile(std::nullopt);
       if (c.writeFails) {
-        Peer(d).m_project.ProjectPath = home.Join("gone/a.proj");
+        d.Project().Settings().ProjectPath = home.Join("gone/a.proj");
         ui.ExpectMessage(fw::IDOK);
       }
       if (c.newRuns) ui.ExpectDialog([](fw::CDialog& nd) { ui_test::Click(nd.GetDlgItem(fw::IDCANCEL)); });
       d.OnCommand(ID_NEW_PROJECT);
       EXPECT_EQ(d.IsModified(), !c.newRuns);
       if (!c.writeFails) {
-        EXPECT_EQ(Peer(d).m_project.ProjectPath, before);
+        EXPECT_EQ(d.Project().Settings().ProjectPath, before);
       }
       d.OnFileExit();
     });

@@ -1,8 +1,12 @@
-// Tests reach the main window's members through this peer: Peer(dlg).m_list and so on.
-// A member the tests need is bound here once.
+// Tests reach the main window's controls and job state through this peer: Peer(dlg).m_list
+// and so on. A member the tests need is bound here once. The project itself is the window's
+// Project(); rows are added and removed through its chapter model, as the helpers below do.
 #pragma once
 
+#include <numeric>
+
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/chapter_table_model.h"
 #include "maker_app/quillo_jar_dlg.h"
 #include "skin/skin_button.h"
 
@@ -23,20 +27,15 @@ class CQuilloJarDlgTestPeer {
         m_list(d.m_list),
         m_strBookTitle(d.m_strBookTitle),
         m_strFileName(d.m_strFileName),
-        m_project(d.m_project),
-        m_chapters(d.m_chapters),
-        m_pBuildThread(d.m_pBuildThread),
-        m_bBuilding(d.m_bBuilding),
+        m_buildHost(d.m_buildHost),
         m_bAborting(d.m_bAborting),
         m_strLastOutputDir(d.m_strLastOutputDir),
         m_strLastOutputFile(d.m_strLastOutputFile),
         m_strCmdLineProject(d.m_strCmdLineProject),
-        m_bModified(d.m_bModified),
-        m_bReadOnly(d.m_bReadOnly),
         m_toolBar(d.m_toolBar),
         m_menuBar(d.m_menuBar),
-        m_header(d.m_header),
-        m_channel(d.m_channel) {}
+        m_header(d.m_header)
+        {}
 
   CSkinButton*& m_btnExit;
   CSkinButton*& m_btnProperties;
@@ -52,20 +51,31 @@ class CQuilloJarDlgTestPeer {
   CChapterListCtrl*& m_list;
   std::string& m_strBookTitle;
   std::string& m_strFileName;
-  book::CBookSettings& m_project;
-  book::ChapterList& m_chapters;
-  std::unique_ptr<CWorkerThread>& m_pBuildThread;
-  std::shared_ptr<std::atomic<int>>& m_bBuilding;
+  plat::thread::WorkerHost& m_buildHost;
   int& m_bAborting;
   std::string& m_strLastOutputDir;
   std::string& m_strLastOutputFile;
   std::string& m_strCmdLineProject;
-  int& m_bModified;
-  int& m_bReadOnly;
   QToolBar*& m_toolBar;
   QMenuBar*& m_menuBar;
   QHeaderView*& m_header;
-  std::shared_ptr<fw::UiChannel>& m_channel;
 };
 
 inline CQuilloJarDlgTestPeer Peer(CQuilloJarDlg& d) { return CQuilloJarDlgTestPeer(d); }
+
+// Appends an added chapter row with this title (the project's modified state stays).
+inline void AddChapterRow(CQuilloJarDlg& d, const std::string& title, const std::string& file) {
+  const bool modified = d.Project().IsModified();
+  d.ChapterRows().AddFiles({file});
+  d.ChapterRows().Retitle(d.RowCount() - 1, title);
+  d.Project().SetModified(modified);
+}
+
+// Removes every chapter row (the project's modified state stays).
+inline void ClearChapterRows(CQuilloJarDlg& d) {
+  const bool modified = d.Project().IsModified();
+  std::vector<int> rows(static_cast<std::size_t>(d.RowCount()));
+  std::iota(rows.begin(), rows.end(), 0);
+  d.ChapterRows().Delete(rows);
+  d.Project().SetModified(modified);
+}

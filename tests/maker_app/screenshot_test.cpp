@@ -89,7 +89,7 @@ TEST_F(ScreenshotTest, DialogsOfTheProjectAndChapterCommands) {
     dlg.OnChapterProperties();
     shoot("quillojar_change_title");
     dlg.OnChangeChapterTitle();
-    Peer(dlg).m_project.Intro = fw::G(u8"一本关于茶园四季的小书。\r\n春天采茶，夏天制茶。");
+    dlg.Project().Settings().Intro = fw::G(u8"一本关于茶园四季的小书。\r\n春天采茶，夏天制茶。");
     shoot("quillojar_introduction");
     dlg.OnEditIntroduction();
   });

@@ -53,7 +53,7 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   ui.ExpectDialog([&](fw::CDialog& d) {
     auto& dlg = dynamic_cast<CQuilloJarDlg&>(d);
     EXPECT_EQ(Peer(dlg).m_strCmdLineProject, project);
-    EXPECT_EQ(Peer(dlg).m_project.ProjectPath, project);
+    EXPECT_EQ(dlg.Project().Settings().ProjectPath, project);
     EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_BOOK_TITLE), G(u8"茶园小记"));
     dlg.EndDialog(fw::IDCANCEL);

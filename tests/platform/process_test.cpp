@@ -26,7 +26,7 @@ TEST(Process, ArgumentsReachTheChildUnchanged) {
   std::vector<std::string> tricky = {"two words", "\"quoted\"", "a;b", "$(touch x)", "'single'", "", "back\\slash", "*"};
   std::vector<std::string> argv = {"/bin/sh", "-c", kEchoArgs, out};
   argv.insert(argv.end(), tricky.begin(), tricky.end());
-  auto r = process::Start(argv);
+  auto r = process::Run(argv, {});
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0);
   std::string want;
@@ -36,42 +36,18 @@ TEST(Process, ArgumentsReachTheChildUnchanged) {
 }
 
 TEST(Process, ExitCodesStartFailuresAndOpenFiles) {
-  EXPECT_EQ(process::Start({"/bin/sh", "-c", "exit 7"}).exitCode, 7);
-  EXPECT_EQ(process::Start({"sh", "-c", "exit 3"}).exitCode, 3);  // found on PATH
-  EXPECT_FALSE(process::Start({"/no/such/program"}).started);
-  EXPECT_FALSE(process::Start({}).started);
-  EXPECT_FALSE(process::Start({""}).started);
+  EXPECT_EQ(process::Run({"/bin/sh", "-c", "exit 7"}, {}).exitCode, 7);
+  EXPECT_EQ(process::Run({"sh", "-c", "exit 3"}, {}).exitCode, 3);  // found on PATH
+  EXPECT_FALSE(process::Run({"/no/such/program"}, {}).started);
+  EXPECT_FALSE(process::Run({}, {}).started);
+  EXPECT_FALSE(process::Run({""}, {}).started);
 
   // A descriptor the caller left open (without close-on-exec) is not passed on.
   int fd = ::open("/dev/null", O_RDONLY);
   ASSERT_GE(fd, 3);
   std::string probe = "test -e /dev/fd/" + std::to_string(fd) + " && exit 1; exit 0";
-  EXPECT_EQ(process::Start({"/bin/sh", "-c", probe}).exitCode, 0);
+  EXPECT_EQ(process::Run({"/bin/sh", "-c", probe}, {}).exitCode, 0);
   ::close(fd);
-}
-
-TEST(Process, OnlyWebAddressesAndExistingPathsOpenWithTheDesktop) {
-  fs::TempDir dir("quillo-proc");
-  std::string file = dir.Join("page.html");
-  qt_test::WriteAll(file, "x");
-  using Argv = std::vector<std::string>;
-  struct Case { std::string target; std::optional<Argv> want; } cases[] = {
-      {"http://127.0.0.1/a?b=1", Argv{"xdg-open", "http://127.0.0.1/a?b=1"}},
-      {"HTTPS://127.0.0.1/", Argv{"xdg-open", "HTTPS://127.0.0.1/"}},
-      {fs::OsPath(file), Argv{"xdg-open", fs::OsPath(file)}},
-      {"http://", std::nullopt},
-      {"javascript:alert(1)", std::nullopt},
-      {"file:///etc/passwd", std::nullopt},
-      {"ftp://127.0.0.1/x", std::nullopt},
-      {"--help", std::nullopt},
-      {fs::OsPath(dir.Join("missing.html")), std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(process::DesktopOpenArgv(c.target), c.want) << c.target;
-  // A relative path is made absolute, so it can never read as an option.
-  auto rel = process::DesktopOpenArgv(".");
-  ASSERT_TRUE(rel);
-  EXPECT_EQ((*rel)[1][0], '/');
 }
 
 // A detached start leaves no child to reap and no thread; the program gets its arguments,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/codepage.h"
+#include "platform/text/format.h"
 #include "platform/text/gbk.h"
 #include "tests/support/test_support.h"
 
@@ -49,4 +50,21 @@ TEST(GbkStepping, SearchesNeverMatchSecondBytes) {
   EXPECT_EQ(CutAtChar(G(u8"a中b"), 2), "a");
   EXPECT_EQ(ReplaceAll(G(u8"誠\\"), "\\", "/"), G(u8"誠/"));
   EXPECT_FALSE(IsCharStart(Hex("D5 5C"), 1));
+}
+
+// printf-style formatting: GBK formats pass byte for byte, std::string arguments stand for
+// "%s", and a text longer than any fixed buffer is kept whole.
+TEST(TextFormat, FormatsWholeTexts) {
+  const std::string longUrl = "http://example.com/" + std::string(3000, 'a') + "/1.htm";
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {plat::text::Format(G(u8"共%03d个文件下载,成功%03d"), 7, 12), G(u8"共007个文件下载,成功012")},
+      {plat::text::Format(G(u8" 开始下载..%d次 [%s]"), 2, std::string("http://a/%d%s")),
+       G(u8" 开始下载..2次 [http://a/%d%s]")},
+      {plat::text::Format(G(u8"%d%%(%0.2f/%0.2fKB)"), 50, 1.5, 3.0), G(u8"50%(1.50/3.00KB)")},
+      {plat::text::Format(G(u8"正在连接服务器: %s (%d)"), longUrl, 80), G(u8"正在连接服务器: ") + longUrl + " (80)"},
+      {plat::text::Format("%s", std::string()), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }

@@ -16,16 +16,23 @@ class PrintSink : public dl::IDownloadNotifySink {
  public:
   void OnDownloadNotify(const dl::DownloadNotify& n) override {
     if (n.Code == dl::kNotifyFinal) return;  // printed as "result N"
-    std::string text;
-    for (char c : plat::text::GbkToUtf8(n.Text1)) {
-      if (c == '\r') text += "\\r";
-      else if (c == '\n') text += "\\n";
-      else if (c == '\t') text += "\\t";
-      else text += c;
+    // The progress records of a body all name the same file: its text is made once.
+    if (n.Text1 != lastText_) {
+      lastText_ = n.Text1;
+      shown_.clear();
+      for (char c : plat::text::GbkToUtf8(n.Text1)) {
+        if (c == '\r') shown_ += "\\r";
+        else if (c == '\n') shown_ += "\\n";
+        else if (c == '\t') shown_ += "\\t";
+        else shown_ += c;
+      }
     }
     std::printf("%d\t%lld\t%lld\t%s\n", n.Code, static_cast<long long>(n.Value1), static_cast<long long>(n.Value2),
-                text.c_str());
+                shown_.c_str());
   }
+
+ private:
+  std::string lastText_, shown_;  // shown_: lastText_ as printed
 };
 
 bool ParseNumber(const std::string& s, long long lo, long long hi, long long& out) {

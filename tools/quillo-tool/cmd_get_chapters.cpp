@@ -10,16 +10,16 @@
 #include <map>
 #include <string>
 
+#include "book_engine/project_files/index_file.h"
 #include "book_engine/project_model/book_settings.h"
+#include "book_engine/settings/settings_store.h"
 #include "downloader_core/chapter_project.h"
 #include "downloader_core/chapter_scheduler.h"
 #include "downloader_core/site_rules.h"
-#include "book_engine/settings/settings_store.h"
+#include "platform/net/url.h"
 #include "platform/registry/registry.h"
-#include "book_engine/project_files/index_file.h"
-#include "book_engine/text/url.h"
-#include "platform/text/gbk.h"
 #include "platform/text/codepage.h"
+#include "platform/text/gbk.h"
 #include "tools/quillo-tool/command.h"
 
 namespace {
@@ -48,8 +48,8 @@ int RunGetChapters(const tool::Args& args) {
   }
   if (index.Links.empty()) return tool::Fail("the link list " + args[0] + " has no links");
   // The links as the start-up hands them on, the site rule applied.
-  book::UrlParts location;
-  book::ParseUrl(index.LocationUrl, location);
+  plat::net::UrlParts location;
+  plat::net::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
   // The site rules of the settings folder's configuration, as the downloader reads them.
   const dlapp::SiteRules rules =

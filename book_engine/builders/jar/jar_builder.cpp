@@ -343,6 +343,47 @@ CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work
   return p;
 }
 
+std::vector<CJarBuilder::ChapterWork> CJarBuilder::ChapterWorks(const CBookSettings& settings,
+                                                                const ChapterList& chapters,
+                                                                const std::vector<FixRule>& textRules,
+                                                                const std::vector<FixRule>& htmlRules) {
+  const bool formatAny = settings.GetFixRuleCount() != 0;
+  std::vector<ChapterWork> works(chapters.size());
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    const ChapterItem& c = chapters[k];
+    ChapterWork& w = works[k];
+    w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
+    w.fullPath = settings.GetFullPath(c.FileName);
+    w.format = formatAny && !c.IsEditLocked();
+    std::string ext = plat::text::ToLowerAscii(CPathSplit(w.fullPath).GetExt());
+    w.rules = ext == ".html" || ext == ".htm" ? &htmlRules : &textRules;
+  }
+  return works;
+}
+
+bool CJarBuilder::TakePrepared(PreparedChapter& p, ChapterRun& run, BuildReporter& rep) {
+  if (p.loadFailed) {
+    rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
+    return false;
+  }
+  if (p.formatFailed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, run.count);
+  if (p.workFileFailed) {
+    rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
+    return false;
+  }
+  run.source = std::move(p.source);
+  run.tmp1 = std::move(p.tmp1);
+  run.phone = std::move(p.phone);
+  run.packed = std::move(p.packed);
+  run.size = run.phone.size() <= static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(run.phone.size()) : 0;
+  if (run.size == 0) {
+    if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
+    rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_NO_PHONE_TEXT, run.count);
+    return false;
+  }
+  return true;
+}
+
 std::string CJarBuilder::ShownPath(const std::string& staged) const {
   return outputFolder_ + "\\" + CPathSplit(staged).GetFileName();
 }
@@ -518,18 +559,8 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
 
   // Every chapter is read, formatted, turned into phone text and compressed on the pool;
   // this thread places them in chapter order, as one thread alone would.
-  const bool formatAny = settings.GetFixRuleCount() != 0;
   const std::vector<FixRule> textRules = settings.GetFixRules(false), htmlRules = settings.GetFixRules(true);
-  std::vector<ChapterWork> works(chapters.size());
-  for (std::size_t k = 0; k < chapters.size(); ++k) {
-    const ChapterItem& c = chapters[k];
-    ChapterWork& w = works[k];
-    w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
-    w.fullPath = settings.GetFullPath(c.FileName);
-    w.format = formatAny && !c.IsEditLocked();
-    std::string ext = plat::text::ToLowerAscii(CPathSplit(w.fullPath).GetExt());
-    w.rules = ext == ".html" || ext == ".htm" ? &htmlRules : &textRules;
-  }
+  const std::vector<ChapterWork> works = ChapterWorks(settings, chapters, textRules, htmlRules);
   plat::thread::OrderedPool<PreparedChapter> pool(
       works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, runFlag);
 
@@ -539,7 +570,6 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
     if (!ready) break;
     const ChapterItem& c = chapters[i];
     if (works[i].skip) continue;
-    PreparedChapter& p = *ready;
     ChapterRun run;
     run.index = i;
     run.count = count;
@@ -549,28 +579,9 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
       if (newJar_ && !OpenNumberedJar(settings, rep, count)) return BUILD_ERR_JAR_CREATE;
       run.fullPath = works[i].fullPath;
       rep.Send(BUILD_CHAPTER_STARTED, c.FileName, static_cast<int>(i), count);
-
       if (!prepared) {
         prepared = true;
-        if (p.loadFailed) {
-          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
-          break;
-        }
-        if (p.formatFailed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, count);
-        if (p.workFileFailed) {
-          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
-          break;
-        }
-        run.source = std::move(p.source);
-        run.tmp1 = std::move(p.tmp1);
-        run.phone = std::move(p.phone);
-        run.packed = std::move(p.packed);
-        run.size = run.phone.size() <= static_cast<std::size_t>(INT32_MAX) ? static_cast<int>(run.phone.size()) : 0;
-        if (run.size == 0) {
-          if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
-          rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_NO_PHONE_TEXT, count);
-          break;
-        }
+        if (!TakePrepared(*ready, run, rep)) break;
       }
 
       Placed placed = PlaceChapter(run, rep);

@@ -108,8 +108,16 @@ class CJarBuilder {
   struct ChapterWork;
   struct PreparedChapter;
   enum class Placed { Added, Cut, NextJar, Failed };
+  // The chapters as the pool's threads get them: copies of all each needs, the rules
+  // pointing into textRules and htmlRules (which must outlive the pool).
+  static std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
+                                               const std::vector<FixRule>& textRules,
+                                               const std::vector<FixRule>& htmlRules);
   // What a pool thread makes of one chapter (reads only what the work item hands it).
   PreparedChapter PrepareChapter(const ChapterWork& work, std::size_t index) const;
+  // Takes a prepared chapter into the run, with its warnings in order; false when it is
+  // left out (unreadable, no work file for a cut, or no phone text).
+  bool TakePrepared(PreparedChapter& prepared, ChapterRun& run, BuildReporter& rep);
   bool OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count);
   Placed PlaceChapter(ChapterRun& run, BuildReporter& rep);
   bool CutChapter(ChapterRun& run, BuildReporter& rep);

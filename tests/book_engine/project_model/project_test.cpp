@@ -201,6 +201,32 @@ TEST(ProjectTest, MovesKeepTheOrderBetweenAndTheNumbersGoWithTheirRows) {
   }
 }
 
+// Rows in any order, twice or out of range: each chapter named goes once, the others keep
+// their order and their numbers; nothing deleted leaves the project unmodified.
+TEST(ProjectTest, DeleteTakesTheNamedRowsAndTheRestKeepTheirNumbers) {
+  qt_test::TestHome home;
+  const std::string path = home.Join("p.proj");
+  WriteProject(path, 5);
+  struct Case {
+    std::vector<int> rows;
+    std::vector<std::string> left;
+    bool modified;
+  } cases[] = {
+      {{4, 2}, {"r1", "r2", "r4"}, true},
+      {{0, 0, 1}, {"r3", "r4", "r5"}, true},
+      {{-1, 5, 9}, {"r1", "r2", "r3", "r4", "r5"}, false},
+      {{}, {"r1", "r2", "r3", "r4", "r5"}, false},
+  };
+  for (const Case& c : cases) {
+    CProject p;
+    ASSERT_EQ(p.Open(path, false), ProjectLoad::Loaded);
+    p.Delete(c.rows);
+    EXPECT_EQ(Titles(p), c.left);
+    for (const book::ProjectChapter& ch : p.Chapters()) EXPECT_EQ("r" + std::to_string(ch.Number), ch.Item.Title);
+    EXPECT_EQ(p.IsModified(), c.modified);
+  }
+}
+
 TEST(ProjectTest, AFolderAddsItsTextAndPageFilesByName) {
   qt_test::TestHome home;
   const std::string dir = home.Join("chapters");

@@ -1,0 +1,154 @@
+// Opening a project of 100,000 chapters into QuilloJar's main window: the project read into
+// the model and the window shown with its chapter list, until the first screen is drawn.
+// The program's own start is left out (a window without a project is shown first). Beside
+// it, the peer: reading the same file's bytes. Target: under 0.5 s and under 100 MiB
+// held by the window and its project. Prints the time, the memory and the ratio to the read.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "book_engine/project_files/project_file.h"
+#include "book_engine/settings/settings_store.h"
+#include "maker_app/quillo_jar_dlg.h"
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+constexpr int kChapters = 100000;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "project_window_bench";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  return *app;
+}
+
+// A binary project of kChapters chapters whose files exist (the size column shows them).
+struct Fixture {
+  plat::fs::TempDir dir{"quillo-window-bench"};
+  std::string path = dir.Join("big.proj");
+  Fixture() {
+    plat::fs::MakeDirs(dir.Join("big_files"));
+    book::CBookSettings s;
+    s.ProjectPath = path;
+    s.BookTitle = plat::text::G(u8"十万章");
+    book::ChapterList chapters;
+    chapters.reserve(kChapters);
+    for (int i = 1; i <= kChapters; ++i) {
+      book::ChapterItem c;
+      c.Index = i;
+      c.Title = c.OrigTitle = plat::text::G(u8"第") + std::to_string(i) + plat::text::G(u8"章 山路弯弯");
+      c.FileName = "big_files/" + std::to_string(i) + ".htm";
+      c.OrigPath = "http://127.0.0.1/book/" + std::to_string(i) + ".htm";
+      if (i <= 100) plat::fs::WriteFileAtomic(dir.Join(c.FileName), std::string(1500, 'x'));
+      chapters.push_back(std::move(c));
+    }
+    book::CProjectFile().WriteProject(path, s, chapters);
+  }
+};
+
+Fixture& TheFixture() {
+  static Fixture f;
+  return f;
+}
+
+// The heap bytes in use (freed memory that the process keeps does not count).
+double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+void BM_ReadFileBytes(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  for (auto _ : state) {
+    std::string bytes;
+    plat::fs::ReadFile(f.path, bytes, 1ull << 30);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+void BM_OpenIntoWindow(benchmark::State& state) {
+  App();
+  Fixture& f = TheFixture();
+  book::ProgramSettings program;
+  {
+    // The program's start (fonts, styles, pictures) is not the project's: one window first.
+    CQuilloJarDlg warm(program);
+    warm.Create(nullptr);
+    warm.show();
+    QApplication::processEvents();
+  }
+  QApplication::processEvents();
+  double mib = 0;
+  std::vector<double> shown;
+  for (auto _ : state) {
+    const double before = HeapMiB();
+    const auto t0 = std::chrono::steady_clock::now();
+    {
+      CQuilloJarDlg dlg(program);
+      dlg.SetCommandLineProject(f.path);
+      dlg.Create(nullptr);
+      dlg.show();
+      QApplication::processEvents();
+      shown.push_back(Seconds(t0));
+      mib = std::max(mib, HeapMiB() - before);
+      if (dlg.RowCount() != kChapters) {
+        state.SkipWithError("the project did not open");
+        return;
+      }
+    }
+    QApplication::processEvents();
+  }
+  // The first run (the heap grows for the first time) and the middle one of all runs.
+  state.counters["first_s"] = shown.front();
+  std::sort(shown.begin(), shown.end());
+  state.counters["shown_s"] = shown[shown.size() / 2];
+  state.counters["window_MiB"] = mib;
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenIntoWindow)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The figures side by side, after the runs.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TheFixture();
+  struct Reporter : benchmark::ConsoleReporter {
+    double read = 0, open = 0, first = 0, mib = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& r : runs) {
+        if (r.benchmark_name().find("ReadFileBytes") != std::string::npos)
+          read = r.GetAdjustedRealTime() / 1000.0;  // milliseconds
+        if (r.benchmark_name().find("OpenIntoWindow") != std::string::npos) {
+          if (auto it = r.counters.find("shown_s"); it != r.counters.end()) open = it->second;
+          if (auto it = r.counters.find("first_s"); it != r.counters.end()) first = it->second;
+          if (auto it = r.counters.find("window_MiB"); it != r.counters.end()) mib = it->second;
+        }
+      }
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("open %d chapters into the window: %.3f s, the middle of 5 (the first %.3f s; target < 0.5 s), "
+              "%.1f MiB held (target < 100 MiB); %.1fx a plain read of the file (%.3f s)\n",
+              kChapters, reporter.open, reporter.first, reporter.mib,
+              reporter.read > 0 ? reporter.open / reporter.read : 0.0, reporter.read);
+  benchmark::Shutdown();
+  return 0;
+}
