@@ -184,11 +184,9 @@ CQuilloJarDlg::~CQuilloJarDlg() {
 
 void CQuilloJarDlg::CreateControls() {
   setWindowTitle(QStringLiteral("Quillo ruzoz"));
+  // Placed at its template position; PlaceBars moves it below the menu and tool bars.
   auto place = [this](int id, QWidget* w, int x, int y, int width, int height) {
-    w->setParent(this);
-    w->setGeometry(x, y, width, height);
-    w->setProperty("templatePos", QPoint(x, y));
-    if (id) AddControl(id, w);
+    PlaceItem(id, w, x, y, width, height)->setProperty("templatePos", QPoint(x, y));
     return w;
   };
   auto label = [&](int id, const char8_t* text, int x, int y, int width) {
