@@ -12,7 +12,6 @@
 #include "framework/text.h"
 #include "book_engine/project_model/project.h"
 #include "maker_app/scheme_editor_dlg.h"
-#include "platform/fs/fs.h"
 #include "skin/color_edit.h"
 #include "skin/skin_button.h"
 
@@ -39,23 +38,6 @@ bool IsHtmlFile(const std::string& path) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return ext == ".html" || ext == ".htm";
-}
-
-// Why a chapter file cannot be read (GBK).
-std::string UnreadableReason(const std::string& path) {
-  std::string why;
-  switch (plat::fs::GetKind(path)) {
-    case plat::fs::Kind::None:
-      why = G(u8"文件不存在");
-      break;
-    case plat::fs::Kind::File:
-      why = plat::fs::FileSize(path).value_or(0) > CFixTextFile::kMaxFileBytes ? G(u8"文件太大") : G(u8"无法读取");
-      break;
-    default:
-      why = G(u8"不是普通文件");
-      break;
-  }
-  return G(u8"无法读取文件 [") + path + "]: " + why;
 }
 
 }  // namespace
@@ -146,8 +128,9 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
   work.Htm2Txt = htmlToTxt;
   const bool html = IsHtmlFile(FilePath);
   CFixTextFile file(FilePath);
-  if (!file.Load()) {
-    Text = UnreadableReason(FilePath);
+  const bool loaded = file.Load() != 0;
+  if (!loaded) {
+    Text = file.Error();
   } else {
     if (!locked) {
       const std::vector<FixRule> rules = work.GetFixRules(html);
@@ -157,8 +140,8 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
   }
   SetDlgItemText(IDC_TEXT, Text);
   // A rule that could not be applied was left out: the text shown is formatted without it.
-  if (!file.ErrorText().empty())
-    fw::MessageBox(this, file.ErrorText(), fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
+  if (loaded && !file.Error().empty())
+    fw::MessageBox(this, file.Error(), fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
 }
 
 void CTextViewDlg::ShowRow(int row) {

@@ -20,9 +20,35 @@ int CFixTextFile::Load(const std::string& path) {
   return Load();
 }
 
+namespace {
+
+// Why the chapter file at path cannot be read (GBK).
+std::string UnreadableReason(const std::string& path) {
+  std::string why;
+  switch (plat::fs::GetKind(path)) {
+    case plat::fs::Kind::None:
+      why = plat::text::G(u8"文件不存在");
+      break;
+    case plat::fs::Kind::File:
+      why = plat::fs::FileSize(path).value_or(0) > CFixTextFile::kMaxFileBytes ? plat::text::G(u8"文件太大")
+                                                                                 : plat::text::G(u8"无法读取");
+      break;
+    default:
+      why = plat::text::G(u8"不是普通文件");
+      break;
+  }
+  return plat::text::G(u8"无法读取文件 [") + path + "]: " + why;
+}
+
+}  // namespace
+
 int CFixTextFile::Load() {
+  error_.clear();
   std::string data;
-  if (Path.empty() || !plat::fs::ReadFile(Path, data, kMaxFileBytes)) return 0;
+  if (Path.empty() || !plat::fs::ReadFile(Path, data, kMaxFileBytes)) {
+    error_ = UnreadableReason(Path);
+    return 0;
+  }
   const auto* b = reinterpret_cast<const unsigned char*>(data.data());
   std::string_view body(data);
   enum { Ansi, Utf16, Utf8 } kind = Ansi;
@@ -67,6 +93,12 @@ int CFixTextFile::Load() {
 }
 
 int CFixTextFile::Run(const FixRule* rules, int count) {
+  const int changes = RunLeavingOutFailures(rules, count);
+  error_ = SkippedRulesText();
+  return changes;
+}
+
+int CFixTextFile::RunLeavingOutFailures(const FixRule* rules, int count) {
   failed_.clear();
   failedCodes_.clear();
   if (!rules || count <= 0) return 0;
@@ -118,7 +150,7 @@ int CFixTextFile::Run(const FixRule* rules, int count) {
   }
 }
 
-std::string CFixTextFile::ErrorText() const {
+std::string CFixTextFile::SkippedRulesText() const {
   if (failedCodes_.empty()) return {};
   std::string codes;
   for (int id : failedCodes_) codes += (codes.empty() ? "" : plat::text::G(u8"、")) + std::to_string(id);

@@ -23,7 +23,7 @@ class CFixTextFile {
   CFixTextFile& operator=(const CFixTextFile&) = delete;
 
   // Reads Path (or path, which becomes Path). 1 when read, 0 when the file cannot be opened
-  // or read (Text unchanged). A byte-order mark FF FE means UTF-16 LE, EF BB BF UTF-8, none
+  // or read (Text unchanged; Error says why). A byte-order mark FF FE means UTF-16 LE, EF BB BF UTF-8, none
   // GBK, except an .htm/.html file whose <head> says charset=utf-8. The text ends at its
   // first zero byte (zero unit for UTF-16).
   int Load();
@@ -31,13 +31,14 @@ class CFixTextFile {
   // Runs the rules over Text; the engine's change report. With at least one rule Text
   // becomes the result (up to its first zero byte). A rule whose output would be larger
   // than kMaxFileBytes (or that runs out of memory) is left out, and the others still take
-  // effect: FailedRules and ErrorText then say which.
+  // effect: FailedRules and Error then say which.
   int Run(const FixRule* rules, int count);
   int Run(const std::vector<FixRule>& rules) { return Run(rules.data(), static_cast<int>(rules.size())); }
   // The positions in the rule array of the rules the last Run left out, ascending.
   const std::vector<int>& FailedRules() const { return failed_; }
-  // The user's message (GBK) for the rules the last Run left out; empty when none was.
-  std::string ErrorText() const;
+  // The user's message (GBK) for the last Load that failed or the rules the last Run left
+  // out; empty when the last Load or Run did all it was asked.
+  const std::string& Error() const { return error_; }
   int GetText(std::string& out) const;
   // Writes Text as it is (no byte-order mark) to target, or to Path with its extension
   // replaced by ".txt"; atomically (a temporary file renamed over the target). False
@@ -53,6 +54,10 @@ class CFixTextFile {
   CFixEngine Engine;
   std::vector<int> failed_;
   std::vector<int> failedCodes_;
+  std::string error_;
+
+  int RunLeavingOutFailures(const FixRule* rules, int count);
+  std::string SkippedRulesText() const;
 };
 
 }  // namespace book

@@ -48,7 +48,7 @@ int RunFormat(const tool::Args& args) {
   CFixTextFile file(plat::text::Utf8ToGbk(files[0]));
   if (!file.Load()) return tool::Fail("cannot read " + files[0]);
   if (!rules.empty()) file.Run(rules);
-  if (!file.ErrorText().empty()) std::fprintf(stderr, "%s\n", plat::text::GbkToUtf8(file.ErrorText()).c_str());
+  if (!file.Error().empty()) std::fprintf(stderr, "%s\n", plat::text::GbkToUtf8(file.Error()).c_str());
   if (!file.Save(plat::text::Utf8ToGbk(files[1]))) return tool::Fail("cannot write " + files[1]);
   return 0;
 }

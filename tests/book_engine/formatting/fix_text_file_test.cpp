@@ -134,6 +134,37 @@ TEST(FixTextFile, FailuresAreReported) {
   EXPECT_FALSE(nameless.Save());
 }
 
+TEST(FixTextFile, AFileThatCannotBeReadSaysWhy) {
+  qt_test::TestHome home;
+  ASSERT_TRUE(plat::fs::MakeDirs(home.Join("folder.txt")));
+  // Larger than a chapter may be, without taking the room: a sparse file.
+  const std::string huge = home.Join("huge.txt");
+  qt_test::WriteAll(huge, "x");
+  ASSERT_EQ(::truncate(plat::fs::OsPath(huge).c_str(), static_cast<off_t>(CFixTextFile::kMaxFileBytes) + 1), 0);
+  const struct {
+    const char* name;
+    const char8_t* why;
+  } cases[] = {
+      {"missing.txt", u8"文件不存在"},
+      {"folder.txt", u8"不是普通文件"},
+      {"huge.txt", u8"文件太大"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CFixTextFile f(home.Join(c.name));
+    f.Text = "kept";
+    EXPECT_EQ(f.Load(), 0);
+    EXPECT_EQ(f.Text, "kept");
+    EXPECT_EQ(f.Error(), G(u8"无法读取文件 [") + home.Join(c.name) + "]: " + G(c.why));
+  }
+  // A load that works clears the reason of the one before.
+  CFixTextFile f(home.Join("missing.txt"));
+  EXPECT_EQ(f.Load(), 0);
+  qt_test::WriteAll(home.Join("there.txt"), "ab");
+  EXPECT_EQ(f.Load(home.Join("there.txt")), 1);
+  EXPECT_TRUE(f.Error().empty());
+}
+
 TEST(FixTextFile, RuleWhoseOutputIsTooLargeIsLeftOutAndReported) {
   // A rule whose output would pass the largest chapter a program reads: the rules before and
   // after it still take effect, and the file says which rule it left out.
@@ -145,7 +176,7 @@ TEST(FixTextFile, RuleWhoseOutputIsTooLargeIsLeftOutAndReported) {
   EXPECT_EQ(f.Text.size(), want.size());
   EXPECT_TRUE(f.Text == want);
   EXPECT_EQ(f.FailedRules(), std::vector<int>{1});
-  EXPECT_NE(f.ErrorText().find("184"), std::string::npos) << f.ErrorText();
+  EXPECT_NE(f.Error().find("184"), std::string::npos) << f.Error();
 
   // Only the failing rule: nothing changed, and that is said too.
   f.Text = BigParagraphText();
@@ -157,7 +188,7 @@ TEST(FixTextFile, RuleWhoseOutputIsTooLargeIsLeftOutAndReported) {
   EXPECT_EQ(f.Run({R(112)}), 1);
   EXPECT_EQ(f.Text, " a\r\n b");
   EXPECT_TRUE(f.FailedRules().empty());
-  EXPECT_TRUE(f.ErrorText().empty());
+  EXPECT_TRUE(f.Error().empty());
 }
 
 TEST(FixTextFile, SaveWithoutTargetReplacesTheExtension) {
