@@ -2,8 +2,12 @@
 # private folder. Each figure is the median of RUNS paired runs (ours, then the peer's).
 now() { date +%s.%N; }
 # secs COMMAND...: the wall time of one run, output dropped; a failed run ends the script.
+# Each run starts with nothing waiting to be written (a sync, not timed): a build that makes
+# its output durable syncs its file system, and would otherwise also pay for the writes that
+# the runs before it (and the peer, which syncs nothing) left behind.
 secs() {
   local t0
+  sync
   t0=$(now)
   "$@" >/dev/null 2>&1 || { echo "$0: failed: $*" >&2; exit 1; }
   echo "$(now) - $t0" | bc -l
