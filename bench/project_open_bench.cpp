@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <string>
 
+#include "bench/big_project.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/project_model/project.h"
 #include "platform/fs/fs.h"
@@ -16,36 +17,16 @@
 
 namespace {
 
-constexpr int kChapters = 100000;
+using Fixture = bench::BigProject;
 
-struct Fixture {
-  plat::fs::TempDir dir{"quillo-open-bench"};
-  std::string path = dir.Join("big.proj");
-  Fixture() {
-    book::CBookSettings s;
-    s.BookTitle = plat::text::G(u8"十万章");
-    book::ChapterList chapters;
-    chapters.reserve(kChapters);
-    for (int i = 1; i <= kChapters; ++i) {
-      book::ChapterItem c;
-      c.Index = i;
-      c.Title = c.OrigTitle = plat::text::G(u8"第") + std::to_string(i) + plat::text::G(u8"章 山路弯弯");
-      c.FileName = "big_files\\" + std::to_string(i) + ".htm";
-      c.OrigPath = "http://127.0.0.1/book/" + std::to_string(i) + ".htm";
-      chapters.push_back(std::move(c));
-    }
-    book::CProjectFile().WriteProject(path, s, chapters);
-  }
-};
+constexpr int kChapters = bench::kBigProjectChapters;
 
 Fixture& TheFixture() {
-  static Fixture f;
+  static Fixture f{"quillo-open-bench", false, "\\", 0};
   return f;
 }
 
-// The heap bytes in use (the allocator's own count: freed memory that the process keeps
-// does not count).
-double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using bench::HeapMiB;
 
 void BM_ReadFileBytes(benchmark::State& state) {
   Fixture& f = TheFixture();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/big_project.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/settings/settings_store.h"
 #include "maker_app/quillo_jar_dlg.h"
@@ -23,7 +24,9 @@
 
 namespace {
 
-constexpr int kChapters = 100000;
+using Fixture = bench::BigProject;
+
+constexpr int kChapters = bench::kBigProjectChapters;
 
 QApplication& App() {
   static int argc = 1;
@@ -36,37 +39,12 @@ QApplication& App() {
   return *app;
 }
 
-// A binary project of kChapters chapters whose files exist (the size column shows them).
-struct Fixture {
-  plat::fs::TempDir dir{"quillo-window-bench"};
-  std::string path = dir.Join("big.proj");
-  Fixture() {
-    plat::fs::MakeDirs(dir.Join("big_files"));
-    book::CBookSettings s;
-    s.ProjectPath = path;
-    s.BookTitle = plat::text::G(u8"十万章");
-    book::ChapterList chapters;
-    chapters.reserve(kChapters);
-    for (int i = 1; i <= kChapters; ++i) {
-      book::ChapterItem c;
-      c.Index = i;
-      c.Title = c.OrigTitle = plat::text::G(u8"第") + std::to_string(i) + plat::text::G(u8"章 山路弯弯");
-      c.FileName = "big_files/" + std::to_string(i) + ".htm";
-      c.OrigPath = "http://127.0.0.1/book/" + std::to_string(i) + ".htm";
-      if (i <= 100) plat::fs::WriteFileAtomic(dir.Join(c.FileName), std::string(1500, 'x'));
-      chapters.push_back(std::move(c));
-    }
-    book::CProjectFile().WriteProject(path, s, chapters);
-  }
-};
-
 Fixture& TheFixture() {
-  static Fixture f;
+  static Fixture f{"quillo-window-bench", true, "/", 100};
   return f;
 }
 
-// The heap bytes in use (freed memory that the process keeps does not count).
-double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+using bench::HeapMiB;
 
 double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
