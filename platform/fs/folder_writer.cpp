@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "platform/fs/fs.h"
 
@@ -22,15 +22,22 @@ bool FolderWriter::Write(std::string_view path, std::string_view data) {
   }
   int err = errno;
   if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
-  if (!ok && error_.empty()) error_ = "cannot write " + os + ": " + std::strerror(err);
+  if (!ok) Keep("cannot write " + os + ": " + std::generic_category().message(err));
   return ok;
+}
+
+void FolderWriter::Keep(std::string error) {
+  std::lock_guard<std::mutex> hold(errorLock_);
+  if (error_.empty()) error_ = std::move(error);
 }
 
 bool FolderWriter::Sync() {
   int fd = ::open(OsPath(folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool ok = fd >= 0 && ::syncfs(fd) == 0;
-  if (!ok && error_.empty()) error_ = "cannot sync " + OsPath(folder_) + ": " + std::strerror(errno);
+  const int err = errno;
+  if (!ok) Keep("cannot sync " + OsPath(folder_) + ": " + std::generic_category().message(err));
   if (fd >= 0) ::close(fd);
+  std::lock_guard<std::mutex> hold(errorLock_);
   return ok && error_.empty();
 }
 

@@ -6,8 +6,12 @@
 // So writing n files costs O(n), where n atomic replacements in one folder cost O(n^2) (each
 // sweeps the whole folder). A build that is killed leaves only its private folder, which the
 // next build removes.
+//
+// Write may be called from several threads at once (each for files of its own); Sync and
+// Error belong to the one thread that made the writer, after the others are done.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,7 +31,11 @@ class FolderWriter {
   const std::string& Error() const { return error_; }
 
  private:
-  std::string folder_, error_;
+  void Keep(std::string error);
+
+  std::string folder_;
+  std::mutex errorLock_;  // error_ while writes may run on several threads
+  std::string error_;
 };
 
 }  // namespace plat::fs

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "platform/process/process.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
+#include "platform/thread/ordered_pool.h"
 
 namespace book {
 
@@ -57,11 +59,6 @@ std::string NavCells(int i, int count) {
          G("</td><td width=34% align=center><a href=index.htm><font color=blue>回 目 录</font></a></td><td width=33% "
            "align=center>") +
          next;
-}
-
-bool IsHtmlName(const std::string& path) {
-  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
-  return ext == ".html" || ext == ".htm";
 }
 
 // Reads an ENCINT (7 bits a byte, high bit: more follow) of a directory entry.
@@ -219,9 +216,44 @@ ChmCompileResult CompileChm(const std::string& folder, const std::string& projec
 
 namespace {
 
+// One chapter's page as the build's thread hands it to a pool thread, and what became of it.
+struct PageWork {
+  bool record = true;  // false for a heading or index line: its page is written without records
+  bool format = false;
+  std::string full, title, page;
+  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
+};
+struct WrittenPage {
+  bool loaded = false;
+  bool formatFailed = false;  // a rule could not be applied
+  bool written = false;
+};
+
+// Loads and formats the chapter, makes its page and writes it. A chapter that cannot be loaded
+// still gets its page, empty: the contents and the file list name it, and the compiler fails
+// on a listed file that is missing.
+WrittenPage WritePage(const PageWork& w, int i, int count, const PageStyle& style, plat::fs::FolderWriter& out) {
+  WrittenPage r;
+  std::string text;
+  if (w.record) {
+    CFixTextFile fix(w.full);
+    r.loaded = fix.Load() != 0;
+    if (r.loaded && w.format) {
+      if (!w.rules->empty()) fix.Run(*w.rules);
+      r.formatFailed = !fix.FailedRules().empty();
+      // The formatted text is the page's text, as a saved and reloaded GBK file would be.
+    }
+    if (r.loaded) text = std::move(fix.Text);
+  }
+  r.written = out.Write(w.page, BuildChmChapterPage(text, w.title, i, count, style));
+  return r;
+}
+
 class ChmBuild : public BuildRun {
  public:
-  using BuildRun::BuildRun;
+  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
+           unsigned threads)
+      : BuildRun(s, sink, run, defaults), threads_(threads) {}
 
   int Run() {
     if (!EnterBook("chm")) return BUILD_ERR_PROJECT_MISSING;
@@ -230,7 +262,6 @@ class ChmBuild : public BuildRun {
     const std::string& name = name_;
     const std::string& root = root_;
     const std::string& folder = folder_;
-    const PageStyle& style = style_;
     chmPath_ = root + "\\" + name + ".chm";
     rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
 
@@ -245,40 +276,41 @@ class ChmBuild : public BuildRun {
     if (!CreateDirectoryTree(files)) return Fail(folder, BUILD_ERR_JAR_CREATE, count, WriteFailureReason(errno));
     plat::fs::FolderWriter out(staging.Path());
 
+    // The pages are made and written on the pool; the records go out here in chapter order.
     const int rules = s_.GetFixRuleCount();
+    const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
+    std::vector<PageWork> works(chapters.size());
+    for (std::size_t k = 0; k < chapters.size(); ++k) {
+      const ChapterItem& ch = chapters[k];
+      PageWork& w = works[k];
+      w.record = ch.FileType != FILETYPE_HEADING2 && ch.FileType != FILETYPE_INDEX2;
+      w.full = s_.GetFullPath(ch.FileName);
+      w.format = rules > 0 && !ch.IsEditLocked();
+      w.rules = IsHtmlName(w.full) ? &htmlRules : &textRules;
+      w.title = ch.Title;
+      w.page = files + "/" + PageName(static_cast<int>(k) + 1);
+    }
+    const PageStyle& style = style_;
+    plat::thread::OrderedPool<WrittenPage> pool(
+        works.size(), threads_,
+        [&](std::size_t k) { return WritePage(works[k], static_cast<int>(k), count, style, out); }, rep_.RunFlag());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
+      std::optional<WrittenPage> page = pool.Next();
+      if (!page) break;
+      if (!works[i].record) continue;
       const ChapterItem& ch = chapters[i];
-      const std::string page = files + "/" + PageName(i + 1);
-      if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) {
-        // Passed over without a record, but the contents and the file list name its page.
-        out.Write(page, BuildChmChapterPage("", ch.Title, i, count, style));
-        continue;
-      }
-      const std::string full = s_.GetFullPath(ch.FileName);
+      const std::string& full = works[i].full;
       rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
-      CFixTextFile fix(full);
-      bool loaded = fix.Load() != 0;
-      if (loaded && rules > 0 && !ch.IsEditLocked()) {
-        std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(full));
-        if (!list.empty()) fix.Run(list);
-        if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, count);
-        // The formatted text is the page's text, as a saved and reloaded GBK file would be.
-      }
-      if (!loaded) {
-        // A chapter that cannot be loaded is warned about and counts as not added (no 21
-        // record). Its page is still written, empty: the contents and the file list name
-        // it, and the compiler fails on a listed file that is missing.
-        rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
-        out.Write(page, BuildChmChapterPage("", ch.Title, i, count, style));
-        continue;
-      }
-      if (!out.Write(page, BuildChmChapterPage(fix.Text, ch.Title, i, count, style)))
-        rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
+      if (page->formatFailed) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, count);
+      // A chapter that cannot be loaded is warned about and counts as not added (no 21 record).
+      if (!page->loaded || !page->written) rep_.Send(BUILD_WARNING, full, BUILD_WARN_CHAPTER_IO, count);
+      if (!page->loaded) continue;
       rep_.Record().Text2 = folder;
       rep_.Send(BUILD_FILE_ADDED, ch.FileName, i + 1, count);
     }
+    pool.Stop();  // no page is written after this
 
     if (rep_.Running()) {
       out.Write(files + "/index.htm", BuildChmIndexPage(s_, chapters, style));
@@ -313,16 +345,22 @@ class ChmBuild : public BuildRun {
   int Abandon() { return Fail(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
 
  private:
+  unsigned threads_;
   std::string chmPath_;
 };
 
 }  // namespace
 
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults) {
-  return RunBuild<ChmBuild>(settings, sink, runFlag, defaults);
+                 const ProjectDefaults& defaults, unsigned threads) {
+  return RunBuild<ChmBuild>(settings, sink, runFlag, defaults, threads);
 }
 
-int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }
+int BuildChmThread(BuildParams& params) {
+  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run,
+                                 const ProjectDefaults& defaults) {
+    return BuildChmBook(std::move(s), sink, msg, run, defaults, params.Threads);
+  });
+}
 
 }  // namespace book

@@ -16,10 +16,12 @@ namespace book {
 // Builds the project in base + "chm\" + N (N the safe book file name) and compiles it to
 // base + "chm\" + N + ".chm". Both are made in a private folder beside them and take the
 // earlier ones' places only when whole: a build that is stopped (also during the compile)
-// or killed leaves the earlier book and build folder as they were. 0 when the run ended (finished or stopped), 16 when the project
-// file is missing or cannot be read, 17 when the build folder cannot be made.
+// or killed leaves the earlier book and build folder as they were. The pages are made on
+// threads threads (0: one per core; 1: on the calling thread); the records come in chapter
+// order either way. 0 when the run ended (finished or stopped), 16 when the project file is
+// missing or cannot be read, 17 when the build folder cannot be made.
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults = {});
+                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
 // The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
 // then sends the final message.
 int BuildChmThread(BuildParams& params);

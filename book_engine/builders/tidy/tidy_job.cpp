@@ -21,11 +21,6 @@ std::string TidyChapterFolder(const std::string& projectPath) {
 
 namespace {
 
-bool IsHtmlName(const std::string& path) {
-  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
-  return ext == ".html" || ext == ".htm";
-}
-
 // A path as a comparison key: '/' separators, A..Z lowered.
 std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
 

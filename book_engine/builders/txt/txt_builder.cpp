@@ -28,11 +28,6 @@ namespace {
 
 using plat::text::G;
 
-bool IsHtmlName(const std::string& path) {
-  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
-  return ext == ".html" || ext == ".htm";
-}
-
 }  // namespace
 
 std::string BuildTxtContents(const CBookSettings& s, const ChapterList& chapters) {

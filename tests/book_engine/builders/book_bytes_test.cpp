@@ -1,7 +1,7 @@
-// The JAR and TXT books byte for byte: a fixed project built into every output kind must give
-// the same files (entry order, headers, extra fields, compressed data, JAD texts) and the
-// same progress records as the single-threaded builder always gave, whatever the number of
-// threads the chapters are prepared on. The entries' DOS time stamps (the time of writing) are
+// The JAR, TXT and CHM books byte for byte: a fixed project built into every output kind must
+// give the same files (entry order, headers, extra fields, compressed data, JAD texts, the CHM
+// build folder's pages) and the same progress records as the single-threaded builder always
+// gave, whatever the number of threads the chapters are prepared on. The entries' DOS time stamps (the time of writing) are
 // set to zero before comparing; everything else counts.
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 
 #include "book_engine/builders/book_clock.h"
+#include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "platform/zip/zip.h"
@@ -179,9 +181,21 @@ struct Fixture {
   ~Fixture() { SetBookClock({}); }
 };
 
-// Builds the fixture's JAR (kind 'j', module type) or TXT book on the given threads.
+// The CHM compiler replaced by one that writes nothing, for the time of a test: the build
+// folder is what is compared (it is put in place after a failed compile too).
+struct NoCompiler {
+  NoCompiler() { ::setenv("QUILLO_CHM_COMPILER", "/bin/true", 1); }
+  ~NoCompiler() { ::unsetenv("QUILLO_CHM_COMPILER"); }
+};
+
+// Builds the fixture's JAR (kind 'j', module type), TXT or CHM (kind 'c') book on the given
+// threads.
 int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::atomic<int>& run) {
   if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, {}, threads);
+  if (kind == 'c') {
+    NoCompiler none;
+    return BuildChmBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, {}, threads);
+  }
   std::unique_ptr<CJarBuilder> module = MakeJarModule(type);
   module->TemplateSource = &Templates;
   module->Threads = threads;
@@ -189,9 +203,12 @@ int BuildBook(char kind, int type, unsigned threads, const Fixture& f, Recording
   return module->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run);
 }
 
+// The output folder's name under the project's folder.
+const char* OutputFolder(char kind) { return kind == 'j' ? "jar" : kind == 't' ? "txt" : "chm"; }
+
 struct BookCase {
   const char* name;
-  char kind;  // 'j' JAR, 't' TXT
+  char kind;  // 'j' JAR, 't' TXT, 'c' CHM
   int type;   // the JAR's PhoneType, the TXT's TextFormat
   bool rules;
   int jarLength;
@@ -211,6 +228,8 @@ TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
       {"jar, tarnbook, cut", 'j', 3, false, 20000, 30, 0x19a38d2d, 0x9dbb5faf},
       {"txt, GBK", 't', 0, false, 0, 1, 0xcaa9fe27, 0x0d451c1c},
       {"txt, UTF-16, rules", 't', 1, true, 0, 1, 0x86ea95e1, 0x0d451c1c},
+      {"chm, no rules", 'c', 0, false, 0, 44, 0x9f2830ad, 0x361c2c9e},
+      {"chm, rules", 'c', 0, true, 0, 44, 0x22f9e899, 0x361c2c9e},
   };
   for (const BookCase& c : cases) {
     for (unsigned threads : {1u, 3u, 0u}) {
@@ -218,7 +237,7 @@ TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
       Fixture f(c.rules, c.kind == 'j' ? c.type : 0, c.kind == 't' ? c.type : 0, c.jarLength);
       RecordingSink sink;
       std::atomic<int> run{1};
-      std::string folder = f.home.Path() + "/book/" + (c.kind == 'j' ? "jar" : "txt") + "\\" + G(u8"茶园");
+      std::string folder = f.home.Path() + "/book/" + OutputFolder(c.kind) + "\\" + G(u8"茶园");
       ASSERT_EQ(BuildBook(c.kind, c.type, threads, f, sink, run), 0);
       ASSERT_EQ(sink.records.back().Code, BUILD_FINISHED);
       const std::string listing = Fingerprint(folder);
@@ -233,7 +252,7 @@ TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
 // A stop ends the pool at once: the build's last record comes after the chapter it was
 // stopped in, as with one thread, and nothing is left of the threads' work.
 TEST(BookBytes, AStopEndsTheChapterThreads) {
-  for (char kind : {'j', 't'}) {
+  for (char kind : {'j', 't', 'c'}) {
     std::vector<std::string> endings;
     for (unsigned threads : {1u, 4u}) {
       SCOPED_TRACE(std::string(1, kind) + ", threads " + std::to_string(threads));
@@ -248,7 +267,7 @@ TEST(BookBytes, AStopEndsTheChapterThreads) {
       EXPECT_EQ(sink.records.back().Value2, 11);
       endings.push_back(RecordsText(sink.records, f.home.Path()));
       // No work file and no private folder is left beside the (stopped) book.
-      auto left = plat::fs::ListDir(f.home.Path() + "/book/" + (kind == 'j' ? "jar" : "txt"));
+      auto left = plat::fs::ListDir(f.home.Path() + "/book/" + OutputFolder(kind));
       ASSERT_TRUE(left.has_value());
       for (const auto& e : *left) EXPECT_EQ(e.name.find(".building-"), std::string::npos) << e.name;
     }
