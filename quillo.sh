@@ -181,13 +181,13 @@ run_tests() {  # dir [ctest args...]
 # The test programs that start threads, and the tests in them that do: the window's build
 # jobs and their states, the worker host and the channels to the UI thread, the chapter
 # scheduler and download dialog, the page download, the download engine's stop, the books'
-# chapter pool and the stop of a running program (the CHM compiler). Only these are built
-# under ThreadSanitizer.
+# chapter pool, the removal of a large folder and the stop of a running program (the CHM
+# compiler). Only these are built under ThreadSanitizer.
 TSAN_TARGETS=(platform_tests framework_tests download_engine_tests downloader_core_tests downloader_app_tests
               maker_app_tests book_engine_tests)
 TSAN_TESTS='^(WorkerHostTest|SyncChannelTest|UiChannelTest|DownloadStopTest|SchedulerTest|ChapterDownloadDlgTest|'
 TSAN_TESTS+='PageDownloadTest|BuildJobsTest|JobStatesTest|MainDialogTest|OrderedPool|BookBytes|ProcessRun|'
-TSAN_TESTS+='ChmBookTest)\.'
+TSAN_TESTS+='ChmBookTest|RemoveTree)\.'
 
 tsan_tests() {
   local dir=build/tsan

@@ -109,7 +109,8 @@ bool ExchangePaths(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashes(output)) {
+BookStaging::BookStaging(const std::string& output, unsigned threads)
+    : output_(plat::fs::ToSlashes(output)), threads_(threads) {
   while (output_.size() > 1 && output_.back() == '/') output_.pop_back();
   const std::size_t slash = output_.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
@@ -122,7 +123,7 @@ BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashe
     for (const auto& e : *entries)
       if (e.kind == plat::fs::Kind::Dir && !e.isLink && e.name.size() == prefix.size() + 6 &&
           e.name.compare(0, prefix.size(), prefix) == 0)
-        plat::fs::RemoveTree(parent + "/" + e.name);
+        plat::fs::RemoveTree(parent + "/" + e.name, threads_);
   }
   std::string templ = plat::fs::OsPath(parent + "/" + prefix + "XXXXXX");
   if (::mkdtemp(templ.data()))
@@ -132,7 +133,7 @@ BookStaging::BookStaging(const std::string& output) : output_(plat::fs::ToSlashe
 }
 
 BookStaging::~BookStaging() {
-  if (!path_.empty()) plat::fs::RemoveTree(path_);
+  if (!path_.empty()) plat::fs::RemoveTree(path_, threads_);
 }
 
 bool BookStaging::Commit() { return !path_.empty() && PutInPlace(path_, true); }
@@ -168,7 +169,7 @@ bool BookStaging::Place(const std::string& fromPath, bool whole) {
       placed = ::rename(from.c_str(), to.c_str()) == 0;
       if (placed) {
         if (whole) path_.clear();
-        plat::fs::RemoveTree(aside);
+        plat::fs::RemoveTree(aside, threads_);
       } else {
         ::rename(plat::fs::OsPath(aside).c_str(), to.c_str());
       }

@@ -51,10 +51,11 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder);
 // Commit puts it in the output folder's place in one step (an earlier book there goes only
 // then); a build that ends without Commit, or is killed, leaves the earlier book as it was.
 // The folder is "." + the output folder's name + ".building-XXXXXX"; those that killed
-// builds left behind are removed when the next build of the same output starts.
+// builds left behind are removed when the next build of the same output starts. Folders
+// are removed on up to threads threads (0: one per core; see plat::fs::RemoveTree).
 class BookStaging {
  public:
-  explicit BookStaging(const std::string& output);
+  explicit BookStaging(const std::string& output, unsigned threads = 1);
   ~BookStaging();  // removes the folder unless Commit put it in place
   BookStaging(const BookStaging&) = delete;
   BookStaging& operator=(const BookStaging&) = delete;
@@ -72,6 +73,7 @@ class BookStaging {
   bool PutInPlace(const std::string& from, bool whole);  // Place, keeping the reason of a failure
   bool Place(const std::string& from, bool whole);
   std::string output_, path_, error_;
+  unsigned threads_;
 };
 
 }  // namespace book

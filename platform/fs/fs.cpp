@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
+#include "platform/thread/ordered_pool.h"
 
 namespace plat::fs {
 
@@ -257,7 +262,31 @@ bool RemoveFile(std::string_view path) { return ::unlink(OsPath(path).c_str()) =
 bool RemoveEmptyDir(std::string_view path) { return ::rmdir(OsPath(path).c_str()) == 0; }
 
 namespace {
-bool RemoveTreeAt(int parentFd, const char* name) {
+
+// Removes the named files of the folder fd, on up to threads threads when there are many.
+bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threads) {
+  constexpr std::size_t kFilesPerThread = 128;  // below this a thread costs more than it saves
+  const std::size_t helpers = std::min<std::size_t>(threads, names.size() / kFilesPerThread);
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> ok{true};
+  auto work = [&] {
+    for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < names.size();)
+      if (::unlinkat(fd, names[k].c_str(), 0) != 0) ok.store(false, std::memory_order_relaxed);
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < helpers; ++t) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had: the ones there are do the rest
+    }
+  }
+  work();
+  for (auto& t : pool) t.join();
+  return ok.load();
+}
+
+bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
   int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   DIR* d = ::fdopendir(fd);
@@ -266,30 +295,40 @@ bool RemoveTreeAt(int parentFd, const char* name) {
     return false;
   }
   bool ok = true;
+  std::vector<std::string> files;
   while (struct dirent* e = ::readdir(d)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    struct stat st;
-    if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) { ok = false; continue; }
-    if (S_ISDIR(st.st_mode)) {
-      if (!RemoveTreeAt(fd, e->d_name)) ok = false;
-    } else if (::unlinkat(fd, e->d_name, 0) != 0) {
-      ok = false;
+    bool dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        ok = false;
+        continue;
+      }
+      dir = S_ISDIR(st.st_mode);
+    }
+    if (dir) {
+      if (!RemoveTreeAt(fd, e->d_name, threads)) ok = false;
+    } else {
+      files.emplace_back(e->d_name);
     }
   }
+  if (!RemoveFilesAt(fd, files, threads)) ok = false;
   ::closedir(d);
   if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) ok = false;
   return ok;
 }
+
 }  // namespace
 
-bool RemoveTree(std::string_view path) {
+bool RemoveTree(std::string_view path, unsigned threads) {
   std::string os = OsPath(path);
   while (os.size() > 1 && os.back() == '/') os.pop_back();
   if (os.empty() || os == "/") return false;
   struct stat st;
   if (::lstat(os.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) return ::unlink(os.c_str()) == 0;  // a link or file: remove it, never its target
-  return RemoveTreeAt(AT_FDCWD, os.c_str());
+  return RemoveTreeAt(AT_FDCWD, os.c_str(), threads == 0 ? plat::thread::UsableCores() : threads);
 }
 
 bool Rename(std::string_view from, std::string_view to) {

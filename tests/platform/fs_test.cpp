@@ -45,15 +45,27 @@ TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
   EXPECT_EQ(ListDir(t.Path())->size(), 1u);
 }
 
-TEST(Fs, RemoveTreeNeverFollowsLinks) {
-  TempDir keep, t;
-  qt_test::WriteAll(keep.Join("precious"), "1");
-  ASSERT_TRUE(MakeDirs(t.Join("a/b")));
-  qt_test::WriteAll(t.Join("a/b/f"), "1");
-  ASSERT_EQ(::symlink(OsPath(keep.Path()).c_str(), OsPath(t.Join("a/link")).c_str()), 0);
-  EXPECT_TRUE(RemoveTree(t.Join("a")));
-  EXPECT_FALSE(Exists(t.Join("a")));
-  EXPECT_TRUE(IsFile(keep.Join("precious")));
+// A tree of a few files and one folder of many (removed on several threads when asked),
+// with links among them to files and folders outside that must survive.
+TEST(RemoveTree, RemovesEverythingOnAnyNumberOfThreadsAndNeverFollowsLinks) {
+  for (unsigned threads : {1u, 4u, 0u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TempDir keep, t;
+    qt_test::WriteAll(keep.Join("precious"), "1");
+    ASSERT_TRUE(MakeDirs(t.Join("a/b")));
+    ASSERT_TRUE(MakeDirs(t.Join("a/many/deeper")));
+    qt_test::WriteAll(t.Join("a/b/f"), "1");
+    qt_test::WriteAll(t.Join("a/many/deeper/g"), "1");
+    for (int k = 0; k < 700; ++k) qt_test::WriteAll(t.Join("a/many/" + std::to_string(k) + ".htm"), "page");
+    ASSERT_EQ(::symlink(OsPath(keep.Path()).c_str(), OsPath(t.Join("a/link")).c_str()), 0);
+    ASSERT_EQ(::symlink(OsPath(keep.Path()).c_str(), OsPath(t.Join("a/many/folder-link")).c_str()), 0);
+    ASSERT_EQ(::symlink(OsPath(keep.Join("precious")).c_str(), OsPath(t.Join("a/many/file-link")).c_str()), 0);
+    EXPECT_TRUE(RemoveTree(t.Join("a"), threads));
+    EXPECT_FALSE(Exists(t.Join("a")));
+    EXPECT_TRUE(IsFile(keep.Join("precious")));
+    EXPECT_EQ(ListDir(keep.Path())->size(), 1u);
+    EXPECT_FALSE(RemoveTree(t.Join("a"), threads));  // nothing there: nothing removed
+  }
 }
 
 TEST(Fs, ReadFileBoundsTheSize) {

@@ -268,7 +268,7 @@ class ChmBuild : public BuildRun {
     // The private folder beside the build folder holds the build folder as it will be (its
     // own name inside) and the compiled book beside it, where the project's "../N.chm" puts
     // it; both take their places only when the book is whole.
-    BookStaging staging(folder);
+    BookStaging staging(folder, threads_);
     const std::string shown = plat::fs::ToSlashes(folder);
     const std::string leaf = shown.substr(shown.rfind('/') + 1);
     const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
