@@ -4,7 +4,8 @@
 #     beside "zip -6 -r" of the chapter files, on every core and on two (taskset);
 #   the same at 20,000 chapters (about 100 MB);
 #   the CHM book beside chmcmd alone compiling the same pages, and the page writing alone
-#     (the compiler replaced by /bin/true) at 2,000 and 20,000 chapters.
+#     (the compiler replaced by /bin/true) at 2,000 and 20,000 chapters, as a first build and
+#     as a rebuild.
 # Each figure is the median of paired runs; the ratio is the book's time over the peer's.
 #   books_vs_peers.sh BUILD_DIR [RUNS]
 set -euo pipefail
@@ -83,10 +84,15 @@ if command -v chmcmd >/dev/null; then
   for n in 2000 20000; do
     d=$work/p$n-0
     # The page writing alone: the compiler does nothing (the build then warns that no book came).
+    # A first build (no earlier build folder: removed before each run, untimed), then rebuilds,
+    # which also remove the earlier build folder once the new one is in place.
     pages() { QUILLO_CHM_COMPILER=/bin/true "$tool" build chm "$d/book.proj" --config "$work/config.ini"; }
     : >"$work/w"
+    for _ in $(seq "$runs"); do rm -rf "$d/chm"; secs pages >>"$work/w"; done
+    printf '%-46s %8.3f s\n' "CHM $n chapters, page writing alone, first" "$(median <"$work/w")"
+    : >"$work/w"
     for _ in $(seq "$runs"); do secs pages >>"$work/w"; done
-    printf '%-46s %8.3f s\n' "CHM $n chapters, page writing alone" "$(median <"$work/w")"
+    printf '%-46s %8.3f s\n' "CHM $n chapters, page writing alone, rebuild" "$(median <"$work/w")"
   done
   d=$work/p2000-0
   "$tool" build chm "$d/book.proj" --config "$work/config.ini" >/dev/null

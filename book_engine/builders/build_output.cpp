@@ -77,7 +77,7 @@ std::string NameSet::Unique(const std::string& stem, const std::string& ext) {
   return name;
 }
 
-int DeleteBuildFolder(const std::string& root, const std::string& folder) {
+int DeleteBuildFolder(const std::string& root, const std::string& folder, unsigned threads) {
   std::string r = plat::fs::ToSlashes(root), f = plat::fs::ToSlashes(folder);
   while (r.size() > 1 && r.back() == '/') r.pop_back();
   while (f.size() > 1 && f.back() == '/') f.pop_back();
@@ -91,7 +91,7 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder) {
     start = end + 1;
   }
   if (plat::fs::IsLink(f)) return 0;
-  return DeleteDirectory(f);
+  return plat::fs::RemoveTree(f, threads) ? 1 : 0;
 }
 
 namespace {

@@ -44,8 +44,9 @@ class NameSet {
 };
 
 // Deletes folder with everything in it, but only when it lies strictly inside root (no ".."
-// part, not a link itself). 1 when it is gone, 0 otherwise.
-int DeleteBuildFolder(const std::string& root, const std::string& folder);
+// part, not a link itself), on up to threads threads (see plat::fs::RemoveTree). 1 when it
+// is gone, 0 otherwise.
+int DeleteBuildFolder(const std::string& root, const std::string& folder, unsigned threads = 1);
 
 // A private folder beside a book's output folder, in which a build writes the whole book.
 // Commit puts it in the output folder's place in one step (an earlier book there goes only

@@ -22,7 +22,8 @@ bool FolderWriter::Write(std::string_view path, std::string_view data) {
   }
   int err = errno;
   // The file's writeback begins now, without waiting for it, so that Sync finds little left
-  // to write (the kernel may otherwise hold the pages for minutes).
+  // to write (the kernel otherwise holds written pages back for half a minute by default,
+  // longer where so configured).
   if (ok && !data.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
   if (!ok) Keep("cannot write " + os + ": " + std::generic_category().message(err));

@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -274,12 +274,11 @@ bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threa
       if (::unlinkat(fd, names[k].c_str(), 0) != 0) ok.store(false, std::memory_order_relaxed);
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < helpers; ++t) {
-    try {
-      pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // no more threads to be had: the ones there are do the rest
-    }
+  try {
+    pool.reserve(helpers);
+    for (std::size_t t = 1; t < helpers; ++t) pool.emplace_back(work);
+  } catch (...) {
+    // No more threads to be had: the ones there are do the rest.
   }
   work();
   for (auto& t : pool) t.join();
@@ -289,14 +288,14 @@ bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threa
 bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
   int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
-  DIR* d = ::fdopendir(fd);
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), &::closedir);
   if (!d) {
     ::close(fd);
     return false;
   }
   bool ok = true;
   std::vector<std::string> files;
-  while (struct dirent* e = ::readdir(d)) {
+  while (struct dirent* e = ::readdir(d.get())) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
     bool dir = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN) {
@@ -314,7 +313,7 @@ bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
     }
   }
   if (!RemoveFilesAt(fd, files, threads)) ok = false;
-  ::closedir(d);
+  d.reset();
   if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) ok = false;
   return ok;
 }

@@ -94,8 +94,7 @@ bool RemoveEmptyDir(std::string_view path);
 // Removes a folder and everything in it without following links (a link is removed,
 // never its target). Returns false when anything could not be removed. The files of a
 // folder that holds many are removed on up to threads threads (0: one per core): a file
-// system does most of the work of a removal outside the folder's lock, so a build folder of
-// thousands of pages goes about twice as fast.
+// system does much of the work of a removal outside the folder's lock.
 bool RemoveTree(std::string_view path, unsigned threads = 1);
 // Renames, replacing the target when it is a file.
 bool Rename(std::string_view from, std::string_view to);

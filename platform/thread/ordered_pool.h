@@ -6,7 +6,8 @@
 //   while (auto c = pool.Next()) Place(*c);
 //
 // threads 0 means as many as the cores this process may run on; 1 does the work on the
-// consumer's thread inside Next (no thread is started). At most 2 x threads items are done
+// consumer's thread inside Next (no thread is started), as does a pool whose threads could
+// not be started. At most 2 x threads items are done
 // ahead of the consumer, so memory stays bounded. A cleared run flag stops the threads from
 // beginning items; destroying the pool (or Stop) lets each thread finish its item and joins
 // them. An exception thrown by the work comes out of Next for that item.
@@ -48,8 +49,14 @@ class OrderedPool {
     ring_ = 2 * static_cast<std::size_t>(threads);
     slots_ = std::make_unique<Slot[]>(ring_);
     for (std::size_t s = 0; s < ring_; ++s) slots_[s].state.store(Tag(s, false), std::memory_order_relaxed);
-    threads_.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Loop(); });
+    try {
+      threads_.reserve(threads);
+      for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { Loop(); });
+    } catch (...) {
+      // No more threads to be had: the ones that started do every item (they claim them from
+      // one counter, and the ring only bounds how far ahead they go); with none, Next does
+      // the work itself.
+    }
   }
   ~OrderedPool() { Stop(); }
   OrderedPool(const OrderedPool&) = delete;

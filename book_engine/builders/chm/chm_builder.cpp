@@ -220,7 +220,7 @@ namespace {
 struct PageWork {
   bool record = true;  // false for a heading or index line: its page is written without records
   bool format = false;
-  std::string full, title, page;
+  std::string full;
   const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
 };
 struct WrittenPage {
@@ -229,10 +229,11 @@ struct WrittenPage {
   bool written = false;
 };
 
-// Loads and formats the chapter, makes its page and writes it. A chapter that cannot be loaded
-// still gets its page, empty: the contents and the file list name it, and the compiler fails
-// on a listed file that is missing.
-WrittenPage WritePage(const PageWork& w, int i, int count, const PageStyle& style, plat::fs::FolderWriter& out) {
+// Loads and formats the chapter at list index i, makes its page and writes it to page. A
+// chapter that cannot be loaded still gets its page, empty: the contents and the file list
+// name it, and the compiler fails on a listed file that is missing.
+WrittenPage WritePage(const PageWork& w, const std::string& title, int i, int count, const PageStyle& style,
+                      const std::string& page, plat::fs::FolderWriter& out) {
   WrittenPage r;
   std::string text;
   if (w.record) {
@@ -245,7 +246,7 @@ WrittenPage WritePage(const PageWork& w, int i, int count, const PageStyle& styl
     }
     if (r.loaded) text = std::move(fix.Text);
   }
-  r.written = out.Write(w.page, BuildChmChapterPage(text, w.title, i, count, style));
+  r.written = out.Write(page, BuildChmChapterPage(text, title, i, count, style));
   return r;
 }
 
@@ -287,13 +288,15 @@ class ChmBuild : public BuildRun {
       w.full = s_.GetFullPath(ch.FileName);
       w.format = rules > 0 && !ch.IsEditLocked();
       w.rules = IsHtmlName(w.full) ? &htmlRules : &textRules;
-      w.title = ch.Title;
-      w.page = files + "/" + PageName(static_cast<int>(k) + 1);
     }
     const PageStyle& style = style_;
     plat::thread::OrderedPool<WrittenPage> pool(
         works.size(), threads_,
-        [&](std::size_t k) { return WritePage(works[k], static_cast<int>(k), count, style, out); }, rep_.RunFlag());
+        [&](std::size_t k) {
+          const int n = static_cast<int>(k);
+          return WritePage(works[k], chapters[k].Title, n, count, style, files + "/" + PageName(n + 1), out);
+        },
+        rep_.RunFlag());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
@@ -329,7 +332,7 @@ class ChmBuild : public BuildRun {
         const bool synced = out.Sync();
         bool placed = r.ok && synced && plat::fs::Rename(staged, chmPath_);
         if (placed && s_.DeleteHhp) {
-          DeleteBuildFolder(root, folder);
+          DeleteBuildFolder(root, folder, threads_);
         } else {
           plat::fs::RemoveFile(staged);
           if (!synced || !staging.CommitPart(leaf)) placed = false;
