@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <type_traits>
 
 #include "book_engine/project_model/book_settings.h"
 #include "platform/fs/fs.h"
@@ -117,9 +118,15 @@ class BuildReporter {
 };
 
 // The worker procedure: runs the job with the block's fields, then sends the final message.
+// A job that takes the number of threads last gets the block's Threads.
 template <typename Job>
 int RunBuildJob(BuildParams& params, Job&& job) {
-  int result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults);
+  int result;
+  if constexpr (std::is_invocable_v<Job, CBookSettings&, IBuildProgressSink*, unsigned, std::atomic<int>*,
+                                    const ProjectDefaults&, unsigned>)
+    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults, params.Threads);
+  else
+    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults);
   if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
   return result;
 }

@@ -359,11 +359,6 @@ int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
   return RunBuild<ChmBuild>(settings, sink, runFlag, defaults, threads);
 }
 
-int BuildChmThread(BuildParams& params) {
-  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run,
-                                 const ProjectDefaults& defaults) {
-    return BuildChmBook(std::move(s), sink, msg, run, defaults, params.Threads);
-  });
-}
+int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }
 
 }  // namespace book

@@ -199,11 +199,6 @@ int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*me
   return RunBuild<TxtBuild>(settings, sink, runFlag, defaults, threads);
 }
 
-int BuildTxtThread(BuildParams& params) {
-  return RunBuildJob(params, [&](CBookSettings s, IBuildProgressSink* sink, unsigned msg, std::atomic<int>* run,
-                                 const ProjectDefaults& defaults) {
-    return BuildTxtBook(std::move(s), sink, msg, run, defaults, params.Threads);
-  });
-}
+int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }
 
 }  // namespace book
