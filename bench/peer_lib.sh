@@ -15,9 +15,10 @@ secs() {
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 # pair LABEL CPUS OURS PEER: OURS and PEER (commands or functions, no arguments) run RUNS
 # times each, in turn, on the cores CPUS ("all", or a taskset list such as 0,1); prints both
-# medians and the ratio ours / peer.
+# medians, the ratio ours / peer and the median of the paired differences ours - peer (which
+# holds still where a machine's speed drifts between runs more than the two differ).
 pair() {
-  local label=$1 cpus=$2 ours=$3 peer=$4 a b
+  local label=$1 cpus=$2 ours=$3 peer=$4 a b pair_diff
   : >"$work/ours.times"
   : >"$work/peer.times"
   (
@@ -30,6 +31,8 @@ pair() {
   )
   a=$(median <"$work/ours.times")
   b=$(median <"$work/peer.times")
-  printf '%-44s %9.3f s   peer %9.3f s   ratio %5.2fx\n' "$label" "$a" "$b" "$(echo "$a / $b" | bc -l)"
+  pair_diff=$(paste -d- "$work/ours.times" "$work/peer.times" | bc -l | median)
+  printf '%-44s %9.3f s   peer %9.3f s   ratio %5.2fx   difference %+.3f s\n' "$label" "$a" "$b" \
+    "$(echo "$a / $b" | bc -l)" "$pair_diff"
 }
 load() { cut -d' ' -f1-3 /proc/loadavg; }
