@@ -101,4 +101,30 @@ if command -v chmcmd >/dev/null; then
   chmonly() { (cd "$folder" && chmcmd --no-html-scan "$hhp"); }
   build_chm() { "$tool" build chm "$d/book.proj" --config "$work/config.ini"; }
   pair "CHM 2000 chapters vs chmcmd alone" all build_chm chmonly
+  # chmcmd runs on one core, and the cores of a shared virtual machine can differ in speed by
+  # half (the same compile took 8.3 s on one and 14.3 s on another here): the pair above then
+  # shows where the two compiles ran more than what the build adds. So the build also runs
+  # with its compiler timed, and what it adds (its time less its compiler's) is set beside
+  # chmcmd alone: the ratio is (chmcmd alone + added) / chmcmd alone.
+  cat >"$work/timed-chmcmd" <<TIMED
+#!/bin/sh
+t0=\$(date +%s.%N)
+chmcmd "\$@"
+rc=\$?
+echo "\$(date +%s.%N) - \$t0" | bc -l >"$work/compile.time"
+exit \$rc
+TIMED
+  chmod +x "$work/timed-chmcmd"
+  timed_build() { QUILLO_CHM_COMPILER=$work/timed-chmcmd "$tool" build chm "$d/book.proj" --config "$work/config.ini"; }
+  : >"$work/added"
+  : >"$work/alone"
+  for _ in $(seq "$runs"); do
+    t=$(secs timed_build)
+    echo "$t - $(cat "$work/compile.time")" | bc -l >>"$work/added"
+    secs chmonly >>"$work/alone"
+  done
+  added=$(median <"$work/added")
+  alone=$(median <"$work/alone")
+  printf '%-44s %9.3f s   peer %9.3f s   ratio %5.2fx\n' "CHM 2000 chapters, what the build adds" "$added" \
+    "$alone" "$(echo "($alone + $added) / $alone" | bc -l)"
 fi
