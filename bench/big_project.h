@@ -1,7 +1,8 @@
-// The 100,000-chapter binary project that the project-open benchmarks read, and the heap
-// figure they report. Header only: each benchmark is a program of its own.
+// The 100,000-chapter binary project that the project-open benchmarks read, the plain read
+// they are set beside, and the heap figure they report. Header only: each benchmark is a program of its own.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <string>
@@ -43,5 +44,14 @@ struct BigProject {
 // The heap bytes in use (the allocator's own count: freed memory that the process keeps
 // does not count).
 inline double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// The plain read of the project file, the figure the opens are set beside.
+inline void ReadProjectBytes(benchmark::State& state, const BigProject& project) {
+  for (auto _ : state) {
+    std::string bytes;
+    plat::fs::ReadFile(project.path, bytes, 1ull << 30);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
 
 }  // namespace bench

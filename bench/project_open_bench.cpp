@@ -28,14 +28,7 @@ Fixture& TheFixture() {
 
 using bench::HeapMiB;
 
-void BM_ReadFileBytes(benchmark::State& state) {
-  Fixture& f = TheFixture();
-  for (auto _ : state) {
-    std::string bytes;
-    plat::fs::ReadFile(f.path, bytes, 1ull << 30);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-}
+void BM_ReadFileBytes(benchmark::State& state) { bench::ReadProjectBytes(state, TheFixture()); }
 
 void BM_OpenProject(benchmark::State& state) {
   Fixture& f = TheFixture();

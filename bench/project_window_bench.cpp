@@ -50,14 +50,7 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-void BM_ReadFileBytes(benchmark::State& state) {
-  Fixture& f = TheFixture();
-  for (auto _ : state) {
-    std::string bytes;
-    plat::fs::ReadFile(f.path, bytes, 1ull << 30);
-    benchmark::DoNotOptimize(bytes.data());
-  }
-}
+void BM_ReadFileBytes(benchmark::State& state) { bench::ReadProjectBytes(state, TheFixture()); }
 
 void BM_OpenIntoWindow(benchmark::State& state) {
   App();
