@@ -1,5 +1,6 @@
 #include "book_engine/formatting/fix_text_file.h"
 
+#include <cerrno>
 #include <exception>
 
 #include "book_engine/text/encodings.h"
@@ -22,16 +23,15 @@ int CFixTextFile::Load(const std::string& path) {
 
 namespace {
 
-// Why the chapter file at path cannot be read (GBK).
-std::string UnreadableReason(const std::string& path) {
+// Why the chapter file at path cannot be read (GBK); err is the failed read's errno.
+std::string UnreadableReason(const std::string& path, int err) {
   std::string why;
   switch (plat::fs::GetKind(path)) {
     case plat::fs::Kind::None:
       why = plat::text::G(u8"文件不存在");
       break;
     case plat::fs::Kind::File:
-      why = plat::fs::FileSize(path).value_or(0) > CFixTextFile::kMaxFileBytes ? plat::text::G(u8"文件太大")
-                                                                                 : plat::text::G(u8"无法读取");
+      why = err == EFBIG ? plat::text::G(u8"文件太大") : plat::text::G(u8"无法读取");
       break;
     default:
       why = plat::text::G(u8"不是普通文件");
@@ -46,7 +46,7 @@ int CFixTextFile::Load() {
   error_.clear();
   std::string data;
   if (Path.empty() || !plat::fs::ReadFile(Path, data, kMaxFileBytes)) {
-    error_ = UnreadableReason(Path);
+    error_ = UnreadableReason(Path, errno);
     return 0;
   }
   const auto* b = reinterpret_cast<const unsigned char*>(data.data());

@@ -80,7 +80,7 @@ plat::Status ReadIndexFileText(std::string_view path, std::string& text) {
   std::string data;
   if (!plat::fs::ReadFile(path, data, kMaxIndexFileBytes)) {
     const int err = errno;
-    if (plat::fs::FileSize(path).value_or(0) > kMaxIndexFileBytes) return Damaged(u8"文件过大。");
+    if (err == EFBIG) return Damaged(u8"文件过大。");
     return plat::Status::Fail(ReadFailureReason(err));
   }
   data.resize(std::min(data.size(), data.find('\0')));  // a zero byte ends the text

@@ -247,6 +247,7 @@ std::string ReadFailureReason(int errnum) {
     case EACCES:
     case EPERM: return plat::text::Utf8ToGbk("没有读取这个文件的权限。");
     case EISDIR: return plat::text::Utf8ToGbk("这是一个目录，不是文件。");
+    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
     default: return plat::text::Utf8ToGbk(std::string("读取失败: ") + std::strerror(errnum));
   }
 }

@@ -179,11 +179,7 @@ plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, c
   if (strict && !textForm && ext != ".qupak") return ProjectLoad::NotAProject;
   std::string text;
   if (ext != ".qupak") {
-    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) {
-      const int err = errno;
-      if (plat::fs::FileSize(path).value_or(0) > kMaxTextProject) return unreadable(u8"文件太大。");
-      return {ProjectLoad::Unreadable, ReadFailureReason(err)};
-    }
+    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return {ProjectLoad::Unreadable, ReadFailureReason(errno)};
     text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
     // A text form is known by its sections.
     if (strict && textForm) {

@@ -105,6 +105,7 @@ bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, s
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > maxBytes) {
+    errno = EFBIG;
     if (err) *err = "file too large: " + os;
     return false;
   }

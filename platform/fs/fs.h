@@ -40,8 +40,9 @@ std::optional<std::uint64_t> FileSize(std::string_view path);
 std::optional<std::time_t> ModTime(std::string_view path);
 bool SetModTime(std::string_view path, std::time_t t);
 
-// Whole-file reads. Fails (false, with a message in *err when given) when the file cannot
-// be opened or read, or is larger than maxBytes; out is left unchanged on failure.
+// Whole-file reads. Fails (false, with a message in *err when given, errno telling why:
+// EFBIG for a file larger than maxBytes) when the file cannot be opened or read, or is
+// larger than maxBytes; out is left unchanged on failure.
 bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX,
               std::string* err = nullptr);
 // Reads up to n bytes from the start; false when the file cannot be opened or read.
