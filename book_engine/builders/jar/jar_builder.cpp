@@ -537,8 +537,8 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   // when whole, so that a build that is killed leaves the previous book as it was. The
   // build's work folder (the template, formatted chapters) lies inside it, so that a killed
   // build leaves nothing but that folder, which the next build removes.
-  BookStaging staging(outputFolder_);
-  if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
+  BookStaging staging(outputFolder_, Threads);
+  if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
   stageFolder_ = staging.Path();
   work_ = std::make_unique<plat::fs::TempDir>(".work", stageFolder_);
   struct WorkCleanup {
@@ -610,7 +610,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   }
   // A jar that could not be finished (a full disk, say) keeps the earlier book in place.
   work_.reset();
-  if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count);
+  if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;

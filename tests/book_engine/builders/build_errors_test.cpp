@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "book_engine/builders/chm/chm_builder.h"
+#include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "platform/fs/fs.h"
 #include "tests/book_engine/builders/build_test_util.h"
@@ -20,9 +21,10 @@ struct ErrorCase {
   const char* name;
   // Prepares the folder dir and returns the project path the job is started for.
   std::function<std::string(const std::string& dir, CBookSettings& settings)> setUp;
-  bool chm;  // the CHM job, else the TXT job
+  bool chm;  // the CHM job, else the TXT job (or the JAR one)
   int code;
   std::u8string reason;
+  bool jar = false;
 };
 
 std::string GoodProject(const std::string& dir, CBookSettings& s) {
@@ -71,6 +73,12 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
          return GoodProject(d, s);
        },
        true, BUILD_ERR_JAR_CREATE, u8"目录不存在。"},
+      {"a file where the JAR folder goes",
+       [](const std::string& d, CBookSettings& s) {
+         qt_test::WriteAll(d + "/jar", "x");
+         return GoodProject(d, s);
+       },
+       false, BUILD_ERR_JAR_CREATE, u8"目录不存在。", true},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -81,7 +89,9 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     s.ProjectPath = c.setUp(dir, s);
     RecordingSink sink;
     std::atomic<int> run{1};
-    const int result = c.chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run) : BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run);
+    const int result = c.jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
+                       : c.chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
+                               : BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run);
     EXPECT_EQ(result, c.code);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
