@@ -171,7 +171,7 @@ QVariant CChapterTableModel::data(const QModelIndex& index, int role) const {
 
 QVariant CChapterTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
-  if (role == Qt::DisplayRole) return fw::Qs(fw::G(kColumns[section].caption));
+  if (role == Qt::DisplayRole) return QString::fromUtf8(reinterpret_cast<const char*>(kColumns[section].caption));
   if (role == Qt::DecorationRole && !headerImages_[section].isNull()) return headerImages_[section];
   return {};
 }

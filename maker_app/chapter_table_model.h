@@ -18,7 +18,7 @@
 
 class CChapterTableModel : public QAbstractTableModel {
  public:
-  // The columns: header caption (GBK), width in pixels, fixed (the user cannot resize it).
+  // The columns: header caption (UTF-8), width in pixels, fixed (the user cannot resize it).
   struct Column {
     const char8_t* caption;
     int width;

@@ -178,6 +178,10 @@ CQuilloJarDlg::~CQuilloJarDlg() {
   // A worker still running here is told to stop (again) and joined before the window goes;
   // its sends return at once from now on, so it cannot wait for this thread.
   m_buildHost.Shutdown(std::chrono::milliseconds(0));
+  // The chapter rows read m_project, which goes before the child widgets do: the list shows
+  // no model from here on (hiding the window still asks it for rows).
+  delete m_rows;
+  m_rows = nullptr;
 }
 
 // ---- template 102 ----
