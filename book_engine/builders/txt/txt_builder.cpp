@@ -12,7 +12,6 @@
 #include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/text/encodings.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
@@ -57,13 +56,8 @@ std::string TxtEntryStem(int way, int n, const std::string& title) {
   return MakeSafeFileName(title);
 }
 
-std::string TextToUnicodeBytes(std::string_view text) {
-  if (text.empty()) return {};
-  std::string out = TextModeToUtf16LE(text, 2);
-  out[0] = '\xFF';
-  out[1] = '\xFE';
-  return out;
-}
+// The phone text of any mode but 1: the byte-order mark and the text, no length line.
+std::string TextToUnicodeBytes(std::string_view text) { return EncodeTextModePhoneText(text, 0); }
 
 int CopyTextToUnicodeFile(const std::string& source, const std::string& target) {
   if (!CPathSplit(source).Exists()) return 0;
