@@ -23,7 +23,7 @@ PACKAGES=(
   # Qt's own texts in Chinese (qtbase_zh_CN.qm: standard buttons, file and colour choosers).
   qt6-translations-l10n
   fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
-  zip opencc curl                                        # benchmarks' comparisons
+  zip opencc curl bc                                     # benchmarks' comparisons and their sums
   xvfb x11-utils                # the start-up benchmark: a display of its own, and xwininfo
   lighttpd lighttpd-mod-openssl tinyproxy microsocks python3-pyftpdlib  # real peers
   clang-14 libclang-rt-14-dev                            # fuzz targets (libFuzzer)
