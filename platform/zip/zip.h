@@ -141,14 +141,15 @@ class ZipWriter {
  private:
   struct Impl;
   bool Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options);
-  bool BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw);
+  // text: the central header's internal attribute says text (minizip sets it itself only for
+  // data it deflates; an entry written raw takes it from here).
+  bool BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw,
+                  bool text = false);
   bool WriteData(const void* data, std::size_t n);
   bool EndEntry(std::uint64_t* entryBytes);
   bool Fail(std::string message);
-  bool MarkTextEntries();
   std::unique_ptr<Impl> impl_;
   std::vector<ZipEntry> entries_;
-  std::vector<std::size_t> textEntries_;  // packed entries whose internal attribute says text
   std::string memory_;
   std::string error_;
   ZipWriteOptions options_;

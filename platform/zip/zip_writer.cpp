@@ -69,7 +69,6 @@ bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options
   error_.clear();
   memory_.clear();
   entries_.clear();
-  textEntries_.clear();
   failed_ = false;
   options_ = options;
   impl->funcs = detail::FileFuncs(impl->stream.get());
@@ -127,7 +126,8 @@ PackedData Pack(std::string_view data) {
   return p;
 }
 
-bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw) {
+bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw,
+                           bool text) {
   if (!impl_) return Fail("no archive is open");
   if (failed_) return Fail("the archive is damaged by an earlier failure");
   std::string stored = StoredName(name);
@@ -146,6 +146,7 @@ bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_
   int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
   if (year != tm.tm_year + 1900) tm = std::tm{.tm_mday = year == 1980 ? 1 : 31, .tm_mon = year == 1980 ? 0 : 11};
   zip_fileinfo zi{};
+  zi.internal_fa = text ? 1 : 0;
   zi.tmz_date.tm_sec = static_cast<uInt>(tm.tm_sec);
   zi.tmz_date.tm_min = static_cast<uInt>(tm.tm_min);
   zi.tmz_date.tm_hour = static_cast<uInt>(tm.tm_hour);
@@ -220,36 +221,11 @@ bool ZipWriter::AddFromMemory(std::string_view name, std::string_view data, std:
 }
 
 bool ZipWriter::AddPacked(std::string_view name, const PackedData& packed, std::uint64_t* entryBytes) {
-  if (!BeginEntry(name, packed.size, std::time(nullptr), packed.method, true)) return false;
+  if (!BeginEntry(name, packed.size, std::time(nullptr), packed.method, true, packed.text)) return false;
   if (!WriteData(packed.bytes.data(), packed.bytes.size())) return false;
   impl_->written = packed.size;
   impl_->crc = packed.crc;
-  if (!EndEntry(entryBytes)) return false;
-  if (packed.text) textEntries_.push_back(entries_.size() - 1);
-  return true;
-}
-
-// minizip marks a deflated entry as text in its central header (internal attribute 1) when
-// deflate took its data for text; an entry written raw it cannot judge, so the writer sets
-// the mark itself once the central directory is written: right after the entries.
-bool ZipWriter::MarkTextEntries() {
-  detail::Stream& st = *impl_->stream;
-  std::uint64_t at = 0;
-  for (const ZipEntry& e : entries_) at += e.archiveBytes;
-  std::size_t next = 0;
-  for (std::size_t k = 0; k < entries_.size() && next < textEntries_.size(); ++k) {
-    unsigned char head[46];
-    if (!st.Seek(static_cast<std::int64_t>(at), ZLIB_FILEFUNC_SEEK_SET) || st.Read(head, sizeof head) != sizeof head ||
-        head[0] != 'P' || head[1] != 'K' || head[2] != 1 || head[3] != 2)
-      return false;
-    if (textEntries_[next] == k) {
-      const unsigned char one[2] = {1, 0};
-      if (!st.Seek(static_cast<std::int64_t>(at + 36), ZLIB_FILEFUNC_SEEK_SET) || st.Write(one, 2) != 2) return false;
-      ++next;
-    }
-    at += 46u + (head[28] | head[29] << 8) + (head[30] | head[31] << 8) + (head[32] | head[33] << 8);
-  }
-  return next == textEntries_.size();
+  return EndEntry(entryBytes);
 }
 
 bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, std::uint64_t* entryBytes) {
@@ -283,7 +259,7 @@ bool ZipWriter::Close() {
   Impl& im = *impl_;
   int rc = zipClose(im.zip, nullptr);
   im.zip = nullptr;
-  if (rc != ZIP_OK || im.stream->Failed() || (!textEntries_.empty() && !MarkTextEntries())) {
+  if (rc != ZIP_OK || im.stream->Failed()) {
     Abort();
     return Fail("cannot write the archive's directory");
   }
