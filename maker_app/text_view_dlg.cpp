@@ -31,15 +31,6 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 using fw::Bgr;
 
-bool IsHtmlFile(const std::string& path) {
-  CPathSplit split(path);
-  split.Split();
-  std::string ext = split.Ext;
-  for (char& c : ext)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext == ".html" || ext == ".htm";
-}
-
 }  // namespace
 
 CTextViewDlg::CTextViewDlg(CProject& project, int row, QWidget* parent) : CSkinDialog(parent), project_(project) {
@@ -126,7 +117,7 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
   CBookSettings work = project_.Settings();
   work.FixText = needsTidy;
   work.Htm2Txt = htmlToTxt;
-  const bool html = IsHtmlFile(FilePath);
+  const bool html = IsHtmlName(FilePath);
   CFixTextFile file(FilePath);
   const bool loaded = file.Load() != 0;
   if (!loaded) {

@@ -1,16 +1,9 @@
 #include "book_engine/builders/build_run.h"
 
 #include "book_engine/builders/build_output.h"
-#include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
-#include "platform/text/gbk.h"
 
 namespace book {
-
-bool IsHtmlName(const std::string& path) {
-  std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
-  return ext == ".html" || ext == ".htm";
-}
 
 bool BuildRun::EnterBook(const char* kind) {
   const std::string base = PrepareBuildBase(s_);

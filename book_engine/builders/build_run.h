@@ -17,9 +17,6 @@
 
 namespace book {
 
-// True for a chapter file that the scheme's HTML rules apply to (".htm" or ".html", any case).
-bool IsHtmlName(const std::string& path);
-
 class BuildRun {
  public:
   BuildRun(CBookSettings& settings, IBuildProgressSink* sink, std::atomic<int>* runFlag,

@@ -77,8 +77,7 @@ int CFixTextFile::Load() {
     Text = Utf8ToAnsi(body);
     return 1;
   }
-  std::string ext = plat::text::ToLowerAscii(CPathSplit(Path).GetExt());
-  if (ext == ".htm" || ext == ".html") {
+  if (IsHtmlName(Path)) {
     std::string lower = plat::text::ToLowerAscii(body);
     std::size_t open = lower.find("<head>");
     std::size_t close = lower.find("</head>");

@@ -45,4 +45,9 @@ int CPathSplit::Exists() {
 
 std::string GetDriveDir(const std::string& path) { return CPathSplit(path).GetDir(); }
 
+bool IsHtmlName(const std::string& path) {
+  const std::string ext = plat::text::ToLowerAscii(CPathSplit(path).GetExt());
+  return ext == ".html" || ext == ".htm";
+}
+
 }  // namespace book

@@ -32,5 +32,8 @@ class CPathSplit {
 
 // Drive and directory of a path (as CPathSplit::GetDir).
 std::string GetDriveDir(const std::string& path);
+// True for a web page by its name (".htm" or ".html", any case): the scheme's HTML rules and
+// the HTML reading of a chapter file apply to it.
+bool IsHtmlName(const std::string& path);
 
 }  // namespace book

@@ -355,8 +355,7 @@ std::vector<CJarBuilder::ChapterWork> CJarBuilder::ChapterWorks(const CBookSetti
     w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
     w.fullPath = settings.GetFullPath(c.FileName);
     w.format = formatAny && !c.IsEditLocked();
-    std::string ext = plat::text::ToLowerAscii(CPathSplit(w.fullPath).GetExt());
-    w.rules = ext == ".html" || ext == ".htm" ? &htmlRules : &textRules;
+    w.rules = IsHtmlName(w.fullPath) ? &htmlRules : &textRules;
   }
   return works;
 }
