@@ -19,19 +19,8 @@ constexpr char kMetaSuffix[] = ".meta";
 // Opens a regular file without following a final link and without waiting on a pipe;
 // -1 (with *notRegular set when the path is a link or no regular file) on failure.
 int OpenRegular(const std::string& path, int flags, bool* notRegular) {
-  if (notRegular) *notRegular = false;
-  const int fd = ::open(plat::fs::OsPath(path).c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (notRegular && (errno == ELOOP || errno == ENXIO || errno == EISDIR)) *notRegular = true;
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (notRegular) *notRegular = true;
-    ::close(fd);
-    return -1;
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = plat::fs::OpenRegularFile(path, flags | O_NOFOLLOW);
+  if (notRegular) *notRegular = fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EINVAL);
   return fd;
 }
 
@@ -73,13 +62,6 @@ char* PartFile::Room(std::size_t n) {
 bool PartFile::Take(std::size_t n) {
   used_ += n;
   return used_ < kBlockBytes || WriteBlock();
-}
-
-bool PartFile::Write(const char* data, std::size_t n) {
-  char* to = Room(n);
-  if (!to) return false;
-  std::memcpy(to, data, n);
-  return Take(n);
 }
 
 // The file is unbuffered: the block goes to it in one write.

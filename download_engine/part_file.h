@@ -40,7 +40,6 @@ class PartFile {
   // block could not be written.
   char* Room(std::size_t n);
   bool Take(std::size_t n);  // false when the full block could not be written
-  bool Write(const char* data, std::size_t n);  // Room, copy, Take
   // Writes what is gathered, flushes and closes: false when a write did not reach the file.
   bool Close();
 

@@ -79,12 +79,32 @@ bool SetModTime(std::string_view path, std::time_t t) {
   return ::utimensat(AT_FDCWD, OsPath(path).c_str(), ts, 0) == 0;
 }
 
+int OpenRegularFile(std::string_view path, int flags, struct stat* st) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  const int fd = ::open(OsPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat own;
+  if (!st) st = &own;
+  int err = 0;
+  if (::fstat(fd, st) != 0) err = errno;
+  else if (S_ISDIR(st->st_mode)) err = EISDIR;
+  else if (!S_ISREG(st->st_mode)) err = EINVAL;
+  if (err) {
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* err) {
-  // One open, one fstat, the reads and one close. Regular files only, as File::Open reads
-  // them: a folder, a pipe or a device is refused, and the open does not wait for a pipe's
-  // writer (O_NONBLOCK changes nothing for a regular file's reads).
+  // One open, one fstat, the reads and one close; regular files only, as File::Open reads them.
   std::string os = OsPath(path);
-  int fd = path.empty() ? -1 : ::open(os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat st;
+  int fd = OpenRegularFile(path, O_RDONLY, &st);
   if (fd < 0) {
     if (err) *err = ErrText("cannot open", os);
     return false;
@@ -93,16 +113,6 @@ bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, s
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    if (err) *err = ErrText("cannot read", os);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (err) *err = ErrText("cannot open", os);
-    return false;
-  }
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > maxBytes) {
     errno = EFBIG;
@@ -165,18 +175,11 @@ bool File::Open(std::string_view path, const char* mode) {
   if (path.empty()) return false;
   if (mode[0] == 'r' && !std::strchr(mode, '+')) {
     // Reading takes regular files only: a folder opens for reading on Linux, a pipe would
-    // wait for a writer, and a device (a terminal, /dev/zero) would never end. The open
-    // itself must not wait, so it is made non-blocking; that flag changes nothing for the
-    // reads of the regular file it then has to be.
-    int fd = ::open(OsPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // wait for a writer, and a device (a terminal, /dev/zero) would never end.
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return false;
-    struct stat st;
-    int err = 0;
-    if (::fstat(fd, &st) != 0) err = errno;
-    else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;
-    else if (!(f_ = ::fdopen(fd, mode))) err = errno;
-    if (err) {
+    if (!(f_ = ::fdopen(fd, mode))) {
+      const int err = errno;
       ::close(fd);
       errno = err;
       return false;

@@ -6,6 +6,8 @@
 // operating system as UTF-8 with '/'. Names read back from a folder come as GBK.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -45,6 +47,11 @@ bool SetModTime(std::string_view path, std::time_t t);
 // larger than maxBytes; out is left unchanged on failure.
 bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes = UINT64_MAX,
               std::string* err = nullptr);
+// Opens path with flags (0666 when it creates) if it is a regular file, and returns the
+// descriptor; -1 otherwise, with errno saying why (EISDIR for a folder, EINVAL for a pipe, a
+// device or anything else that is no regular file). The open never waits for a pipe's
+// writer (O_NONBLOCK, which changes nothing for a regular file). *st receives the status.
+int OpenRegularFile(std::string_view path, int flags, struct stat* st = nullptr);
 // Reads up to n bytes from the start; false when the file cannot be opened or read.
 bool ReadPrefix(std::string_view path, std::size_t n, std::string& out);
 
