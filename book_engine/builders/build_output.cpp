@@ -77,6 +77,21 @@ std::string NameSet::Unique(const std::string& stem, const std::string& ext) {
   return name;
 }
 
+std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
+                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules) {
+  const bool formatAny = settings.GetFixRuleCount() != 0;
+  std::vector<ChapterWork> works(chapters.size());
+  for (std::size_t k = 0; k < chapters.size(); ++k) {
+    const ChapterItem& c = chapters[k];
+    ChapterWork& w = works[k];
+    w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
+    w.fullPath = settings.GetFullPath(c.FileName);
+    w.format = formatAny && !c.IsEditLocked();
+    w.rules = IsHtmlName(w.fullPath) ? &htmlRules : &textRules;
+  }
+  return works;
+}
+
 int DeleteBuildFolder(const std::string& root, const std::string& folder, unsigned threads) {
   std::string r = plat::fs::ToSlashes(root), f = plat::fs::ToSlashes(folder);
   while (r.size() > 1 && r.back() == '/') r.pop_back();

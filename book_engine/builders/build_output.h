@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
@@ -42,6 +43,18 @@ class NameSet {
  private:
   std::set<std::string> names_;
 };
+
+// One chapter as a book build's thread hands it to a pool thread: copies of all the work
+// needs, the rules pointing into lists that outlive the pool.
+struct ChapterWork {
+  bool skip = false;    // a heading or index line: no file to prepare
+  bool format = false;  // the scheme's rules apply to it (there are rules, it is not edit-locked)
+  std::string fullPath;
+  const std::vector<FixRule>* rules = nullptr;  // textRules or htmlRules, by the file's name
+};
+// The work items of the project's chapters, in list order.
+std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
+                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules);
 
 // Deletes folder with everything in it, but only when it lies strictly inside root (no ".."
 // part, not a link itself), on up to threads threads (see plat::fs::RemoveTree). 1 when it

@@ -216,13 +216,7 @@ ChmCompileResult CompileChm(const std::string& folder, const std::string& projec
 
 namespace {
 
-// One chapter's page as the build's thread hands it to a pool thread, and what became of it.
-struct PageWork {
-  bool record = true;  // false for a heading or index line: its page is written without records
-  bool format = false;
-  std::string full;
-  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
-};
+// What became of a chapter's page on its pool thread.
 struct WrittenPage {
   bool loaded = false;
   bool formatFailed = false;  // a rule could not be applied
@@ -230,14 +224,15 @@ struct WrittenPage {
 };
 
 // Loads and formats the chapter at list index i, makes its page and writes it to page. A
-// chapter that cannot be loaded still gets its page, empty: the contents and the file list
-// name it, and the compiler fails on a listed file that is missing.
-WrittenPage WritePage(const PageWork& w, const std::string& title, int i, int count, const PageStyle& style,
+// heading or index line, and a chapter that cannot be loaded, still get their pages, empty:
+// the contents and the file list name them, and the compiler fails on a listed file that is
+// missing.
+WrittenPage WritePage(const ChapterWork& w, const std::string& title, int i, int count, const PageStyle& style,
                       const std::string& page, plat::fs::FolderWriter& out) {
   WrittenPage r;
   std::string text;
-  if (w.record) {
-    CFixTextFile fix(w.full);
+  if (!w.skip) {
+    CFixTextFile fix(w.fullPath);
     r.loaded = fix.Load() != 0;
     if (r.loaded && w.format) {
       if (!w.rules->empty()) fix.Run(*w.rules);
@@ -278,17 +273,8 @@ class ChmBuild : public BuildRun {
     plat::fs::FolderWriter out(staging.Path());
 
     // The pages are made and written on the pool; the records go out here in chapter order.
-    const int rules = s_.GetFixRuleCount();
     const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
-    std::vector<PageWork> works(chapters.size());
-    for (std::size_t k = 0; k < chapters.size(); ++k) {
-      const ChapterItem& ch = chapters[k];
-      PageWork& w = works[k];
-      w.record = ch.FileType != FILETYPE_HEADING2 && ch.FileType != FILETYPE_INDEX2;
-      w.full = s_.GetFullPath(ch.FileName);
-      w.format = rules > 0 && !ch.IsEditLocked();
-      w.rules = IsHtmlName(w.full) ? &htmlRules : &textRules;
-    }
+    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules);
     const PageStyle& style = style_;
     plat::thread::OrderedPool<WrittenPage> pool(
         works.size(), threads_,
@@ -302,9 +288,9 @@ class ChmBuild : public BuildRun {
       if (!rep_.Running()) break;
       std::optional<WrittenPage> page = pool.Next();
       if (!page) break;
-      if (!works[i].record) continue;
+      if (works[i].skip) continue;  // its page is written, without records
       const ChapterItem& ch = chapters[i];
-      const std::string& full = works[i].full;
+      const std::string& full = works[i].fullPath;
       rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
       if (page->formatFailed) rep_.Send(BUILD_WARNING, full, BUILD_WARN_FORMAT_FAILED, count);
       // A chapter that cannot be loaded is warned about and counts as not added (no 21 record).

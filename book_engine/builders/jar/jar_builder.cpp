@@ -294,13 +294,6 @@ struct CJarBuilder::ChapterRun {
 };
 
 // One chapter as the build's thread hands it to a pool thread: copies of all it needs.
-struct CJarBuilder::ChapterWork {
-  bool skip = false;    // a heading or index line: nothing to prepare
-  bool format = false;  // the rules apply to it
-  std::string fullPath;
-  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
-};
-
 // What became of a chapter before it is placed; the warnings are sent in chapter order by
 // the build's thread.
 struct CJarBuilder::PreparedChapter {
@@ -341,23 +334,6 @@ CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work
   }
   if (!p.phone.empty() && p.phone.size() <= static_cast<std::size_t>(INT32_MAX)) p.packed = plat::zip::Pack(p.phone);
   return p;
-}
-
-std::vector<CJarBuilder::ChapterWork> CJarBuilder::ChapterWorks(const CBookSettings& settings,
-                                                                const ChapterList& chapters,
-                                                                const std::vector<FixRule>& textRules,
-                                                                const std::vector<FixRule>& htmlRules) {
-  const bool formatAny = settings.GetFixRuleCount() != 0;
-  std::vector<ChapterWork> works(chapters.size());
-  for (std::size_t k = 0; k < chapters.size(); ++k) {
-    const ChapterItem& c = chapters[k];
-    ChapterWork& w = works[k];
-    w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
-    w.fullPath = settings.GetFullPath(c.FileName);
-    w.format = formatAny && !c.IsEditLocked();
-    w.rules = IsHtmlName(w.fullPath) ? &htmlRules : &textRules;
-  }
-  return works;
 }
 
 bool CJarBuilder::TakePrepared(PreparedChapter& p, ChapterRun& run, BuildReporter& rep) {

@@ -24,6 +24,8 @@
 
 namespace book {
 
+struct ChapterWork;  // build_output.h
+
 // Where the template archives come from: the bytes of resource number id (empty when there
 // is none). The programs hand in their resource table once at start-up.
 using JarTemplateSource = std::function<std::string_view(int id)>;
@@ -105,14 +107,8 @@ class CJarBuilder {
 
  private:
   struct ChapterRun;
-  struct ChapterWork;
   struct PreparedChapter;
   enum class Placed { Added, Cut, NextJar, Failed };
-  // The chapters as the pool's threads get them: copies of all each needs, the rules
-  // pointing into textRules and htmlRules (which must outlive the pool).
-  static std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
-                                               const std::vector<FixRule>& textRules,
-                                               const std::vector<FixRule>& htmlRules);
   // What a pool thread makes of one chapter (reads only what the work item hands it).
   PreparedChapter PrepareChapter(const ChapterWork& work, std::size_t index) const;
   // Takes a prepared chapter into the run, with its warnings in order; false when it is

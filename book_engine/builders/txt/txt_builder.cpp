@@ -70,13 +70,7 @@ int CopyTextToUnicodeFile(const std::string& source, const std::string& target) 
 
 namespace {
 
-// One chapter as the build's thread hands it to a pool thread, and what becomes of it there.
-struct ChapterWork {
-  bool skip = false;  // a heading or index line
-  bool format = false;
-  std::string full;
-  const std::vector<FixRule>* rules = nullptr;  // shared, read-only while the pool runs
-};
+// What became of a chapter on its pool thread.
 struct PreparedChapter {
   bool read = false;          // false: it could not be read
   bool formatFailed = false;  // a rule could not be applied
@@ -88,13 +82,13 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
   if (w.skip) return p;
   std::string text;
   if (w.format) {
-    CFixTextFile fix(w.full);
+    CFixTextFile fix(w.fullPath);
     if (!fix.Load()) return p;
     if (!w.rules->empty()) fix.Run(*w.rules);
     p.formatFailed = !fix.FailedRules().empty();
     text = std::move(fix.Text);
     text += TxtCreditsBlock();
-  } else if (!plat::fs::ReadFile(w.full, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
+  } else if (!plat::fs::ReadFile(w.fullPath, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
     return p;
   }
   if (textFormat == 1) text = TextToUnicodeBytes(text);
@@ -126,16 +120,8 @@ class TxtBuild : public BuildRun {
     names_.Add(aboutName);
 
     // The chapters are prepared on the pool and added here in order.
-    const int rules = s_.GetFixRuleCount();
     const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
-    std::vector<ChapterWork> works(chapters.size());
-    for (std::size_t k = 0; k < chapters.size(); ++k) {
-      const ChapterItem& ch = chapters[k];
-      works[k].skip = ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2;
-      works[k].full = s_.GetFullPath(ch.FileName);
-      works[k].format = rules > 0 && !ch.IsEditLocked();
-      works[k].rules = IsHtmlName(works[k].full) ? &htmlRules : &textRules;
-    }
+    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules);
     const int textFormat = s_.TextFormat;
     plat::thread::OrderedPool<PreparedChapter> pool(
         works.size(), threads_, [&](std::size_t k) { return PrepareChapter(works[k], textFormat); },
@@ -147,7 +133,7 @@ class TxtBuild : public BuildRun {
       if (!ready) break;
       const ChapterItem& ch = chapters[i];
       if (works[i].skip) continue;
-      const std::string& full = works[i].full;
+      const std::string& full = works[i].fullPath;
       rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, i, count);
       if (!AddChapter(zip, ch, *ready, full, i + 1)) {
         if (!zipUsable_) return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
