@@ -44,6 +44,8 @@ class TidyRun : public BuildRun {
     for (const ChapterItem& ch : chapters) taken_.Add(Key(s_.GetFullPath(ch.FileName)));
 
     const int rules = s_.GetFixRuleCount();
+    textRules_ = s_.GetFixRules(false);
+    htmlRules_ = s_.GetFixRules(true);
     std::vector<std::string> toDelete;
     for (int k = 0; k < n; ++k) {
       ChapterItem& ch = chapters[k];
@@ -99,7 +101,7 @@ class TidyRun : public BuildRun {
               const std::string& projTitle, std::vector<std::string>& toDelete) {
     CFixTextFile fix(t);
     if (!fix.Load()) return false;
-    std::vector<FixRule> list = s_.GetFixRules(IsHtmlName(t));
+    const std::vector<FixRule>& list = IsHtmlName(t) ? htmlRules_ : textRules_;
     if (!list.empty()) fix.Run(list);
     if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, t, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
 
@@ -128,6 +130,7 @@ class TidyRun : public BuildRun {
   }
 
   NameSet backups_, taken_;
+  std::vector<FixRule> textRules_, htmlRules_;  // the scheme's rules, taken once for the run
 };
 
 }  // namespace
