@@ -47,7 +47,6 @@ void CChapterTableModel::AddFiles(const std::vector<std::string>& files) {
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(files.size()) - 1);
   for (const std::string& file : files) project_.AddFile(file);
   sizes_.resize(static_cast<std::size_t>(project_.Count()));
-  sized_.resize(static_cast<std::size_t>(project_.Count()), false);
   endInsertRows();
 }
 
@@ -69,7 +68,6 @@ void CChapterTableModel::Delete(std::vector<int> rows) {
     for (int r = first; r <= last; ++r) run.push_back(r);
     project_.Delete(std::move(run));
     sizes_.erase(sizes_.begin() + first, sizes_.begin() + last + 1);
-    sized_.erase(sized_.begin() + first, sized_.begin() + last + 1);
     endRemoveRows();
   }
 }
@@ -79,12 +77,8 @@ int CChapterTableModel::Move(int row, book::RowMove how) {
   if (to == row) return row;
   beginMoveRows(QModelIndex(), row, row, QModelIndex(), to > row ? to + 1 : to);
   project_.Move(row, how);
-  const auto rotate = [&](auto& v) {
-    if (to < row) std::rotate(v.begin() + to, v.begin() + row, v.begin() + row + 1);
-    else std::rotate(v.begin() + row, v.begin() + row + 1, v.begin() + to + 1);
-  };
-  rotate(sizes_);
-  rotate(sized_);
+  if (to < row) std::rotate(sizes_.begin() + to, sizes_.begin() + row, sizes_.begin() + row + 1);
+  else std::rotate(sizes_.begin() + row, sizes_.begin() + row + 1, sizes_.begin() + to + 1);
   endMoveRows();
   return to;
 }
@@ -96,8 +90,7 @@ void CChapterTableModel::Retitle(int row, const std::string& title) {
 
 void CChapterTableModel::Reset() {
   beginResetModel();
-  sizes_.assign(static_cast<std::size_t>(project_.Count()), QString());
-  sized_.assign(static_cast<std::size_t>(project_.Count()), false);
+  sizes_.assign(static_cast<std::size_t>(project_.Count()), std::nullopt);
   endResetModel();
 }
 
@@ -124,17 +117,18 @@ Qt::ItemFlags CChapterTableModel::flags(const QModelIndex& index) const {
 
 QString CChapterTableModel::SizeText(int row) const {
   const auto r = static_cast<std::size_t>(row);
-  if (!sized_[r]) {
+  std::optional<QString>& size = sizes_[r];
+  if (!size) {
     // A file that cannot be found shows nothing.
+    size.emplace();
     const std::string file = project_.Settings().GetFullPath(project_.Chapters()[r].Item.FileName);
     if (plat::fs::IsFile(file)) {
-      char size[48];
-      std::snprintf(size, sizeof size, "%4.2fK", static_cast<double>(plat::fs::FileSize(file).value_or(0)) / 1024.0);
-      sizes_[r] = QString::fromLatin1(size);
+      char text[48];
+      std::snprintf(text, sizeof text, "%4.2fK", static_cast<double>(plat::fs::FileSize(file).value_or(0)) / 1024.0);
+      *size = QString::fromLatin1(text);
     }
-    sized_[r] = true;
   }
-  return sizes_[r];
+  return *size;
 }
 
 QVariant CChapterTableModel::data(const QModelIndex& index, int role) const {

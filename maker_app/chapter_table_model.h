@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPixmap>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ class CChapterTableModel : public QAbstractTableModel {
   book::CProject& project_;
   std::vector<QIcon> images_;
   QIcon headerImages_[kColumnCount];
-  // The size column's text per row, found the first time the row is shown.
-  mutable std::vector<QString> sizes_;
-  mutable std::vector<bool> sized_;
+  // The size column's text per row, found the first time the row is shown (empty for a file
+  // that cannot be found); it moves with its row.
+  mutable std::vector<std::optional<QString>> sizes_;
 };
