@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "book_engine/settings/home_page.h"
+#include "framework/colors.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/project_settings_pages.h"
@@ -68,7 +69,7 @@ void CProjectSettingsDlg::CreateControls() {
   setFixedSize(600, 424);
   auto* link = new CHyperLink;
   link->SetLink(G(u8"Quillo电子书制作"), book::g_HomePageUrl);
-  link->SetBkColor(CColorPicker::ToQColor(0xE6E6E6));
+  link->SetBkColor(fw::Bgr(0xE6E6E6));
   PlaceItem(IDC_HOME_LINK, link, 14, 30, 176, 22);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"当前工程名:"))), 14, 58, 176, 20);
   auto* name = new QLineEdit;

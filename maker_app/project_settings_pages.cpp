@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "book_engine/settings/settings_store.h"
+#include "framework/colors.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -504,11 +505,11 @@ void CChmTab::Load(const CBookSettings& s) { LoadFields<CChmTab>(*this, kChmFiel
 void CChmTab::CreatePageControls() {
   Label(u8"文字颜色:", 16, 28, 70);
   auto* text = new CColorPicker(G(u8"文字色"));
-  text->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::WindowText)));
+  text->SetDefaultColor(fw::ToBgr(palette().color(QPalette::WindowText)));
   PlaceItem(IDC_TEXT_COLOR, text, 88, 26, 120, 26);
   Label(u8"背景颜色:", 16, 60, 70);
   auto* back = new CColorPicker(G(u8"背景色"));
-  back->SetDefaultColor(CColorPicker::FromQColor(palette().color(QPalette::Base)));
+  back->SetDefaultColor(fw::ToBgr(palette().color(QPalette::Base)));
   PlaceItem(IDC_BACK_COLOR, back, 88, 58, 120, 26);
   Label(u8"文字字号:", 16, 92, 70);
   auto* size = new QComboBox;
@@ -540,8 +541,8 @@ void CChmTab::FillControls() {
 
 void CChmTab::ColourSample() {
   auto* sample = Item<CColorEdit>(IDC_SAMPLE);
-  sample->SetTextColor(CColorPicker::ToQColor(TextColor));
-  sample->SetBkColor(CColorPicker::ToQColor(BackColor));
+  sample->SetTextColor(fw::Bgr(TextColor));
+  sample->SetBkColor(fw::Bgr(BackColor));
 }
 
 void CChmTab::OnColor() {

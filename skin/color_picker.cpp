@@ -15,18 +15,14 @@ CColorPicker::CColorPicker(std::string_view captionGbk, QWidget* parent) : QPush
   connect(this, &QAbstractButton::clicked, this, [this] { Choose(); });
 }
 
-QColor CColorPicker::ToQColor(int bgr) { return fw::Bgr(static_cast<std::uint32_t>(bgr)); }
-
-int CColorPicker::FromQColor(const QColor& c) { return fw::ToBgr(c); }
-
 void CColorPicker::SetColor(int bgr) {
   color_ = bgr & 0xFFFFFF;
   update();
 }
 
 void CColorPicker::Choose() {
-  const QColor offered = hasDefault_ ? ToQColor(default_) : QColor();
-  if (std::optional<QColor> c = fw::Prompts().ChooseColor(this, ToQColor(color_), offered)) SetColor(FromQColor(*c));
+  const QColor offered = hasDefault_ ? fw::Bgr(default_) : QColor();
+  if (std::optional<QColor> c = fw::Prompts().ChooseColor(this, fw::Bgr(color_), offered)) SetColor(fw::ToBgr(*c));
 }
 
 QSize CColorPicker::sizeHint() const {
@@ -42,7 +38,7 @@ void CColorPicker::paintEvent(QPaintEvent*) {
   p.drawControl(QStyle::CE_PushButton, opt);
   const QRect r = rect().adjusted(6, 5, -6, -5);
   const QRect swatch(r.left(), r.top(), 20, r.height());
-  p.fillRect(swatch, ToQColor(color_));
+  p.fillRect(swatch, fw::Bgr(color_));
   p.setPen(isEnabled() ? QColor(0x40, 0x40, 0x40) : QColor(0xA0, 0xA0, 0xA0));
   p.drawRect(swatch.adjusted(0, 0, -1, -1));
   p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));

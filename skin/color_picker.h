@@ -20,9 +20,6 @@ class CColorPicker : public QPushButton {
   }
   int GetDefaultColor() const { return default_; }
 
-  static QColor ToQColor(int bgr);
-  static int FromQColor(const QColor& colour);
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   QSize sizeHint() const override;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "book_engine/settings/settings_store.h"
+#include "framework/colors.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/input_value_dlg.h"
@@ -432,7 +433,7 @@ TEST_F(ProjectSettingsTest, ResetShowsTheCallersValuesAgainAndCancelKeepsThem) {
       EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 2)->isChecked());
       EXPECT_TRUE(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_FILE)->isChecked());
       EXPECT_EQ(On<CColorPicker>(d, Dlg::kChm, CChmTab::IDC_TEXT_COLOR)->GetColor(), s.TextColor);
-      EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->ForeColor, CColorPicker::ToQColor(s.TextColor));
+      EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->ForeColor, fw::Bgr(s.TextColor));
       EXPECT_TRUE(On<QCheckBox>(d, Dlg::kChm, CChmTab::IDC_DELETE_HHP)->isChecked());
       EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());
       Click(d.GetDlgItem(fw::IDOK));
