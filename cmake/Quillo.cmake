@@ -65,3 +65,42 @@ function(quillo_without_gcc_false_alarm)
     set_property(SOURCE ${ARG_UNPARSED_ARGUMENTS} APPEND PROPERTY COMPILE_OPTIONS ${ARG_WARNINGS})
   endif()
 endfunction()
+
+# quillo_write_link_lists(FILE): every library and program target of the project, one a line:
+# its name, its folder (from the top of the tree) and the libraries it links as CMake holds
+# them, tab-separated. The layering check holds each link against the rooms' rules, as it
+# does each include. Called once every folder is read; the file is written only when a line
+# changed, so that the check does not run again after each configure.
+function(quillo_write_link_lists file)
+  set(text "")
+  set(folders ${PROJECT_SOURCE_DIR})
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+    foreach(target ${targets})
+      get_target_property(type ${target} TYPE)
+      # Not a library or a program: a custom step. Nor the objects Qt compiles a target's
+      # resources into (qt_add_resources), which only that target links.
+      get_target_property(qt_resource ${target} _qt_resource_name)
+      if(type STREQUAL "UTILITY" OR qt_resource)
+        continue()
+      endif()
+      get_target_property(links ${target} LINK_LIBRARIES)
+      get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+      list(APPEND links ${interface})
+      list(FILTER links EXCLUDE REGEX "-NOTFOUND$")
+      list(REMOVE_DUPLICATES links)
+      string(APPEND text "${target}\t${relative}\t${links}\n")
+    endforeach()
+  endwhile()
+  set(old "")
+  if(EXISTS ${file})
+    file(READ ${file} old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE ${file} "${text}")
+  endif()
+endfunction()
