@@ -7,7 +7,8 @@
 #                            (a Release build, then again under ASan and UBSan, and the
 #                            tests that start threads under ThreadSanitizer)
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
-#   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/) and run each SECONDS (default 60)
+#   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/, by the release tree) and run
+#                            each SECONDS (default 60)
 set -euo pipefail
 case ${BASH_SOURCE[0]} in */*) cd "${BASH_SOURCE[0]%/*}" ;; esac
 ROOT=$PWD
@@ -178,24 +179,16 @@ run_tests() {  # dir [ctest args...]
   (cd "$dir" && ctest --output-on-failure -j "$(jobs)" --timeout 300 "$@")
 }
 
-# The test programs that start threads, and the tests in them that do: the window's build
-# jobs and their states, the worker host and the channels to the UI thread, the chapter
-# scheduler and download dialog, the page download, the download engine's stop, the books'
-# chapter pool, the removal of a large folder and the stop of a running program (the CHM
-# compiler). Only these are built under ThreadSanitizer.
-TSAN_TARGETS=(platform_tests framework_tests download_engine_tests downloader_core_tests downloader_app_tests
-              maker_app_tests book_engine_tests)
-TSAN_TESTS='^(WorkerHostTest|SyncChannelTest|UiChannelTest|DownloadStopTest|SchedulerTest|ChapterDownloadDlgTest|'
-TSAN_TESTS+='PageDownloadTest|BuildJobsTest|JobStatesTest|MainDialogTest|OrderedPool|BookBytes|ProcessRun|'
-TSAN_TESTS+='ChmBookTest|RemoveTree)\.'
-
+# The tests that start threads or processes run again under ThreadSanitizer. Which ones they
+# are is said where each test program is declared (tests/**/CMakeLists.txt, THREADS): those
+# tests carry the CTest label "threads", and the target thread_tests builds their programs.
 tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
     -DQUILLO_TESTS=ON
-  cmake --build "$dir" -j "$(jobs)" --target "${TSAN_TARGETS[@]}"
+  cmake --build "$dir" -j "$(jobs)" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
-    run_tests "$dir" -R "$TSAN_TESTS"
+    run_tests "$dir" -L threads
 }
 
 # Sourced (by its test), the script only defines the functions above.
@@ -248,15 +241,14 @@ case "$cmd" in
   fuzz)
     install_packages
     seconds=${1:-60}
-    launcher=()
-    command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-    cmake -S fuzz -B build/fuzz -G Ninja "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 >/dev/null
-    cmake --build build/fuzz -j "$(jobs)"
+    # The targets are built as `test` builds them: by the release tree (-DQUILLO_FUZZ=ON),
+    # into build/release/fuzz.
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON
+    cmake --build build/release -j "$(jobs)" --target quillo_fuzz
     failed=0
     for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do
       echo "fuzz: $t for ${seconds}s"
-      fuzz/run.sh "build/fuzz/${t}_fuzz" "$seconds" "fuzz/corpus/$t" "build/fuzz/work/$t" || failed=1
+      fuzz/run.sh "build/release/fuzz/${t}_fuzz" "$seconds" "fuzz/corpus/$t" "build/release/fuzz/work/$t" || failed=1
     done
     exit $failed
     ;;

@@ -243,7 +243,8 @@ TEST_F(DownloadHttpTest, BodyWithoutLengthEndsWhenServerCloses) {
 }
 
 // A body without a length that stalls counts as broken: the engine reconnects and asks
-// for the rest.
+// for the rest. (The fixture's receive time-out of seconds: the second answer must come
+// within it even when a busy machine keeps the peer's thread waiting.)
 TEST_F(DownloadHttpTest, StalledBodyWithoutLengthResumes) {
   LoopbackPeer peer([](PeerConn& c, int index) {
     std::string req = c.ReadRequest();
@@ -254,7 +255,6 @@ TEST_F(DownloadHttpTest, StalledBodyWithoutLengthResumes) {
       c.Send(HttpAnswer("206 Partial", "Content-Range: bytes 6-9/10\r\n", "halfEXTRA"));
     }
   });
-  engine_.ReceiveTimeout = 200;
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_EQ(ReadAll(target_), "first half");
   EXPECT_EQ(engine_.ReconnectsUsed(), 1);

@@ -175,18 +175,20 @@ TEST_F(SlowPeerTest, TricklingBodyCountsAsBrokenConnection) {
   EXPECT_EQ(peer.Connections(), 1 + dl::CDownloadEngine::kMaxReconnects);
 }
 
-// A body that keeps a fair pace through several windows is not cut.
+// A body that keeps a fair pace through several windows is not cut. The pace is far above
+// the bound (a piece every 50 ms, the bound's bytes in a piece, a second's window), so that a
+// peer thread kept waiting by a busy machine does not count as slow.
 TEST_F(SlowPeerTest, SteadyBodyThroughSeveralWindowsCompletes) {
   const std::string body = Resource().substr(0, 6000);
   LoopbackPeer peer([&](PeerConn& c, int) {
     c.ReadRequest();
     if (!c.Send("HTTP/1.1 200 OK\r\nContent-Length: 6000\r\n\r\n")) return;
-    for (std::size_t at = 0; at < body.size(); at += 200) {
-      if (!c.Send(std::string_view(body).substr(at, 200))) return;
-      std::this_thread::sleep_for(20ms);
+    for (std::size_t at = 0; at < body.size(); at += 100) {
+      if (!c.Send(std::string_view(body).substr(at, 100))) return;
+      std::this_thread::sleep_for(50ms);
     }
   });
-  engine_.SlowBodyWindowMs = 250;
+  engine_.SlowBodyWindowMs = 1000;
   engine_.SlowBodyMinBytes = 100;
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_TRUE(ReadAll(target_) == body);

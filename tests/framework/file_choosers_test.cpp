@@ -2,6 +2,7 @@
 // the save chooser's default extension, and Qt's texts in Chinese, answered by finding the
 // dialog once it is shown.
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -23,24 +23,10 @@
 
 namespace {
 
-// Answers the next modal Dialog that opens: act gets it, then it is ended with answer.
-template <class Dialog>
-void AnswerModal(std::function<void(Dialog&)> act, const char* answer) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, act, answer] {
-    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    timer->stop();
-    timer->deleteLater();
-    act(*dialog);
-    QMetaObject::invokeMethod(dialog, answer);
-  });
-  timer->start();
-}
-
 // Answers the next chooser that opens: act gets it, then it is accepted.
-void AnswerChooser(std::function<void(QFileDialog&)> act) { AnswerModal<QFileDialog>(std::move(act), "accept"); }
+[[nodiscard]] ui_test::ModalAnswer AnswerChooser(std::function<void(QFileDialog&)> act) {
+  return ui_test::AnswerModal<QFileDialog>("file chooser", std::move(act), "accept");
+}
 
 // Types the name into the chooser's name box, as a user would (selectFile takes effect only
 // once the chooser has read its folder; before that the chooser refused the answer and stayed
@@ -65,13 +51,48 @@ QStringList LabelTexts(const QWidget& dialog) {
   return texts;
 }
 
+// The answering helper never waits for ever: a dialog that refuses its answer, or a modal
+// dialog other than the one looked for, fails the test naming what never happened, and the
+// dialog on top is ended so that the test goes on.
+TEST(ModalAnswerTest, ADialogThatNeverComesOrNeverEndsFailsTheTest) {
+  class Stubborn : public QDialog {
+   public:
+    void accept() override {}  // refuses the answer
+  };
+  struct Case {
+    const char* name;
+    bool lookForFileChooser;  // else for any dialog
+    const char* failure;
+  } cases[] = {
+      {"refused answer", false, "the stubborn dialog was still open 200 ms after it was answered (accept)"},
+      {"other dialog", true, "no stubborn dialog opened within 200 ms (on top: QDialog"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = -1;
+    EXPECT_NONFATAL_FAILURE(
+        {
+          ui_test::ModalAnswer answer(
+              "stubborn dialog",
+              [&](QWidget* w) -> QDialog* {
+                return c.lookForFileChooser ? qobject_cast<QFileDialog*>(w) : qobject_cast<QDialog*>(w);
+              },
+              [](QDialog&) {}, "accept", std::chrono::milliseconds(200));
+          Stubborn dialog;
+          result = dialog.exec();
+        },
+        c.failure);
+    EXPECT_EQ(result, QDialog::Rejected);
+  }
+}
+
 TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
   qt_test::TestHome home;
   const std::string file = home.Join("a.proj");
   qt_test::WriteAll(file, "x");
   for (const bool tick : {true, false}) {
     SCOPED_TRACE(tick);
-    AnswerChooser([&](QFileDialog& chooser) {
+    const auto answer = AnswerChooser([&](QFileDialog& chooser) {
       auto* box = chooser.findChild<QCheckBox*>();
       ASSERT_NE(box, nullptr);
       EXPECT_TRUE(box->isVisible());
@@ -89,7 +110,7 @@ TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
 
 TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtension) {
   qt_test::TestHome home;
-  AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join("book")); });
+  const auto answer = AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join("book")); });
   fw::FileRequest request;
   request.initialPath = home.Path();
   request.filter = "Project (*.proj)|*.proj||";
@@ -104,22 +125,18 @@ TEST(ColorChooserTest, TheDefaultColourButtonChoosesTheDefault) {
   for (const bool withDefault : {true, false}) {
     SCOPED_TRACE(withDefault);
     bool sawButton = false;
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, &sawButton] {
-      auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
-      if (!chooser) return;
-      timer->stop();
-      timer->deleteLater();
-      for (QPushButton* b : chooser->findChildren<QPushButton*>()) {
-        if (b->text() != QString::fromUtf8(u8"默认颜色")) continue;
-        sawButton = true;
-        b->click();
-        return;
-      }
-      QMetaObject::invokeMethod(chooser, "accept");
-    });
-    timer->start();
+    const auto answer = ui_test::AnswerModal<QColorDialog>(
+        "colour chooser",
+        [&sawButton](QColorDialog& chooser) {
+          for (QPushButton* b : chooser.findChildren<QPushButton*>()) {
+            if (b->text() != QString::fromUtf8(u8"默认颜色")) continue;
+            sawButton = true;
+            b->click();
+            return;
+          }
+          chooser.accept();
+        },
+        nullptr);
     const std::optional<QColor> chosen =
         fw::Prompts().ChooseColor(nullptr, initial, withDefault ? offered : QColor());
     EXPECT_EQ(sawButton, withDefault);
@@ -131,7 +148,8 @@ TEST(ColorChooserTest, TheDefaultColourButtonChoosesTheDefault) {
 // The message box's standard buttons speak Chinese, as the rest of the programs does.
 TEST(QtTextsTest, MessageBoxButtonsAreChinese) {
   std::string buttons;
-  AnswerModal<QMessageBox>(
+  const auto answer = ui_test::AnswerModal<QMessageBox>(
+      "message box",
       [&](QMessageBox& box) {
         buttons = ButtonTexts(box);
         ui_test::SaveArtefact(box.grab().toImage(), "framework_message_box_zh");
@@ -156,7 +174,8 @@ TEST(QtTextsTest, ChoosersAreChinese) {
     SCOPED_TRACE(c.save);
     std::string title, buttons;
     QStringList labels;
-    AnswerModal<QFileDialog>(
+    const auto answer = ui_test::AnswerModal<QFileDialog>(
+        c.save ? "save chooser" : "open chooser",
         [&](QFileDialog& chooser) {
           title = chooser.windowTitle().toStdString();
           buttons = ButtonTexts(chooser);

@@ -480,7 +480,6 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
 
 TEST_F(BuildJobsTest, CommandsRefused) {
   Run([&](CQuilloJarDlg& d) {
-    auto p = Peer(d);
     const std::string before = qt_test::ReadAll(project);
     // Tidying a read-only project would rewrite it and delete chapter files.
     d.Project().SetReadOnly(1);

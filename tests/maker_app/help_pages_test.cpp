@@ -2,6 +2,7 @@
 // every picture they show is there.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <regex>
 
 #include "platform/fs/fs.h"
@@ -13,7 +14,9 @@ using qt_test::G;
 namespace {
 
 TEST(HelpPagesTest, GbkPagesWithTheirPictures) {
-  const std::string dir = std::string(QUILLO_SOURCE_DIR) + "/resources/help/";
+  // The folder from the environment (the test's main sets it), not from a literal: GCC 12
+  // misjudged the copy of a literal of some lengths (some checkout paths) into the sum.
+  const std::string dir = std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/help/";
   for (const char8_t* name : {u8"使用说明.htm", u8"QuilloGet使用说明.htm"}) {
     const std::string page = G(name);
     SCOPED_TRACE(qt_test::U(page));

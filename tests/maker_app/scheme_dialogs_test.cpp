@@ -484,8 +484,12 @@ TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
       EXPECT_EQ(entries, c.box);
       EXPECT_EQ(Reload(), c.stored);
       const FixScheme* alphaNow = program.Schemes.Head()->Next.get();
-      if (alphaNow && alphaNow->Name == alpha) EXPECT_EQ(Codes(alphaNow->Rules), c.alphaInMemory);
-      if (c.stored == alphaGone) EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
+      if (alphaNow && alphaNow->Name == alpha) {
+        EXPECT_EQ(Codes(alphaNow->Rules), c.alphaInMemory);
+      }
+      if (c.stored == alphaGone) {
+        EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
+      }
     });
   }
 }

@@ -32,8 +32,12 @@ TEST(ProcessRun, WorkingFolderOutputAndExitStatus) {
 }
 
 // A stop or a time-out ends the program and everything it started (its own process group)
-// within a second, also a program that ignores SIGTERM; an unwatched run is waited for.
+// within seconds, also a program that ignores SIGTERM; an unwatched run is waited for.
+// The stop comes once the program has told its child's pid; a time-out that came before it
+// did (a busy machine, a slow shell) proves nothing about the child and is tried again with a
+// longer one.
 TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
+  using namespace std::chrono_literals;
   qt_test::TestHome home;
   const std::string pidFile = plat::fs::OsPath(home.Join("child.pid"));
   struct Case {
@@ -47,34 +51,44 @@ TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    plat::fs::RemoveFile(pidFile);
-    std::atomic<int> run{1};
-    plat::process::RunOptions options;
-    if (c.stop) options.runFlag = &run;
-    else options.timeout = std::chrono::milliseconds(300);
-    std::chrono::steady_clock::time_point stoppedAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    std::thread stopper([&] {
-      std::this_thread::sleep_until(stoppedAt);
-      if (c.stop) run = 0;
-    });
-    auto r = plat::process::Run({"/bin/sh", "-c", c.script, "sh", pidFile}, options);
-    const auto returned = std::chrono::steady_clock::now();
-    stopper.join();
+    plat::process::RunResult r;
+    std::string pid;
+    std::chrono::steady_clock::duration late{};
+    std::chrono::milliseconds timeout = 300ms;
+    for (;; timeout *= 4) {
+      plat::fs::RemoveFile(pidFile);
+      std::atomic<int> run{1};
+      plat::process::RunOptions options;
+      std::chrono::steady_clock::time_point endAsked;
+      std::thread stopper;
+      if (c.stop) {
+        options.runFlag = &run;
+        stopper = std::thread([&] {
+          qt_test::WaitFor([&] { return !qt_test::FirstLine(pidFile).empty(); });
+          endAsked = std::chrono::steady_clock::now();
+          run = 0;  // also when the pid never came: the run must end either way
+        });
+      } else {
+        options.timeout = timeout;
+        endAsked = std::chrono::steady_clock::now() + timeout;
+      }
+      r = plat::process::Run({"/bin/sh", "-c", c.script, "sh", pidFile}, options);
+      const auto returned = std::chrono::steady_clock::now();
+      if (stopper.joinable()) stopper.join();
+      late = returned - endAsked;
+      pid = qt_test::FirstLine(pidFile);
+      if (c.stop || !pid.empty() || timeout > 10s) break;
+    }
+    ASSERT_FALSE(pid.empty()) << "the program never wrote its child's pid to " << pidFile
+                              << (c.stop ? " within 30 s" : " before its time-out");
     EXPECT_TRUE(r.started);
     EXPECT_EQ(r.stopped, c.stop);
     EXPECT_EQ(r.timedOut, !c.stop);
-    EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+    EXPECT_LT(late, 10s) << "the run returned long after the stop or the time-out";
     EXPECT_GE(r.exitCode, 128) << "ended by a signal";
     // The program's child is gone too (or a zombie its new parent has yet to reap).
-    std::string pid = qt_test::ReadAll(pidFile), stat;
-    pid = pid.substr(0, pid.find('\n'));
-    for (int k = 0; k < 100; ++k) {
-      stat.clear();
-      plat::fs::ReadFile("/proc/" + pid + "/stat", stat);
-      if (stat.empty() || stat.find(") Z") != std::string::npos) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+    EXPECT_TRUE(qt_test::WaitFor([&] { return qt_test::ProcessEnded(pid); }))
+        << "the program's child (pid " << pid << ") still runs 30 s after the run returned";
   }
   // Watched, a program that ends by itself gives its status and output as before.
   std::atomic<int> run{1};

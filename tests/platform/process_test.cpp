@@ -59,7 +59,7 @@ TEST(Process, StartDetachedLeavesNothingBehind) {
                              "{ for a; do printf '[%s]\\n' \"$a\"; done; cut -d' ' -f6 /proc/$$/stat; "
                              "echo \"$i\"; echo \"$o\"; } > \"$0.part\"; mv \"$0.part\" \"$0\"";
   ASSERT_TRUE(process::StartDetached({"/bin/sh", "-c", script, out, "two words", ""}));
-  for (int i = 0; i < 2000 && !fs::IsFile(out); ++i) ::usleep(5000);  // bounded wait for the file
+  ASSERT_TRUE(qt_test::WaitFor([&] { return fs::IsFile(out); })) << "the detached program never wrote " << out;
   const std::string got = qt_test::ReadAll(out);
   EXPECT_EQ(got.substr(0, got.find('\n', got.find("[]")) + 1), "[two words]\n[]\n");
   EXPECT_EQ(std::count(got.begin(), got.end(), '\n'), 5) << got;

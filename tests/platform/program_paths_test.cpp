@@ -29,9 +29,8 @@ TEST(ProgramPaths, DownloaderPathAndStartingPrograms) {
   std::string out = home.Join(G(u8"參數.txt"));
   std::string script = "for a; do printf '[%s]\\n' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0\"";
   ASSERT_NE(RunCommandLine({"/bin/sh", "-c", script, out, "http://127.0.0.1/a b?c=\"d\";e", G(u8"書名")}), 0);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!plat::fs::Exists(out) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(qt_test::WaitFor([&] { return plat::fs::Exists(out); }))
+      << "the program RunCommandLine started never wrote " << qt_test::U(out);
   EXPECT_EQ(qt_test::ReadAll(out), "[http://127.0.0.1/a b?c=\"d\";e]\n[" + qt_test::U(G(u8"書名")) + "]\n");
   EXPECT_EQ(RunCommandLine({home.Join("missing-program")}), 0);
   EXPECT_EQ(RunCommandLine({}), 0);

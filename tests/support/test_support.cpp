@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "platform/text/codepage.h"
 
@@ -42,6 +43,32 @@ std::string ReadAll(std::string_view path) {
 void WriteAll(std::string_view path, std::string_view data) {
   std::string err;
   ASSERT_TRUE(plat::fs::WriteFileAtomic(path, data, &err)) << err;
+}
+
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!cond()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string FirstLine(std::string_view path) {
+  std::string text;
+  if (!plat::fs::ReadFile(path, text)) return {};
+  const std::size_t end = text.find('\n');
+  return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+bool ProcessEnded(const std::string& pid) {
+  if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) {
+    ADD_FAILURE() << "no pid to look for: \"" << pid << '"';
+    return true;  // nothing to wait for
+  }
+  std::string stat;
+  plat::fs::ReadFile("/proc/" + pid + "/stat", stat);
+  return stat.empty() || stat.find(") Z") != std::string::npos;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {

@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,17 @@ std::string ToHex(std::string_view bytes);
 // Reads a whole file (path in GBK); fails the test when it cannot.
 std::string ReadAll(std::string_view path);
 void WriteAll(std::string_view path, std::string_view data);
+
+// Waits for another thread or process: polls cond until it holds or the bound passes (a
+// generous one: tests run on busy machines). True when it held; the caller fails the test
+// naming what never happened.
+bool WaitFor(const std::function<bool()>& cond, std::chrono::milliseconds bound = std::chrono::seconds(30));
+// The first line of the file once it is whole (ends in a line break), as a process that
+// tells its pid with echo writes it; empty while the file is missing or has no whole line.
+std::string FirstLine(std::string_view path);
+// Whether the process pid (as text) has ended: it is gone, or a zombie its parent has yet to
+// reap. Only for a pid of digits (an empty one would name /proc/stat).
+bool ProcessEnded(const std::string& pid);
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {

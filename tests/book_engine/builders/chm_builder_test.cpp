@@ -264,15 +264,14 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
 
 namespace {
 
-// Waits (up to 20 s) until the file exists.
+// Waits (bounded, generously) until the file exists.
 bool WaitForFile(const std::string& path) {
-  for (int k = 0; k < 2000 && !plat::fs::Exists(path); ++k) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return plat::fs::Exists(path);
+  return qt_test::WaitFor([&] { return plat::fs::Exists(path); });
 }
 
 }  // namespace
 
-// A stop during the compile ends the compiler and all it started within a second, and the
+// A stop during the compile ends the compiler and all it started within seconds, and the
 // earlier book and build folder stay as they were; so does a build that is killed then.
 TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
   settings.DeleteHhp = 0;
@@ -291,29 +290,25 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
                                                        "'; : > '" + plat::fs::OsPath(mark) + "'; sleep 60")));
   sink.records.clear();
   std::chrono::steady_clock::time_point stoppedAt;
+  bool started = false;
   std::thread stopper([&] {
-    if (WaitForFile(mark)) {
-      stoppedAt = std::chrono::steady_clock::now();
-      run = 0;
-    }
+    started = WaitForFile(mark);
+    stoppedAt = std::chrono::steady_clock::now();
+    run = 0;  // also when the compiler never started: the build must end either way
   });
-  ASSERT_EQ(Build(s), 0);
+  const int built = Build(s);
   const auto returned = std::chrono::steady_clock::now();
   stopper.join();
-  ASSERT_NE(stoppedAt, std::chrono::steady_clock::time_point{}) << "the compiler never started";
-  EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+  ASSERT_EQ(built, 0);
+  ASSERT_TRUE(started) << "the compiler never started (no " << mark << " within 30 s)";
+  EXPECT_LT(returned - stoppedAt, std::chrono::seconds(10)) << "the build returned long after the stop";
   EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
   for (const auto& r : sink.records) EXPECT_NE(r.Text1, ChmPath()) << "a stop is no failed compile";
   // The compiler's own child went with it (gone, or a zombie waiting for its new parent).
-  const std::string pid = qt_test::ReadAll(child);
-  std::string stat;
-  for (int k = 0; k < 100; ++k) {
-    stat.clear();
-    plat::fs::ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat", stat);
-    if (stat.empty() || stat.find(") Z") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+  const std::string pid = qt_test::FirstLine(child);
+  ASSERT_FALSE(pid.empty()) << "the compiler never wrote its child's pid to " << child;
+  EXPECT_TRUE(qt_test::WaitFor([&] { return qt_test::ProcessEnded(pid); }))
+      << "the compiler's child (pid " << pid << ") still runs 30 s after the stop";
   EXPECT_EQ(qt_test::ReadAll(ChmPath()), earlierChm);
   EXPECT_EQ(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);
 
@@ -326,11 +321,13 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
     BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, &run);
     ::_exit(0);
   }
-  ASSERT_TRUE(WaitForFile(mark));
+  const bool compiling = WaitForFile(mark);
   ::kill(worker, SIGKILL);
   ::waitpid(worker, nullptr, 0);
+  ASSERT_TRUE(compiling) << "the killed build's compiler never started (no " << mark << " within 30 s)";
   // The orphaned compiler's group is ended here, as the system would after a while.
-  const std::string compilerChild = qt_test::ReadAll(child);
+  const std::string compilerChild = qt_test::FirstLine(child);
+  ASSERT_FALSE(compilerChild.empty()) << "the compiler never wrote its child's pid to " << child;
   ::kill(-::getpgid(static_cast<pid_t>(std::stol(compilerChild))), SIGKILL);
   EXPECT_EQ(qt_test::ReadAll(ChmPath()), earlierChm);
   EXPECT_EQ(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);

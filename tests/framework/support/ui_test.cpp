@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QRadioButton>
 #include <QDir>
@@ -68,6 +71,90 @@ bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limi
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+struct ModalAnswer::State {
+  std::string what;
+  std::function<QDialog*(QWidget*)> find;
+  std::function<void(QDialog&)> act;
+  const char* answer;
+  std::chrono::milliseconds bound;
+  std::chrono::steady_clock::time_point deadline;  // for the dialog, then for its end
+  bool answered = false;
+  bool reported = false;  // a failure was reported (and modal dialogs on top are being ended)
+  QPointer<QDialog> dialog;
+};
+
+namespace {
+
+// What the application's top modal widget is, for a failure message.
+std::string TopModal() {
+  QWidget* top = QApplication::activeModalWidget();
+  if (!top) return "no modal widget";
+  return std::string(top->metaObject()->className()) + " \"" + top->windowTitle().toStdString() + '"';
+}
+
+// "30 s", "200 ms"
+std::string Span(std::chrono::milliseconds span) {
+  return span.count() % 1000 == 0 ? std::to_string(span.count() / 1000) + " s" : std::to_string(span.count()) + " ms";
+}
+
+// Ends the top modal widget (a dialog is rejected, anything else closed).
+void EndTopModal() {
+  QWidget* top = QApplication::activeModalWidget();
+  if (auto* d = qobject_cast<QDialog*>(top)) d->reject();
+  else if (top) top->close();
+}
+
+}  // namespace
+
+ModalAnswer::ModalAnswer(std::string what, std::function<QDialog*(QWidget*)> find, std::function<void(QDialog&)> act,
+                         const char* answer, std::chrono::milliseconds bound)
+    : state_(std::make_shared<State>()), timer_(std::make_unique<QTimer>()) {
+  state_->what = std::move(what);
+  state_->find = std::move(find);
+  state_->act = std::move(act);
+  state_->answer = answer;
+  state_->bound = bound;
+  state_->deadline = std::chrono::steady_clock::now() + bound;
+  timer_->setInterval(10);
+  QTimer* timer = timer_.get();
+  QObject::connect(timer, &QTimer::timeout, [s = state_, timer] {
+    const auto now = std::chrono::steady_clock::now();
+    if (!s->answered) {
+      if (QDialog* d = s->find(QApplication::activeModalWidget())) {
+        s->answered = true;
+        s->dialog = d;
+        s->deadline = now + s->bound;
+        s->act(*d);
+        if (s->answer && s->dialog) QMetaObject::invokeMethod(d, s->answer);
+      } else if (now >= s->deadline) {
+        ADD_FAILURE() << "no " << s->what << " opened within " << Span(s->bound) << " (on top: " << TopModal() << ")";
+        s->reported = true;
+        timer->stop();
+        EndTopModal();
+      }
+      return;
+    }
+    if (!s->dialog || !s->dialog->isVisible()) {
+      timer->stop();  // answered and ended
+      return;
+    }
+    if (now < s->deadline) return;
+    if (!s->reported) {
+      s->reported = true;
+      ADD_FAILURE() << "the " << s->what << " was still open " << Span(s->bound) << " after it was answered"
+                    << (s->answer ? std::string(" (") + s->answer + ")" : std::string()) << "; on top: " << TopModal();
+    }
+    EndTopModal();  // until the dialog itself has ended
+  });
+  timer_->start();
+}
+
+ModalAnswer::~ModalAnswer() {
+  timer_->stop();
+  // (The timer reports a dialog that never came only while an event loop runs it.)
+  if (!state_->answered && !state_->reported) ADD_FAILURE() << "no " << state_->what << " opened";
 }
 
 }  // namespace ui_test

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "framework/scripted_ui.h"
 
+class QDialog;
+class QTimer;
 class QWidget;
 
 namespace ui_test {
@@ -37,5 +41,33 @@ void TypeText(QWidget* widget, const QString& text);
 
 // Processes events until cond holds or the limit passes.
 bool WaitUntil(const std::function<bool()>& cond, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Answers the next modal dialog that opens (the one find picks out of the application's active
+// modal widget), from a timer in the event loop that runs it: act gets the dialog, then the
+// slot answer ("accept", "reject"; none when act ends the dialog itself) is invoked. Its
+// destructor, at the end of the test's scope, fails the test when no such dialog was answered.
+// Nothing waits for ever: no dialog within the bound, or one that is still open the bound
+// after its answer, fails the test naming what never happened, and whatever modal dialog is
+// then on top is rejected so that the test goes on.
+class ModalAnswer {
+ public:
+  ModalAnswer(std::string what, std::function<QDialog*(QWidget*)> find, std::function<void(QDialog&)> act,
+              const char* answer, std::chrono::milliseconds bound = std::chrono::seconds(30));
+  ~ModalAnswer();
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+  std::unique_ptr<QTimer> timer_;
+};
+
+// The same for the next modal dialog of the class Dialog (a QDialog).
+template <class Dialog>
+[[nodiscard]] ModalAnswer AnswerModal(std::string what, std::function<void(Dialog&)> act, const char* answer) {
+  return ModalAnswer(std::move(what), [](QWidget* w) -> QDialog* { return qobject_cast<Dialog*>(w); },
+      [act = std::move(act)](QDialog& d) { act(static_cast<Dialog&>(d)); }, answer);
+}
 
 }  // namespace ui_test
