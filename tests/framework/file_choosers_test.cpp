@@ -23,7 +23,8 @@
 
 namespace {
 
-// Answers the next modal Dialog that opens: act gets it, then it is ended with answer.
+// Answers the next modal Dialog that opens: act gets it, then it is ended with answer (when
+// act has not ended it itself: answer null).
 template <class Dialog>
 void AnswerModal(std::function<void(Dialog&)> act, const char* answer) {
   auto* timer = new QTimer;
@@ -34,7 +35,7 @@ void AnswerModal(std::function<void(Dialog&)> act, const char* answer) {
     timer->stop();
     timer->deleteLater();
     act(*dialog);
-    QMetaObject::invokeMethod(dialog, answer);
+    if (answer) QMetaObject::invokeMethod(dialog, answer);
   });
   timer->start();
 }
@@ -87,14 +88,48 @@ TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
   }
 }
 
-TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtension) {
+// A name typed without its extension gets the default one before the chooser looks for the
+// file: a new name is taken at once; the name of an existing project asks before it is
+// replaced, and the user's answer decides (no: the chooser stays open, then is cancelled).
+TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtensionBeforeAskingToReplace) {
   qt_test::TestHome home;
-  AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join("book")); });
-  fw::FileRequest request;
-  request.initialPath = home.Path();
-  request.filter = "Project (*.proj)|*.proj||";
-  request.defaultExt = "proj";
-  EXPECT_EQ(fw::Prompts().SaveFile(nullptr, request), std::optional<std::string>(home.Join("book.proj")));
+  qt_test::WriteAll(home.Join("Gui.proj"), "old");
+  struct Case {
+    const char* typed;
+    QMessageBox::StandardButton answer;  // to the question, when one comes
+    bool asked;
+    std::optional<std::string> result;
+  } cases[] = {
+      {"book", QMessageBox::Yes, false, home.Join("book.proj")},
+      {"Gui", QMessageBox::Yes, true, home.Join("Gui.proj")},
+      {"Gui", QMessageBox::No, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typed << " " << c.answer);
+    QStringList questions;
+    if (c.asked)
+      AnswerModal<QMessageBox>(
+          [&questions, answer = c.answer](QMessageBox& box) {
+            questions << box.text();
+            box.button(answer)->click();
+            if (answer == QMessageBox::No)  // the chooser is still open: cancel it
+              QTimer::singleShot(0, [] {
+                if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) chooser->reject();
+              });
+          },
+          nullptr);
+    AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join(c.typed)); });
+    fw::FileRequest request;
+    request.initialPath = home.Path();
+    request.filter = "Project (*.proj)|*.proj||";
+    request.defaultExt = "proj";
+    EXPECT_EQ(fw::Prompts().SaveFile(nullptr, request), c.result);
+    ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_TRUE(questions[0].contains(QStringLiteral("Gui.proj"))) << questions[0].toStdString();
+    }
+  }
+  EXPECT_EQ(qt_test::ReadAll(home.Join("Gui.proj")), "old") << "the chooser writes nothing";
 }
 
 // The colour chooser offers a default colour as a button of its own, which chooses it; without
