@@ -16,8 +16,9 @@ using namespace link_filter_ids;
 namespace {
 
 // An automatic three-state box: a click turns ticked into mixed, mixed into clear and clear
-// into ticked. Its list follows (every entry ticked only when the box is now ticked); then
-// the box shows the list's state again.
+// into ticked. Its list follows (every entry ticked only when the box is now ticked); the box
+// keeps the state the click gave it (mixed over a list of clear entries too) until an entry
+// changes.
 class AllBox : public QCheckBox {
  public:
   explicit AllBox(const QString& text) : QCheckBox(text) { setTristate(true); }
@@ -104,19 +105,20 @@ void CLinkFilterDlg::UpdateAllBox(QListWidget* list, QCheckBox* box) {
   box->setCheckState(state);
 }
 
-void CLinkFilterDlg::SetAll(QListWidget* list, bool ticked) {
-  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+void CLinkFilterDlg::SetAll(QListWidget* list, QCheckBox* box) {
+  if (list->count() == 0) {
+    UpdateAllBox(list, box);  // nothing to tick: the box stays clear
+    return;
+  }
+  // The entries' changes do not set the box again: it keeps the state of the click.
+  const QSignalBlocker quiet(list);
+  const Qt::CheckState state = box->checkState() == Qt::Checked ? Qt::Checked : Qt::Unchecked;
+  for (int i = 0; i < list->count(); ++i) list->item(i)->setCheckState(state);
 }
 
-void CLinkFilterDlg::OnAllSites() {
-  SetAll(m_siteList, m_allSites->checkState() == Qt::Checked);
-  UpdateAllBox(m_siteList, m_allSites);
-}
+void CLinkFilterDlg::OnAllSites() { SetAll(m_siteList, m_allSites); }
 
-void CLinkFilterDlg::OnAllExtensions() {
-  SetAll(m_extensionList, m_allExtensions->checkState() == Qt::Checked);
-  UpdateAllBox(m_extensionList, m_allExtensions);
-}
+void CLinkFilterDlg::OnAllExtensions() { SetAll(m_extensionList, m_allExtensions); }
 
 void CLinkFilterDlg::ReadFlags(const QListWidget* list, std::vector<int>& flags) {
   flags.assign(static_cast<std::size_t>(list->count()), 0);

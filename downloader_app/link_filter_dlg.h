@@ -46,7 +46,8 @@ class CLinkFilterDlg : public fw::CDialog {
   // The "all" box from its list's entries: ticked when all are, indeterminate when some
   // are, clear when none are (or the list is empty).
   static void UpdateAllBox(QListWidget* list, QCheckBox* box);
-  static void SetAll(QListWidget* list, bool ticked);
+  // After a click on the "all" box: every entry ticked when the box is now ticked, else clear.
+  static void SetAll(QListWidget* list, QCheckBox* box);
   static void Fill(QListWidget* list, const std::vector<std::string>& names, const std::vector<int>& flags,
                    bool extensions);
   static void ReadFlags(const QListWidget* list, std::vector<int>& flags);

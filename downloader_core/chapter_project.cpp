@@ -25,7 +25,7 @@ void CChapterProject::Prepare(const std::string& saveName, const book::CBookSett
   const std::string title = split.GetTitle();
   safe_ = book::MakeSafeFileName(title);
   folder_ = split.GetDir();
-  if (!folder_.empty() && folder_.back() != '\\' && folder_.back() != '/') folder_ += '/';
+  if (!folder_.empty()) folder_ = plat::fs::WithTrailingSeparator(folder_);
   settings_.SavePath = folder_ + safe_ + "_files";
   projectPath_ = folder_ + safe_ + ".proj";
   settings_.ProjectPath = projectPath_;

@@ -58,8 +58,12 @@ int CChapterListCtrl::GetItemImage(int row, int col) const {
 std::vector<int> CChapterListCtrl::GetSelectedRows() const {
   std::vector<int> rows;
   if (!selectionModel()) return rows;
-  for (const QModelIndex& i : selectionModel()->selectedRows()) rows.push_back(i.row());
+  // From the selection's ranges (whole rows, as the list selects): asking the model row by
+  // row would look through every range for each row.
+  for (const QItemSelectionRange& range : selectionModel()->selection())
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
   std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   return rows;
 }
 

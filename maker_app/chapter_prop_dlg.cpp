@@ -12,6 +12,7 @@
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "book_engine/project_model/project.h"
+#include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/skin_button.h"
 
@@ -150,7 +151,7 @@ void CChapterPropDlg::FillProperties() {
       {u8"标题", title},
       {u8"原始下载", origPath},
       {u8"原始标题", item ? item->OrigTitle : std::string()},
-      {u8"保存文件名", item ? item->FileName : std::string()},
+      {u8"保存文件名", item ? plat::fs::ToSlashes(item->FileName) : std::string()},
       {u8"最后更新时间", item ? FieldText(item->UpdateTime) : std::string()},
       {u8"下载时间", item ? FieldText(item->DownloadTime) : std::string()},
       {u8"下载状态", item ? DownloadStateText(item->DownloadState) : std::string()},
@@ -172,6 +173,11 @@ void CChapterPropDlg::FillProperties() {
 void CChapterPropDlg::ApplyTitle() {
   if (CurrentRow < 0 || CurrentRow >= project_.Count()) return;
   project_.Retitle(CurrentRow, GetDlgItemText(IDC_PROP_TITLE));
+  TellRowChanged();
+}
+
+void CChapterPropDlg::TellRowChanged() {
+  if (RowChanged) RowChanged(CurrentRow);
 }
 
 void CChapterPropDlg::OnPrevious() {
@@ -194,12 +200,14 @@ void CChapterPropDlg::OnReset() { FillProperties(); }
 
 void CChapterPropDlg::OnEditLock() {
   if (ChapterItem* item = Record()) item->SetEditLock(IsDlgButtonChecked(IDC_PROP_EDIT_LOCK) == 1);
+  TellRowChanged();
   FillProperties();
 }
 
 void CChapterPropDlg::OnDownloadLock() {
   if (ChapterItem* item = Record())
     item->SetDownloadLock(IsDlgButtonChecked(IDC_PROP_DOWNLOAD_LOCK) == 1);
+  TellRowChanged();
   FillProperties();
 }
 

@@ -4,6 +4,7 @@
 // load has no record: only its list title changes, and its lock boxes are disabled.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "book_engine/project_model/book_settings.h"
@@ -20,6 +21,9 @@ class CChapterPropDlg : public fw::CDialog {
   CChapterPropDlg(book::CProject& project, int row, QWidget* parent = nullptr);
 
   int CurrentRow = 0;
+  // Called with the row whenever the dialog has changed its chapter (title, locks), so that
+  // the list shows the change at once.
+  std::function<void(int row)> RowChanged;
 
   void OnPrevious();
   void OnNext();
@@ -36,6 +40,7 @@ class CChapterPropDlg : public fw::CDialog {
   book::ChapterItem* Record();
   void FillProperties();
   void ApplyTitle();
+  void TellRowChanged();
 
   book::CProject& project_;
   QTableWidget* properties_ = nullptr;

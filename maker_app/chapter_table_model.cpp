@@ -51,23 +51,22 @@ void CChapterTableModel::AddFiles(const std::vector<std::string>& files) {
 }
 
 void CChapterTableModel::Delete(std::vector<int> rows) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  std::erase_if(rows, [this](int row) { return row < 0 || row >= project_.Count(); });
-  // From the last run of neighbouring rows to the first: one removal per run.
-  while (!rows.empty()) {
-    const int last = rows.back();
-    int first = last;
-    while (!rows.empty() && rows.back() == first) {
-      rows.pop_back();
-      --first;
-    }
-    ++first;
-    beginRemoveRows(QModelIndex(), first, last);
-    std::vector<int> run;
-    for (int r = first; r <= last; ++r) run.push_back(r);
-    project_.Delete(std::move(run));
-    sizes_.erase(sizes_.begin() + first, sizes_.begin() + last + 1);
+  const std::vector<book::RowRun> runs = book::RowRunsOf(std::move(rows), project_.Count());
+  if (runs.empty()) return;
+  if (runs.size() > kRunsRemovedOneByOne) {
+    // The view takes the list anew: each removal it is told of costs it a pass over its
+    // selection and its kept indexes, and the chapters go in one pass.
+    beginResetModel();
+    project_.DeleteRuns(runs);
+    book::EraseRuns(sizes_, runs);
+    endResetModel();
+    return;
+  }
+  // One removal per run, from the last to the first, so that the rows before stay where they are.
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    beginRemoveRows(QModelIndex(), run->first, run->last);
+    project_.DeleteRuns({*run});
+    book::EraseRuns(sizes_, {*run});
     endRemoveRows();
   }
 }
@@ -153,7 +152,7 @@ QVariant CChapterTableModel::data(const QModelIndex& index, int role) const {
     case kTitle:
       return fw::Qs(chapter->Item.Title);
     case kFile:
-      return fw::Qs(chapter->Item.FileName);
+      return fw::Qs(plat::fs::ToSlashes(chapter->Item.FileName));  // shown with '/', stored as it is
     case kSource:
       return record ? fw::Qs(record->OrigPath) : QString();
     case kSize:

@@ -42,7 +42,9 @@ class CChapterTableModel : public QAbstractTableModel {
   // ---- changes of the project's chapters ----
   // Appends a chapter for each file.
   void AddFiles(const std::vector<std::string>& files);
-  // Deletes the chapters at rows (any order).
+  // Deletes the chapters at rows (any order). The view is told of each run of neighbouring
+  // rows removed, or, past kRunsRemovedOneByOne runs, takes the list anew (nothing selected).
+  static constexpr std::size_t kRunsRemovedOneByOne = 32;
   void Delete(std::vector<int> rows);
   // Moves the chapter at row (the rows between keep their order); its new row.
   int Move(int row, book::RowMove how);

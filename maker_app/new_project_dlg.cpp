@@ -150,8 +150,7 @@ void CNewProjectDlg::OnOK() {
   }
   // The name may come from the settings dialog as typed there: it stays inside the folder.
   FileName = book::MakeSafeFileName(FileName);
-  std::string dir = Directory;
-  while (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  const std::string dir = plat::fs::StripTrailingSeparators(Directory);
   if (dir.empty()) {
     fw::MessageBox(this, G(u8"请输入工程目录!"), caption, fw::MB_OK | fw::MB_ICONWARNING);
     return;

@@ -265,9 +265,7 @@ bool CQuilloJarDlg::OnInitDialog() {
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
   if (m_strCmdLineProject.empty() || OpenProject(m_strCmdLineProject) == 0) {
-    std::string dir = plat::fs::CurrentDir();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    m_project.Settings().ProjectPath = dir + UntitledName();
+    m_project.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + UntitledName();
     SetWindowText("Quillo ruzoz - " + UntitledName());
     SetDlgItemText(IDC_PROJECT_GROUP, m_project.Settings().ProjectPath);
   }

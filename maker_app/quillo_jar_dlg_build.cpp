@@ -205,10 +205,13 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
   }
   SetJobStatus(ProgressLine(r));
   // The tidy job has rewritten the project file before its last record: show its chapters
-  // (unless another project was opened meanwhile).
+  // (unless another project was opened meanwhile). The open leaves the modified flag as it was.
   if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobType == BUILD_JOB_TIDY &&
-      m_project.Settings().ProjectPath == m_strJobProject)
+      m_project.Settings().ProjectPath == m_strJobProject) {
+    const bool modified = m_project.IsModified();
     OpenProject(m_strJobProject, m_project.IsReadOnly());
+    m_project.SetModified(modified);
+  }
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {

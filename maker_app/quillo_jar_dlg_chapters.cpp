@@ -98,8 +98,8 @@ void CQuilloJarDlg::OnChangeChapterTitle() {
 
 void CQuilloJarDlg::OnChapterProperties() {
   CChapterPropDlg dlg(m_project, FirstSelectedRow(), this);
+  dlg.RowChanged = [this](int row) { m_rows->RowsChanged({row}); };
   dlg.DoModal();
-  m_rows->RowsChanged();
   m_project.SetModified();
 }
 

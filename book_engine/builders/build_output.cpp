@@ -21,17 +21,8 @@
 
 namespace book {
 
-namespace {
-bool EndsWithSeparator(const std::string& s) {
-  if (s.empty()) return false;
-  if (s.back() == '/') return true;
-  // A '\\' ends the text as a separator only when it is not the second byte of a character.
-  return s.back() == '\\' && plat::fs::ToSlashes(s).back() == '/';
-}
-}  // namespace
-
 std::string PrepareBuildBase(CBookSettings& s) {
-  if (!EndsWithSeparator(s.SavePath)) s.SavePath += "\\";
+  s.SavePath = plat::fs::WithTrailingSeparator(s.SavePath, '\\');
   return GetDriveDir(s.SaveFlag < 3 ? s.ProjectPath : s.SavePath);
 }
 
@@ -93,9 +84,8 @@ std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const Chapt
 }
 
 int DeleteBuildFolder(const std::string& root, const std::string& folder, unsigned threads) {
-  std::string r = plat::fs::ToSlashes(root), f = plat::fs::ToSlashes(folder);
-  while (r.size() > 1 && r.back() == '/') r.pop_back();
-  while (f.size() > 1 && f.back() == '/') f.pop_back();
+  const std::string r = plat::fs::ToSlashes(plat::fs::StripTrailingSeparators(root));
+  const std::string f = plat::fs::ToSlashes(plat::fs::StripTrailingSeparators(folder));
   if (r.empty() || f.size() <= r.size() + 1 || f.compare(0, r.size(), r) != 0 || f[r.size()] != '/') return 0;
   std::string rest = f.substr(r.size() + 1);
   for (std::size_t start = 0; start <= rest.size();) {
@@ -125,8 +115,7 @@ bool ExchangePaths(const std::string& a, const std::string& b) {
 }  // namespace
 
 BookStaging::BookStaging(const std::string& output, unsigned threads)
-    : output_(plat::fs::ToSlashes(output)), threads_(threads) {
-  while (output_.size() > 1 && output_.back() == '/') output_.pop_back();
+    : output_(plat::fs::ToSlashes(plat::fs::StripTrailingSeparators(output))), threads_(threads) {
   const std::size_t slash = output_.rfind('/');
   const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
   const std::string prefix = "." + output_.substr(slash == std::string::npos ? 0 : slash + 1) + ".building-";

@@ -20,6 +20,19 @@ void ListBoxMoveDown(IListBox& list, int index) {
   list.SetCurSel(index + 1);
 }
 
+std::vector<RowRun> RowRunsOf(std::vector<int> rows, int count) {
+  std::erase_if(rows, [count](int row) { return row < 0 || row >= count; });
+  std::sort(rows.begin(), rows.end());
+  std::vector<RowRun> runs;
+  for (int row : rows) {
+    if (!runs.empty() && row <= runs.back().last + 1)
+      runs.back().last = row;
+    else
+      runs.push_back({row, row});
+  }
+  return runs;
+}
+
 int MoveRowTarget(int row, int count, RowMove how) {
   if (row < 0 || row >= count) return row;
   switch (how) {

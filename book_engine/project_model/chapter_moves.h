@@ -3,7 +3,9 @@
 // small interface that the windows implement and tests fake.
 #pragma once
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "book_engine/project_model/book_settings.h"
 
@@ -24,6 +26,28 @@ class IListBox {
 // Nothing happens when there is no such place.
 void ListBoxMoveUp(IListBox& list, int index);
 void ListBoxMoveDown(IListBox& list, int index);
+
+// A run of neighbouring rows, first to last (both included).
+struct RowRun {
+  int first = 0, last = 0;
+  bool operator==(const RowRun&) const = default;
+};
+// The rows of a list of count rows that rows names (in any order; repeats and rows out of
+// range are left out), as runs in ascending order.
+std::vector<RowRun> RowRunsOf(std::vector<int> rows, int count);
+// Removes the elements of v in runs (ascending, within v) in one pass: the rest keep their
+// order.
+template <class T>
+void EraseRuns(std::vector<T>& v, const std::vector<RowRun>& runs) {
+  if (runs.empty()) return;
+  auto out = v.begin() + runs.front().first;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const auto keepFrom = v.begin() + runs[i].last + 1;
+    const auto keepTo = i + 1 < runs.size() ? v.begin() + runs[i + 1].first : v.end();
+    out = std::move(keepFrom, keepTo, out);
+  }
+  v.erase(out, v.end());
+}
 
 // The chapter list's moves of one row.
 enum class RowMove { Up, Down, ToTop, ToBottom };

@@ -137,12 +137,11 @@ void CProject::AddFile(const std::string& path) {
 }
 
 std::vector<std::string> CProject::ChapterFilesOf(const std::string& folder) {
-  std::string dir = folder;
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  const std::string dir = plat::fs::WithTrailingSeparator(plat::fs::StripTrailingSeparators(folder));
   std::vector<std::string> files;
   if (const auto entries = plat::fs::ListDir(dir)) {
     for (const plat::fs::DirEntry& e : *entries) {
-      const std::string path = dir + "/" + e.name;
+      const std::string path = dir + e.name;
       const std::string ext = LowerExt(e.name);
       if (ext != ".html" && ext != ".htm" && ext != ".txt") continue;
       if (plat::fs::IsRegularFile(path)) files.push_back(path);
@@ -158,16 +157,12 @@ int CProject::AddFolder(const std::string& folder) {
   return static_cast<int>(files.size());
 }
 
-void CProject::Delete(std::vector<int> rows) {
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  bool deleted = false;
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (*it < 0 || *it >= Count()) continue;
-    chapters_.erase(chapters_.begin() + *it);
-    deleted = true;
-  }
-  if (deleted) modified_ = true;
+void CProject::Delete(std::vector<int> rows) { DeleteRuns(RowRunsOf(std::move(rows), Count())); }
+
+void CProject::DeleteRuns(const std::vector<RowRun>& runs) {
+  if (runs.empty()) return;
+  EraseRuns(chapters_, runs);
+  modified_ = true;
 }
 
 int CProject::Move(int row, RowMove how) {

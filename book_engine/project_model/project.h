@@ -75,8 +75,10 @@ class CProject {
   // The ".htm", ".html" and ".txt" regular files of folder, by name (a pipe or a device
   // named x.txt is left out: a later read would wait).
   static std::vector<std::string> ChapterFilesOf(const std::string& folder);
-  // Deletes the chapters at rows (any order; out-of-range rows are left out).
+  // Deletes the chapters at rows (any order; out-of-range rows are left out), in one pass.
   void Delete(std::vector<int> rows);
+  // The same for runs of rows (ascending, as RowRunsOf gives them).
+  void DeleteRuns(const std::vector<RowRun>& runs);
   // Moves the chapter at row; its new row (row itself when it cannot move).
   int Move(int row, RowMove how);
   enum class LockKind { Edit, Download };

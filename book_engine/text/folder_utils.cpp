@@ -9,18 +9,6 @@ namespace book {
 
 namespace {
 
-// The path without its trailing separators ('\\' only where a character starts).
-std::string StripTrailingSeparators(std::string path) {
-  while (!path.empty()) {
-    std::size_t last = path.size() - 1;
-    if ((path[last] == '/' || path[last] == '\\') && plat::text::IsCharStart(path, last))
-      path.pop_back();
-    else
-      break;
-  }
-  return path;
-}
-
 // The drive and directory part of a path, not limited in length as CPathSplit's fields are.
 std::string DriveDirOf(const std::string& p) {
   std::size_t slash = plat::text::FindLastByte(p, '/'), back = plat::text::FindLastByte(p, '\\');
@@ -33,13 +21,13 @@ std::string DriveDirOf(const std::string& p) {
 }  // namespace
 
 int CreateDirectoryTree(const std::string& path) {
-  std::string p = StripTrailingSeparators(path);
+  std::string p = plat::fs::StripTrailingSeparators(path);
   if (p.empty() || DriveDirOf(p) == p) return 1;  // nothing to make, or a drive alone
   return plat::fs::MakeDirs(p) ? 1 : 0;
 }
 
 int DeleteDirectory(const std::string& path) {
-  std::string p = StripTrailingSeparators(path);
+  std::string p = plat::fs::StripTrailingSeparators(path);
   if (p.empty()) return 0;
   return plat::fs::RemoveTree(p) ? 1 : 0;
 }

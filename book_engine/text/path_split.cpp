@@ -38,9 +38,7 @@ std::string CPathSplit::GetTitle() { Split(); return Fname; }
 std::string CPathSplit::GetFileName() { Split(); return Fname + Ext; }
 
 int CPathSplit::Exists() {
-  std::string p = Path;
-  if (!p.empty() && (p.back() == '\\' || p.back() == '/') && plat::text::IsCharStart(p, p.size() - 1)) p.pop_back();
-  return plat::fs::Exists(p) ? 1 : 0;
+  return plat::fs::Exists(plat::fs::StripTrailingSeparators(Path)) ? 1 : 0;
 }
 
 std::string GetDriveDir(const std::string& path) { return CPathSplit(path).GetDir(); }

@@ -30,6 +30,23 @@ std::string ToSlashes(std::string_view p) {
   return out;
 }
 
+bool EndsWithSeparator(std::string_view p) {
+  if (p.empty()) return false;
+  const std::size_t last = p.size() - 1;
+  return (p[last] == '/' || p[last] == '\\') && text::IsCharStart(p, last);
+}
+
+std::string StripTrailingSeparators(std::string_view p) {
+  while (EndsWithSeparator(p)) p.remove_suffix(1);
+  return std::string(p);
+}
+
+std::string WithTrailingSeparator(std::string_view p, char sep) {
+  std::string out(p);
+  if (!EndsWithSeparator(out)) out.push_back(sep);
+  return out;
+}
+
 std::string OsPath(std::string_view gbkPath) { return text::GbkToUtf8(ToSlashes(gbkPath)); }
 
 std::string GbkName(std::string_view osName) { return text::Utf8ToGbk(osName); }

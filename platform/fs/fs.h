@@ -27,6 +27,16 @@ std::string OsPath(std::string_view gbkPath);
 std::string GbkName(std::string_view osName);
 // GBK path with every separator '\\' (at character starts) turned into '/'.
 std::string ToSlashes(std::string_view gbkPath);
+// The ends of GBK paths, where a '\\' is a separator only at a character start: the last
+// byte of 誠 (D5 5C) ends a name. Every trim or addition of a path's last separator goes
+// through these.
+// True when the path ends in a separator.
+bool EndsWithSeparator(std::string_view gbkPath);
+// The path without the separators at its end (a path of separators alone becomes empty).
+std::string StripTrailingSeparators(std::string_view gbkPath);
+// The path ending in a separator: sep is added unless it ends in one already (an empty
+// path becomes sep alone).
+std::string WithTrailingSeparator(std::string_view gbkPath, char sep = '/');
 
 enum class Kind { None, File, Dir };
 // What is at the path (links are followed; a dangling link is None).

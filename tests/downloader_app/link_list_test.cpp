@@ -239,12 +239,16 @@ TEST_F(LinkFilterTest, AllBoxesFollowTheirEntries) {
     EXPECT_EQ(allExts->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(dlg.ExtensionList()->item(1)->text(), QStringLiteral("<No Ext>"));
 
-    // The box turns ticked -> mixed -> clear -> ticked; only a ticked box ticks the entries, so
-    // from mixed a click clears them all. The box then tells the list's state.
+    // The box turns ticked -> mixed -> clear -> ticked, as an automatic three-state box does;
+    // only a ticked box ticks the entries, so from ticked a click shows mixed over entries all
+    // clear.
     struct Step {
       Qt::CheckState box;
       Qt::CheckState entries;
-    } steps[] = {{Qt::Unchecked, Qt::Unchecked}, {Qt::Checked, Qt::Checked}, {Qt::Unchecked, Qt::Unchecked}};
+    } steps[] = {{Qt::Unchecked, Qt::Unchecked},
+                 {Qt::Checked, Qt::Checked},
+                 {Qt::PartiallyChecked, Qt::Unchecked},
+                 {Qt::Unchecked, Qt::Unchecked}};
     for (const Step& step : steps) {
       Click(allSites);
       EXPECT_EQ(allSites->checkState(), step.box);

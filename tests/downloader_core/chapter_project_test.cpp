@@ -81,6 +81,25 @@ TEST(ChapterProjectTest, SavedResultsWriteEachChaptersStateAndStampByteForByte) 
 namespace {
 
 // A write that fails says what could not be made and why.
+// A project chosen inside a folder whose name ends in the byte 0x5C: the project, its chapter
+// folder and its chapters go inside that folder.
+TEST(ChapterProjectTest, AFolderNamedWithABackslashByteAtItsEndHoldsTheProject) {
+  qt_test::TestHome home;
+  for (const std::string& name : qt_test::NamesEndingInBackslashByte()) {
+    SCOPED_TRACE(qt_test::ToHex(name));
+    const std::string dir = home.Join(name);
+    ASSERT_TRUE(plat::fs::MakeDirs(dir));
+    for (const char* sep : {"/", "\\"}) {
+      CChapterProject project;
+      project.Prepare(dir + sep + "book.proj", book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+      EXPECT_EQ(project.Folder(), dir + sep);
+      ASSERT_TRUE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}})) << project.Error();
+      EXPECT_TRUE(plat::fs::IsFile(dir + "/book.proj"));
+      EXPECT_TRUE(plat::fs::IsDir(dir + "/book_files"));
+    }
+  }
+}
+
 TEST(ChapterProjectTest, FailedWritesSayWhatAndWhy) {
   const struct {
     const char* name;

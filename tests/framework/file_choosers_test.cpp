@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
+#include <optional>
 
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -108,14 +110,51 @@ TEST(FileChoosersTest, OpenChooserReportsItsReadOnlyBox) {
   }
 }
 
-TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtension) {
+// A name typed without its extension gets the default one before the chooser looks for the
+// file: a new name is taken at once; the name of an existing project asks before it is
+// replaced, and the user's answer decides (no: the chooser stays open, then is cancelled).
+TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtensionBeforeAskingToReplace) {
   qt_test::TestHome home;
-  const auto answer = AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join("book")); });
-  fw::FileRequest request;
-  request.initialPath = home.Path();
-  request.filter = "Project (*.proj)|*.proj||";
-  request.defaultExt = "proj";
-  EXPECT_EQ(fw::Prompts().SaveFile(nullptr, request), std::optional<std::string>(home.Join("book.proj")));
+  qt_test::WriteAll(home.Join("Gui.proj"), "old");
+  struct Case {
+    const char* typed;
+    QMessageBox::StandardButton answer;  // to the question, when one comes
+    bool asked;
+    std::optional<std::string> result;
+  } cases[] = {
+      {"book", QMessageBox::Yes, false, home.Join("book.proj")},
+      {"Gui", QMessageBox::Yes, true, home.Join("Gui.proj")},
+      {"Gui", QMessageBox::No, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typed << " " << c.answer);
+    QStringList questions;
+    std::optional<ui_test::ModalAnswer> question;
+    if (c.asked)
+      question.emplace(
+          "question before replacing", [](QWidget* w) -> QDialog* { return qobject_cast<QMessageBox*>(w); },
+          [&questions, answer = c.answer](QDialog& dialog) {
+            auto& box = static_cast<QMessageBox&>(dialog);
+            questions << box.text();
+            box.button(answer)->click();
+            if (answer == QMessageBox::No)  // the chooser is still open: cancel it
+              QTimer::singleShot(0, [] {
+                if (auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) chooser->reject();
+              });
+          },
+          nullptr);
+    const auto chooserAnswer = AnswerChooser([&](QFileDialog& chooser) { TypeFileName(chooser, home.Join(c.typed)); });
+    fw::FileRequest request;
+    request.initialPath = home.Path();
+    request.filter = "Project (*.proj)|*.proj||";
+    request.defaultExt = "proj";
+    EXPECT_EQ(fw::Prompts().SaveFile(nullptr, request), c.result);
+    ASSERT_EQ(questions.size(), c.asked ? 1 : 0);
+    if (c.asked) {
+      EXPECT_TRUE(questions[0].contains(QStringLiteral("Gui.proj"))) << questions[0].toStdString();
+    }
+  }
+  EXPECT_EQ(qt_test::ReadAll(home.Join("Gui.proj")), "old") << "the chooser writes nothing";
 }
 
 // The colour chooser offers a default colour as a button of its own, which chooses it; without

@@ -4,6 +4,7 @@
 // a read-only project to tidy, a save that fails), and a window closed under a running job.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -204,6 +205,25 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       EXPECT_EQ(p.m_list->GetItemImage(r, 1), 6);
     }
     EXPECT_TRUE(plat::fs::IsFile(home.Join("novel_files/bak/novel.proj")));
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+// The tidy job reopens the project it rewrote and shows its chapters; a change made while it
+// ran (the book title typed) stays marked as unsaved.
+TEST_F(BuildJobsTest, TidyReopenLeavesTheModifiedFlag) {
+  Run([&](CQuilloJarDlg& d) {
+    ExpectSettingsOk();
+    d.OnCommand(ID_TIDY_PROJECT);
+    EXPECT_FALSE(d.IsModified()) << "saved before the job";
+    ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("x"));
+    ASSERT_TRUE(d.IsModified());
+    std::vector<Seen> seen;
+    ASSERT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); })) << "the tidy job never ended";
+    QCoreApplication::processEvents();
+    ASSERT_NE(d.Project().Record(0), nullptr);
+    EXPECT_EQ(d.Project().Record(0)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD) << "the tidied chapters are shown";
+    EXPECT_TRUE(d.IsModified());
     d.OnCommand(ID_FILE_EXIT);
   });
 }

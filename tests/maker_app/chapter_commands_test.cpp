@@ -10,12 +10,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableWidget>
+#include <QSignalSpy>
 #include <QToolBar>
+#include <algorithm>
+#include <cstdio>
 #include <sys/stat.h>
 
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/chapter_table_model.h"
 #include "maker_app/chapter_prop_dlg.h"
 #include "resources/maker/maker_resources.h"
 #include "tests/maker_app/input_helpers.h"
@@ -55,6 +59,11 @@ class ChapterCommandsTest : public MainWindowTest {
     std::vector<std::string> out;
     for (int r = 0; r < d.RowCount(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
     return out;
+  }
+  // The end of the project status line: "> 共计 N 文本文件" (UTF-8).
+  static std::string StatusCount(CQuilloJarDlg& d) {
+    const std::string status = U(d.GetDlgItemText(IDC_PROJECT_STATUS));
+    return status.substr(std::min(status.find('>'), status.size()));
   }
   static QPoint Cell(CQuilloJarDlg& d, int row, int col) {
     return Peer(d).m_list->visualRect(Peer(d).m_list->model()->index(row, col)).center();
@@ -143,14 +152,25 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
     }
     EXPECT_TRUE(d.IsModified());
 
-    // The properties dialog: its boxes change the record and the row's images at once.
+    // The properties dialog: its boxes change the record and the row's images at once, and
+    // the list is told of each change while the dialog is open (it draws the row anew).
     Select(d, {1});
+    QSignalSpy told(&d.ChapterRows(), &QAbstractItemModel::dataChanged);
+    const auto toldOf = [&](int row) {
+      bool found = false;
+      for (const QList<QVariant>& change : told)
+        found |= change[0].toModelIndex().row() <= row && row <= change[1].toModelIndex().row();
+      told.clear();
+      return found;
+    };
     ui.ExpectDialog([&](fw::CDialog& p) {
       auto* edit = p.Item<QCheckBox>(IDC_PROP_EDIT_LOCK);
       auto* download = p.Item<QCheckBox>(IDC_PROP_DOWNLOAD_LOCK);
       EXPECT_FALSE(edit->isChecked());
       EXPECT_TRUE(download->isEnabled());
+      told.clear();
       ui_test::Click(edit);
+      EXPECT_TRUE(toldOf(1)) << "the edit lock";
       EXPECT_TRUE(download->isChecked());
       EXPECT_FALSE(download->isEnabled());
       EXPECT_EQ(Locks(d, 1), (Locks3{kOn, kDlForced, 0x11}));
@@ -158,7 +178,9 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
       EXPECT_TRUE(download->isChecked());
       EXPECT_TRUE(download->isEnabled());
       EXPECT_EQ(Locks(d, 1), (Locks3{kOff, kDlOn, 0x10}));
+      told.clear();
       ui_test::Click(download);
+      EXPECT_TRUE(toldOf(1)) << "the download lock";
       EXPECT_EQ(Locks(d, 1), (Locks3{kOff, kDlOff, 0x00}));
       // The row without a record: lock boxes disabled, stepping and OK are safe.
       ui_test::Click(p.GetDlgItem(IDC_PROP_NEXT));
@@ -168,7 +190,10 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
       EXPECT_FALSE(download->isEnabled());
       EXPECT_FALSE(p.GetDlgItem(IDC_PROP_NEXT)->isEnabled());
       p.SetDlgItemText(IDC_PROP_TITLE, "renamed");
+      told.clear();
       ui_test::Click(p.GetDlgItem(IDC_PROP_PREVIOUS));
+      EXPECT_TRUE(toldOf(3)) << "the title, applied by the step";
+      EXPECT_EQ(Peer(d).m_list->GetItemText(3, 3), "renamed");
       EXPECT_EQ(p.GetDlgItemText(IDC_PROP_TITLE), "t3");
       ui_test::Click(p.GetDlgItem(IDC_PROP_NEXT));
       p.SetDlgItemText(IDC_PROP_TITLE, "renamed again");
@@ -194,7 +219,7 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
   for (int i = 0; i < 3; ++i) {
     chapters[i].Title = "t" + std::to_string(i);
     chapters[i].OrigTitle = "o" + std::to_string(i);
-    chapters[i].FileName = "f" + std::to_string(i);
+    chapters[i].FileName = "files\\f" + std::to_string(i);  // as the original program stores them
     chapters[i].FileType = static_cast<std::uint8_t>(rows[i].fileType);
     chapters[i].DownloadState = static_cast<std::uint8_t>(rows[i].state);
     FormatTimeStamp(0, chapters[i].UpdateTime);
@@ -213,7 +238,7 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
         EXPECT_EQ(p.GetDlgItem(IDC_PROP_NEXT)->isEnabled(), i < 2);
         ASSERT_EQ(list->rowCount(), 8);
         EXPECT_EQ(U(fw::Gbk(list->item(2, 1)->text())), "o" + std::to_string(i));
-        EXPECT_EQ(U(fw::Gbk(list->item(3, 1)->text())), "f" + std::to_string(i));
+        EXPECT_EQ(U(fw::Gbk(list->item(3, 1)->text())), "files/f" + std::to_string(i)) << "shown with '/'";
         EXPECT_EQ(fw::Gbk(list->item(4, 1)->text()).size(), 15u);
         EXPECT_EQ(fw::Gbk(list->item(6, 1)->text()), G(rows[i].stateText));
         EXPECT_EQ(fw::Gbk(list->item(7, 1)->text()), G(rows[i].type));
@@ -228,6 +253,16 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
     });
     d.OnChapterProperties();
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"t0", "t1", "t2"}));
+    EXPECT_EQ(Column(d, 4), (std::vector<std::string>{"files/f0", "files/f1", "files/f2"}));
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_chapter_list_file_names");
+    // A save stores the names as they were.
+    ASSERT_EQ(d.OnSaveProject(), 1);
+    CBookSettings saved;
+    saved.ProjectPath = path;
+    ChapterList records;
+    ASSERT_EQ(saved.LoadProject(records), 1);
+    ASSERT_EQ(records.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(records[i].FileName, "files\\f" + std::to_string(i));
     d.OnFileExit();
   });
 }
@@ -248,8 +283,7 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
     d.OnCommand(ID_ADD_DIRECTORY);
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"A", "a", "b", "c", "z"}));
     EXPECT_EQ(Column(d, 4)[0], dir + "/A.HTM");
-    EXPECT_EQ(U(d.GetDlgItemText(IDC_PROJECT_STATUS)).substr(U(d.GetDlgItemText(IDC_PROJECT_STATUS)).find('>')),
-              "> 共计 5 文本文件");
+    EXPECT_EQ(StatusCount(d), "> 共计 5 文本文件");
     EXPECT_TRUE(d.IsModified());
     EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_PDF)) << "the rules follow the new rows";
     d.OnFileExit();
@@ -259,16 +293,47 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
 TEST_F(ChapterCommandsTest, DeleteAndMoves) {
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    auto fill = [&] {
+    auto fill = [&](int rows) {
       ClearChapterRows(d);
-      for (const char* t : {"a", "b", "c", "d", "e"}) AddChapterRow(d, t, "f.txt");
+      for (int r = 0; r < rows; ++r) AddChapterRow(d, std::string(1, static_cast<char>('a' + r % 26)), "f.txt");
       d.Project().SetModified(0);
+      d.UpdateStatusText();
     };
-    fill();
-    Select(d, {2, 4});
-    ui_test::Click(Peer(d).m_btnDelete);
-    EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"01", "02", "04"}));
-    EXPECT_TRUE(d.IsModified());
+    // Deletes: the selected rows go, the others keep their numbers; nothing stays selected and
+    // the status line counts the rows left. Past a few runs of rows the list is taken anew.
+    const int manyRuns = static_cast<int>(CChapterTableModel::kRunsRemovedOneByOne) + 1;
+    struct Delete {
+      int rows;
+      std::vector<int> selected;
+    } deletes[] = {
+        {5, {2, 4}},
+        {5, {0, 1, 2, 3, 4}},
+        {5, {}},
+        {3 * manyRuns, {}},  // rows 0 and 1, 3 and 4, ...: one run more than are told one by one
+    };
+    for (int r = 0; r < 3 * manyRuns; r += 3) {
+      deletes[3].selected.push_back(r);
+      deletes[3].selected.push_back(r + 1);
+    }
+    for (const Delete& c : deletes) {
+      SCOPED_TRACE(testing::Message() << c.selected.size() << " of " << c.rows);
+      fill(c.rows);
+      Peer(d).m_list->clearSelection();
+      for (int r : c.selected) Peer(d).m_list->SelectRow(r, true);
+      d.OnDeleteChapters();
+      std::vector<std::string> left;
+      for (int r = 0; r < c.rows; ++r)
+        if (std::find(c.selected.begin(), c.selected.end(), r) == c.selected.end()) {
+          char number[16];
+          std::snprintf(number, sizeof number, "%02d", r + 1);
+          left.push_back(number);
+        }
+      EXPECT_EQ(Column(d, 0), left);
+      EXPECT_EQ(StatusCount(d), "> 共计 " + std::to_string(left.size()) + " 文本文件");
+      EXPECT_TRUE(Peer(d).m_list->GetSelectedRows().empty());
+      EXPECT_FALSE(Peer(d).m_btnDelete->isEnabled());
+      EXPECT_EQ(d.IsModified(), !c.selected.empty());
+    }
 
     struct Case {
       int command, row;
@@ -286,7 +351,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << c.command << " on row " << c.row);
-      fill();
+      fill(5);
       Select(d, {c.row});
       // Through the handler directly: the table disables the item at the ends.
       switch (c.command) {
@@ -298,6 +363,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
       EXPECT_EQ(Column(d, 3), c.order);
       EXPECT_EQ(Peer(d).m_list->GetSelectedRows(), std::vector<int>{c.selected});
       EXPECT_EQ(d.IsModified(), c.modified);
+      EXPECT_EQ(StatusCount(d), "> 共计 5 文本文件");
     }
     d.OnFileExit();
   });

@@ -98,6 +98,29 @@ TEST_F(NewProjectDlgTest, OkChecksMakesSafeAndAsks) {
   EXPECT_EQ(U(m[0].caption), "没有输入书名或者JAR文件名,请输入!");
 }
 
+// A folder whose name ends in the byte 0x5C (the second byte of 誠), typed with or without
+// separators after it: the project goes inside that folder, which is made when missing.
+TEST_F(NewProjectDlgTest, AFolderNamedWithABackslashByteAtItsEnd) {
+  for (const std::string& name : qt_test::NamesEndingInBackslashByte()) {
+    const std::string dir = home.Join(name);
+    for (const std::string& typed : {dir, dir + "\\", dir + "//"}) {
+      SCOPED_TRACE(qt_test::ToHex(typed));
+      CNewProjectDlg dlg;
+      dlg.Directory = typed;
+      ui.ExpectDialog([&](fw::CDialog& d) {
+        d.SetDlgItemText(IDC_NEW_FILE_NAME, "book");
+        d.SetDlgItemText(IDC_NEW_TITLE, "T");
+        ui_test::Click(d.GetDlgItem(fw::IDOK));
+        if (!d.IsEnded()) d.EndDialog(0);
+      });
+      EXPECT_EQ(dlg.DoModal(), fw::IDOK);
+      EXPECT_EQ(dlg.settings.ProjectPath, dir + "/book.proj");
+      EXPECT_TRUE(plat::fs::IsDir(dir));
+    }
+  }
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
 TEST_F(NewProjectDlgTest, BrowseAndConfigurationFillTheFields) {
   CNewProjectDlg dlg;
   dlg.Directory = home.Path();

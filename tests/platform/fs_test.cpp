@@ -25,6 +25,36 @@ TEST(Fs, GbkPathsReachTheDiskAsUtf8) {
   EXPECT_EQ((*list)[0].name, G(u8"誠書"));
 }
 
+// The last separator of a path is found, cut and added by characters: the 0x5C that ends
+// 忠誠 is part of the name.
+TEST(Fs, PathEndsAreTrimmedAndExtendedByCharacters) {
+  for (const std::string& name : qt_test::NamesEndingInBackslashByte()) {
+    SCOPED_TRACE(qt_test::ToHex(name));
+    ASSERT_EQ(name.back(), '\\');
+    const std::string dir = "a\\" + name;
+    struct Case {
+      std::string path;
+      bool endsWithSeparator;
+      std::string stripped, withSlash, withBackslash;
+    } cases[] = {
+        {dir, false, dir, dir + "/", dir + "\\"},
+        {dir + "\\", true, dir, dir + "\\", dir + "\\"},
+        {dir + "/\\//", true, dir, dir + "/\\//", dir + "/\\//"},
+        {name, false, name, name + "/", name + "\\"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(qt_test::ToHex(c.path));
+      EXPECT_EQ(EndsWithSeparator(c.path), c.endsWithSeparator);
+      EXPECT_EQ(StripTrailingSeparators(c.path), c.stripped);
+      EXPECT_EQ(WithTrailingSeparator(c.path), c.withSlash);
+      EXPECT_EQ(WithTrailingSeparator(c.path, '\\'), c.withBackslash);
+    }
+  }
+  EXPECT_EQ(StripTrailingSeparators("/\\/"), "");
+  EXPECT_EQ(WithTrailingSeparator(""), "/");
+  EXPECT_FALSE(EndsWithSeparator(""));
+}
+
 TEST(Fs, AtomicWriteKeepsOldFileOnFailure) {
   TempDir t;
   std::string f = t.Join("p.bin");

@@ -23,6 +23,10 @@ std::string Hex(std::string_view hex) {
   return out;
 }
 
+std::vector<std::string> NamesEndingInBackslashByte() {
+  return {G(u8"忠誠"), G(u8"謀"), G(u8"衆"), G(u8"禱")};
+}
+
 std::string ToHex(std::string_view bytes) {
   static const char* d = "0123456789ABCDEF";
   std::string out;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
@@ -19,6 +20,10 @@ std::string U(std::string_view gbk);
 std::string Hex(std::string_view hex);
 // Hex text of bytes, for failure messages.
 std::string ToHex(std::string_view bytes);
+
+// Folder names whose last character ends in the byte 0x5C, '\\' (GBK): 忠誠 D6 D2 D5 5C, 謀,
+// 衆, 禱. A trim of the path's last separator byte by byte cuts such a name.
+std::vector<std::string> NamesEndingInBackslashByte();
 
 // Reads a whole file (path in GBK); fails the test when it cannot.
 std::string ReadAll(std::string_view path);

@@ -193,6 +193,25 @@ TEST_F(TxtBookTest, SecondBuildWithSaveFlagOneGetsNumberedFolder) {
   EXPECT_EQ(sink.records.back().Text1, Folder());
 }
 
+// An output folder of its own (SaveFlag 3) whose name ends in the byte 0x5C: the book goes
+// inside it, however it is written.
+TEST_F(TxtBookTest, OutputFolderNamedWithABackslashByteAtItsEnd) {
+  const CBookSettings project = MakeProject();
+  for (const std::string& name : qt_test::NamesEndingInBackslashByte()) {
+    const std::string out = home.Join(name);
+    for (const std::string& given : {out, out + "\\", out + "/"}) {
+      SCOPED_TRACE(qt_test::ToHex(given));
+      CBookSettings s = project;
+      s.SaveFlag = 3;
+      s.SavePath = given;
+      sink.records.clear();
+      ASSERT_EQ(Build(s), 0);
+      EXPECT_EQ(plat::fs::ToSlashes(sink.records.back().Text1), out + "/txt/" + G(u8"小说"));
+      EXPECT_TRUE(plat::fs::IsFile(out + "/txt/" + G(u8"小说") + "/" + G(u8"小说") + ".zip"));
+    }
+  }
+}
+
 TEST_F(TxtBookTest, MissingProjectAndUncreatableFolderAreErrors) {
   CBookSettings s = settings;
   s.ProjectPath = Dir() + "/none.proj";

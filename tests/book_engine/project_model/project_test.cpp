@@ -241,6 +241,24 @@ TEST(ProjectTest, AFolderAddsItsTextAndPageFilesByName) {
   EXPECT_TRUE(p.IsModified());
 }
 
+// A folder whose name ends in the byte 0x5C (the second byte of 誠): given with or without
+// separators after it, its files are listed from the folder itself.
+TEST(ProjectTest, AFolderNamedWithABackslashByteAtItsEndAddsItsFiles) {
+  qt_test::TestHome home;
+  for (const std::string& name : qt_test::NamesEndingInBackslashByte()) {
+    const std::string dir = home.Join(name);
+    ASSERT_TRUE(plat::fs::MakeDirs(dir));
+    qt_test::WriteAll(dir + "/a.txt", "x");
+    for (const std::string& given : {dir, dir + "\\", dir + "/", dir + "\\/"}) {
+      SCOPED_TRACE(qt_test::ToHex(given));
+      CProject p;
+      EXPECT_EQ(p.AddFolder(given), 1);
+      ASSERT_EQ(p.Count(), 1);
+      EXPECT_EQ(p.Chapters()[0].Item.FileName, dir + "/a.txt");
+    }
+  }
+}
+
 TEST(ProjectTest, WhereASaveGoes) {
   struct Case {
     const char* path;
