@@ -83,10 +83,15 @@ done
 if command -v chmcmd >/dev/null; then
   for n in 2000 20000; do
     d=$work/p$n-0
-    # The page writing alone: the compiler does nothing (the build then warns that no book came).
+    # The page writing alone: the compiler does nothing (the build then ends with error 19, no
+    # book came; the build folder is put in place all the same).
     # A first build (no earlier build folder: removed before each run, untimed), then rebuilds,
     # which also remove the earlier build folder once the new one is in place.
-    pages() { QUILLO_CHM_COMPILER=/bin/true "$tool" build chm "$d/book.proj" --config "$work/config.ini"; }
+    pages() {
+      QUILLO_CHM_COMPILER=/bin/true "$tool" build chm "$d/book.proj" --config "$work/config.ini" >"$work/pages.out" &&
+        return 1
+      tail -n 1 "$work/pages.out" | grep -q "^512	19	"
+    }
     : >"$work/w"
     for _ in $(seq "$runs"); do rm -rf "$d/chm"; secs pages >>"$work/w"; done
     printf '%-46s %8.3f s\n' "CHM $n chapters, page writing alone, first" "$(median <"$work/w")"

@@ -100,6 +100,8 @@ std::string ProgressLine(const BuildProgress& r) {
         line += G(u8"无法创建输出文件或目录[") + r.Text1 + "]";
       else if (r.Value1 == BUILD_ERR_TEMPLATE)
         line += G(u8"找不到阅读程序模板(资源") + r.Text1 + G(u8")或模板已损坏");
+      else if (r.Value1 == BUILD_ERR_COMPILE)
+        line += G(u8"CHM电子书编译失败[") + r.Text1 + "]";
       return line + r.Text2;  // the reason the job gave, when it knew one
     }
     case BUILD_WARNING:

@@ -34,7 +34,18 @@ enum BuildProgressCode {
 //   18 the JAR builder's template archive (its reader program) is missing or is not a
 //      readable ZIP archive holding the module's main class (Text1 the resource number in
 //      decimal); nothing is built and an earlier output folder stays as it was.
-enum BuildErrorCode { BUILD_ERR_PROJECT_MISSING = 16, BUILD_ERR_JAR_CREATE = 17, BUILD_ERR_TEMPLATE = 18 };
+//   19 the CHM compiler could not be started, failed or wrote no book (Text1 the ".chm"
+//      path; Text2 why, with its exit status and the last lines of its output); an earlier
+//      book stays as it was.
+// Code 17 also ends a job whose output cannot be written whole: a CHM book that cannot be
+// put in place, a tidy job whose project file cannot be written or that could write none of
+// the chapter files it formatted (Text1 the path concerned).
+enum BuildErrorCode {
+  BUILD_ERR_PROJECT_MISSING = 16,
+  BUILD_ERR_JAR_CREATE = 17,
+  BUILD_ERR_TEMPLATE = 18,
+  BUILD_ERR_COMPILE = 19,
+};
 // BUILD_WARN_FORMAT_FAILED: a formatting rule could not be applied to the chapter (Text1)
 // because its output would be too large; the chapter goes in with the other rules applied.
 enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2, BUILD_WARN_FORMAT_FAILED = 3 };

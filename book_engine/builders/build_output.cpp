@@ -31,6 +31,16 @@ plat::Status LoadBuildProject(CBookSettings& s, ChapterList& chapters, const Pro
   return LoadProjectFile(s, chapters, defaults);
 }
 
+plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast) {
+  // A folder that does not lie in base (none does) is taken with its own parent as base.
+  const bool inside = folder.compare(0, base.size(), base) == 0;
+  const std::string from = inside ? base : GetDriveDir(folder);
+  std::string link;
+  if (plat::fs::MakeDirsNoFollow(from, folder.substr(from.size()), makeLast, &link)) return {};
+  if (errno == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  return plat::Status::Fail(WriteFailureReason(errno));
+}
+
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
   std::string folder = root + "\\" + name;
   if (GetPathType(folder) == 0) return folder;  // nothing there (a file of that name counts as there)

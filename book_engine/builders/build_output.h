@@ -23,6 +23,13 @@ std::string PrepareBuildBase(CBookSettings& settings);
 // is not there or cannot be read (the job then ends with BUILD_ERR_PROJECT_MISSING).
 plat::Status LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
 
+// Makes the output folder folder (base + the rest: the kind and book folders of a book, or
+// the tidy job's chapter and backup folders) so that nothing is written through a planted
+// link: base, the user's folder, is made as usual; each part after it is made (the last
+// one only when makeLast) and entered without following a link. A failure says why (GBK):
+// "<the link> 是一个链接，不会写入" for a link, else the reason it could not be made.
+plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast = true);
+
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an
 // existing folder brings the message "存在,另外名字!" through the reporter; it is used anyway.

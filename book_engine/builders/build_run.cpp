@@ -5,19 +5,18 @@
 
 namespace book {
 
-bool BuildRun::EnterBook(const char* kind) {
+int BuildRun::EnterBook(const char* kind, bool makeFolder) {
   const std::string base = PrepareBuildBase(s_);
   plat::Status loaded = LoadBuildProject(s_, chapters_, defaults_);
-  if (!loaded) {
-    Fail(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
-    return false;
-  }
+  if (!loaded) return Fail(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
   count_ = static_cast<int>(chapters_.size());
   name_ = MakeSafeFileName(s_.BookFileName);
   root_ = base + kind;
   style_ = MakePageStyle(s_);
   folder_ = ChooseBuildFolder(root_, name_, s_.SaveFlag, rep_);
-  return true;
+  if (plat::Status made = MakeOutputFolder(base, folder_, makeFolder); !made)
+    return Fail(folder_, BUILD_ERR_JAR_CREATE, 0, made.Error());
+  return 0;
 }
 
 void BuildRun::SendClosing(const std::string& text2) {

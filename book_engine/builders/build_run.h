@@ -26,9 +26,11 @@ class BuildRun {
  protected:
   // The entry of a book build into base + kind (kind "chm" or "txt"): the output base, the
   // project's chapters (count_), the book's safe file name, the page style, root_ = base +
-  // kind and folder_ = the build folder chosen under it. False, after the error record of
-  // BUILD_ERR_PROJECT_MISSING with the reason, when the project cannot be loaded.
-  bool EnterBook(const char* kind);
+  // kind and folder_ = the build folder chosen under it. root_ is made, and folder_ too when
+  // makeFolder, without following a link at either (folder_ is never a link). 0, or after
+  // the error record the error code: BUILD_ERR_PROJECT_MISSING when the project cannot be
+  // loaded, BUILD_ERR_JAR_CREATE when the folders cannot be made or one is a link.
+  int EnterBook(const char* kind, bool makeFolder);
   // The closing BUILD_FILE_ADDED (Text2 as given, both values count_ + 1); a job sends it
   // only when it was not stopped.
   void SendClosing(const std::string& text2);

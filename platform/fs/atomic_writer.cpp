@@ -239,9 +239,15 @@ void AtomicWriter::Abort() {
 
 namespace {
 bool WriteWhole(std::string_view path, std::string_view data, std::string* err, AtomicWriter::FinalLink link) {
-  AtomicWriter w;
-  bool ok = w.Open(path, AtomicWriter::Temp::Auto, link) && w.Write(data) && w.Commit();
-  if (!ok && err) *err = w.Error();
+  bool ok;
+  int errnum = 0;
+  {
+    AtomicWriter w;
+    ok = w.Open(path, AtomicWriter::Temp::Auto, link) && w.Write(data) && w.Commit();
+    if (!ok && err) *err = w.Error();
+    if (!ok) errnum = w.ErrorNumber();
+  }
+  if (!ok) errno = errnum;  // the failure's, not what the writer's clean-up last met
   return ok;
 }
 }  // namespace

@@ -26,20 +26,23 @@ bool FolderWriter::Write(std::string_view path, std::string_view data) {
   // longer where so configured).
   if (ok && !data.empty()) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, err = errno;
-  if (!ok) Keep("cannot write " + os + ": " + std::generic_category().message(err));
+  if (!ok) Keep("cannot write " + os + ": " + std::generic_category().message(err), err);
   return ok;
 }
 
-void FolderWriter::Keep(std::string error) {
+void FolderWriter::Keep(std::string error, int errnum) {
   std::lock_guard<std::mutex> hold(errorLock_);
-  if (error_.empty()) error_ = std::move(error);
+  if (error_.empty()) {
+    error_ = std::move(error);
+    errno_ = errnum;
+  }
 }
 
 bool FolderWriter::Sync() {
   int fd = ::open(OsPath(folder_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   bool ok = fd >= 0 && ::syncfs(fd) == 0;
   const int err = errno;
-  if (!ok) Keep("cannot sync " + OsPath(folder_) + ": " + std::generic_category().message(err));
+  if (!ok) Keep("cannot sync " + OsPath(folder_) + ": " + std::generic_category().message(err), err);
   if (fd >= 0) ::close(fd);
   std::lock_guard<std::mutex> hold(errorLock_);
   return ok && error_.empty();

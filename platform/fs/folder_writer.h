@@ -29,13 +29,16 @@ class FolderWriter {
   // when it cannot, or when any Write failed; Error() says what went wrong first.
   bool Sync();
   const std::string& Error() const { return error_; }
+  // The system's error number of that first failure (ENOSPC, EFBIG ...); 0 when none.
+  int ErrorNumber() const { return errno_; }
 
  private:
-  void Keep(std::string error);
+  void Keep(std::string error, int errnum);
 
   std::string folder_;
   std::mutex errorLock_;  // error_ while writes may run on several threads
   std::string error_;
+  int errno_ = 0;
 };
 
 }  // namespace plat::fs

@@ -278,6 +278,59 @@ bool MakeDirs(std::string_view path) {
   return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast, std::string* link) {
+  std::vector<std::string> parts;  // GBK names; ToSlashes leaves no '/' inside a character
+  const std::string r = ToSlashes(rel);
+  for (std::size_t at = 0; at <= r.size();) {
+    std::size_t end = r.find('/', at);
+    if (end == std::string::npos) end = r.size();
+    std::string part = r.substr(at, end - at);
+    if (part == "..") {
+      errno = EINVAL;  // it would leave base
+      return false;
+    }
+    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    at = end + 1;
+  }
+  std::string shown = ToSlashes(base);  // the GBK path reached so far
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  errno = 0;
+  if (!shown.empty() && !MakeDirs(shown)) {
+    if (errno == 0 || IsFile(shown)) errno = ENOTDIR;
+    return false;
+  }
+  int dir = ::open(shown.empty() ? "." : OsPath(shown).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string name = OsPath(parts[i]);
+    shown += (shown.empty() || shown.back() == '/' ? "" : "/") + parts[i];
+    const bool last = i + 1 == parts.size();
+    int err = 0;
+    if ((!last || makeLast) && ::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) err = errno;
+    const int next = err ? -1 : ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0 && !err) {
+      err = errno;
+      struct stat st;
+      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+        if (link) *link = shown;
+        err = ELOOP;
+      } else if (last && !makeLast && err == ENOENT) {
+        err = 0;  // the last part may come later, in one piece
+      }
+    }
+    ::close(dir);
+    dir = next;
+    if (err) {
+      if (dir >= 0) ::close(dir);
+      errno = err;
+      return false;
+    }
+    if (dir < 0) return true;
+  }
+  ::close(dir);
+  return true;
+}
+
 bool RemoveFile(std::string_view path) { return ::unlink(OsPath(path).c_str()) == 0; }
 
 bool RemoveEmptyDir(std::string_view path) { return ::rmdir(OsPath(path).c_str()) == 0; }

@@ -67,7 +67,7 @@ bool ReadPrefix(std::string_view path, std::size_t n, std::string& out);
 
 // Replaces the file with data through an AtomicWriter (platform/fs/atomic_writer.h): the
 // old file stays whole until the new one is complete on disk. On failure the old file is
-// untouched.
+// untouched, and errno says why.
 bool WriteFileAtomic(std::string_view path, std::string_view data, std::string* err = nullptr);
 // The same through a link at path: its target is replaced and the link stays (settings
 // files). WriteFileAtomic replaces a link itself and never writes its target.
@@ -107,6 +107,13 @@ class File {
 bool MakeDir(std::string_view path);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool MakeDirs(std::string_view path);
+// Makes the folder base + "/" + rel for output that must not be written through a link.
+// base, the user's folder, is made as MakeDirs does when missing; every part of rel ('/'
+// or '\\' between names, no "..") is made when missing and entered without following a
+// link; with makeLast false the last part is only checked (it may be missing). False with
+// errno on failure: ELOOP when a part of rel is a link, whose path (GBK, '/') goes to *link;
+// ENOTDIR when it is a file.
+bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast = true, std::string* link = nullptr);
 bool RemoveFile(std::string_view path);
 bool RemoveEmptyDir(std::string_view path);
 // Removes a folder and everything in it without following links (a link is removed,

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,49 +109,98 @@ int EndGroup(pid_t pgid) {
   return ExitCodeOf(status);
 }
 
+// Starts the program of Run: standard input on /dev/null, standard output and error on out,
+// no other open file, in the working folder, in a process group of its own when ownGroup.
+// The child gets the parent-death signal SIGKILL: it ends when the thread that started it
+// ends, however that ends (also by kill -9 of the whole process), so a program that Run
+// waits for never outlives its caller. The signal belongs to the starting thread, not the
+// process; Run's caller is that thread and stays in Run until the child has ended or been
+// ended, so the signal fires only when the process (or that thread) dies meanwhile.
+// posix_spawn cannot set the signal, hence fork: the child does only async-signal-safe calls
+// before exec. The pid, or -1 with errno saying why the program could not be started.
+pid_t StartChild(char* const* args, bool onPath, const std::string& workingDir, int out, bool ownGroup) {
+  int report[2];  // the child writes errno here when it cannot start the program; exec closes it
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  const char* dir = workingDir.empty() ? nullptr : workingDir.c_str();
+  const pid_t parent = ::getpid();
+  // No handler of the caller may run in the child before exec: every signal is blocked
+  // across the fork, and the child sets the handled ones back to their defaults.
+  sigset_t all, before;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction sa;
+      if (::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_IGN && sa.sa_handler != SIG_DFL) {
+        sa.sa_handler = SIG_DFL;
+        sa.sa_flags = 0;
+        ::sigaction(sig, &sa, nullptr);
+      }
+    }
+    int err = 0;
+    // The parent may have ended before the signal was asked for: then nobody waits here.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) err = errno;
+    else if (::getppid() != parent) err = ESRCH;
+    if (!err && ownGroup && ::setpgid(0, 0) != 0) err = errno;
+    if (!err) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) err = errno;
+      else if (in > 2) ::close(in);
+    }
+    if (!err && dir && ::chdir(dir) != 0) err = errno;
+    if (!err) {
+      // Every other open file closes on exec (the report pipe too).
+      if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+        for (int fd = 3; fd < 1024; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+      onPath ? ::execvp(args[0], args) : ::execve(args[0], args, environ);
+      err = errno;
+    }
+    [[maybe_unused]] ssize_t n = ::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int forkErr = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    errno = forkErr;
+    return -1;
+  }
+  int err = 0;
+  ssize_t n;
+  do n = ::read(report[0], &err, sizeof err);
+  while (n < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (n == 0) return pid;  // the program runs
+  WaitFor(pid);
+  errno = n == sizeof err ? err : EIO;
+  return -1;
+}
+
 }  // namespace
 
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult r;
-  if (argv.empty() || argv[0].empty()) return r;
+  if (argv.empty() || argv[0].empty()) {
+    r.startError = ENOENT;
+    return r;
+  }
   std::vector<char*> args = ArgvPointers(argv);
   const bool watched = options.runFlag != nullptr || options.timeout.count() > 0;
 
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  if (posix_spawn_file_actions_init(&actions) != 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    r.startError = errno;
     return r;
   }
-  if (posix_spawnattr_init(&attr) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return r;
-  }
-  bool ok = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, fds[1], 1) == 0 &&
-            posix_spawn_file_actions_adddup2(&actions, fds[1], 2) == 0 &&
-            posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
-            (options.workingDir.empty() ||
-             posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str()) == 0) &&
-            (!watched || (posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP) == 0 &&
-                          posix_spawnattr_setpgroup(&attr, 0) == 0));
-  pid_t pid = 0;
-  int rc = -1;
-  if (ok) {
-    bool onPath = argv[0].find('/') == std::string::npos;
-    rc = onPath ? ::posix_spawnp(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ)
-                : ::posix_spawn(&pid, argv[0].c_str(), &actions, &attr, args.data(), environ);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
+  const pid_t pid = StartChild(args.data(), argv[0].find('/') == std::string::npos, options.workingDir, fds[1], watched);
+  const int startError = errno;
   ::close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     ::close(fds[0]);
+    r.startError = startError;
     return r;
   }
   r.started = true;
@@ -176,6 +225,11 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     ssize_t n = ::read(fds[0], buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if (options.keepLast) {
+      r.output.append(buf, static_cast<std::size_t>(n));
+      if (r.output.size() > options.maxOutput) r.output.erase(0, r.output.size() - options.maxOutput);
+      continue;
+    }
     std::size_t room = options.maxOutput > r.output.size() ? options.maxOutput - r.output.size() : 0;
     r.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
   }

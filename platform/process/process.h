@@ -1,4 +1,4 @@
-// Starting programs: an argv vector through posix_spawn, never a shell, no splitting and
+// Starting programs: an argv vector through fork and exec, never a shell, no splitting and
 // no quoting. Two ways: Run waits (and collects the output), StartDetached lets the program
 // go; RunCommandLine (command_line.h) is StartDetached for GBK paths and texts. The elements reach the program byte for byte; argv[0] is the program, looked
 // up on PATH when it holds no '/'. The child gets the caller's folder and environment and
@@ -24,6 +24,7 @@ bool StartDetached(const std::vector<std::string>& argv);
 struct RunOptions {
   std::string workingDir;
   std::size_t maxOutput = 64 * 1024;  // the first bytes are kept; the rest is read and dropped
+  bool keepLast = false;              // the last maxOutput bytes are kept instead of the first
   // When set, the program runs in a process group of its own, and once the flag reads 0 the
   // whole group (the program and whatever it started) is ended: SIGTERM, then SIGKILL
   // kStopGrace later. The flag is read every few milliseconds.
@@ -39,9 +40,13 @@ struct RunResult {
   std::string output;     // standard output and error, up to maxOutput bytes
   bool stopped = false;   // ended because the run flag was cleared
   bool timedOut = false;  // ended because it ran longer than the time-out
+  int startError = 0;     // not started: the system's error number (ENOENT, EACCES ...)
 };
 // Starts the program in its own working folder (the caller's folder never changes), collects
-// its output and waits for it to end (or ends it, see RunOptions).
+// its output and waits for it to end (or ends it, see RunOptions). The program never
+// outlives the caller: it gets SIGKILL when the calling thread or its process ends while
+// the program runs (also by kill -9); what the program starts itself is not covered, except
+// by the stop and the time-out, which end its whole process group.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 
 }  // namespace plat::process

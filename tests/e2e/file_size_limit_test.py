@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Under a file-size limit (a full disk's stand-in) no program is killed by SIGXFSZ: the
-driver's get-chapters, fetch, build jar and build tidy report the failed writes and end
-normally (get-chapters with its summary), and the programs QuilloJar, QuGeterDlg and
-QuJarGetHost run with the signal ignored.
+driver's get-chapters, fetch, build jar, build chm and build tidy report the failed writes and
+end normally with a failure status (get-chapters after its summary; the CHM build with the
+compiler's reason, the tidy job with its error record after a warning per chapter), and the
+programs QuilloJar, QuGeterDlg and QuJarGetHost run with the signal ignored.
 
     file_size_limit_test.py QUILLO_TOOL SOURCE_DIR [PROGRAM...]
 """
@@ -82,10 +83,13 @@ with tempfile.TemporaryDirectory() as tmp:
     r = run([tool, "get-chapters", index, os.path.join(tmp, "书.proj")], "get-chapters")
     lines = r.stdout.splitlines()
     check(lines and lines[-1].startswith("共002个文件下载,成功000"), f"get-chapters summary: {lines[-1:]}")
+    check(r.returncode == 1 and "2 of 2 chapters failed" in r.stderr,
+          f"get-chapters fails (status {r.returncode}, {r.stderr.strip()[-200:]})")
 
-    # build jar of a project whose book passes the limit: the build fails with an error;
-    # build tidy of chapters that each pass it: every chapter ends with a warning record.
-    for kind, chars in (("jar", LIMIT // 4), ("tidy", LIMIT)):
+    # build jar and build chm of a project whose book passes the limit: the build fails with
+    # an error (the CHM compiler's, with its exit status and output); build tidy of chapters
+    # that each pass it: every chapter ends with a warning record, then the job with an error.
+    for kind, chars in (("jar", LIMIT // 4), ("chm", LIMIT // 4), ("tidy", LIMIT)):
         work = os.path.join(tmp, kind)
         shutil.copytree(os.path.join(src, "resources", "sample"), work)
         rng = random.Random(7)
@@ -95,11 +99,19 @@ with tempfile.TemporaryDirectory() as tmp:
             with open(os.path.join(work, "sample_files", name), "ab") as f:
                 f.write(b"\r\n" + noise)
         r = run([tool, "build", kind, os.path.join(work, "sample.proj")], f"build {kind}")
-        if kind == "jar":
-            check(r.returncode != 0, f"build jar reports the failure (status {r.returncode})")
-        else:
+        check(r.returncode != 0, f"build {kind} reports the failure (status {r.returncode})")
+        last = r.stdout.splitlines()[-1:]
+        if kind == "chm":
+            check(last and last[0].startswith("512\t19\t") and "退出码" in last[0] and "输出: " in last[0],
+                  f"build chm ends with the compiler's reason: {last}")
+        if kind == "tidy":
             warnings = [l for l in r.stdout.splitlines() if l.startswith("768\t")]
             check(len(warnings) == 5, f"build tidy warns of each chapter: {r.stdout.strip()[-300:]}")
+            check(last and last[0].startswith("512\t17\t") and last[0].endswith("文件太大。"),
+                  f"build tidy ends with its error: {last}")
+            with open(os.path.join(src, "resources", "sample", "sample.proj"), "rb") as a, \
+                    open(os.path.join(work, "sample.proj"), "rb") as b:
+                check(a.read() == b.read(), "the tidy job left the project as it was")
 
     # The programs: started, they ignore the signal (bit SIGXFSZ-1 of SigIgn).
     for program in programs:

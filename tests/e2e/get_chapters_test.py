@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """get-chapters fetches every link of a link list from a loopback site into a project,
-prints each row's status changes and the summary; proj-dump reads the project back. A list
-without links and a project that cannot be written end with a message and a non-zero status.
+prints each row's status changes and the summary, and ends with status 1 as one chapter
+failed; proj-dump reads the project back. A list without links and a project that cannot be
+written end with a message and a non-zero status.
 
     get_chapters_test.py QUILLO_TOOL
 """
@@ -53,7 +54,9 @@ with tempfile.TemporaryDirectory() as tmp:
     proj = os.path.join(tmp, "书.proj")
     r = subprocess.run([tool, "get-chapters", index, proj], capture_output=True, text=True, encoding="utf-8",
                        env=env, timeout=120)
-    check(r.returncode == 0, f"get-chapters exits 0 ({r.stderr.strip()})")
+    # One chapter failed: the run says so and ends with status 1, as a failed fetch does.
+    check(r.returncode == 1 and "1 of 4 chapters failed" in r.stderr,
+          f"get-chapters exits 1 ({r.returncode}, {r.stderr.strip()})")
     lines = r.stdout.splitlines()
     check(lines and lines[-1] == "共004个文件下载,成功003,存在未下载00,失败001", f"summary line: {lines[-1:]}")
     last = {}
@@ -73,6 +76,16 @@ with tempfile.TemporaryDirectory() as tmp:
     check([c[4] for c in chapters] == ["2", "2", "2", "3"], f"download states: {[c[4] for c in chapters]}")
     check([c[3] for c in chapters] == ["16", "16", "16", "0"], f"lock flags: {[c[3] for c in chapters]}")
     check(chapters[0][9] == "书_files\\001.htm", f"file name: {chapters[0][9]}")
+
+    # Every chapter fetched: status 0.
+    fine = os.path.join(tmp, "fine.index")
+    with open(fine, "wb") as f:
+        f.write(text.replace("HREFURL_NUMBER=4", "HREFURL_NUMBER=3")
+                .replace("\r\n" + links[-1], "").encode("gbk"))
+    r = subprocess.run([tool, "get-chapters", fine, os.path.join(tmp, "fine.proj")], capture_output=True, text=True,
+                       encoding="utf-8", env=env, timeout=120)
+    check(r.returncode == 0 and r.stdout.splitlines()[-1:] == ["共003个文件下载,成功003,存在未下载00,失败000"],
+          f"all fetched: {r.returncode} {r.stdout.strip()[-100:]} {r.stderr.strip()}")
 
     empty = os.path.join(tmp, "empty.index")
     with open(empty, "wb") as f:

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/project_files/project_file.h"
@@ -493,6 +494,45 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
     EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), "目录不存在。") << blocked.back().line;
+    d.close();
+    EXPECT_TRUE(d.IsEnded());
+  });
+}
+
+// Jobs that fail end as failures, with why: a CHM build whose compiler fails gives its
+// error code, the book's path and the compiler's reason; a tidy job whose backup folder is
+// a planted link names the link. No sound, 1020 opens no result of theirs, and the tidy
+// job's project is not reopened.
+TEST_F(BuildJobsTest, FailedJobsShowWhy) {
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER",
+                         plat::fs::OsPath(FakeCompiler("echo 'Writing CHM ../novel.chm'; echo 'Error: disk full' >&2; exit 2")));
+  plat::fs::MakeDirs(home.Join("novel_files"));
+  plat::fs::MakeDirs(home.Join("elsewhere"));
+  ASSERT_EQ(::symlink(plat::fs::OsPath(home.Join("elsewhere")).c_str(), plat::fs::OsPath(home.Join("novel_files/bak")).c_str()), 0);
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    const std::size_t calls = ui.DesktopCalls().size();
+    const std::vector<Seen> chm = RunJob(d, ID_BUILD_CHM);
+    ASSERT_FALSE(chm.empty());
+    EXPECT_EQ(chm.back().line, "错误! 错误码:19 CHM电子书编译失败[" + U(home.Join("chm/novel.chm")) + "]CHM编译器 " +
+                                   U(home.Join("fake-chm-compiler")) +
+                                   " 出错,退出码2。 输出: Writing CHM ../novel.chm / Error: disk full");
+    EXPECT_EQ(ui.DesktopCalls().size(), calls) << "no sound";
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+    EXPECT_TRUE(p.m_btnExit->isEnabled());
+    EXPECT_FALSE(d.IsBuilding());
+    EXPECT_TRUE(p.m_strLastOutputFile.empty());
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_chm_compile_failed");
+    Click(p.m_btnResult);
+    EXPECT_EQ(ui.DesktopCalls().size(), calls) << "no result to open";
+
+    const std::vector<Seen> tidy = RunJob(d, ID_TIDY_PROJECT);
+    ASSERT_FALSE(tidy.empty());
+    EXPECT_EQ(tidy.back().line, "错误! 错误码:17 无法创建输出文件或目录[" + U(home.Join("novel_files")) + "]" +
+                                    U(home.Join("novel_files/bak")) + " 是一个链接，不会写入");
+    EXPECT_EQ(d.Project().Record(0)->LockFlags, 0) << "the project as it was";
+    EXPECT_TRUE(plat::fs::ListDir(home.Join("elsewhere"))->empty());
+    EXPECT_EQ(ui.DesktopCalls().size(), calls);
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

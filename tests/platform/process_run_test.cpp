@@ -3,6 +3,7 @@
 #include "platform/process/process.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include "tests/support/test_support.h"
@@ -99,4 +100,32 @@ TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.output, "done\n");
   EXPECT_FALSE(r.stopped || r.timedOut);
+}
+
+// A program that cannot be started says why (the system's error number); a long output can
+// be kept by its end, where programs say why they failed.
+TEST(ProcessRunStart, StartErrorAndOutputEnd) {
+  qt_test::TestHome home;
+  const struct {
+    const char* name;
+    std::vector<std::string> argv;
+    int error;
+  } cases[] = {
+      {"missing", {plat::fs::OsPath(home.Join("none"))}, ENOENT},
+      {"not on PATH", {"quillo-no-such-program"}, ENOENT},
+      {"not executable", {plat::fs::OsPath(home.Join("plain"))}, EACCES},
+  };
+  qt_test::WriteAll(home.Join("plain"), "#!/bin/sh\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = plat::process::Run(c.argv, {});
+    EXPECT_FALSE(r.started);
+    EXPECT_EQ(r.startError, c.error);
+  }
+  plat::process::RunOptions options;
+  options.maxOutput = 10;
+  options.keepLast = true;
+  auto r = plat::process::Run({"/bin/sh", "-c", "seq 1 100000"}, options);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "99\n100000\n");
 }

@@ -4,6 +4,8 @@
 // project PROJECT, fetches the chapters with the scheduler (five workers, the 100 ms tick,
 // retries) on an event loop of its own, and writes the project again. Prints
 // ROW<TAB>STATUS (UTF-8) whenever a row's status text changes, then the final status line.
+// Exits 1 when any chapter failed (the summary's 失败 count), 0 when all were fetched or
+// were there unchanged.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -80,6 +82,12 @@ int RunGetChapters(const tool::Args& args) {
   std::printf("%s\n", plat::text::GbkToUtf8(CChapterProject::Summary(scheduler.Tasks())).c_str());
   std::fflush(stdout);
   if (!saved) return tool::Fail(plat::text::GbkToUtf8(project.Error()));
+  // A chapter that could be neither fetched nor written (nor left as it was) is a failure of
+  // the run, as a failed fetch is.
+  std::size_t failed = 0;
+  for (const DownloadTask& t : scheduler.Tasks()) failed += t.State != kTaskDone && t.State != kTaskUnchanged;
+  if (failed != 0)
+    return tool::Fail(std::to_string(failed) + " of " + std::to_string(scheduler.Tasks().size()) + " chapters failed");
   return 0;
 }
 

@@ -179,6 +179,51 @@ bool ChmListsFile(const std::string& chmPath, const std::string& name) {
   return false;
 }
 
+namespace {
+
+// The last lines of a program's output (up to four that are not blank, at most about 600
+// bytes), in GBK, joined by " / ": where a compiler says why it failed.
+std::string OutputTail(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t end = output.size();
+  while (lines.size() < 4 && end > 0) {
+    const std::size_t start = output.rfind('\n', end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    const std::string_view line = plat::text::TrimWhite(std::string_view(output).substr(from, end - from));
+    if (!line.empty()) lines.insert(lines.begin(), std::string(line));
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  std::string tail;
+  for (const std::string& line : lines) tail += (tail.empty() ? "" : " / ") + line;
+  tail = plat::text::Utf8ToGbk(tail);
+  constexpr std::size_t kMax = 600;
+  if (tail.size() > kMax) {
+    const std::size_t cut = plat::text::CharStartOf(tail, tail.size() - kMax);
+    tail = "..." + tail.substr(cut == tail.size() - kMax ? cut : plat::text::NextChar(tail, cut));
+  }
+  return tail;
+}
+
+// "CHM编译器 <program> " and what follows, then the output's last lines when there are any.
+std::string CompilerSays(const std::string& program, const std::string& what, const std::string& output) {
+  std::string text = G(u8"CHM编译器 ") + plat::text::Utf8ToGbk(program) + " " + what;
+  const std::string tail = OutputTail(output);
+  if (!tail.empty()) text += G(u8" 输出: ") + tail;
+  return text;
+}
+
+std::string StartFailure(int errnum) {
+  switch (errnum) {
+    case ENOENT: return G(u8"找不到这个程序。");
+    case EACCES:
+    case EPERM: return G(u8"没有执行这个程序的权限。");
+    default: return plat::text::Utf8ToGbk(std::strerror(errnum));
+  }
+}
+
+}  // namespace
+
 ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
                             const std::atomic<int>* runFlag, std::chrono::milliseconds timeout) {
   ChmCompileResult r;
@@ -186,31 +231,33 @@ ChmCompileResult CompileChm(const std::string& folder, const std::string& projec
   options.workingDir = plat::fs::OsPath(folder);
   options.runFlag = runFlag;
   options.timeout = timeout;
-  auto run = plat::process::Run(ChmCompilerArgv(plat::fs::OsPath(projectName)), options);
+  options.keepLast = true;  // a compiler says why it failed at its end
+  const std::vector<std::string> argv = ChmCompilerArgv(plat::fs::OsPath(projectName));
+  auto run = plat::process::Run(argv, options);
   if (!run.started) {
-    r.message = "the HTML Help compiler could not be started";
+    r.message = CompilerSays(argv[0], G(u8"无法启动: ") + StartFailure(run.startError), "");
     return r;
   }
   if (run.stopped) {
     r.stopped = true;
-    r.message = "the HTML Help compiler was stopped";
+    r.message = CompilerSays(argv[0], G(u8"被中断。"), "");
     return r;
   }
   if (run.timedOut) {
-    r.message = "the HTML Help compiler did not finish in time: " + run.output;
+    r.message = CompilerSays(argv[0], G(u8"运行时间过长,已被终止。"), run.output);
     return r;
   }
   if (run.exitCode != 0) {
-    r.message = "the HTML Help compiler failed (exit status " + std::to_string(run.exitCode) + "): " + run.output;
+    r.message = CompilerSays(argv[0], G(u8"出错,退出码") + std::to_string(run.exitCode) + G(u8"。"), run.output);
     return r;
   }
   auto size = plat::fs::FileSize(chmPath);
   if (!size || *size == 0 || !ChmListsFile(chmPath, "/table.hhc")) {
-    r.message = "the HTML Help compiler wrote no book: " + run.output;
+    r.message = CompilerSays(argv[0], G(u8"退出码为0,但没有生成完整的CHM电子书。"), run.output);
     return r;
   }
   r.ok = true;
-  r.message = run.output;
+  r.message = plat::text::Utf8ToGbk(run.output);
   return r;
 }
 
@@ -252,7 +299,7 @@ class ChmBuild : public BuildRun {
       : BuildRun(s, sink, run, defaults), threads_(threads) {}
 
   int Run() {
-    if (!EnterBook("chm")) return BUILD_ERR_PROJECT_MISSING;
+    if (const int failed = EnterBook("chm", false)) return failed;
     const ChapterList& chapters = chapters_;
     const int count = count_;
     const std::string& name = name_;
@@ -313,17 +360,33 @@ class ChmBuild : public BuildRun {
       ChmCompileResult r = CompileChm(build, hhp, staged, rep_.RunFlag());
       // A stopped compile puts nothing in place. Otherwise the book goes in only when it
       // compiled; the build folder also after a failed compile (the earlier book then
-      // stays), unless the book alone is wanted.
+      // stays), unless the book alone is wanted. A book that is not in place ends the job
+      // with its error record and why.
       if (!r.stopped) {
         const bool synced = out.Sync();
-        bool placed = r.ok && synced && plat::fs::Rename(staged, chmPath_);
-        if (placed && s_.DeleteHhp) {
+        int failed = 0;
+        std::string failedPath = chmPath_, reason;
+        if (!r.ok) {
+          failed = BUILD_ERR_COMPILE;
+          reason = r.message;
+        } else if (!synced) {
+          failed = BUILD_ERR_JAR_CREATE;
+          reason = WriteFailureReason(out.ErrorNumber());
+        } else if (!plat::fs::Rename(staged, chmPath_)) {
+          failed = BUILD_ERR_JAR_CREATE;
+          reason = WriteFailureReason(errno);
+        }
+        if (!failed && s_.DeleteHhp) {
           DeleteBuildFolder(root, folder, threads_);
         } else {
           plat::fs::RemoveFile(staged);
-          if (!synced || !staging.CommitPart(leaf)) placed = false;
+          if (synced && !staging.CommitPart(leaf) && !failed) {
+            failed = BUILD_ERR_JAR_CREATE;
+            failedPath = folder;
+            reason = staging.Error();
+          }
         }
-        if (!placed) rep_.Send(BUILD_WARNING, chmPath_, BUILD_WARN_CHAPTER_IO, count);
+        if (failed) return Fail(failedPath, failed, count, reason);
       }
       SendClosing(folder);
     }

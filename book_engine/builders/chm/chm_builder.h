@@ -19,7 +19,9 @@ namespace book {
 // or killed leaves the earlier book and build folder as they were. The pages are made on
 // threads threads (0: one per core; 1: on the calling thread); the records come in chapter
 // order either way. 0 when the run ended (finished or stopped), 16 when the project file is
-// missing or cannot be read, 17 when the build folder cannot be made.
+// missing or cannot be read, 17 when the build folder cannot be made (or is a link) or the
+// book cannot be put in place, 19 when the compiler failed; the job then ends with its
+// error record, which says why.
 int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
                  const ProjectDefaults& defaults = {}, unsigned threads = 0);
 // The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
@@ -42,7 +44,7 @@ std::vector<std::string> ChmCompilerArgv(const std::string& projectName);
 struct ChmCompileResult {
   bool ok = false;
   bool stopped = false;  // the run flag was cleared: the compiler and all it started were ended
-  std::string message;   // what went wrong, with the compiler's output
+  std::string message;   // what went wrong (GBK), with the exit status and the output's last lines
 };
 // How long the compiler may run before it counts as hung and is ended.
 constexpr std::chrono::milliseconds kChmCompileTimeout = std::chrono::hours(1);

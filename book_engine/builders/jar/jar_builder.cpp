@@ -508,6 +508,8 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep);
 
   rep.Send(BUILD_START, outputFolder_, count, 0);
+  if (plat::Status made = MakeOutputFolder(base, outputFolder_, false); !made)
+    return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, made.Error());
   // The book is built in a private folder beside the output folder and takes its place
   // when whole, so that a build that is killed leaves the previous book as it was. The
   // build's work folder (the template, formatted chapters) lies inside it, so that a killed

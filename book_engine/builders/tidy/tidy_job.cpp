@@ -24,6 +24,13 @@ namespace {
 // A path as a comparison key: '/' separators, A..Z lowered.
 std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
 
+// A chapter file's copy in the backup folder: made, or why not.
+struct Backup {
+  std::string path;
+  bool made = false;
+  int errnum = 0;
+};
+
 class TidyRun : public BuildRun {
  public:
   using BuildRun::BuildRun;
@@ -33,11 +40,14 @@ class TidyRun : public BuildRun {
     const std::string bak = folder + "\\bak";
     CPathSplit proj(s_.ProjectPath);
     const bool projectThere = GetPathType(s_.ProjectPath) == 1;
+    // The chapter and backup folders, never entered through a planted link: without them
+    // nothing can be written.
+    if (plat::Status made = MakeOutputFolder(proj.GetDir(), bak); !made)
+      return Fail(folder, BUILD_ERR_JAR_CREATE, 0, made.Error());
     ChapterList chapters;
     const bool loaded = s_.LoadProject(chapters, defaults_) != 0;
     const int n = count_ = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
-    CreateDirectoryTree(bak);
     if (projectThere) plat::fs::CopyFile(s_.ProjectPath, bak + "\\" + proj.GetFileName());
 
     // Every chapter file of the project is taken: no new file may be written over one.
@@ -53,10 +63,11 @@ class TidyRun : public BuildRun {
       if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
       CPathSplit tp(t);
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
-      const bool backedUp = plat::fs::CopyFile(t, backup);
+      Backup copy{backup, plat::fs::CopyFile(t, backup), 0};
+      copy.errnum = copy.made ? 0 : errno;
       if (!ch.IsEditLocked()) {
         rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
-        if (rules != 0 && !Format(ch, t, backedUp, folder, proj.GetTitle(), toDelete)) {
+        if (rules != 0 && !Format(ch, t, copy, folder, proj.GetTitle(), toDelete)) {
           rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
           continue;
         }
@@ -65,9 +76,17 @@ class TidyRun : public BuildRun {
       rep_.Send(BUILD_FILE_ADDED, s_.GetFullPath(ch.FileName), k + 1, n);
     }
 
-    // A project file that is there but could not be read is left as it is.
+    // Chapters to be written, none of which could be (a full disk): the job failed, and
+    // the project stays as it was.
+    if (toWrite_ != 0 && written_ == 0) return Fail(failedPath_, BUILD_ERR_JAR_CREATE, n, failedReason_);
+    // A project file that is there but could not be read is left as it is; one that cannot
+    // be written ends the job: it still names the chapter files as they were.
     bool written = false;
-    if (loaded || !projectThere) written = CProjectFile().WriteProject(s_.ProjectPath, s_, chapters) != 0;
+    if (loaded || !projectThere) {
+      CProjectFile file;
+      written = file.WriteProject(s_.ProjectPath, s_, chapters) != 0;
+      if (!written) return Fail(s_.ProjectPath, BUILD_ERR_JAR_CREATE, n, file.Error());
+    }
     if (written) {
       // The old chapter files go only once the project names the new ones, and only when
       // no chapter still names them.
@@ -97,10 +116,11 @@ class TidyRun : public BuildRun {
   // Formats the chapter file t into the chapter folder and points the record to the new
   // file. False when the chapter cannot be loaded or its new file not written; the record
   // and the file are then left as they were.
-  bool Format(ChapterItem& ch, const std::string& t, bool backedUp, const std::string& folder,
+  bool Format(ChapterItem& ch, const std::string& t, const Backup& backup, const std::string& folder,
               const std::string& projTitle, std::vector<std::string>& toDelete) {
     CFixTextFile fix(t);
     if (!fix.Load()) return false;
+    ++toWrite_;
     const std::vector<FixRule>& list = IsHtmlName(t) ? htmlRules_ : textRules_;
     if (!list.empty()) fix.Run(list);
     if (!fix.FailedRules().empty()) rep_.Send(BUILD_WARNING, t, BUILD_WARN_FORMAT_FAILED, rep_.Record().Value2);
@@ -119,8 +139,9 @@ class TidyRun : public BuildRun {
     const bool replacesItself = Key(b) == ownKey;
     // The original goes away (replaced or deleted) only when its backup is there.
     const bool removesOriginal = replacesItself || plat::fs::ToSlashes(GetDriveDir(b)) == plat::fs::ToSlashes(tp.GetDir());
-    if (removesOriginal && !backedUp) return false;
-    if (!fix.Save(b)) return false;
+    if (removesOriginal && !backup.made) return WriteFailed(backup.path, backup.errnum);
+    if (!fix.Save(b)) return WriteFailed(b, errno);
+    ++written_;
     taken_.Add(Key(b));
     if (removesOriginal && !replacesItself) toDelete.push_back(t);
     ch.FileName = projTitle + "_files\\" + CPathSplit(name).GetTitle() + ".txt";
@@ -129,6 +150,17 @@ class TidyRun : public BuildRun {
     return true;
   }
 
+  // Keeps the first write failure, for the error record of a job that wrote nothing.
+  bool WriteFailed(const std::string& path, int errnum) {
+    if (failedPath_.empty()) {
+      failedPath_ = path;
+      failedReason_ = WriteFailureReason(errnum);
+    }
+    return false;
+  }
+
+  int toWrite_ = 0, written_ = 0;  // chapters loaded to be written, and written
+  std::string failedPath_, failedReason_;
   NameSet backups_, taken_;
   std::vector<FixRule> textRules_, htmlRules_;  // the scheme's rules, taken once for the run
 };

@@ -104,11 +104,10 @@ class TxtBuild : public BuildRun {
       : BuildRun(s, sink, run, defaults), threads_(threads) {}
 
   int Run() {
-    if (!EnterBook("txt")) return BUILD_ERR_PROJECT_MISSING;
+    if (const int failed = EnterBook("txt", true)) return failed;
     const ChapterList& chapters = chapters_;
     const int count = count_;
     archivePath_ = folder_ + "\\" + name_ + ".zip";
-    if (!CreateDirectoryTree(folder_)) return Fail(folder_, BUILD_ERR_JAR_CREATE, 0, WriteFailureReason(errno));
     rep_.Send(BUILD_START, folder_, count + 1, rep_.Record().Value2);
 
     plat::zip::ZipWriter zip;

@@ -1,10 +1,13 @@
-// The reason a build job gives with its error record (Text2), for each way it cannot start.
+// The reason a build job gives with its error record (Text2), for each way it cannot start,
+// and the output folders that are links, which no job writes through.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "platform/fs/fs.h"
 #include "tests/book_engine/builders/build_test_util.h"
@@ -99,6 +102,67 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     EXPECT_EQ(last.Value1, c.code);
     EXPECT_EQ(last.Text2, G(c.reason));
     EXPECT_EQ(run.load(), 0);
+  }
+}
+
+// A link planted at a job's output folder (the kind folder or the book's own; the tidy job's
+// chapter and backup folders) is not followed: the job ends with its error record, which
+// names the link, and nothing is written into the link's target.
+// Every path under folder, with '/' (links not followed).
+std::vector<std::string> Tree(const std::string& folder) {
+  std::vector<std::string> out;
+  if (auto entries = plat::fs::ListDir(folder)) {
+    for (const auto& e : *entries) {
+      out.push_back(e.name);
+      if (e.kind == plat::fs::Kind::Dir && !e.isLink)
+        for (const std::string& inner : Tree(folder + "/" + e.name)) out.push_back(e.name + "/" + inner);
+    }
+  }
+  return out;
+}
+
+TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
+  enum class Job { Jar, Chm, Txt, Tidy };
+  const struct {
+    Job job;
+    const char* link;  // inside the project's folder
+  } cases[] = {
+      {Job::Jar, "jar"},  {Job::Jar, "jar/book"},  {Job::Chm, "chm"},       {Job::Chm, "chm/book"},
+      {Job::Txt, "txt"},  {Job::Txt, "txt/book"},  {Job::Tidy, "b_files"}, {Job::Tidy, "b_files/bak"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    qt_test::TestHome home;
+    const std::string dir = home.Path() + "/books", target = home.Path() + "/target";
+    plat::fs::MakeDirs(dir);
+    plat::fs::MakeDirs(target);
+    CBookSettings s;
+    s.FixText = 1;
+    s.ProjectPath = GoodProject(dir, s);
+    const std::string link = dir + "/" + c.link;
+    if (c.job == Job::Tidy && std::string(c.link) == "b_files") {
+      // The chapter folder itself: its chapter now lies in the target.
+      ASSERT_TRUE(plat::fs::Rename(dir + "/b_files", target + "/b_files"));
+      ASSERT_EQ(::symlink((target + "/b_files").c_str(), link.c_str()), 0);
+    } else {
+      plat::fs::MakeDirs(plat::fs::ToSlashes(link).substr(0, link.rfind('/')));
+      ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    }
+    const std::vector<std::string> before = Tree(target);
+    RecordingSink sink;
+    std::atomic<int> run{1};
+    const int result = c.job == Job::Jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
+                       : c.job == Job::Chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
+                       : c.job == Job::Txt ? BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run)
+                                           : TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, &run);
+    EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
+    ASSERT_FALSE(sink.records.empty());
+    const BuildProgress& last = sink.records.back();
+    EXPECT_EQ(last.Code, BUILD_ERROR);
+    EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+    EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(link) + " 是一个链接，不会写入");
+    EXPECT_EQ(Tree(target), before) << "nothing is written into the link's target";
+    EXPECT_TRUE(plat::fs::IsLink(link));
   }
 }
 

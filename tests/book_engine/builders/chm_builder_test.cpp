@@ -18,6 +18,7 @@ using namespace book;
 using build_test::Chapter;
 using build_test::RecordingSink;
 using qt_test::G;
+using qt_test::U;
 
 TEST(ChmTexts, GoldenProjectFile) {
   std::string want =
@@ -204,31 +205,55 @@ TEST_F(ChmBookTest, DeleteHhpLeavesOnlyTheBook) {
   EXPECT_TRUE(plat::fs::IsDir(Root()));
 }
 
-TEST_F(ChmBookTest, FailedCompileWarnsAndKeepsTheBuildFolder) {
+// A compiler that is missing, fails or writes no book ends the job with its error record,
+// which says why (the exit status and the last lines of the compiler's output); the build
+// folder is kept and an earlier book stays.
+TEST_F(ChmBookTest, FailedCompileEndsWithTheCompilersReason) {
   settings.DeleteHhp = 1;
   CBookSettings s = MakeProject();
-  struct Case { std::string compiler; bool oldBook; } cases[] = {
-      {home.Join("no-such-compiler"), false},
-      {FakeCompiler("exit 3"), false},
+  const std::string chmName = plat::text::GbkToUtf8(G(u8"小说")) + ".chm";
+  // More output than is kept of it (64 KiB).
+  const std::string manyLines = "i=0; while [ $i -lt 10000 ]; do i=$((i+1)); echo \"line $i\"; done; ";
+  struct Case {
+    std::string compiler;
+    bool oldBook;
+    std::vector<std::u8string> said;  // parts of the reason
+    std::u8string notSaid;
+  } cases[] = {
+      {home.Join("no-such-compiler"), false, {u8"找不到这个程序。"}},
+      {FakeCompiler("echo 'Warning: ignored'; echo; echo 'Error: page 002.htm is missing' >&2; exit 3"), false,
+       {u8"出错,退出码3。", u8"输出: Warning: ignored / Error: page 002.htm is missing"}},
+      // The last lines of a long output, however long.
+      {FakeCompiler(manyLines + "exit 1"), false, {u8"line 9997 / line 9998 / line 9999 / line 10000"}, u8"line 9996"},
       // Exit 0 but an empty book, written where the project names it (relative to the
       // working folder, which must be the build folder).
-      {FakeCompiler(": > \"../" + plat::text::GbkToUtf8(G(u8"小说")) + ".chm\"; exit 0"), false},
-      {FakeCompiler("echo broken > \"../" + plat::text::GbkToUtf8(G(u8"小说")) + ".chm\"; exit 0"), true},
+      {FakeCompiler(": > \"../" + chmName + "\"; exit 0"), false, {u8"没有生成完整的CHM电子书"}},
+      {FakeCompiler("echo broken > \"../" + chmName + "\"; echo done; exit 0"), true,
+       {u8"退出码为0,但没有生成完整的CHM电子书。 输出: done"}},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.compiler);
     qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(c.compiler));
     if (c.oldBook) qt_test::WriteAll(ChmPath(), "old book");
     sink.records.clear();
     run = 1;
-    ASSERT_EQ(Build(s), 0);
-    ASSERT_GE(sink.records.size(), 3u);
-    const BuildProgress& warn = sink.records[sink.records.size() - 3];
-    EXPECT_EQ(warn.Code, BUILD_WARNING) << c.compiler;
-    EXPECT_EQ(warn.Text1, ChmPath());
-    EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
+    EXPECT_EQ(Build(s), BUILD_ERR_COMPILE);
+    ASSERT_FALSE(sink.records.empty());
+    const BuildProgress& last = sink.records.back();
+    EXPECT_EQ(last.Code, BUILD_ERROR);
+    EXPECT_EQ(last.Value1, BUILD_ERR_COMPILE);
+    EXPECT_EQ(last.Text1, ChmPath());
+    EXPECT_EQ(U(last.Text2).rfind("CHM编译器 " + plat::fs::OsPath(c.compiler) + " ", 0), 0u) << U(last.Text2);
+    for (const auto& part : c.said)
+      EXPECT_NE(last.Text2.find(G(part)), std::string::npos) << U(last.Text2);
+    if (!c.notSaid.empty()) {
+      EXPECT_EQ(last.Text2.find(G(c.notSaid)), std::string::npos) << U(last.Text2);
+    }
+    for (const BuildProgress& r : sink.records) EXPECT_NE(r.Code, BUILD_FINISHED);
+    EXPECT_EQ(run.load(), 0);
     EXPECT_TRUE(plat::fs::IsDir(Folder())) << "the build folder is kept after a failed compile";
     if (c.oldBook) { EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book"); }
-    else EXPECT_FALSE(plat::fs::Exists(ChmPath())) << c.compiler;
+    else EXPECT_FALSE(plat::fs::Exists(ChmPath()));
   }
 }
 
@@ -325,7 +350,7 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
   ::kill(worker, SIGKILL);
   ::waitpid(worker, nullptr, 0);
   ASSERT_TRUE(compiling) << "the killed build's compiler never started (no " << mark << " within 30 s)";
-  // The orphaned compiler's group is ended here, as the system would after a while.
+  // The compiler went with the build; what it started itself is ended here.
   const std::string compilerChild = qt_test::FirstLine(child);
   ASSERT_FALSE(compilerChild.empty()) << "the compiler never wrote its child's pid to " << child;
   ::kill(-::getpgid(static_cast<pid_t>(std::stol(compilerChild))), SIGKILL);
@@ -334,12 +359,56 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
   auto left = plat::fs::ListDir(Root());
   ASSERT_TRUE(left.has_value());
   EXPECT_EQ(left->size(), 3u) << "the book, its build folder and the killed build's private folder";
-  // The next build removes what the killed one left.
+  // The next build removes what the killed one left (its compiler writes no real book: the
+  // build fails, and its build folder is put in place all the same).
   {
     qt_test::ScopedEnv fine("QUILLO_CHM_COMPILER", plat::fs::OsPath(FakeCompiler("echo later > \"../" + chmName + "\"")));
     sink.records.clear();
-    ASSERT_EQ(Build(s), 0);
+    ASSERT_EQ(Build(s), BUILD_ERR_COMPILE);
   }
   EXPECT_EQ(plat::fs::ListDir(Root())->size(), 2u);
   EXPECT_NE(qt_test::ReadAll(Folder() + "/files/001.htm"), earlierPage);
+}
+
+namespace {
+
+// Waits (up to 30 s) until the process is gone, or a zombie that its new parent has yet to reap.
+bool EndsInTime(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    std::string stat;
+    plat::fs::ReadFile("/proc/" + std::to_string(pid) + "/stat", stat);
+    if (stat.empty() || stat.find(") Z") != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+}  // namespace
+
+// A build killed with SIGKILL during the compile takes its compiler along, whatever its
+// process group: the compiler is not left running for ever.
+TEST_F(ChmBookTest, KilledBuildEndsItsCompiler) {
+  CBookSettings s = MakeProject();
+  const std::string pidFile = plat::fs::OsPath(home.Join("compiler.pid"));
+  // The compiler tells its pid and waits; exec keeps the pid the compiler's.
+  qt_test::ScopedEnv env("QUILLO_CHM_COMPILER",
+                         plat::fs::OsPath(FakeCompiler("echo $$ > '" + pidFile + ".part'; mv '" + pidFile + ".part' '" +
+                                                       pidFile + "'; exec sleep 120")));
+  const pid_t build = ::fork();
+  ASSERT_GE(build, 0);
+  if (build == 0) {
+    // The build runs on a worker thread, as in the window; this thread waits for it.
+    std::atomic<int> go{1};
+    std::thread worker([&] { BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, &go); });
+    worker.join();
+    ::_exit(0);
+  }
+  ASSERT_TRUE(WaitForFile(pidFile)) << "the compiler never started";
+  const pid_t compiler = static_cast<pid_t>(std::stol(qt_test::ReadAll(pidFile)));
+  ::kill(build, SIGKILL);
+  ::waitpid(build, nullptr, 0);
+  const bool ended = EndsInTime(compiler);
+  if (!ended) ::kill(compiler, SIGKILL);
+  EXPECT_TRUE(ended) << "the compiler " << compiler << " outlived the killed build";
 }
