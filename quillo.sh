@@ -21,6 +21,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
   qt6-base-dev qt6-qpa-plugins fontconfig fonts-noto-cjk  # offscreen and xcb plug-ins; CJK fonts
+  libxcb1-dev                   # the X server is asked before Qt's xcb plug-in would abort
   # Qt's own texts in Chinese (qtbase_zh_CN.qm: standard buttons, file and colour choosers).
   qt6-translations-l10n
   fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
