@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Build, run, test and benchmark the Quillo tool set.
-#   ./quillo.sh run [ARGS]   install what is missing, build, start QuilloJar
+#   ./quillo.sh run [ARGS]   install what is missing, build, start QuilloJar (without
+#                            arguments on the user's copy of the sample, ~/Quillo/sample)
 #   ./quillo.sh get [URL|INDEX]  install what is missing, build, start QuGeterDlg (the
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
@@ -21,6 +22,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libssl-dev
   qt6-base-dev qt6-qpa-plugins fontconfig fonts-noto-cjk  # offscreen and xcb plug-ins; CJK fonts
+  libxcb1-dev                   # the X server is asked before Qt's xcb plug-in would abort
   # Qt's own texts in Chinese (qtbase_zh_CN.qm: standard buttons, file and colour choosers).
   qt6-translations-l10n
   fp-utils openjdk-17-jdk-headless                       # chmcmd; jar, javac and java
@@ -115,6 +117,39 @@ install_browser_addon() {  # build dir
 
 jobs() { nproc 2>/dev/null || echo 2; }
 
+# The project `run` opens when it is given none: the user's own copy of the sample with its
+# chapter files, made once in the folder where books are saved by default (~/Quillo), since
+# QuilloJar gives a project it opens at start-up the current scheme's rules and its exit
+# button saves the project: the checkout's files stay as they are. A copy that is there is
+# used as it is; one cut short (no project file yet) is completed. Prints the project's path.
+sample_project() {
+  local dir=${HOME:-/tmp}/Quillo/sample
+  if [ ! -f "$dir/sample.proj" ]; then
+    mkdir -p "$dir/sample_files"
+    cp -Rn "$ROOT/resources/sample/sample_files/." "$dir/sample_files/"
+    # The project last, under its name only when whole.
+    cp "$ROOT/resources/sample/sample.proj" "$dir/.sample.proj.part"
+    mv -f "$dir/.sample.proj.part" "$dir/sample.proj"
+  fi
+  printf '%s\n' "$dir/sample.proj"
+}
+
+# The compiler cache as the compilers' launcher, matching across checkout folders: paths
+# under the checkout are hashed relative to it (CCACHE_BASEDIR), and the build folder's own
+# path, which ccache adds to the key of a compilation with debug information, is left out
+# (CCACHE_NOHASHDIR), so a second or moved checkout takes its objects from the cache. The
+# settings go with the command, so no ccache.conf is needed. The code is the same; debug
+# information taken from the cache names the checkout that compiled it first as its
+# compilation folder (file names below it and line numbers stay right). Nothing without
+# ccache. Printed as -D options, one a line.
+cache_launcher() {
+  command -v ccache >/dev/null || return 0
+  local lang
+  for lang in C CXX; do
+    printf '%s\n' "-DCMAKE_${lang}_COMPILER_LAUNCHER=env;CCACHE_BASEDIR=$ROOT;CCACHE_NOHASHDIR=true;ccache"
+  done
+}
+
 # Configures the build folder DIR only when it has to: it has no cache or no build files yet,
 # its cache was made for another source or build folder (a copied or moved checkout: that
 # cache is removed and the folder configured afresh) or by another generator, or an option
@@ -123,6 +158,9 @@ jobs() { nproc 2>/dev/null || echo 2; }
 configure() {  # dir, -DNAME=VALUE...
   local dir=$1; shift
   local cache=$dir/CMakeCache.txt
+  local launcher=()
+  mapfile -t launcher < <(cache_launcher)
+  set -- "$@" "${launcher[@]}"
   if [ -f "$cache" ] && [ -f "$dir/build.ninja" ]; then
     local -A have=()
     local line option names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
@@ -142,9 +180,7 @@ configure() {  # dir, -DNAME=VALUE...
       [ $same -eq 1 ] && return 0
     fi
   fi
-  local launcher=()
-  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-  cmake -S "$ROOT" -B "$dir" -G Ninja "${launcher[@]}" "$@" >/dev/null
+  cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
 configure_build() {  # dir, extra cmake args...
@@ -202,7 +238,7 @@ case "$cmd" in
     build_programs
     install_desktop "$ROOT/build/release"
     install_browser_addon build/release
-    [ $# -eq 0 ] && set -- "$ROOT/resources/sample/sample.proj"
+    [ $# -eq 0 ] && set -- "$(sample_project)"
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
       echo "quillo.sh: no display (neither DISPLAY nor WAYLAND_DISPLAY is set), so QuilloJar's window" >&2
       echo "cannot open; here is the project as the engine reads it instead:" >&2

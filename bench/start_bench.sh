@@ -63,7 +63,8 @@ time_to_window ./quillo.sh run >/dev/null
 script=() alone=()
 for _ in $(seq "$RUNS"); do
   script+=("$(time_to_window ./quillo.sh run)")
-  alone+=("$(time_to_window build/release/maker_app/QuilloJar "$ROOT/resources/sample/sample.proj")")
+  # the user's copy of the sample, which `run` opens (made by the first run)
+  alone+=("$(time_to_window build/release/maker_app/QuilloJar "${HOME:-/tmp}/Quillo/sample/sample.proj")")
 done
 s=$(median "${script[@]}") a=$(median "${alone[@]}")
 echo "start-up until the window shows, median of $RUNS: ./quillo.sh run ${s} ms (${script[*]}), QuilloJar alone ${a} ms (${alone[*]})"

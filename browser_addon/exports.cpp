@@ -1,5 +1,5 @@
-// The exports of libQuJarGet.so: the four of an in-process COM server, and the hook through
-// which a host receives the add-on's diagnostics. Nothing else leaves the library
+// The exports of libQuJarGet.so: the four of an in-process COM server, and the hooks through
+// which a host receives the add-on's diagnostics and its failures. Nothing else leaves the library
 // (qujarget.map).
 #include <dlfcn.h>
 #include <limits.h>
@@ -36,3 +36,5 @@ QUJARGET_EXPORT HRESULT DllRegisterServer() {
 QUJARGET_EXPORT HRESULT DllUnregisterServer() { return UnregisterServer(); }
 
 QUJARGET_EXPORT void QuJarGetSetDiagnosticHook(DiagnosticHook hook) { SetDiagnosticHook(hook); }
+
+QUJARGET_EXPORT void QuJarGetSetFailureHook(FailureHook hook) { SetFailureHook(hook); }

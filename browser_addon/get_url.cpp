@@ -23,6 +23,7 @@ std::atomic<long> g_liveObjects{0};
 
 std::mutex g_hooksMutex;
 DiagnosticHook g_diagnostic = nullptr;
+FailureHook g_failure = nullptr;
 Starter g_starter;
 
 void Diagnose(const std::string& text) {
@@ -35,10 +36,26 @@ void Diagnose(const std::string& text) {
   else std::fprintf(stderr, "QuJarGet: %s\n", text.c_str());
 }
 
+// The downloader was not started: the diagnostic, and the reason for the user.
+void Fail(const std::string& text, const std::string& reasonUtf8) {
+  Diagnose(text);
+  FailureHook hook;
+  {
+    std::lock_guard lock(g_hooksMutex);
+    hook = g_failure;
+  }
+  if (hook) hook(reasonUtf8.c_str());
+}
+
+void FailNoDownloader() {
+  Fail("ExePathName is not set: run QuGeterDlg once; nothing started",
+       "QuGeterDlg 还没有在这台电脑上运行过(注册表中没有它的路径 ExePathName)：请先运行一次 QuGeterDlg。");
+}
+
 bool StartDownloader(const std::string& argument) {
   const std::string exe = QueryDownloaderPath();
   if (exe.empty()) {
-    Diagnose("ExePathName is not set: run QuGeterDlg once; nothing started");
+    FailNoDownloader();
     return false;
   }
   Starter starter;
@@ -48,7 +65,10 @@ bool StartDownloader(const std::string& argument) {
   }
   const std::vector<std::string> argv{exe, argument};
   const bool started = starter ? starter(argv) : plat::process::RunCommandLine(argv) != 0;
-  if (!started) Diagnose("cannot start " + plat::text::GbkToUtf8(exe));
+  if (!started) {
+    const std::string path = plat::text::GbkToUtf8(exe);
+    Fail("cannot start " + path, "无法启动 QuGeterDlg (" + path + ")：请再运行一次 QuGeterDlg，让它记下自己的路径。");
+  }
   return started;
 }
 
@@ -215,14 +235,15 @@ class GetUrl final : public ComObject<IGetUrl> {
     std::unique_ptr<book::LinkListWriter> list;
     if (!ReadDocument(pDoc, list)) return S_OK;  // no links: no file, nothing started
     if (QueryDownloaderPath().empty()) {
-      Diagnose("ExePathName is not set: run QuGeterDlg once; nothing started");
+      FailNoDownloader();
       return S_OK;
     }
     if (list->LeftOut() > 0)
       Diagnose(std::to_string(list->LeftOut()) + " links left out: the link list cannot hold their addresses");
     const std::string path = list->WriteHandoff();
     if (path.empty()) {
-      Diagnose("cannot write the link list: " + list->Error());
+      Fail("cannot write the link list: " + list->Error(),
+           "无法写入交给 QuGeterDlg 的链接列表：" + plat::text::GbkToUtf8(list->Error()));
       return S_OK;
     }
     if (!StartDownloader(path)) plat::handoff::Remove(path);
@@ -273,6 +294,11 @@ IClassFactory* NewClassFactory() { return new Factory; }
 void SetDiagnosticHook(DiagnosticHook hook) {
   std::lock_guard lock(g_hooksMutex);
   g_diagnostic = hook;
+}
+
+void SetFailureHook(FailureHook hook) {
+  std::lock_guard lock(g_hooksMutex);
+  g_failure = hook;
 }
 
 void SetStarter(Starter starter) {

@@ -7,7 +7,9 @@
 //                      text) through IDispatch, writes them as the link list and starts the
 //                      downloader with its path
 // Every method returns S_OK whatever happens (the calling script learns nothing of a failure);
-// what went wrong goes to the diagnostic hook. Nothing here shows a window.
+// what went wrong goes to the diagnostic hook, and when the downloader was not started for a
+// page or link that should have gone to it, the reason goes to the failure hook too. Nothing
+// here shows a window.
 #pragma once
 
 #include <functional>
@@ -69,6 +71,12 @@ IClassFactory* NewClassFactory();
 // writes them to standard error. The host sets its own.
 using DiagnosticHook = void (*)(const char* text);
 void SetDiagnosticHook(DiagnosticHook hook);
+
+// Where a method's failure goes, for the user (Chinese, UTF-8): the downloader's path is not
+// recorded, it cannot be started, or the link list cannot be written. None by default; the
+// host sets one to answer the browser with the reason.
+using FailureHook = void (*)(const char* reasonUtf8);
+void SetFailureHook(FailureHook hook);
 
 // How the downloader is started: argv in GBK (program, one argument). Tests replace it; the
 // default is plat::process::RunCommandLine. Returns true when it started.

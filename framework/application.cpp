@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 
 #include "framework/display.h"
@@ -38,6 +39,9 @@ bool IsUserInput(QEvent::Type t) {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The programs speak Chinese whatever the system's locale: numbers, dates and sizes that
+  // Qt writes (the choosers' file lists, the file types' names) follow the default locale.
+  QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
   // Qt's Simplified Chinese texts (Debian's qt6-translations-l10n); without them the
   // standard buttons and choosers stay English and everything else still works.
   if (qtTexts_.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -61,7 +65,8 @@ bool InUserInput() { return g_userDepth > 0; }
 int RunProgram(int argc, char** argv, const ProgramStart& start,
                const std::function<int(const std::vector<std::string>& args)>& run) {
   plat::process::IgnoreFileSizeSignal();  // a full disk fails a write, never kills
-  if (!HasDisplay(argc, argv)) return ReportNoDisplay(start.title);
+  std::string deadX11;
+  if (!HasDisplay(argc, argv, &deadX11)) return ReportNoDisplay(start.title, deadX11);
   if (start.shareGlContexts) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   Application app(argc, argv);
   // The arguments come in the system's encoding (UTF-8); the program works in GBK.

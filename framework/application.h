@@ -1,7 +1,7 @@
 // The application object of both programs and the start-up they share. The object tells the
 // framework when an event from the user (mouse, keyboard) is being handled, so that controls
 // notify for user actions only. It also makes Qt's own texts (the standard buttons, the file
-// and colour choosers) Chinese, as the programs' own texts are.
+// and colour choosers) and the default locale Chinese, as the programs' own texts are.
 #pragma once
 
 #include <QApplication>

@@ -6,7 +6,10 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
@@ -19,6 +22,45 @@ namespace {
 
 // GBK path from a path the chooser gives.
 std::string ToGbkPath(const QString& path) { return Gbk(path); }
+
+// The chooser's file list as the program's locale (Chinese) writes it: Qt's file list gives
+// a file's size and date in the system's locale (English under C.UTF-8) and names a folder's
+// type in English, which Qt's translations do not cover. The name column and everything
+// else come from the list as they are.
+class ChineseFileList : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || index.column() == 0) return QIdentityProxyModel::data(index, role);
+    const QModelIndex source = mapToSource(index);
+    const bool folder = files->isDir(source);
+    switch (index.column()) {
+      case 1: return folder ? QString() : QLocale().formattedDataSize(files->size(source));
+      case 2: return folder ? Qs(G(u8"文件夹")) : QIdentityProxyModel::data(index, role);
+      case 3: return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      default: return QIdentityProxyModel::data(index, role);
+    }
+  }
+};
+
+// Every chooser: Qt's own, the file list in Chinese, and the file types named by their
+// descriptions as the caller wrote them (Qt would add the patterns again after a
+// description that already shows them, "工程文件(*.proj) (*.proj)").
+void PrepareChooser(QFileDialog& chooser) {
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setOption(QFileDialog::HideNameFilterDetails);
+  chooser.setProxyModel(new ChineseFileList(&chooser));
+}
+
+// The chosen files of an accepted chooser, in GBK; nothing when it was cancelled.
+std::vector<std::string> Chosen(QFileDialog& chooser) {
+  std::vector<std::string> out;
+  if (chooser.exec() != QDialog::Accepted) return out;
+  for (const QString& f : chooser.selectedFiles()) out.push_back(ToGbkPath(f));
+  return out;
+}
 
 class QtPrompts : public IPrompts {
  public:
@@ -50,44 +92,39 @@ class QtPrompts : public IPrompts {
   }
 
   std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& r) override {
-    std::vector<std::string> out;
-    const QString title = Qs(r.title), dir = Qs(r.initialPath), filter = QtFilter(r.filter);
-    if (r.readOnly) {
-      // The desktop's own chooser has no room for a check box: Qt's chooser with one below.
-      QFileDialog chooser(owner, title, dir, filter);
-      chooser.setOption(QFileDialog::DontUseNativeDialog);
-      chooser.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-      auto* box = new QCheckBox(Qs(G(u8"以只读方式打开(&R)")), &chooser);
-      box->setChecked(*r.readOnly);
-      if (auto* grid = qobject_cast<QGridLayout*>(chooser.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
-      if (chooser.exec() != QDialog::Accepted) return out;
-      *r.readOnly = box->isChecked();
-      for (const QString& f : chooser.selectedFiles()) out.push_back(ToGbkPath(f));
-      return out;
-    }
-    if (r.multiple) {
-      for (const QString& f : QFileDialog::getOpenFileNames(owner, title, dir, filter)) out.push_back(ToGbkPath(f));
-    } else {
-      const QString f = QFileDialog::getOpenFileName(owner, title, dir, filter);
-      if (!f.isEmpty()) out.push_back(ToGbkPath(f));
-    }
+    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    PrepareChooser(chooser);
+    chooser.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!r.readOnly) return Chosen(chooser);
+    // The desktop's own chooser has no room for a check box: Qt's chooser with one below.
+    auto* box = new QCheckBox(Qs(G(u8"以只读方式打开(&R)")), &chooser);
+    box->setChecked(*r.readOnly);
+    if (auto* grid = qobject_cast<QGridLayout*>(chooser.layout())) grid->addWidget(box, grid->rowCount(), 0, 1, -1);
+    std::vector<std::string> out = Chosen(chooser);
+    if (!out.empty()) *r.readOnly = box->isChecked();
     return out;
   }
 
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& r) override {
     // The chooser adds the default extension before it asks about overwriting.
     QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    PrepareChooser(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setFileMode(QFileDialog::AnyFile);
     if (!r.defaultExt.empty()) chooser.setDefaultSuffix(Qs(r.defaultExt));
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-    return ToGbkPath(chooser.selectedFiles().first());
+    const std::vector<std::string> chosen = Chosen(chooser);
+    if (chosen.empty()) return std::nullopt;
+    return chosen.front();
   }
 
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& r) override {
-    const QString f = QFileDialog::getExistingDirectory(owner, Qs(r.title), Qs(r.initialPath));
-    if (f.isEmpty()) return std::nullopt;
-    return ToGbkPath(f);
+    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath));
+    PrepareChooser(chooser);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    const std::vector<std::string> chosen = Chosen(chooser);
+    if (chosen.empty() || chosen.front().empty()) return std::nullopt;
+    return chosen.front();
   }
 
   int TrackPopup(QMenu& menu, QPoint screenPos) override {

@@ -35,8 +35,11 @@ function pageMessage(page) {
   return message;
 }
 
+// The host's answer; a failure to reach the host is marked as such.
 function sendToHost(message) {
-  return chrome.runtime.sendNativeMessage(HOST, message);
+  return chrome.runtime.sendNativeMessage(HOST, message).catch((error) => {
+    throw Object.assign(new Error(error && error.message ? error.message : String(error)), { fromHost: true });
+  });
 }
 
 // Hands the page of the tab over; resolves with the host's answer.
@@ -50,18 +53,54 @@ function handOverLink(url) {
   return sendToHost({ method: "AddUrl", url });
 }
 
-function report(error) {
-  console.error("QuJarGet:", error && error.message ? error.message : error);
+// The toolbar button's own tooltip (manifest.json), shown again once a hand-over worked.
+const TITLE = "用 QuGeterDlg 下载本页的链接";
+const HOST_MISSING =
+  "QuJarGet 找不到本机程序 " + HOST + " (QuJarGetHost)：它没有为这个浏览器安装。" +
+  "请在 Quillo 的目录中运行 ./quillo.sh get (它为 Chromium、Chrome、Brave、Edge、Vivaldi 和 Firefox 安装)；" +
+  "浏览器用自己的配置目录 (--user-data-dir) 时，运行 " +
+  "bash browser_addon/extension/install_host.sh --dir 该目录 \"$PWD/build/release/browser_addon/QuJarGetHost\"，" +
+  "然后再试。";
+
+// What the user is told when a hand-over failed before the host answered: the browser could
+// not reach the host (Chromium says it is "not found" or "forbidden", Firefox has "No such
+// native application"), or the page could not be read (a browser's own page).
+function problemOf(error) {
+  const text = String(error && error.message ? error.message : error);
+  if (!error || !error.fromHost) return "QuJarGet 无法读取这个网页：" + text;
+  if (/not found|forbidden|no such native application/i.test(text)) return HOST_MISSING;
+  return "QuJarGet 无法与本机程序 " + HOST + " (QuJarGetHost) 通信：" + text;
 }
 
-chrome.action.onClicked.addListener((tab) => {
-  handOverPage(tab).catch(report);
-});
+// A failure shows on the toolbar button: a red "!" and the reason as its tooltip; a
+// hand-over that worked takes them away.
+async function show(problem) {
+  if (problem) console.error("QuJarGet:", problem);
+  await chrome.action.setBadgeBackgroundColor({ color: "#C00000" });
+  await chrome.action.setBadgeText({ text: problem ? "!" : "" });
+  await chrome.action.setTitle({ title: problem ? problem : TITLE });
+}
+
+// Runs a hand-over and shows its outcome: the host's error answer, or why the host could not
+// be reached. Resolves with the host's answer (undefined when there was none).
+async function deliver(handOver) {
+  let answer;
+  try {
+    answer = await handOver();
+  } catch (error) {
+    await show(problemOf(error));
+    return undefined;
+  }
+  await show(answer && answer.error ? "QuJarGet: " + answer.error : "");
+  return answer;
+}
+
+chrome.action.onClicked.addListener((tab) => deliver(() => handOverPage(tab)));
 
 chrome.runtime.onInstalled.addListener(() => {
   chrome.contextMenus.create({ id: MENU_ID, title: "用 QuGeterDlg 下载该链接", contexts: ["link"] });
 });
 
 chrome.contextMenus.onClicked.addListener((info) => {
-  if (info.menuItemId === MENU_ID && info.linkUrl) handOverLink(info.linkUrl).catch(report);
+  if (info.menuItemId === MENU_ID && info.linkUrl) deliver(() => handOverLink(info.linkUrl));
 });

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Installs (or, with -u, removes) the manifest of the native messaging host QuJarGetHost for
-# this user's Chromium, Chrome and Firefox, so that the QuJarGet extension can reach it.
-# Running it again changes nothing. Usage: install_host.sh [-u] /absolute/path/to/QuJarGetHost
+# this user's Chromium, Chrome, Brave, Edge, Vivaldi and Firefox, so that the QuJarGet
+# extension can reach it; with --dir, also for a Chromium-family browser that runs with a
+# configuration folder of its own (--user-data-dir FOLDER): the manifest goes to
+# FOLDER/NativeMessagingHosts. Running it again changes nothing.
+# Usage: install_host.sh [-u] [--dir FOLDER]... /absolute/path/to/QuJarGetHost
 set -euo pipefail
-remove=0
-if [ "${1:-}" = "-u" ]; then remove=1; shift; fi
-host=${1:?usage: install_host.sh [-u] /absolute/path/to/QuJarGetHost}
+usage="usage: install_host.sh [-u] [--dir FOLDER]... /absolute/path/to/QuJarGetHost"
+remove=0 folders=()
+while [ $# -gt 1 ]; do
+  case "$1" in
+    -u) remove=1 ;;
+    --dir) folders+=("${2:?$usage}"); shift ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
+  shift
+done
+host=${1:?$usage}
 case "$host" in /*) ;; *) echo "install_host.sh: the host path must be absolute" >&2; exit 2 ;; esac
 
 name=org.quillo.qujarget
@@ -41,6 +52,11 @@ write_manifest() {  # folder, allowed key, allowed value
   mv "$tmp" "$file"
 }
 
-write_manifest "$config/chromium/NativeMessagingHosts" allowed_origins "$chromium_origin"
-write_manifest "$config/google-chrome/NativeMessagingHosts" allowed_origins "$chromium_origin"
+for folder in "${folders[@]}"; do
+  write_manifest "$folder/NativeMessagingHosts" allowed_origins "$chromium_origin"
+done
+# Each Chromium-family browser reads the manifests of its own configuration folder.
+for browser in chromium google-chrome BraveSoftware/Brave-Browser microsoft-edge vivaldi; do
+  write_manifest "$config/$browser/NativeMessagingHosts" allowed_origins "$chromium_origin"
+done
 write_manifest "$HOME/.mozilla/native-messaging-hosts" allowed_extensions "$firefox_id"

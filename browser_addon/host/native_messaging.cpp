@@ -34,6 +34,20 @@ std::string Result(HRESULT hr) { return "{\"result\":" + std::to_string(hr) + "}
 
 void LogDiagnostic(const char* text) { std::fprintf(stderr, "QuJarGetHost: %s\n", text); }
 
+// The reason the call being answered failed (the host answers one message at a time).
+std::string g_failure;
+void RecordFailure(const char* reason) {
+  if (g_failure.empty()) g_failure = reason;
+}
+
+// A control character (CR, LF, TAB, NUL ... or DEL) in an address would break the command
+// line or the link list it goes into.
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 }  // namespace
 
 ReadStatus ReadMessage(int fd, std::string& body, std::uint32_t maxBytes) {
@@ -77,6 +91,7 @@ bool HostSession::EnsureObject(std::string* error) {
   if (!Succeeded(hr)) return false;
   using Hook = void (*)(void (*)(const char*));
   if (auto set = reinterpret_cast<Hook>(module_->Symbol("QuJarGetSetDiagnosticHook"))) set(&LogDiagnostic);
+  if (auto set = reinterpret_cast<Hook>(module_->Symbol("QuJarGetSetFailureHook"))) set(&RecordFailure);
   return true;
 }
 
@@ -91,6 +106,8 @@ std::string HostSession::Handle(std::string_view body) {
   if (*method == "AddUrl") {
     const std::string* url = message->GetString("url");
     if (!url) return Error("AddUrl needs a url");
+    if (HasControlCharacter(*url))
+      return Error("链接地址中有控制字符(回车、换行、制表符或 NUL)，没有交给 QuGeterDlg。");
     arg.bstrVal = SysAllocString(plat::text::Utf8ToUtf16(*url));
     arg.vt = VT_BSTR;
   } else if (*method == "GetDocument") {
@@ -115,7 +132,9 @@ std::string HostSession::Handle(std::string_view body) {
   }
   if (!EnsureObject(&error)) return Error("cannot create " + std::string(kHostProgId) + ": " + error);
   Variant result;
-  return Result(Call(object_.get(), plat::text::Utf8ToUtf16(*method), DISPATCH_METHOD, &arg, 1, &result));
+  g_failure.clear();
+  const HRESULT hr = Call(object_.get(), plat::text::Utf8ToUtf16(*method), DISPATCH_METHOD, &arg, 1, &result);
+  return g_failure.empty() ? Result(hr) : Error(g_failure);
 }
 
 int RunHost(int in, int out) {

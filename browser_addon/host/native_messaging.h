@@ -5,7 +5,9 @@
 //   {"method":"AddUrl","url":U}
 //   {"method":"GetDocument","title":T,"url":U,"links":[{"href":H,"text":X},...]}
 // Each message is answered with {"result":N} (the method's HRESULT) or, when it cannot be
-// used, {"error":TEXT}. A frame longer than kMaxMessageBytes cannot be skipped safely: it is
+// used or the downloader was not started (its path not recorded, it cannot be started, the
+// link list cannot be written, an address holds a control character), {"error":TEXT}, which
+// the extension shows. A frame longer than kMaxMessageBytes cannot be skipped safely: it is
 // answered with an error and the host ends.
 #pragma once
 

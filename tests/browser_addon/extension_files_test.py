@@ -44,17 +44,23 @@ def check_icons():
             check(png_size(path) == (int(size), int(size)), f"{where} {size}: {name} is {png_size(path)}")
 
 
+# Every Chromium-family browser reads the manifests of its own configuration folder, and one
+# started with --user-data-dir reads that folder's (given to install_host.sh with --dir).
+CHROMIUM_FOLDERS = ["config/chromium", "config/google-chrome", "config/BraveSoftware/Brave-Browser",
+                    "config/microsoft-edge", "config/vivaldi", "profiles/own"]
+
+
 def manifests(home):
-    return {
-        os.path.join(home, "config/chromium/NativeMessagingHosts/org.quillo.qujarget.json"): "allowed_origins",
-        os.path.join(home, "config/google-chrome/NativeMessagingHosts/org.quillo.qujarget.json"): "allowed_origins",
-        os.path.join(home, ".mozilla/native-messaging-hosts/org.quillo.qujarget.json"): "allowed_extensions",
-    }
+    found = {os.path.join(home, f, "NativeMessagingHosts/org.quillo.qujarget.json"): "allowed_origins"
+             for f in CHROMIUM_FOLDERS}
+    found[os.path.join(home, ".mozilla/native-messaging-hosts/org.quillo.qujarget.json")] = "allowed_extensions"
+    return found
 
 
 def install(home, *args):
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"))
-    subprocess.run(["bash", os.path.join(EXTENSION, "install_host.sh"), *args], env=env, check=True)
+    subprocess.run(["bash", os.path.join(EXTENSION, "install_host.sh"), "--dir", os.path.join(home, "profiles/own"),
+                    *args], env=env, check=True)
 
 
 def stamps(home):

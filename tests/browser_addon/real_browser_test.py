@@ -6,6 +6,12 @@ from its ProgID through the registry store; the add-on writes the link list and 
 ExePathName, here a recorder: the bytes the recorder got are checked. Then one link goes the
 context-menu way (AddUrl).
 
+The browser runs with a configuration folder of its own (--user-data-dir), which the usual
+install does not reach: the first click finds no host and the toolbar button says so (a "!"
+badge and a tooltip naming the host and how to install it); install_host.sh --dir installs it
+for that folder, and the badge goes once a hand-over worked. A downloader that cannot be
+started shows on the button the same way.
+
 The browser is driven over its remote debugging pipe (file descriptors 3 and 4, JSON messages
 ended by a NUL byte), by this small driver.
 
@@ -188,9 +194,10 @@ def main():
         threading.Thread(target=server.serve_forever, daemon=True).start()
         base = f"http://127.0.0.1:{server.server_address[1]}"
 
+        profile = os.path.join(tmp, "profile")
         log_path = os.path.join(tmp, "browser.log")
         with open(log_path, "wb") as log:
-            browser = Browser(os.path.join(home, ".config", "chromium"), env, log)
+            browser = Browser(profile, env, log)
             try:
                 loaded = browser.call("Extensions.loadUnpacked", {"path": extension_copy(tmp)})
                 if loaded["id"] != EXTENSION_ID:
@@ -213,6 +220,24 @@ def main():
                         if t["url"] == base + "/index.htm"]
                 if len(tabs) != 1:
                     sys.exit(f"no single tab of the page: {tabs}")
+                def button():
+                    return json.loads(browser.call("Runtime.evaluate", {
+                        "expression": "Promise.all([chrome.action.getBadgeText({}), chrome.action.getTitle({})])"
+                                      ".then(JSON.stringify)",
+                        "awaitPromise": True}, worker)["result"]["value"])
+
+                def wait_for_button(badge, words, what):
+                    try:
+                        return wait_for(lambda: (lambda b: b[0] == badge and all(w in b[1] for w in words))(button()),
+                                        what, bound=30)
+                    except SystemExit:
+                        sys.exit(f"{what}: the button shows {button()}")
+
+                # No host for this browser's own folder: the button says why and how to install it.
+                browser.call("Extensions.triggerAction", {"id": EXTENSION_ID, "targetId": tabs[0]["targetId"]})
+                wait_for_button("!", ["org.quillo.qujarget", "install_host.sh --dir"], "the missing host on the button")
+                subprocess.run(["bash", INSTALL_HOST, "--dir", profile, HOST], env=env, check=True)
+
                 browser.call("Extensions.triggerAction", {"id": EXTENSION_ID, "targetId": tabs[0]["targetId"]})
                 page = os.path.join(out, "page.index")
                 got = wait_for(lambda: os.path.isfile(page) and open(page, "rb").read(), "the page hand-over")
@@ -230,6 +255,16 @@ def main():
                 got = wait_for(lambda: os.path.isfile(url) and open(url, "rb").read(), "the link hand-over")
                 if got != (base + "/c1.htm").encode():
                     sys.exit(f"the recorder got the URL {got!r}")
+                wait_for_button("", ["QuGeterDlg"], "the button as it was once a hand-over worked")
+
+                # A downloader that cannot be started: the host answers why, the button shows it.
+                store = os.path.join(settings, "registry.ini")
+                text = open(store, "rb").read()
+                open(store, "wb").write(text.replace(recorder.encode(), b"/nonexistent/QuGeterDlg"))
+                browser.call("Runtime.evaluate", {
+                    "expression": f"deliver(() => handOverLink({json.dumps(base + '/c2.htm')})).then(JSON.stringify)",
+                    "awaitPromise": True}, worker)
+                wait_for_button("!", ["无法启动 QuGeterDlg", "/nonexistent/QuGeterDlg"], "the failed start on the button")
             except SystemExit:
                 log.flush()
                 sys.stderr.write(open(log_path, errors="replace").read()[-4000:])

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "browser_addon/get_url.h"
@@ -214,6 +215,13 @@ TEST_F(ServerTest, HostAnswersBadMessagesAndEndsOnBadFrames) {
   } cases[] = {
       {"AddUrl", Frame(R"({"method":"AddUrl","url":"http://host/c1.htm"})"), 0, {R"({"result":0})"}},
       {"AddUrl refused", Frame(R"({"method":"AddUrl","url":"file:///etc/passwd"})"), 0, {R"({"result":0})"}},
+      {"AddUrl with control characters",
+       Frame(R"({"method":"AddUrl","url":"http://host/a\r\nb.htm"})") +
+           Frame(R"({"method":"AddUrl","url":"http://host/a\tb.htm"})") +
+           Frame(R"({"method":"AddUrl","url":"http://host/a\u0000b.htm"})") +
+           Frame(R"({"method":"AddUrl","url":"http://host/a\nb.htm"})"),
+       0,
+       std::vector<std::string>(4, R"({"error":"链接地址中有控制字符(回车、换行、制表符或 NUL)，没有交给 QuGeterDlg。"})")},
       {"bad JSON then good",
        Frame("{\"method\":") + Frame(R"({"method":"AddUrl","url":""})"),
        0,
@@ -240,4 +248,40 @@ TEST_F(ServerTest, HostAnswersBadMessagesAndEndsOnBadFrames) {
   }
   // Only the one good AddUrl started the recorder.
   EXPECT_EQ(home_.WaitForRecorded(), "http://host/c1.htm");
+}
+
+// When the downloader does not start for a page or a link, the host answers with the reason
+// (which the extension shows) instead of a result that says nothing, and leaves no hand-off
+// folder behind.
+TEST_F(ServerTest, HostSaysWhyTheDownloaderDidNotStart) {
+  const std::string addUrl = Frame(R"({"method":"AddUrl","url":"http://host/c1.htm"})");
+  const std::string page =
+      Frame(R"({"method":"GetDocument","title":"T","url":"http://host/","links":[{"href":"http://host/c1.htm","text":"c1"}]})");
+  const std::string notRecorded = "QuGeterDlg 还没有在这台电脑上运行过";
+  const std::string cannotStart = "无法启动 QuGeterDlg (/nonexistent/QuGeterDlg)";
+  struct Case {
+    const char* name;
+    std::string exe;
+    std::string tmpdir;  // empty: the home's own
+    std::string message;
+    std::string reason;
+  } cases[] = {
+      {"AddUrl, no path recorded", "", "", addUrl, notRecorded},
+      {"page, no path recorded", "", "", page, notRecorded},
+      {"AddUrl, the program is missing", "/nonexistent/QuGeterDlg", "", addUrl, cannotStart},
+      {"page, the program is missing", "/nonexistent/QuGeterDlg", "", page, cannotStart},
+      {"page, no temporary folder", home_.Recorder(), "/nonexistent/tmp", page, "无法写入交给 QuGeterDlg 的链接列表："},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    home_.SetExePath(c.exe);
+    const std::string tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    if (!c.tmpdir.empty()) ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    HostRun run = RunHostProgram(c.message);
+    ::setenv("TMPDIR", tmpdir.c_str(), 1);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.answers.size(), 1u);
+    EXPECT_EQ(run.answers[0].rfind("{\"error\":\"" + c.reason, 0), 0u) << run.answers[0];
+    EXPECT_EQ(home_.HandoffFolders(), 0u);
+  }
 }

@@ -8,6 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTreeView>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -236,5 +242,61 @@ TEST(QtTextsTest, ChoosersAreChinese) {
   }
 }
 
-}  // namespace
+// What the chooser's file list and type line show, whatever the system's locale (the tests
+// run under C.UTF-8, where Qt's list wrote "Folder", "92 bytes" and "17 Dec"): sizes, types
+// and dates in Chinese, and each file type once, as the caller wrote it.
+TEST(QtTextsTest, ChoosersListFilesInChinese) {
+  qt_test::TestHome home;
+  qt_test::WriteAll(home.Join("a.txt"), std::string(92, 'x'));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.Join("sub"))));
+  QStringList rows, types, headers;
+  AnswerModal<QFileDialog>(
+      [&](QFileDialog& chooser) {
+        auto* view = chooser.findChild<QTreeView*>("treeView");
+        ASSERT_NE(view, nullptr);
+        chooser.setViewMode(QFileDialog::Detail);
+        QAbstractItemModel* list = view->model();
+        const QModelIndex root = view->rootIndex();
+        ASSERT_TRUE(ui_test::WaitUntil([&] {
+          if (list->rowCount(root) != 2) return false;
+          for (int row = 0; row < 2; ++row)  // the sizes and types come after the names
+            if (list->index(row, 2, root).data().toString().isEmpty()) return false;
+          return true;
+        })) << "the chooser never listed the folder's two entries with their types";
+        for (int row = 0; row < list->rowCount(root); ++row) {
+          QStringList cells;
+          for (int column = 0; column < list->columnCount(root); ++column)
+            cells << list->index(row, column, root).data().toString();
+          rows << cells.join(u'|');
+        }
+        for (int column = 0; column < list->columnCount(root); ++column)
+          headers << list->headerData(column, Qt::Horizontal).toString();
+        auto* typeLine = chooser.findChild<QComboBox*>("fileTypeCombo");
+        ASSERT_NE(typeLine, nullptr);
+        for (int i = 0; i < typeLine->count(); ++i) types << typeLine->itemText(i);
+        ui_test::SaveArtefact(chooser.grab().toImage(), "framework_open_chooser_list_zh");
+      },
+      "reject");
+  fw::FileRequest request;
+  request.initialPath = home.Path();
+  request.filter = fw::G(u8"文本文件(*.txt)|*.txt|工程文件(*.proj)|*.proj|文本及HTML文件|*.htm;*.txt|All File(*.*)|*.*||");
+  EXPECT_TRUE(fw::Prompts().OpenFiles(nullptr, request).empty());
 
+  ASSERT_EQ(rows.size(), 2) << rows.join(u'\n').toStdString();
+  rows.sort();
+  const QDate today = QDate::currentDate();
+  const QString date = QLocale(QLocale::Chinese, QLocale::China).toString(today, QLocale::ShortFormat);
+  EXPECT_TRUE(rows[0].startsWith(QString::fromUtf8(u8"a.txt|92 字节|"))) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].startsWith(QString::fromUtf8(u8"sub||文件夹|"))) << rows[1].toStdString();
+  for (const QString& row : rows) {
+    EXPECT_TRUE(row.section(u'|', 3).startsWith(date)) << row.toStdString() << " is not of " << date.toStdString();
+    // No English word beside the name: a type, size or date in the system's English.
+    EXPECT_FALSE(row.section(u'|', 1).contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+        << row.toStdString();
+  }
+  EXPECT_FALSE(headers.join(u'|').contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}"))))
+      << headers.join(u'|').toStdString();
+  EXPECT_EQ(types.join(u'|'), QString::fromUtf8(u8"文本文件(*.txt)|工程文件(*.proj)|文本及HTML文件|All File(*.*)"));
+}
+
+}  // namespace
