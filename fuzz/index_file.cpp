@@ -8,15 +8,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   book::IndexSections sections;
   if (sections.Parse(text)) {
     std::vector<std::string> lines;
-    book::SplitIndexLines(sections.links, lines);
+    (void)book::SplitIndexLines(sections.links, lines);
     sections.HeaderValue(book::kIndexLocationUrl);
   }
   book::IndexFile index;
   if (index.Parse(text)) {
     book::IndexFile again;
-    again.Parse(index.ToText());
+    (void)again.Parse(index.ToText());
   }
   book::IndexFile loaded;
-  loaded.Load(fuzz::InputFile("links.index", data, size));
+  (void)book::HoldsLinkListSection(text);
+  (void)loaded.Load(fuzz::InputFile("links.index", data, size));
   return 0;
 }

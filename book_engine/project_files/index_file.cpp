@@ -88,6 +88,10 @@ plat::Status ReadIndexFileText(std::string_view path, std::string& text) {
   return {};
 }
 
+bool HoldsLinkListSection(std::string_view text) {
+  return Find(text, kIndexHeaderBegin) != std::string::npos || Find(text, kIndexLinksBegin) != std::string::npos;
+}
+
 plat::Status IndexSections::Parse(const std::string& text) {
   if (text.size() > kMaxIndexFileBytes) return Damaged(u8"文件过大。");
   if (!LinesWithinLimit(text)) return Damaged(u8"有一行过长。");

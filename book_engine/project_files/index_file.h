@@ -61,6 +61,10 @@ inline constexpr char kIndexBracketEscape[] = "[=5B]";
 // (text unchanged) when it cannot be read or is larger than kMaxIndexFileBytes.
 plat::Status ReadIndexFileText(std::string_view path, std::string& text);
 
+// True when text holds the begin marker of the header or of the link section; a text with
+// neither is no link list (random bytes, zeros), which the reader would take for an empty one.
+bool HoldsLinkListSection(std::string_view text);
+
 // The three sections of an index text.
 struct IndexSections {
   std::string header, links, fixText;
