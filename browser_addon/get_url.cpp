@@ -25,6 +25,8 @@ std::mutex g_hooksMutex;
 DiagnosticHook g_diagnostic = nullptr;
 Starter g_starter;
 
+}  // namespace
+
 void Diagnose(const std::string& text) {
   DiagnosticHook hook;
   {
@@ -34,6 +36,8 @@ void Diagnose(const std::string& text) {
   if (hook) hook(text.c_str());
   else std::fprintf(stderr, "QuJarGet: %s\n", text.c_str());
 }
+
+namespace {
 
 bool StartDownloader(const std::string& argument) {
   const std::string exe = QueryDownloaderPath();

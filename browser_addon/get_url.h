@@ -69,6 +69,8 @@ IClassFactory* NewClassFactory();
 // writes them to standard error. The host sets its own.
 using DiagnosticHook = void (*)(const char* text);
 void SetDiagnosticHook(DiagnosticHook hook);
+// Hands a diagnostic (UTF-8) to the hook, or to standard error without one.
+void Diagnose(const std::string& text);
 
 // How the downloader is started: argv in GBK (program, one argument). Tests replace it; the
 // default is plat::process::RunCommandLine. Returns true when it started.
