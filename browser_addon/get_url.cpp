@@ -26,6 +26,8 @@ DiagnosticHook g_diagnostic = nullptr;
 FailureHook g_failure = nullptr;
 Starter g_starter;
 
+}  // namespace
+
 void Diagnose(const std::string& text) {
   DiagnosticHook hook;
   {
@@ -35,6 +37,8 @@ void Diagnose(const std::string& text) {
   if (hook) hook(text.c_str());
   else std::fprintf(stderr, "QuJarGet: %s\n", text.c_str());
 }
+
+namespace {
 
 // The downloader was not started: the diagnostic, and the reason for the user.
 void Fail(const std::string& text, const std::string& reasonUtf8) {

@@ -71,6 +71,8 @@ IClassFactory* NewClassFactory();
 // writes them to standard error. The host sets its own.
 using DiagnosticHook = void (*)(const char* text);
 void SetDiagnosticHook(DiagnosticHook hook);
+// Hands a diagnostic (UTF-8) to the hook, or to standard error without one.
+void Diagnose(const std::string& text);
 
 // Where a method's failure goes, for the user (Chinese, UTF-8): the downloader's path is not
 // recorded, it cannot be started, or the link list cannot be written. None by default; the

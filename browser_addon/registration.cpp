@@ -21,23 +21,31 @@ HRESULT RegisterServer(const std::string& libraryPath) {
   const std::string progId = std::string("HKCR\\") + kProgId;
   const std::string indep = std::string("HKCR\\") + kVersionIndependentProgId;
   const std::string cls = ClassKey(), lib = TypeLibKey(), itf = InterfaceKey();
+  // The first failure keeps why: the result alone does not say that the store's file is
+  // what stands in the way.
+  std::string why;
+  auto set = [&why](const std::string& key, std::string_view name, std::string_view value) {
+    return SetString(key, name, value, &why);
+  };
   const bool ok =
-      SetString(progId, "", kClassDescription) && SetString(progId + "\\CLSID", "", clsid) &&
-      SetString(indep, "", kClassDescription) && SetString(indep + "\\CLSID", "", clsid) &&
-      SetString(indep + "\\CurVer", "", kProgId) &&
-      SetString(cls, "", kClassDescription) && SetString(cls + "\\ProgID", "", kProgId) &&
-      SetString(cls + "\\VersionIndependentProgID", "", kVersionIndependentProgId) &&
-      CreateKey(cls + "\\Programmable") &&
-      SetString(cls + "\\InprocServer32", "", libraryPath) &&
-      SetString(cls + "\\InprocServer32", "ThreadingModel", kThreadingModel) &&
-      SetString(cls + "\\TypeLib", "", libid) &&
+      set(progId, "", kClassDescription) && set(progId + "\\CLSID", "", clsid) &&
+      set(indep, "", kClassDescription) && set(indep + "\\CLSID", "", clsid) &&
+      set(indep + "\\CurVer", "", kProgId) &&
+      set(cls, "", kClassDescription) && set(cls + "\\ProgID", "", kProgId) &&
+      set(cls + "\\VersionIndependentProgID", "", kVersionIndependentProgId) &&
+      CreateKey(cls + "\\Programmable", &why) &&
+      set(cls + "\\InprocServer32", "", libraryPath) &&
+      set(cls + "\\InprocServer32", "ThreadingModel", kThreadingModel) &&
+      set(cls + "\\TypeLib", "", libid) &&
       // The type library and the dual interface it describes.
-      SetString(lib + "\\" + kTypeLibVersion, "", kTypeLibDescription) &&
-      SetString(lib + "\\" + kTypeLibVersion + "\\0\\win32", "", libraryPath) &&
-      SetString(lib + "\\" + kTypeLibVersion + "\\FLAGS", "", "0") &&
-      SetString(itf, "", "IGetUrl") && SetString(itf + "\\TypeLib", "", libid) &&
-      SetString(itf + "\\TypeLib", "Version", kTypeLibVersion);
-  return ok ? S_OK : SELFREG_E_CLASS;
+      set(lib + "\\" + kTypeLibVersion, "", kTypeLibDescription) &&
+      set(lib + "\\" + kTypeLibVersion + "\\0\\win32", "", libraryPath) &&
+      set(lib + "\\" + kTypeLibVersion + "\\FLAGS", "", "0") &&
+      set(itf, "", "IGetUrl") && set(itf + "\\TypeLib", "", libid) &&
+      set(itf + "\\TypeLib", "Version", kTypeLibVersion);
+  if (ok) return S_OK;
+  Diagnose("DllRegisterServer: " + why);
+  return SELFREG_E_CLASS;
 }
 
 HRESULT UnregisterServer() {

@@ -150,19 +150,14 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
 
   if (!bNoResume && PartFileSize(partPath) > 0) {
     // What the first answer of the earlier call said of the file: only that version is
-    // resumed. A part file without it (written by an older engine) resumes as before; one
-    // with a damaged record starts again from 0.
+    // resumed. A part file whose record is missing or cannot be read cannot be checked
+    // against an answer: it starts again from 0.
     PartMeta meta;
-    switch (ReadPartMeta(partPath, meta)) {
-      case MetaState::kRead:
-        promisedTotal_ = meta.Total;
-        validator_ = meta.Validator;
-        break;
-      case MetaState::kDamaged:
-        if (!TruncatePartFile(partPath)) return kDownloadCannotWriteFile;
-        break;
-      case MetaState::kMissing:
-        break;
+    if (ReadPartMeta(partPath, meta) == MetaState::kRead) {
+      promisedTotal_ = meta.Total;
+      validator_ = meta.Validator;
+    } else if (const int emptied = EmptyPartFile(partPath); emptied != kDownloadDone) {
+      return emptied;
     }
   }
 
@@ -211,7 +206,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
         skipRange = true;
         promisedTotal_ = -1;  // the whole file again: its first answer sets them anew
         validator_.clear();
-        if (!TruncatePartFile(partPath)) return kDownloadCannotWriteFile;
+        if (const int emptied = EmptyPartFile(partPath); emptied != kDownloadDone) return emptied;
         continue;
       }
       return r;
@@ -254,6 +249,17 @@ bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const Respo
     body.length = body.rangeLength;
   }
   return true;
+}
+
+int CDownloadEngine::RefusePartFile(const std::string& partPath) {
+  errorText_ = "the part file " + partPath + " is a link (symbolic or hard) or not a regular file; nothing was written";
+  return kDownloadCannotOpenFile;
+}
+
+int CDownloadEngine::EmptyPartFile(const std::string& partPath) {
+  bool notRegular = false;
+  if (TruncatePartFile(partPath, &notRegular)) return kDownloadDone;
+  return notRegular ? RefusePartFile(partPath) : int{kDownloadCannotWriteFile};
 }
 
 bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
@@ -304,10 +310,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
 
   PartFile part;
   bool notRegular = false;
-  if (!part.Open(partPath, &notRegular)) {
-    if (notRegular) errorText_ = "the part file " + partPath + " is a link or not a regular file; nothing was written";
-    return kDownloadCannotOpenFile;
-  }
+  if (!part.Open(partPath, &notRegular)) return notRegular ? RefusePartFile(partPath) : int{kDownloadCannotOpenFile};
   if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (keep == 0) {
     // A new start: the record of the version the part file now holds.
@@ -378,11 +381,18 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   // ... nor one that brings fewer.
   if (rangeLength >= 0 && got != rangeLength) return notTheRest();
   Notify(kNotifyBodyDone, expected, bytesDone, localPath);
-  if (!part.Close()) return kDownloadCannotWriteFile;
+  // The time is set on the open part file (without a readable Last-Modified the file keeps
+  // the time it was written): after the move nothing is done through the final name.
+  const auto modTime = response.HasLastModified ? std::optional(response.LastModified) : std::nullopt;
+  if (!part.Close(modTime)) return kDownloadCannotWriteFile;
+  // A final name with other names too is a file that lives elsewhere as well, shared or
+  // planted: it is left as it is, and the finished part file stays beside it.
+  if (HasOtherNames(localPath)) {
+    errorText_ = "the target " + localPath + " has other names (hard links); it was left as it is";
+    return kDownloadCannotRename;
+  }
   if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
   RemovePartMeta(partPath);  // the part file itself is now the target
-  // Without a readable Last-Modified the file keeps the time it was written.
-  if (response.HasLastModified) plat::fs::SetModTime(localPath, response.LastModified);
   return kDownloadDone;
 }
 

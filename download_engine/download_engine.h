@@ -133,6 +133,11 @@ class CDownloadEngine {
   // The up-to-date test: the target is a regular file (no link) of the expected size whose
   // modification time is the answer's Last-Modified within 2 seconds either way.
   bool TargetUpToDate(const std::string& localPath, const ResponseInfo& response, std::int64_t expected) const;
+  // A part file that is a link (symbolic or hard) or no regular file: 203, Error() says so.
+  int RefusePartFile(const std::string& partPath);
+  // Empties the part file so that the whole file is fetched again: 0, 203 (refused as
+  // above) or 204.
+  int EmptyPartFile(const std::string& partPath);
   bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
   // Waits ms milliseconds or until a stop.
   void PauseUnlessStopped(int ms) const;

@@ -16,11 +16,20 @@ namespace {
 constexpr std::size_t kMaxMetaBytes = 4096;
 constexpr char kMetaSuffix[] = ".meta";
 
-// Opens a regular file without following a final link and without waiting on a pipe;
-// -1 (with *notRegular set when the path is a link or no regular file) on failure.
+// Opens a regular file of one name without following a final link and without waiting on a
+// pipe; -1 (with *notRegular set when the path is a link, a file of other names too or no
+// regular file) on failure. A hard link is refused as a symbolic one is: the no-follow open
+// cannot tell it from the file it names, and writing it would write the user's file.
 int OpenRegular(const std::string& path, int flags, bool* notRegular) {
-  const int fd = plat::fs::OpenRegularFile(path, flags | O_NOFOLLOW);
-  if (notRegular) *notRegular = fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EINVAL);
+  struct stat st {};
+  int fd = plat::fs::OpenRegularFile(path, flags | O_NOFOLLOW, &st);
+  if (fd >= 0 && st.st_nlink > 1) {
+    ::close(fd);
+    fd = -1;
+    errno = EMLINK;
+  }
+  if (notRegular)
+    *notRegular = fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EINVAL || errno == EMLINK);
   return fd;
 }
 
@@ -72,17 +81,27 @@ bool PartFile::WriteBlock() {
   return !failed_;
 }
 
-bool PartFile::Close() {
+bool PartFile::Close(std::optional<std::time_t> modTime) {
   if (!file_.IsOpen()) return true;
   const bool written = WriteBlock();
+  if (written && modTime) {
+    const struct timespec times[2] = {{*modTime, 0}, {*modTime, 0}};
+    ::futimens(fileno(file_.Handle()), times);
+  }
   return file_.Close() && written;
 }
 
-bool TruncatePartFile(const std::string& path) {
+bool TruncatePartFile(const std::string& path, bool* notRegular) {
+  if (notRegular) *notRegular = false;
   struct stat st {};
   if (::lstat(plat::fs::OsPath(path).c_str(), &st) != 0) return true;
   PartFile f;
-  return f.Open(path) && f.KeepPrefix(0) && f.Close();
+  return f.Open(path, notRegular) && f.KeepPrefix(0) && f.Close();
+}
+
+bool HasOtherNames(const std::string& path) {
+  struct stat st {};
+  return ::lstat(plat::fs::OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 std::int64_t PartFileSize(const std::string& path) {

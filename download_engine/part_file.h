@@ -8,12 +8,15 @@
 //
 // Beside it, "<part>.meta" keeps what the first answer said of the whole file (its
 // validator and total), so that a later call resumes only the same version. Neither file
-// is ever opened through a link, and both are regular files or refused.
+// is ever opened through a link, symbolic or hard: both are regular files of one name or
+// refused.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/fs/fs.h"
@@ -30,7 +33,8 @@ class PartFile {
   PartFile& operator=(const PartFile&) = delete;
 
   // Opens (creating it when missing) and locks the file: false when it cannot; then
-  // *notRegular, when given, tells whether the path is a link or anything but a regular file.
+  // *notRegular, when given, tells whether the path is a link (symbolic, or a file with
+  // other names too) or anything but a regular file.
   bool Open(const std::string& path, bool* notRegular = nullptr);
   // Keeps the first `size` bytes and positions after them; false when the file is
   // shorter or cannot be cut or positioned.
@@ -41,7 +45,9 @@ class PartFile {
   char* Room(std::size_t n);
   bool Take(std::size_t n);  // false when the full block could not be written
   // Writes what is gathered, flushes and closes: false when a write did not reach the file.
-  bool Close();
+  // modTime, when given, becomes the file's modification time, set through the open file
+  // after its last write.
+  bool Close(std::optional<std::time_t> modTime = std::nullopt);
 
  private:
   bool WriteBlock();
@@ -52,8 +58,12 @@ class PartFile {
   bool failed_ = false;
 };
 
-// Empties the part file at path when it exists (a range that the server refused).
-bool TruncatePartFile(const std::string& path);
+// Empties the part file at path when it exists (a range that the server refused); on failure
+// *notRegular, when given, tells as PartFile::Open does.
+bool TruncatePartFile(const std::string& path, bool* notRegular = nullptr);
+
+// True when path is a regular file that has other names too (hard links).
+bool HasOtherNames(const std::string& path);
 
 // The size of the part file when it is a regular file (not a link), else 0.
 std::int64_t PartFileSize(const std::string& path);
@@ -64,9 +74,11 @@ struct PartMeta {
   std::int64_t Total = -1;  // the whole file's size; -1 when unknown
 };
 enum class MetaState { kMissing, kRead, kDamaged };
-// Reads "<partPath>.meta" (a link, a non-regular or a damaged file is kDamaged).
+// Reads "<partPath>.meta" (a link, symbolic or hard, a non-regular or a damaged file is
+// kDamaged).
 MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta);
-// Writes it, replacing the old one; false when it cannot (a link there is refused).
+// Writes it, replacing the old one; false when it cannot (a link there, symbolic or hard,
+// is refused).
 bool WritePartMeta(const std::string& partPath, const PartMeta& meta);
 // Removes the part file and its meta file (links are removed, never followed).
 void RemovePartFiles(const std::string& partPath);

@@ -82,7 +82,11 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
   book::IndexFile index;
   std::string text;
   const plat::Status read = book::ReadIndexFileText(path, text);
-  const plat::Status parsed = read ? index.Parse(text) : read;
+  plat::Status parsed = read;
+  if (read && !book::HoldsLinkListSection(text))
+    parsed = plat::Status::Fail(G(u8"这不是链接列表：文件中没有链接列表的段落。"));
+  else if (read)
+    parsed = index.Parse(text);
   // Only the hand-off files that this system writes are removed after reading; a user's own
   // index file named on the command line stays.
   if (plat::handoff::IsHandoffFile(path)) plat::handoff::Remove(path);

@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)again.Parse(index.ToText());
   }
   book::IndexFile loaded;
+  (void)book::HoldsLinkListSection(text);
   (void)loaded.Load(fuzz::InputFile("links.index", data, size));
   return 0;
 }

@@ -1,11 +1,29 @@
 // The link-list writer against its reader: page texts of any bytes (the page address, its
 // title, then link addresses and texts, split at 0xFF, which GBK never uses) are written
 // and read back. Every link the writer keeps comes back with its address unchanged and in
-// its place, and the links it leaves out are the ones it counts.
+// its place, and the links it leaves out are the ones it counts; the page title and every
+// link text that the list carries as they are come back byte for byte, "::" and "[=3A]"
+// among them.
 #include <cstdlib>
 
 #include "book_engine/project_files/index_file.h"
 #include "fuzz/fuzz_support.h"
+
+namespace {
+
+// A text the list carries as it is: no line break or NUL, no section marker, and no white
+// space at its end (nor, for the page title, a header value, at its start): the list drops
+// or breaks these, as its format says.
+bool Carried(const std::string& t, bool headerValue) {
+  if (t.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
+  for (const char* m : {book::kIndexHeaderBegin, book::kIndexHeaderEnd, book::kIndexLinksBegin, book::kIndexLinksEnd,
+                        book::kIndexFixTextBegin, book::kIndexFixTextEnd})
+    if (t.find(m) != std::string::npos) return false;
+  auto white = [](char c) { return c == ' ' || c == '\t'; };
+  return t.empty() || (!white(t.back()) && !(headerValue && white(t.front())));
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 64 * 1024) return 0;
@@ -31,11 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = written.ToText(&leftOut);
   book::IndexFile read;
   if (!read.Parse(text)) std::abort();  // the writer's own text is always readable
-  std::vector<std::string> kept;
+  std::vector<book::IndexLink> kept;
   for (const auto& l : written.Links)
-    if (book::IsWritableIndexUrl(l.url)) kept.push_back(l.url);
+    if (book::IsWritableIndexUrl(l.url)) kept.push_back(l);
   if (kept.size() + leftOut != written.Links.size() || read.Links.size() != kept.size()) std::abort();
-  for (std::size_t i = 0; i < kept.size(); ++i)
-    if (read.Links[i].url != kept[i]) std::abort();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (read.Links[i].url != kept[i].url) std::abort();
+    if (Carried(kept[i].title, false) && read.Links[i].title != kept[i].title) std::abort();
+  }
+  if (Carried(written.LocationName, true) && read.LocationName != written.LocationName) std::abort();
   return 0;
 }

@@ -14,7 +14,10 @@
 // next end marker; a missing marker gives an empty section. Keys are found ignoring case
 // and take the rest of their line, trimmed. Lines end with CR LF. In titles CR, LF and NUL
 // are removed, the "[" of a section marker is written as the full-width "［" (so that a page
-// text never opens or closes a section) and "::" is written "[=3A]". A link whose URL the
+// text never opens or closes a section), "::" is written "[=3A]" and the "[" of a "[=3A]" or
+// "[=5B]" of the title's own is written "[=5B]"; the reader turns both escapes back, so
+// that a title comes back exactly (but for what the rest of this list changes and white
+// space at its end). A link whose URL the
 // reader would not give back unchanged (one holding "::", a line break, NUL or a section
 // marker, starting with a blank, ending in ':' or in half a character) cannot be written in this
 // format and is left out.
@@ -47,14 +50,20 @@ inline constexpr char kIndexFixTextEnd[] = "[FIXTEXT_END]";
 inline constexpr char kIndexLocationUrl[] = "LOCATION_URL=";
 inline constexpr char kIndexLocationName[] = "LOCATION_NAME=";
 inline constexpr char kIndexLinkCount[] = "HREFURL_NUMBER=";
-// The escape of "::" in titles.
+// The escape of "::" in titles, and the escape of the "[" that starts a title's own "[=3A]"
+// or "[=5B]".
 inline constexpr char kIndexColonsEscape[] = "[=3A]";
+inline constexpr char kIndexBracketEscape[] = "[=5B]";
 
 // Every call that can fail returns a Status whose Error() says why (GBK, the user's words).
 
 // Reads a whole index file (GBK path) as text, which ends at its first zero byte; a failure
 // (text unchanged) when it cannot be read or is larger than kMaxIndexFileBytes.
 plat::Status ReadIndexFileText(std::string_view path, std::string& text);
+
+// True when text holds the begin marker of the header or of the link section; a text with
+// neither is no link list (random bytes, zeros), which the reader would take for an empty one.
+bool HoldsLinkListSection(std::string_view text);
 
 // The three sections of an index text.
 struct IndexSections {
@@ -79,7 +88,7 @@ struct IndexLink {
 // The link list.
 struct IndexFile {
   std::string LocationUrl;
-  // As stored: "::" in the page title stays "[=3A]" (the downloader shows it so).
+  // The page title, escaped on writing and turned back on reading as a link's title is.
   std::string LocationName;
   std::vector<IndexLink> Links;
 
@@ -91,7 +100,7 @@ struct IndexFile {
 
   // Reads a link list text: LOCATION_URL and LOCATION_NAME from the header; each link line
   // split at its first "::" into URL (unchanged) and title (trailing white space removed,
-  // "[=3A]" turned back into "::"); a line without "::" is URL and title (trailing white
+  // the escapes turned back); a line without "::" is URL and title (trailing white
   // space removed); empty lines dropped. Missing sections give empty values and no links.
   // A failure, with this object unchanged, when the text breaks a limit.
   plat::Status Parse(const std::string& text);
@@ -99,8 +108,10 @@ struct IndexFile {
 };
 
 // A title as the link list stores it: CR, LF and NUL removed, section markers broken,
-// "::" written "[=3A]".
+// "::" written "[=3A]", the "[" of a "[=3A]" or "[=5B]" of its own written "[=5B]".
 std::string EscapeIndexTitle(std::string_view title);
+// The stored title turned back: "[=3A]" to "::" and "[=5B]" to "[", from the left.
+std::string UnescapeIndexTitle(std::string_view stored);
 // True when a link line written with this URL reads back with the URL unchanged.
 bool IsWritableIndexUrl(std::string_view url);
 

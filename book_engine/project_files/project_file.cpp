@@ -247,6 +247,9 @@ std::string ReadFailureReason(int errnum) {
     case EACCES:
     case EPERM: return plat::text::Utf8ToGbk("没有读取这个文件的权限。");
     case EISDIR: return plat::text::Utf8ToGbk("这是一个目录，不是文件。");
+    case EINVAL:
+    case ENXIO: return plat::text::Utf8ToGbk("这不是普通文件，而是管道、设备或套接字。");
+    case ELOOP: return plat::text::Utf8ToGbk("这是一个链接，它的链接层数过多或绕成了环。");
     case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
     default: return plat::text::Utf8ToGbk(std::string("读取失败: ") + std::strerror(errnum));
   }

@@ -1,6 +1,10 @@
 #include "platform/registry/registry.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fs/fs.h"
 #include "platform/profile/profile.h"
@@ -23,6 +27,36 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
 std::string EnvPath(const char* name) {
   const char* v = std::getenv(name);
   return v && *v ? plat::fs::GbkName(v) : std::string();
+}
+
+// What is wrong with the store's file at path, err being the error number of the failure.
+std::string StoreProblem(const std::string& path, int err) {
+  const std::string os = plat::fs::OsPath(path);
+  const std::string what = "the registry store " + os;
+  struct stat own {}, target {};
+  if (::lstat(os.c_str(), &own) == 0) {
+    if (S_ISLNK(own.st_mode) && ::stat(os.c_str(), &target) != 0) {
+      if (errno == ELOOP) return what + " is a loop of links";
+      if (errno == ENOENT) return what + " is a link to a missing file";
+    } else if (::stat(os.c_str(), &target) == 0) {
+      if (S_ISDIR(target.st_mode)) return what + " is a folder, not a file";
+      if (!S_ISREG(target.st_mode)) return what + " is not a regular file (a pipe, a device or a socket)";
+    }
+  }
+  return "cannot write " + what + (err ? std::string(": ") + std::strerror(err) : std::string());
+}
+
+// How a change of the store ended: ok, or false with why it failed in *why (when given).
+bool Ended(bool ok, const plat::profile::Batch& b, std::string* why) {
+  if (!ok && why) *why = StoreProblem(StorePath(), b.ErrorNumber());
+  return ok;
+}
+
+bool SettingsDirMade(std::string* why) {
+  if (EnsureSettingsDir()) return true;
+  const int err = errno;
+  if (why) *why = "cannot make the settings folder " + plat::fs::OsPath(SettingsDir()) + ": " + std::strerror(err);
+  return false;
 }
 
 }  // namespace
@@ -54,11 +88,11 @@ std::string NormalizeKey(std::string_view key) {
   return out;
 }
 
-bool CreateKey(std::string_view key) {
+bool CreateKey(std::string_view key, std::string* why) {
   if (KeyExists(key)) return true;
-  if (!EnsureSettingsDir()) return false;
+  if (!SettingsDirMade(why)) return false;
   plat::profile::Batch b(StorePath());
-  return b.Ok() && b.Edit().AddSection(NormalizeKey(key)) && b.Commit();
+  return Ended(b.Ok() && b.Edit().AddSection(NormalizeKey(key)) && b.Commit(), b, why);
 }
 
 bool KeyExists(std::string_view key) {
@@ -91,17 +125,17 @@ std::optional<RegValue> QueryValue(std::string_view key, std::string_view name) 
   return std::nullopt;
 }
 
-bool SetValue(std::string_view key, std::string_view name, const RegValue& value) {
-  if (!EnsureSettingsDir()) return false;
+bool SetValue(std::string_view key, std::string_view name, const RegValue& value, std::string* why) {
+  if (!SettingsDirMade(why)) return false;
   std::string data = value.type == ValueType::Sz ? std::string(kSz) + value.text
                                                  : std::string(kDword) + std::to_string(value.dword);
   plat::profile::Batch b(StorePath());
   bool set = b.WriteString(NormalizeKey(key), ValueName(name), data);
-  return b.Commit() && set;
+  return Ended(b.Commit() && set, b, why);
 }
 
-bool SetString(std::string_view key, std::string_view name, std::string_view text) {
-  return SetValue(key, name, RegValue{ValueType::Sz, std::string(text), 0});
+bool SetString(std::string_view key, std::string_view name, std::string_view text, std::string* why) {
+  return SetValue(key, name, RegValue{ValueType::Sz, std::string(text), 0}, why);
 }
 
 bool SetDword(std::string_view key, std::string_view name, std::uint32_t value) {

@@ -32,15 +32,18 @@ struct RegValue {
 // The key in its stored form: short root name, no trailing '\\'.
 std::string NormalizeKey(std::string_view key);
 
-// Opens the key, creating it (an empty section) when it does not exist. False when the
-// store cannot be written.
-bool CreateKey(std::string_view key);
+// The changes below fail when the store cannot be written; then *why, when given, names the
+// store's file (or the settings folder) and what is wrong with it: a link to a missing file, a
+// loop of links, a folder, a pipe or another special file, else the system's reason (UTF-8).
+
+// Opens the key, creating it (an empty section) when it does not exist.
+bool CreateKey(std::string_view key, std::string* why = nullptr);
 bool KeyExists(std::string_view key);
 // The value, or nullopt when the key or value is missing or the stored line is damaged.
 std::optional<RegValue> QueryValue(std::string_view key, std::string_view name);
 // Creates the key as needed and writes the value. A text ends at its first line break.
-bool SetValue(std::string_view key, std::string_view name, const RegValue& value);
-bool SetString(std::string_view key, std::string_view name, std::string_view text);
+bool SetValue(std::string_view key, std::string_view name, const RegValue& value, std::string* why = nullptr);
+bool SetString(std::string_view key, std::string_view name, std::string_view text, std::string* why = nullptr);
 bool SetDword(std::string_view key, std::string_view name, std::uint32_t value);
 // True when the value was there and has been removed.
 bool DeleteValue(std::string_view key, std::string_view name);

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,30 @@ TEST_F(ServerTest, RegistrationNamesTheLibraryAndUnregisteringRemovesIt) {
   void* out = nullptr;
   std::unique_ptr<InprocModule> again;
   EXPECT_EQ(CreateInstanceFromProgId("QuJarGet.GetUrl", IID_IDispatch, &out, &again), CO_E_CLASSSTRING);
+}
+
+namespace {
+std::vector<std::string> g_said;  // what the library said through its hook
+}  // namespace
+
+// A registry store that cannot be written fails the registration, and the library says
+// which file stands in the way and what it is (each kind of file: the registry's tests).
+TEST(ServerRegistrationTest, AStoreThatIsNoFileIsNamedWithWhatItIs) {
+  addon_test::AddonHome home;
+  ASSERT_TRUE(plat::registry::EnsureSettingsDir());
+  const std::string store = plat::fs::OsPath(plat::registry::StorePath());
+  ASSERT_EQ(::mkdir(store.c_str(), 0700), 0);
+  auto module = InprocModule::Load(QUJARGET_LIBRARY);
+  ASSERT_TRUE(module);
+  using Hook = void (*)(void (*)(const char*));
+  auto setHook = reinterpret_cast<Hook>(module->Symbol("QuJarGetSetDiagnosticHook"));
+  auto reg = reinterpret_cast<DllRegisterServerFn>(module->Symbol("DllRegisterServer"));
+  ASSERT_TRUE(setHook && reg);
+  g_said.clear();
+  setHook([](const char* text) { g_said.emplace_back(text); });
+  EXPECT_EQ(reg(), SELFREG_E_CLASS);
+  setHook(nullptr);
+  EXPECT_EQ(g_said, std::vector<std::string>{"DllRegisterServer: the registry store " + store + " is a folder, not a file"});
 }
 
 TEST_F(ServerTest, CreateUseReleaseAndUnloadLeaveNothingBehind) {

@@ -1,6 +1,7 @@
-// What the engine does with the files beside its target: a link or a non-regular file
-// planted as the part file, its meta file or the target is never written through; a
-// resumed part file continues only the version it started with; a size bound stops an
+// What the engine does with the files beside its target: a link (symbolic or hard) or a
+// non-regular file planted as the part file, its meta file or the target is never written
+// through; a resumed part file continues only the version it started with, and one whose
+// record is lost starts again; a size bound stops an
 // endless answer; lengths that disagree and a broken first chunk leave nothing behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -53,18 +54,33 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
       {"meta file is a link", [&] { ASSERT_EQ(::symlink(victim.c_str(), (part_ + ".meta").c_str()), 0); },
        dl::kDownloadCannotOpenFile},
       {"target is a link", [&] { ASSERT_EQ(::symlink(victim.c_str(), target_.c_str()), 0); }, dl::kDownloadDone},
+      // Hard links: the no-follow open cannot tell them from the file they name.
+      {"part file is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), part_.c_str()), 0); },
+       dl::kDownloadCannotOpenFile},
+      {"part file is a hard link, with its record",
+       [&] {
+         ASSERT_EQ(::link(victim.c_str(), part_.c_str()), 0);
+         WriteAll(part_ + ".meta", "-1\n\n");
+       },
+       dl::kDownloadCannotOpenFile},
+      {"meta file is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), (part_ + ".meta").c_str()), 0); },
+       dl::kDownloadCannotOpenFile},
+      {"target is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), target_.c_str()), 0); },
+       dl::kDownloadCannotRename},
   };
+  const std::string own = "the user's own file";
   for (const auto& c : cases) {
-    WriteAll(victim, "the user's own file");
+    WriteAll(victim, own);
     c.plant();
     sink_.records.clear();
     EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), c.result) << c.name;
-    EXPECT_EQ(ReadAll(victim), "the user's own file") << c.name;
+    EXPECT_EQ(ReadAll(victim), own) << c.name;
     if (c.result == dl::kDownloadDone) {
       EXPECT_FALSE(plat::fs::IsLink(target_)) << c.name;
       EXPECT_TRUE(ReadAll(target_) == body) << c.name;
     } else {
-      EXPECT_FALSE(plat::fs::Exists(target_)) << c.name;
+      // No target, or the planted one as it was.
+      EXPECT_TRUE(!plat::fs::Exists(target_) || ReadAll(target_) == own) << c.name;
       EXPECT_FALSE(engine_.Error().empty()) << c.name;
     }
     for (const std::string& p : {target_, part_, part_ + ".meta"}) ::unlink(p.c_str());
@@ -72,13 +88,15 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
 }
 
 // The first run's answer is recorded beside the part file; the second run sends its
-// validator as If-Range and keeps the part file only for the same version.
+// validator as If-Range and keeps the part file only for the same version. A part file
+// whose record is lost between the runs cannot be checked: it is fetched again from 0.
 TEST_F(PlantedFileTest, AResumeContinuesOnlyTheSameVersion) {
   const std::string v1 = Body(100, 1), v2 = Body(100, 2);
   struct Case {
     const char* name;
     std::string second;   // the answer to the range request
     std::string want;     // the target afterwards
+    bool loseRecord = false;
   } cases[] = {
       {"same version: its rest", 
        HttpAnswer("206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 50-99/100\r\nContent-Length: 50\r\n",
@@ -95,6 +113,10 @@ TEST_F(PlantedFileTest, AResumeContinuesOnlyTheSameVersion) {
        HttpAnswer("206 Partial Content", "ETag: \"v2\"\r\nContent-Range: bytes 50-99/100\r\nContent-Length: 50\r\n",
                   v2.substr(50)),
        v2},
+      {"record lost: from 0, whatever the range answer",
+       HttpAnswer("206 Partial Content", "ETag: \"v1\"\r\nContent-Range: bytes 50-79/80\r\nContent-Length: 30\r\n",
+                  v2.substr(50, 30)),
+       v2, true},
   };
   for (const auto& c : cases) {
     // The first run breaks off after 50 bytes and leaves the part file with its record.
@@ -106,20 +128,27 @@ TEST_F(PlantedFileTest, AResumeContinuesOnlyTheSameVersion) {
     EXPECT_EQ(Fetch(Url(first.Port(), "/a")), dl::kDownloadBodyStopped) << c.name;
     ASSERT_EQ(ReadAll(part_), v1.substr(0, 50)) << c.name;
     ASSERT_TRUE(plat::fs::IsRegularFile(part_ + ".meta")) << c.name;
+    if (c.loseRecord) {
+      ASSERT_TRUE(plat::fs::RemoveFile(part_ + ".meta"));
+    }
 
     // A new engine, as a later run would have.
     dl::CDownloadEngine later;
     Prepare(later);
-    LoopbackPeer second([&](PeerConn& conn, int index) {
-      conn.ReadRequest();
-      conn.Send(index == 0 ? c.second : Answer(v2, "ETag: \"v2\"\r\n"));
+    LoopbackPeer second([&](PeerConn& conn, int) {
+      const std::string request = conn.ReadRequest();
+      conn.Send(dl::HasHeaderField(request, "range") ? c.second : Answer(v2, "ETag: \"v2\"\r\n"));
     });
     EXPECT_EQ(later.Download(Url(second.Port(), "/a"), target_, 0, 0, 0, 0, nullptr), dl::kDownloadDone) << c.name;
     EXPECT_EQ(ReadAll(target_), c.want) << c.name;
     const auto requests = second.Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(dl::GetHeaderValue(requests[0], "range"), "bytes=50-") << c.name;
-    EXPECT_EQ(dl::GetHeaderValue(requests[0], "if-range"), "\"v1\"") << c.name;
+    if (c.loseRecord) {
+      EXPECT_FALSE(dl::HasHeaderField(requests[0], "range")) << c.name;
+    } else {
+      EXPECT_EQ(dl::GetHeaderValue(requests[0], "range"), "bytes=50-") << c.name;
+      EXPECT_EQ(dl::GetHeaderValue(requests[0], "if-range"), "\"v1\"") << c.name;
+    }
     EXPECT_FALSE(plat::fs::Exists(part_)) << c.name;
     EXPECT_FALSE(plat::fs::Exists(part_ + ".meta")) << c.name << ": removed with the part file";
     ::unlink(target_.c_str());

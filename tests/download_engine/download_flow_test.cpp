@@ -107,7 +107,7 @@ TEST_F(DownloadFlowTest, NotificationOrderOfPlainAndResumedDownloads) {
   EXPECT_EQ(sink_.Of(10).at(0).Value2, 0);
 
   sink_.records.clear();
-  WriteAll(part_, body.substr(0, 12345));
+  PlantPartFile(body.substr(0, 12345));
   ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone);
   EXPECT_TRUE(ReadAll(target_) == body);
   EXPECT_EQ(Folded(sink_.Codes()), (std::vector<int>{2, 4, 3, 5, 6, 20, 10, 11, 12, 0xFFFF}));

@@ -58,7 +58,7 @@ TEST_F(DownloadHttpTest, FetchesBodyIntoTargetWithServerTimeAndNotifications) {
 }
 
 TEST_F(DownloadHttpTest, ResumesPartFileWithRange) {
-  WriteAll(part_, "hello ");
+  PlantPartFile("hello ");
   LoopbackPeer peer([](PeerConn& c, int) {
     std::string req = c.ReadRequest();
     if (Field(req, "range") == "bytes=6-") {
@@ -86,7 +86,7 @@ class RangeAnswerTest : public DownloadHttpTest, public ::testing::WithParamInte
 
 TEST_P(RangeAnswerTest, FileEndsWhole) {
   const RangeCase& rc = GetParam();
-  WriteAll(part_, "HELLO ");
+  PlantPartFile("HELLO ");
   LoopbackPeer peer([&](PeerConn& c, int index) {
     c.ReadRequest();
     if (index == 0) c.Send(rc.firstAnswer);
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadHttpTest, RepeatedRefusalOfRangeIsFinal) {
-  WriteAll(part_, "HELLO ");
+  PlantPartFile("HELLO ");
   LoopbackPeer peer([](PeerConn& c, int) {
     c.ReadRequest();
     c.Send(HttpAnswer("416 Range Not Satisfiable", "", ""));
@@ -174,7 +174,7 @@ TEST_F(DownloadHttpTest, TargetThatCannotBeReplacedKeepsBothFiles) {
 }
 
 TEST_F(DownloadHttpTest, PartFileHeldByAnotherWriterIsNotTouched) {
-  WriteAll(part_, "held");
+  PlantPartFile("held");
   dl::PartFile other;
   ASSERT_TRUE(other.Open(part_));
   LoopbackPeer peer([](PeerConn& c, int) {

@@ -2,7 +2,9 @@
 
 #include <arpa/inet.h>
 
+#include "download_engine/part_file.h"
 #include "download_engine/socket_layer.h"
+#include "tests/support/test_support.h"
 
 namespace dl_test {
 
@@ -45,6 +47,11 @@ void EngineTest::Prepare(dl::CDownloadEngine& engine) {
 
 int EngineTest::Fetch(const std::string& url, int noResume) {
   return engine_.Download(url, target_, noResume, 0, 0, 0, nullptr);
+}
+
+void EngineTest::PlantPartFile(const std::string& bytes) {
+  qt_test::WriteAll(part_, bytes);
+  ASSERT_TRUE(dl::WritePartMeta(part_, dl::PartMeta{}));
 }
 
 }  // namespace dl_test

@@ -35,6 +35,9 @@ class EngineTest : public ::testing::Test {
   // An engine with short time-outs, notifications into sink.
   void Prepare(dl::CDownloadEngine& engine);
   int Fetch(const std::string& url, int noResume = 0);
+  // The part file of an earlier call, with the record of a first answer that named neither
+  // the total nor a validator: any version's rest resumes it.
+  void PlantPartFile(const std::string& bytes);
 
   plat::fs::TempDir dir_{"quillo-dl-test"};
   std::string target_;

@@ -122,7 +122,7 @@ TEST_F(RealPeersTest, LighttpdWholeFileResumeAndUpToDate) {
 
   // A part file from an earlier call: the rest comes as 206.
   ASSERT_TRUE(plat::fs::RemoveFile(target_));
-  WriteAll(part_, body_.substr(0, 123457));
+  PlantPartFile(body_.substr(0, 123457));
   sink_.records.clear();
   ASSERT_EQ(Fetch(WebUrl()), dl::kDownloadDone);
   EXPECT_TRUE(ReadAll(target_) == body_);

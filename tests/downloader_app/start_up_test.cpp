@@ -2,6 +2,7 @@
 // program path; index files read from the command line.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "book_engine/project_files/index_file.h"
@@ -180,19 +181,34 @@ TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
   qt_test::WriteAll(home.Join("damaged.index"), damaged);
   const std::string handoff = plat::handoff::Write("TomeCaskTmp.index", damaged);
   ASSERT_FALSE(handoff.empty());
+  // Files that are no link list: bytes of no text, and zeros (the text ends at the first).
+  std::string noise(64 * 1024, '\0');
+  std::uint32_t seed = 36;
+  for (char& b : noise) {
+    seed = seed * 1103515245u + 12345u;
+    b = static_cast<char>(1 + (seed >> 16) % 255);
+  }
+  qt_test::WriteAll(home.Join("noise.index"), noise);
+  qt_test::WriteAll(home.Join("zeros.index"), std::string(std::size_t{1} << 20, '\0'));
+  ASSERT_EQ(::mkfifo(plat::fs::OsPath(home.Join("pipe.index")).c_str(), 0600), 0);
   const struct {
     std::string path;
     const char8_t* message;
   } cases[] = {
       {home.Join("missing.index"), u8"无法打开或读取链接列表文件(文件不存在)"},
       {home.Join("folder.index"), u8"无法打开或读取链接列表文件(这是一个目录，不是文件)"},
+      {home.Join("pipe.index"), u8"无法打开或读取链接列表文件(这不是普通文件，而是管道、设备或套接字)"},
       {home.Join("damaged.index"), u8"链接列表文件已损坏(有一行过长)"},
       {handoff, u8"链接列表文件已损坏(有一行过长)"},
+      {home.Join("noise.index"), u8"链接列表文件已损坏(这不是链接列表：文件中没有链接列表的段落)"},
+      {home.Join("zeros.index"), u8"链接列表文件已损坏(这不是链接列表：文件中没有链接列表的段落)"},
   };
   for (const auto& c : cases) {
     ui.ExpectMessage([&](const fw::MessageRequest& m) {
       EXPECT_NE(m.text.find(G(c.message)), std::string::npos) << qt_test::U(m.text);
       EXPECT_NE(m.text.find(c.path), std::string::npos) << qt_test::U(m.text);
+      // The reason in the user's words, not the system's.
+      EXPECT_EQ(m.text.find("Invalid argument"), std::string::npos) << qt_test::U(m.text);
       return fw::IDOK;
     });
     CQuilloGetApp app;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
 
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"
@@ -105,4 +108,35 @@ TEST(Registry, DeleteKeyRemovesTheKeyAndEverythingBelowIt) {
   ASSERT_TRUE(registry::SetString("HKCR\\Only\\Below", "", "x"));
   EXPECT_TRUE(registry::DeleteKey("HKCR\\Only"));
   EXPECT_FALSE(registry::KeyExists("HKCR\\Only\\Below"));
+}
+
+// A store's file that is no file the store can use is named with what it is, so that a
+// failed registration can say what stands in its way; the store stays as it was.
+TEST(Registry, AStoreThatIsNoFileSaysWhatItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& os)> plant;
+    const char* why;
+  } cases[] = {
+      {"dangling link", [](const std::string& os) { ASSERT_EQ(::symlink((os + ".none").c_str(), os.c_str()), 0); },
+       "is a link to a missing file"},
+      {"loop", [](const std::string& os) { ASSERT_EQ(::symlink(os.c_str(), os.c_str()), 0); }, "is a loop of links"},
+      {"pipe", [](const std::string& os) { ASSERT_EQ(::mkfifo(os.c_str(), 0600), 0); },
+       "is not a regular file (a pipe, a device or a socket)"},
+      {"folder", [](const std::string& os) { ASSERT_EQ(::mkdir(os.c_str(), 0700), 0); }, "is a folder, not a file"},
+  };
+  for (const auto& c : cases) {
+    qt_test::TestHome home;
+    ASSERT_TRUE(registry::EnsureSettingsDir());
+    const std::string os = fs::OsPath(registry::StorePath());
+    c.plant(os);
+    std::string why;
+    EXPECT_FALSE(registry::SetString("HKLM\\Software\\QuilloJar", "ExePathName", "/opt/q/QuGeterDlg", &why)) << c.name;
+    EXPECT_EQ(why, "the registry store " + os + " " + c.why) << c.name;
+    why.clear();
+    EXPECT_FALSE(registry::CreateKey("HKCR\\QuJarGet.GetUrl", &why)) << c.name;
+    EXPECT_EQ(why, "the registry store " + os + " " + c.why) << c.name;
+    struct stat st {};
+    EXPECT_EQ(::lstat(os.c_str(), &st), 0) << c.name << ": the planted file stays";
+  }
 }

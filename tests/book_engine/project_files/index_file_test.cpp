@@ -48,8 +48,8 @@ TEST(IndexFile, WriterLayoutAndRoundTrip) {
   IndexFile r;
   ASSERT_TRUE(r.Load(path));
   EXPECT_EQ(r.LocationUrl, f.LocationUrl);
-  // The page title keeps its escape; link titles get "::" back; CR and LF are gone.
-  EXPECT_EQ(U(r.LocationName), "长夜[=3A]第一卷目录");
+  // Titles get "::" back, the page title too; CR and LF are gone.
+  EXPECT_EQ(U(r.LocationName), "长夜::第一卷目录");
   std::vector<IndexLink> links = {
       {f.Links[0].url, G(u8"第1章 风起::云涌")},
       {f.Links[1].url, G(u8"第2章夜行")},
@@ -57,6 +57,38 @@ TEST(IndexFile, WriterLayoutAndRoundTrip) {
       {f.Links[3].url, G(u8"誠 之书")},
   };
   EXPECT_EQ(r.Links, links) << Dump(r);
+}
+
+// A title with "::" or with an escape's own text comes back as it was, as the page title
+// and as a link text; a list of an earlier writer ("::" written "[=3A]") reads as before.
+TEST(IndexFile, TitlesComeBackExactly) {
+  const struct {
+    std::string title, stored;
+  } cases[] = {
+      {G(u8"卷一::第1章"), G(u8"卷一[=3A]第1章")},
+      {"a[=3A]b", "a[=5B]=3A]b"},
+      {"[=5B]", "[=5B]=5B]"},
+      {":::", "[=3A]:"},
+      {"[::]", "[[=3A]]"},
+      {"[[=3A]", "[[=5B]=3A]"},
+      {"[=3A", "[=3A"},
+      {"\x81::", "\x81[=3A]"},  // half a character before the colons
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeIndexTitle(c.title), c.stored) << U(c.title);
+    IndexFile f;
+    f.LocationUrl = "http://a/";
+    f.LocationName = c.title;
+    f.Links = {{"http://a/1.html", c.title}};
+    const std::string text = f.ToText();
+    EXPECT_NE(text.find("LOCATION_NAME=" + c.stored + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("http://a/1.html::" + c.stored + "\r\n"), std::string::npos) << text;
+    IndexFile r;
+    ASSERT_TRUE(r.Parse(text));
+    EXPECT_EQ(r.LocationName, c.title) << U(c.title);
+    ASSERT_EQ(r.Links.size(), 1u);
+    EXPECT_EQ(r.Links[0].title, c.title) << U(c.title);
+  }
 }
 
 // Page texts never rewrite the list: a marker inside the page title or a link text reads
