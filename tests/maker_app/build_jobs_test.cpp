@@ -242,7 +242,7 @@ class JobStatesTest : public BuildJobsTest {
   JobStatesTest() {
     std::string links;
     for (int i = 1; i <= 12; ++i) {
-      char line[64];
+      char line[96];
       std::snprintf(line, sizeof line, "c%d::http://127.0.0.1/%d.htm::novel_files\\%03d.txt\r\n", i, i, i);
       links += line;
     }

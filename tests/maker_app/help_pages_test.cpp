@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <regex>
 
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
@@ -26,10 +25,15 @@ TEST(HelpPagesTest, GbkPagesWithTheirPictures) {
     EXPECT_EQ(plat::text::Utf8ToGbk(utf8), bytes);
     EXPECT_NE(bytes.find("charset=gbk"), std::string::npos);
     EXPECT_NE(utf8.find("使用说明"), std::string::npos);
+    // Every picture the page shows is beside it (a plain scan: GCC 12 under the sanitizers
+    // warns inside <regex>'s own code).
     int pictures = 0;
-    const std::regex img("<img src=\"([^\"]+)\"");
-    for (auto it = std::sregex_iterator(bytes.begin(), bytes.end(), img); it != std::sregex_iterator(); ++it, ++pictures)
-      EXPECT_TRUE(plat::fs::IsRegularFile(dir + (*it)[1].str())) << (*it)[1].str();
+    const std::string img = "<img src=\"";
+    for (std::size_t at = bytes.find(img); at != std::string::npos; at = bytes.find(img, at), ++pictures) {
+      at += img.size();
+      const std::string picture = bytes.substr(at, bytes.find('"', at) - at);
+      EXPECT_TRUE(plat::fs::IsRegularFile(dir + picture)) << picture;
+    }
     EXPECT_GE(pictures, 3);
   }
 }
