@@ -235,6 +235,7 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_PROJECT_STATUS, new QLabel, 8, 408, 468, 20);
   m_btnResult = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
   m_btnExit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
+  // Deliberate: the window's template holds a tree control that is made hidden and never used.
   auto* tree = new QTreeWidget;
   place(IDC_TREE_UNUSED, tree, 0, 0, 10, 10);
   tree->hide();
@@ -266,6 +267,7 @@ bool CQuilloJarDlg::OnInitDialog() {
   // project, as a start without one.
   if (m_strCmdLineProject.empty() || OpenProject(m_strCmdLineProject) == 0) {
     m_project.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + UntitledName();
+    // Deliberate: one of three title prefixes; "Quillo ruzoz - " is the untitled project's.
     SetWindowText("Quillo ruzoz - " + UntitledName());
     SetDlgItemText(IDC_PROJECT_GROUP, m_project.Settings().ProjectPath);
   }
@@ -424,6 +426,7 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 void CQuilloJarDlg::OnClose() {
   // Refused while a job runs, and while a stopped job has not yet sent its end record.
   if (IsBuilding() || m_bAborting) {
+    // Deliberate: the message names the JAR book whichever job runs (CHM, TXT and tidy too).
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
     return;

@@ -277,6 +277,7 @@ void CQuilloJarDlg::OnViewText() {
   CTextViewDlg dlg(m_project, row, this);
   dlg.Library = &m_program.Schemes;
   dlg.DoModal();
+  // Deliberate: viewing a chapter marks the project modified, though nothing changed.
   m_project.SetModified();
 }
 

@@ -100,6 +100,7 @@ void CQuilloJarDlg::OnChapterProperties() {
   CChapterPropDlg dlg(m_project, FirstSelectedRow(), this);
   dlg.RowChanged = [this](int row) { m_rows->RowsChanged({row}); };
   dlg.DoModal();
+  // Deliberate: the properties dialog marks the project modified whatever its result.
   m_project.SetModified();
 }
 

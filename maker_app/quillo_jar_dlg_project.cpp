@@ -35,6 +35,7 @@ std::string FileNameOf(const std::string& path) {
   return split.GetFileName();
 }
 
+// Deliberate: a new or saved project's title prefix differs from the opened one's.
 const std::string& CreatorTitle() {
   static const std::string s = G(u8"手机小说生成器 Quillo Creater - ");
   return s;
@@ -60,6 +61,7 @@ int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
       return 0;
   }
   const CBookSettings& project = m_project.Settings();
+  // Deliberate: an opened project's title prefix has two blanks before the dash.
   SetWindowText("Quillo ruzoz  - " + FileNameOf(path));
   SetDlgItemText(IDC_PROJECT_GROUP, project.ProjectPath);
   m_strBookTitle = project.BookTitle;

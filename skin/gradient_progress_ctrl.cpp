@@ -16,7 +16,7 @@ void CGradientProgressCtrl::SetRange(int lower, int upper) {
   Lower = lower;
   Upper = upper;
   Pos = lower;
-  // The underlying control keeps 16-bit bounds.
+  // Deliberate: the underlying control keeps 16-bit bounds; the drawing uses Lower, Upper and Pos.
   setRange(static_cast<std::int16_t>(lower), static_cast<std::int16_t>(upper));
   update();
 }
