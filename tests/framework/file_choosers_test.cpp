@@ -250,7 +250,8 @@ TEST(QtTextsTest, ChoosersListFilesInChinese) {
   qt_test::WriteAll(home.Join("a.txt"), std::string(92, 'x'));
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(home.Join("sub"))));
   QStringList rows, types, headers;
-  AnswerModal<QFileDialog>(
+  const auto answer = ui_test::AnswerModal<QFileDialog>(
+      "file chooser",
       [&](QFileDialog& chooser) {
         auto* view = chooser.findChild<QTreeView*>("treeView");
         ASSERT_NE(view, nullptr);
