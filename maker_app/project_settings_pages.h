@@ -11,6 +11,12 @@
 
 class QGroupBox;
 
+// Copies the values of the CHM tab of the project settings dialog: the font-size text
+// ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
+// the check box that deletes the HHP file after the build.
+void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
+                        book::CBookSettings& settings);
+
 // The base of the pages: a frame with the page's caption around the whole page.
 class CSettingsPage : public fw::CDialog {
  public:

@@ -221,15 +221,4 @@ ProjectDefaults ProgramSettings::Defaults() const {
   return d;
 }
 
-void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
-                        CBookSettings& settings) {
-  std::string text = fontSizeText;
-  while (!text.empty() && (text.back() == 'p' || text.back() == 't')) text.pop_back();
-  int size = plat::profile::ParseDecimal(text);
-  settings.TextHight = size < 6 || size > 16 ? 10 : size;
-  settings.TextColor = textColor;
-  settings.BackColor = backColor;
-  settings.DeleteHhp = deleteHhp ? 1 : 0;
-}
-
 }  // namespace book

@@ -74,10 +74,4 @@ class ProgramSettings {
   FixSchemeLibrary Schemes;  // the scheme library and its current scheme
 };
 
-// Copies the values of the CHM tab of the project settings dialog: the font-size text
-// ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
-// the check box that deletes the HHP file after the build.
-void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
-                        CBookSettings& settings);
-
 }  // namespace book
