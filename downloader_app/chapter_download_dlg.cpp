@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"

@@ -8,7 +8,7 @@
 
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"

@@ -3,7 +3,7 @@
 // windows under test are given.
 #pragma once
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"

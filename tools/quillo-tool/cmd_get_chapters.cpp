@@ -13,7 +13,7 @@
 #include <string>
 
 #include "book_engine/project_files/index_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "downloader_core/chapter_project.h"
 #include "downloader_core/chapter_scheduler.h"

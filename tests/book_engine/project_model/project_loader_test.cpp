@@ -2,7 +2,7 @@
 
 #include "book_engine/project_files/index_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "tests/support/test_support.h"

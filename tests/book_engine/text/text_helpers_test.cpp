@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/path_split.h"
