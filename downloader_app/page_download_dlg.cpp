@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "book_engine/project_files/link_list.h"
+#include "platform/handoff/link_list.h"
 #include "downloader_core/page_links.h"
 #include "download_engine/download_engine.h"
 #include "framework/ids.h"
@@ -235,7 +235,7 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
     return false;
   }
-  book::LinkListWriter list(m_job->PageUrl, dlapp::GetPageTitle(page));
+  plat::handoff::LinkListWriter list(m_job->PageUrl, dlapp::GetPageTitle(page));
   for (const dlapp::PageLink& l : links) {
     const std::string title(plat::text::TrimWhite(l.title));
     if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "book_engine/text/text_utils.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
@@ -79,11 +79,11 @@ void CQuilloGetApp::RegisterDownloaderPath() {
 }
 
 void CQuilloGetApp::RunIndexFile(const std::string& path) {
-  book::IndexFile index;
+  plat::handoff::IndexFile index;
   std::string text;
-  const plat::Status read = book::ReadIndexFileText(path, text);
+  const plat::Status read = plat::handoff::ReadIndexFileText(path, text);
   plat::Status parsed = read;
-  if (read && !book::HoldsLinkListSection(text))
+  if (read && !plat::handoff::HoldsLinkListSection(text))
     parsed = plat::Status::Fail(G(u8"这不是链接列表：文件中没有链接列表的段落。"));
   else if (read)
     parsed = index.Parse(text);
@@ -110,7 +110,7 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
   const dlapp::SiteRules rules = dlapp::CurrentSiteRules();
 
   CLinkListDlg list;
-  for (const book::IndexLink& link : index.Links)
+  for (const plat::handoff::IndexLink& link : index.Links)
     list.AddLink(dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title);
   list.m_strLocationUrl = index.LocationUrl;
   list.m_strBookName = ProposedBookName(index.LocationName);

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
@@ -109,7 +109,7 @@ class StartUpTest : public ui_test::UiTest {
   ~StartUpTest() override { book::g_pSettingsStore = nullptr; }
 
   static std::string IndexText() {
-    book::IndexFile index;
+    plat::handoff::IndexFile index;
     index.LocationUrl = "http://books.example/showbook.asp?bl_id=123";
     index.LocationName = G(u8"茶园小记 第一卷");
     index.Links = {{"http://books.example/1.htm", G(u8"第一章")},
@@ -177,7 +177,7 @@ TEST_F(StartUpTest, TheSiteRuleAppliesOnTheConfiguredHost) {
 
 TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
   ASSERT_TRUE(plat::fs::MakeDir(home.Join("folder.index")));
-  const std::string damaged = "[HREFURL_BEGIN]\r\n" + std::string(book::kMaxIndexLineBytes + 1, 'x') + "\r\n[HREFURL_END]\r\n";
+  const std::string damaged = "[HREFURL_BEGIN]\r\n" + std::string(plat::handoff::kMaxIndexLineBytes + 1, 'x') + "\r\n[HREFURL_END]\r\n";
   qt_test::WriteAll(home.Join("damaged.index"), damaged);
   const std::string handoff = plat::handoff::Write("TomeCaskTmp.index", damaged);
   ASSERT_FALSE(handoff.empty());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/records/book_settings.h"
 #include "platform/fs/fs.h"
@@ -8,6 +8,7 @@
 #include "tests/support/test_support.h"
 
 using namespace book;
+using namespace plat::handoff;
 
 using qt_test::G;
 using qt_test::WriteAll;
