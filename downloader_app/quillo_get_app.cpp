@@ -107,7 +107,12 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
   plat::net::UrlParts location;
   plat::net::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
-  const dlapp::SiteRules rules = dlapp::CurrentSiteRules();
+  // What the settings give the run, read now on this thread (the scheme library has nothing to
+  // give a downloaded project, whose rules the e-book maker chooses).
+  ChapterDownloadSettings settings;
+  m_store.LoadConfig(settings.Config);
+  settings.Rules = dlapp::LoadSiteRules(m_store.ConfigIni);
+  const dlapp::SiteRules& rules = settings.Rules;
 
   CLinkListDlg list;
   for (const plat::handoff::IndexLink& link : index.Links)
@@ -118,7 +123,8 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 
   std::vector<std::string> urls, titles;
   const std::string bookName = book::MakeSafeFileName(list.GetCheckedLinks(urls, titles));
-  CChapterDownloadDlg download(std::move(urls), std::move(titles), index.LocationUrl, index.LocationName, bookName);
+  CChapterDownloadDlg download(std::move(urls), std::move(titles), index.LocationUrl, index.LocationName, bookName,
+                               std::move(settings));
   download.DoModal();
 }
 

@@ -10,14 +10,11 @@
 
 namespace book {
 
-CSettingsStore* g_pSettingsStore = nullptr;
-
 void UseSettingsHome(CSettingsStore& store) {
   plat::registry::EnsureSettingsDir();
   const std::string dir = plat::registry::SettingsDir() + "/";
   store.StateIni = dir + kStateIniFile;
   store.ConfigIni = dir + kConfigIniFile;
-  g_pSettingsStore = &store;
 }
 
 namespace {
@@ -190,7 +187,7 @@ bool CSettingsStore::SaveState() const {
 
 bool CSettingsStore::Commit(plat::profile::Batch& ini) const {
   if (ini.Commit()) return true;
-  error_ = WriteFailureReason(ini.ErrorNumber());
+  error_ = plat::fs::WriteFailureReason(ini.ErrorNumber());
   return false;
 }
 

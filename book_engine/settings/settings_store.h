@@ -43,10 +43,8 @@ class CSettingsStore {
   mutable std::string error_;
 };
 
-extern CSettingsStore* g_pSettingsStore;
-
 // The settings home both programs start with: the files live in the settings folder (made
-// when missing), not beside the program, and store becomes g_pSettingsStore.
+// when missing), not beside the program. The application object owns the store.
 void UseSettingsHome(CSettingsStore& store);
 
 // What a program keeps from its settings file for its whole run: the program-wide book

@@ -106,7 +106,6 @@ TEST(SiteRulesTest, HostsAreSettingsEmptyByDefault) {
 
 class StartUpTest : public ui_test::UiTest {
  protected:
-  ~StartUpTest() override { book::g_pSettingsStore = nullptr; }
 
   static std::string IndexText() {
     plat::handoff::IndexFile index;
@@ -239,7 +238,6 @@ TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {
   CQuilloGetApp app;
   EXPECT_FALSE(app.InitInstance({}));
   EXPECT_EQ(app.ExitInstance(), 0);
-  EXPECT_EQ(book::g_pSettingsStore, &app.m_store);
   EXPECT_EQ(app.m_store.ConfigIni, home.Path() + "/QuConfig.ini");
   EXPECT_EQ(app.m_store.StateIni, home.Path() + "/korrin.ini");
 

@@ -13,9 +13,7 @@ class SettingsHomeTest : public ui_test::UiTest {
   SettingsHomeTest() {
     store.ConfigIni = home.Join("QuConfig.ini");
     store.StateIni = home.Join("korrin.ini");
-    book::g_pSettingsStore = &store;
   }
-  ~SettingsHomeTest() override { book::g_pSettingsStore = nullptr; }
 
   qt_test::TestHome home;
   book::CSettingsStore store;

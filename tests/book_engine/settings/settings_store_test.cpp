@@ -223,8 +223,6 @@ TEST(SettingsHome, TheStoreGoesToTheSettingsFolder) {
   EXPECT_TRUE(plat::fs::IsDir(folder));
   EXPECT_EQ(store.ConfigIni, folder + "/QuConfig.ini");
   EXPECT_EQ(store.StateIni, folder + "/korrin.ini");
-  EXPECT_EQ(g_pSettingsStore, &store);
-  g_pSettingsStore = nullptr;
 }
 
 }  // namespace
