@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "downloader_app/link_list_dlg.h"
 #include "framework/text.h"
 #include "platform/fs/fs.h"
@@ -43,7 +43,7 @@ const std::string& IndexOf(int n) {
   static std::map<int, std::string> made;
   auto& path = made[n];
   if (path.empty()) {
-    book::IndexFile index;
+    plat::handoff::IndexFile index;
     index.LocationUrl = "http://www.novel.example/book/1234/index.html";
     index.LocationName = plat::text::Utf8ToGbk("茶园小记");
     for (int i = 1; i <= n; ++i)
@@ -70,7 +70,7 @@ void BM_LinkListDialog(benchmark::State& state) {
   long perLinkBytes = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
-    book::IndexFile index;
+    plat::handoff::IndexFile index;
     index.Load(path);
     read = Seconds(t0);
     const long before = HeapBytes();
@@ -100,7 +100,7 @@ void BM_LinkListDialog(benchmark::State& state) {
 void BM_ItemListPeer(benchmark::State& state) {
   App();
   const int n = static_cast<int>(state.range(0));
-  book::IndexFile index;
+  plat::handoff::IndexFile index;
   index.Load(IndexOf(n));
   double shown = 0;
   for (auto _ : state) {

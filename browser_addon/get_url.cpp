@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "book_engine/project_files/link_list.h"
+#include "platform/handoff/link_list.h"
 #include "platform/fs/fs.h"
 #include "platform/handoff/handoff.h"
 #include "platform/process/command_line.h"
@@ -110,7 +110,7 @@ bool IsAnchor(IDispatch* element) {
 
 // Walks the document: title, URL and its anchors into the list. False when the document
 // has no readable link collection or no links.
-bool ReadDocument(IDispatch* doc, std::unique_ptr<book::LinkListWriter>& list) {
+bool ReadDocument(IDispatch* doc, std::unique_ptr<plat::handoff::LinkListWriter>& list) {
   Variant links, length;
   if (!Succeeded(GetProperty(doc, u"links", &links))) return false;
   ComPtr<IDispatch> collection = DispatchOf(links);
@@ -127,7 +127,7 @@ bool ReadDocument(IDispatch* doc, std::unique_ptr<book::LinkListWriter>& list) {
   const std::u16string url = StringProperty(doc, u"URL").value_or(u"");
   std::u16string title = StringProperty(doc, u"title").value_or(u"");
   if (title.empty()) title = url;
-  list = std::make_unique<book::LinkListWriter>(AddressToAnsi(url), plat::text::Encode(plat::text::CodePage::Gbk, title));
+  list = std::make_unique<plat::handoff::LinkListWriter>(AddressToAnsi(url), plat::text::Encode(plat::text::CodePage::Gbk, title));
   for (long i = 0; i < count && !list->Full(); ++i) {
     Variant index, item;
     index.vt = VT_I4;
@@ -208,8 +208,8 @@ class GetUrl final : public ComObject<IGetUrl> {
       return S_OK;
     }
     const std::string ansi = AddressToAnsi(url);
-    if (ansi.size() > book::kMaxLinkUrlBytes) {
-      Diagnose("AddUrl: the address is longer than " + std::to_string(book::kMaxLinkUrlBytes) + " bytes; nothing started");
+    if (ansi.size() > plat::handoff::kMaxLinkUrlBytes) {
+      Diagnose("AddUrl: the address is longer than " + std::to_string(plat::handoff::kMaxLinkUrlBytes) + " bytes; nothing started");
       return S_OK;
     }
     StartDownloader(ansi);
@@ -236,7 +236,7 @@ class GetUrl final : public ComObject<IGetUrl> {
 
   HRESULT GetDocument(IDispatch* pDoc) override {
     if (!pDoc) return S_OK;
-    std::unique_ptr<book::LinkListWriter> list;
+    std::unique_ptr<plat::handoff::LinkListWriter> list;
     if (!ReadDocument(pDoc, list)) return S_OK;  // no links: no file, nothing started
     if (QueryDownloaderPath().empty()) {
       FailNoDownloader();

@@ -41,10 +41,9 @@ RULES = {
     "framework": Room({"platform", "framework"}, True, {"framework"}),
     # The skinned controls both programs draw: over the framework, no engine, no application.
     "skin": Room({"platform", "framework", "skin"}, True, {"skin"}),
-    # The add-on is loaded into other programs: no Qt, no windows. It still includes and links
-    # the book engine for one header, the hand-off list format (link_list.h), until that format
-    # moves beside the platform's hand-off files; then book_engine leaves this rule.
-    "browser_addon": Room({"platform", "book_engine", "browser_addon"}, False, {"browser_addon", "QuJarGet"}),
+    # The add-on is loaded into other programs: no Qt, no windows, no engine; the hand-off list
+    # it writes is the platform's.
+    "browser_addon": Room({"platform", "browser_addon"}, False, {"browser_addon", "QuJarGet"}),
     # Its native messaging host is a program of its own that hands pages over without the
     # add-on's class.
     "browser_addon/host": Room({"platform", "browser_addon/host"}, False, {"browser_addon_host", "QuJarGetHost"}),

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "book_engine/project_model/book_settings.h"
-#include "book_engine/settings/settings_store.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
 #include "downloader_app/project_opener.h"
@@ -81,13 +80,15 @@ QIcon StopIcon() {
 
 CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vector<std::string> titles,
                                          std::string locationUrl, std::string locationName, std::string bookName,
-                                         QWidget* parent)
+                                         ChapterDownloadSettings settings, QWidget* parent)
     : CSkinDialog(parent),
       m_urls(std::move(urls)),
       m_titles(std::move(titles)),
       m_strLocationUrl(std::move(locationUrl)),
       m_strLocationName(std::move(locationName)),
       m_strBookName(std::move(bookName)),
+      m_config(std::move(settings.Config)),
+      m_rules(std::move(settings.Rules)),
       scheduler_(std::make_unique<CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
   m_titles.resize(m_urls.size());
   static const fw::Command<CChapterDownloadDlg> kCommands[] = {
@@ -160,9 +161,6 @@ bool CChapterDownloadDlg::OnInitDialog() {
   EnableDlgItem(kOpenProject, false);
   EnableDlgItem(kBack, false);
   ShowDlgItem(kView, false);
-  // The book defaults that a new project starts from, read now on this thread (the scheme
-  // library has nothing to give a downloaded project, whose rules the e-book maker chooses).
-  if (book::g_pSettingsStore) book::g_pSettingsStore->LoadConfig(m_config);
   return true;
 }
 
@@ -244,7 +242,7 @@ void CChapterDownloadDlg::OnOK() {
   SetDlgItemText(kStatus, Format(G(u8"开始下载，共%03d个文件正在下载 ... "), static_cast<int>(tasks.size())));
   m_progress->SetRange(0, static_cast<int>(tasks.size()));
   m_progress->SetPos(0);
-  scheduler_->Settings().Hosts = dlapp::CurrentSiteRules();
+  scheduler_->Settings().Hosts = m_rules;
   if (!scheduler_->BeginRun(std::move(tasks), project_.Folder())) return;
   SetRunButtons(true);
   timer_.start();

@@ -11,6 +11,7 @@
 
 #include "downloader_core/chapter_project.h"
 #include "downloader_core/chapter_scheduler.h"
+#include "downloader_core/site_rules.h"
 #include "skin/skin_dialog.h"
 
 class CXListCtrl;
@@ -31,12 +32,21 @@ inline constexpr int kUrlColumn = 1;
 inline constexpr int kStatusColumn = 2;
 }  // namespace chapter_download_ids
 
+// What the dialog takes from the program's settings, read by the application before it opens:
+// the book defaults that a new project starts from and the site rules of the chapter run.
+struct ChapterDownloadSettings {
+  book::CBookSettings Config;
+  dlapp::SiteRules Rules;
+};
+
 class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
  public:
   // The ticked links' URLs and titles (same order, as the link list gave them), the page's
-  // location URL and name, and the book name the user confirmed. Texts are GBK.
+  // location URL and name, the book name the user confirmed (texts are GBK), and what the
+  // program's settings give the run.
   CChapterDownloadDlg(std::vector<std::string> urls, std::vector<std::string> titles, std::string locationUrl,
-                      std::string locationName, std::string bookName, QWidget* parent = nullptr);
+                      std::string locationName, std::string bookName, ChapterDownloadSettings settings = {},
+                      QWidget* parent = nullptr);
   ~CChapterDownloadDlg() override;
 
   // 1 when a project file was chosen.
@@ -59,7 +69,8 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
   std::string m_strBookName;
   std::string m_strSaveName;    // the project file the user chose
   std::string m_strProjectPath;  // the project file written
-  book::CBookSettings m_config;  // the book defaults of QuConfig.ini, read when the dialog opens
+  book::CBookSettings m_config;  // the book defaults of QuConfig.ini, as the program gave them
+  dlapp::SiteRules m_rules;      // the site rules of QuConfig.ini, as the program gave them
 
  protected:
   void CreateControls() override;

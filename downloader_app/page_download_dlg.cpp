@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "book_engine/project_files/link_list.h"
-#include "book_engine/text/page_links.h"
+#include "platform/handoff/link_list.h"
+#include "downloader_core/page_links.h"
 #include "download_engine/download_engine.h"
 #include "framework/ids.h"
 #include "framework/text.h"
@@ -224,8 +224,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
                       m_strUrl);
     return false;
   }
-  std::vector<book::PageLink> links;
-  book::ExtractLinks(page, m_job->PageUrl, links);
+  std::vector<dlapp::PageLink> links;
+  dlapp::ExtractLinks(page, m_job->PageUrl, links);
   if (links.empty()) {
     *message = Format(G(u8" 该网页中没有链接,没有可下载的章节,请退出程序\n%s"), m_strUrl);
     return false;
@@ -235,8 +235,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
     return false;
   }
-  book::LinkListWriter list(m_job->PageUrl, book::GetPageTitle(page));
-  for (const book::PageLink& l : links) {
+  plat::handoff::LinkListWriter list(m_job->PageUrl, dlapp::GetPageTitle(page));
+  for (const dlapp::PageLink& l : links) {
     const std::string title(plat::text::TrimWhite(l.title));
     if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;
   }

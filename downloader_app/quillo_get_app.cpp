@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "book_engine/text/text_utils.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
@@ -79,11 +79,11 @@ void CQuilloGetApp::RegisterDownloaderPath() {
 }
 
 void CQuilloGetApp::RunIndexFile(const std::string& path) {
-  book::IndexFile index;
+  plat::handoff::IndexFile index;
   std::string text;
-  const plat::Status read = book::ReadIndexFileText(path, text);
+  const plat::Status read = plat::handoff::ReadIndexFileText(path, text);
   plat::Status parsed = read;
-  if (read && !book::HoldsLinkListSection(text))
+  if (read && !plat::handoff::HoldsLinkListSection(text))
     parsed = plat::Status::Fail(G(u8"这不是链接列表：文件中没有链接列表的段落。"));
   else if (read)
     parsed = index.Parse(text);
@@ -107,10 +107,15 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
   plat::net::UrlParts location;
   plat::net::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
-  const dlapp::SiteRules rules = dlapp::CurrentSiteRules();
+  // What the settings give the run, read now on this thread (the scheme library has nothing to
+  // give a downloaded project, whose rules the e-book maker chooses).
+  ChapterDownloadSettings settings;
+  m_store.LoadConfig(settings.Config);
+  settings.Rules = dlapp::LoadSiteRules(m_store.ConfigIni);
+  const dlapp::SiteRules& rules = settings.Rules;
 
   CLinkListDlg list;
-  for (const book::IndexLink& link : index.Links)
+  for (const plat::handoff::IndexLink& link : index.Links)
     list.AddLink(dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title);
   list.m_strLocationUrl = index.LocationUrl;
   list.m_strBookName = ProposedBookName(index.LocationName);
@@ -118,7 +123,8 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 
   std::vector<std::string> urls, titles;
   const std::string bookName = book::MakeSafeFileName(list.GetCheckedLinks(urls, titles));
-  CChapterDownloadDlg download(std::move(urls), std::move(titles), index.LocationUrl, index.LocationName, bookName);
+  CChapterDownloadDlg download(std::move(urls), std::move(titles), index.LocationUrl, index.LocationName, bookName,
+                               std::move(settings));
   download.DoModal();
 }
 

@@ -1,6 +1,6 @@
 #include "downloader_core/chapter_download_thread.h"
 
-#include "book_engine/text/page_links.h"
+#include "downloader_core/page_links.h"
 #include "download_engine/download_engine.h"
 #include "download_engine/part_file.h"
 #include "platform/fs/fs.h"
@@ -57,7 +57,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
     // script elements, if any, beyond what is read, and simply keeps the page.
     std::string page;
     if (plat::fs::ReadPrefix(slot.LocalPath, settings.MaxContentScanBytes, page)) {
-      const std::string content = FindContentSource(book::FindScriptSources(page, slot.Url), hosts.SiteADomain);
+      const std::string content = FindContentSource(dlapp::FindScriptSources(page, slot.Url), hosts.SiteADomain);
       if (!content.empty()) {
         // The content is fetched from its start: the page's part file must never be resumed
         // by it, nor its own by a later page fetch. Its outcome is the chapter's: a failed

@@ -15,6 +15,6 @@
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send);
 
-// The content file among a page's script sources (book::FindScriptSources), or empty.
+// The content file among a page's script sources (dlapp::FindScriptSources), or empty.
 std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain);
 

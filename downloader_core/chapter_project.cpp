@@ -48,7 +48,7 @@ bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
   if (!book::CreateDirectoryTree(settings_.SavePath)) {
     const int err = errno;
     if (!plat::fs::IsDir(settings_.SavePath)) {
-      error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" + book::WriteFailureReason(err);
+      error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" + plat::fs::WriteFailureReason(err);
       return false;
     }
   }

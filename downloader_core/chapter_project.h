@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "downloader_core/chapter_scheduler.h"
 
 struct ChapterLink {

@@ -1,6 +1,5 @@
 #include "downloader_core/site_rules.h"
 
-#include "book_engine/settings/settings_store.h"
 #include "platform/profile/profile.h"
 #include "platform/text/gbk.h"
 
@@ -14,10 +13,6 @@ SiteRules LoadSiteRules(const std::string& configIni) {
   rules.SiteADomain = ini.Get(kSiteRulesSection, "SiteADomain").value_or("");
   rules.SiteBHost = ini.Get(kSiteRulesSection, "SiteBHost").value_or("");
   return rules;
-}
-
-SiteRules CurrentSiteRules() {
-  return book::g_pSettingsStore ? LoadSiteRules(book::g_pSettingsStore->ConfigIni) : SiteRules{};
 }
 
 std::string ApplyScriptChapterRule(const SiteRules& rules, const std::string& locationHost,

@@ -19,8 +19,6 @@ struct SiteRules {
 
 // The rules from the configuration file (GBK path); a missing file or key gives empty values.
 SiteRules LoadSiteRules(const std::string& configIni);
-// The rules from the settings store's configuration file (empty rules when there is no store).
-SiteRules CurrentSiteRules();
 
 // The script-chapter rule of site A. When locationHost (lower case) is site A's host, linkUrl
 // holds "javascript:gotopage(N)" and locationObject holds "bl_id=", the chapter's address

@@ -6,7 +6,7 @@
 // among them.
 #include <cstdlib>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -16,8 +16,8 @@ namespace {
 // or breaks these, as its format says.
 bool Carried(const std::string& t, bool headerValue) {
   if (t.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) return false;
-  for (const char* m : {book::kIndexHeaderBegin, book::kIndexHeaderEnd, book::kIndexLinksBegin, book::kIndexLinksEnd,
-                        book::kIndexFixTextBegin, book::kIndexFixTextEnd})
+  for (const char* m : {plat::handoff::kIndexHeaderBegin, plat::handoff::kIndexHeaderEnd, plat::handoff::kIndexLinksBegin, plat::handoff::kIndexLinksEnd,
+                        plat::handoff::kIndexFixTextBegin, plat::handoff::kIndexFixTextEnd})
     if (t.find(m) != std::string::npos) return false;
   auto white = [](char c) { return c == ' ' || c == '\t'; };
   return t.empty() || (!white(t.back()) && !(headerValue && white(t.front())));
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   fields.push_back(std::move(field));
 
-  book::IndexFile written;
+  plat::handoff::IndexFile written;
   written.LocationUrl = fields[0];
   if (fields.size() > 1) written.LocationName = fields[1];
   for (std::size_t i = 2; i < fields.size(); i += 2)
@@ -47,11 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t leftOut = 0;
   const std::string text = written.ToText(&leftOut);
-  book::IndexFile read;
+  plat::handoff::IndexFile read;
   if (!read.Parse(text)) std::abort();  // the writer's own text is always readable
-  std::vector<book::IndexLink> kept;
+  std::vector<plat::handoff::IndexLink> kept;
   for (const auto& l : written.Links)
-    if (book::IsWritableIndexUrl(l.url)) kept.push_back(l);
+    if (plat::handoff::IsWritableIndexUrl(l.url)) kept.push_back(l);
   if (kept.size() + leftOut != written.Links.size() || read.Links.size() != kept.size()) std::abort();
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (read.Links[i].url != kept[i].url) std::abort();

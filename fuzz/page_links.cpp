@@ -1,6 +1,6 @@
 // The page title, link and script-source extraction over a fetched page's bytes; the first line of the
 // input is the page's address.
-#include "book_engine/text/page_links.h"
+#include "downloader_core/page_links.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -8,12 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t nl = input.find('\n');
   const std::string url(input.substr(0, nl == std::string_view::npos ? 0 : nl));
   const std::string_view page = nl == std::string_view::npos ? input : input.substr(nl + 1);
-  book::GetPageTitle(page);
-  std::vector<book::PageLink> links;
-  book::ExtractLinks(page, url, links);
+  dlapp::GetPageTitle(page);
+  std::vector<dlapp::PageLink> links;
+  dlapp::ExtractLinks(page, url, links);
   for (const auto& l : links)
-    if (l.title.size() > book::kMaxLinkTitleScan) std::abort();
-  book::StripHtmlTags(page);
-  book::FindScriptSources(std::string(page), url);
+    if (l.title.size() > dlapp::kMaxLinkTitleScan) std::abort();
+  dlapp::StripHtmlTags(page);
+  dlapp::FindScriptSources(std::string(page), url);
   return 0;
 }

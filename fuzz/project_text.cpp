@@ -1,7 +1,7 @@
 // The project loader's other forms: a text project (.proj), an index block (.index) and a
 // package (.qupak, a ZIP archive with index.ppr). The first byte chooses the form, the
 // rest is the file.
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

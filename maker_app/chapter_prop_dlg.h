@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "framework/dialog.h"
 
 class QTableWidget;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "framework/dialog.h"
 
 // The rule of the file-name edits: the file name is made safe (an empty one stays empty),

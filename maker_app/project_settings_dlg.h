@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "skin/skin_dialog.h"
 
 class CPageTabCtrl;

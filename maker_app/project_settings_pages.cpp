@@ -23,6 +23,7 @@
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/scheme_import_dlg.h"
 #include "maker_app/scheme_rule_list.h"
+#include "platform/profile/profile.h"
 #include "skin/color_edit.h"
 #include "skin/color_picker.h"
 #include "skin/skin_button.h"
@@ -545,6 +546,17 @@ void CChmTab::ColourSample() {
   sample->SetBkColor(fw::Bgr(BackColor));
 }
 
+void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
+                        CBookSettings& settings) {
+  std::string text = fontSizeText;
+  while (!text.empty() && (text.back() == 'p' || text.back() == 't')) text.pop_back();
+  int size = plat::profile::ParseDecimal(text);
+  settings.TextHight = size < 6 || size > 16 ? 10 : size;
+  settings.TextColor = textColor;
+  settings.BackColor = backColor;
+  settings.DeleteHhp = deleteHhp ? 1 : 0;
+}
+
 void CChmTab::OnColor() {
   TextColor = Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor();
   BackColor = Item<CColorPicker>(IDC_BACK_COLOR)->GetColor();
@@ -554,8 +566,8 @@ void CChmTab::OnColor() {
 void CChmTab::OnDeleteHhp() { DeleteHhp = IsDlgButtonChecked(IDC_DELETE_HHP); }
 
 bool CChmTab::Read(CBookSettings& s) {
-  book::ReadChmPageOptions(GetDlgItemText(IDC_FONT_SIZE), Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor(),
-                           Item<CColorPicker>(IDC_BACK_COLOR)->GetColor(), IsDlgButtonChecked(IDC_DELETE_HHP) != 0, s);
+  ReadChmPageOptions(GetDlgItemText(IDC_FONT_SIZE), Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor(),
+                     Item<CColorPicker>(IDC_BACK_COLOR)->GetColor(), IsDlgButtonChecked(IDC_DELETE_HHP) != 0, s);
   LoadFields<CChmTab>(*this, kChmFields, s);  // the values as they were taken
   SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
   return true;

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "framework/dialog.h"
 
 class QGroupBox;
+
+// Copies the values of the CHM tab of the project settings dialog: the font-size text
+// ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
+// the check box that deletes the HHP file after the build.
+void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
+                        book::CBookSettings& settings);
 
 // The base of the pages: a frame with the page's caption around the whole page.
 class CSettingsPage : public fw::CDialog {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "book_engine/builders/build_job.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
 #include "book_engine/settings/settings_store.h"

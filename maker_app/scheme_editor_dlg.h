@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "book_engine/formatting/fix_codes.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "skin/skin_dialog.h"
 

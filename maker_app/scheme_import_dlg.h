@@ -2,7 +2,7 @@
 // on IDOK the caller copies Chosen's rules.
 #pragma once
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "skin/skin_dialog.h"
 
 class CSchemeImportDlg : public CSkinDialog {

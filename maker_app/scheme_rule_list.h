@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/fix_rule.h"
 
 class QListWidget;
 

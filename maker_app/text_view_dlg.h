@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
-#include "book_engine/project_model/chapter_item.h"
+#include "book_engine/records/book_settings.h"
+#include "book_engine/records/chapter_item.h"
 #include "skin/skin_dialog.h"
 
 namespace book {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 
 namespace book {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/fs/fs.h"
 
 namespace book {

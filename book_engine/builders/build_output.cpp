@@ -38,7 +38,7 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
   std::string link;
   if (plat::fs::MakeDirsNoFollow(from, folder.substr(from.size()), makeLast, &link)) return {};
   if (errno == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
-  return plat::Status::Fail(WriteFailureReason(errno));
+  return plat::Status::Fail(plat::fs::WriteFailureReason(errno));
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
@@ -130,7 +130,7 @@ BookStaging::BookStaging(const std::string& output, unsigned threads)
   const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
   const std::string prefix = "." + output_.substr(slash == std::string::npos ? 0 : slash + 1) + ".building-";
   if (!CreateDirectoryTree(parent)) {
-    error_ = WriteFailureReason(errno);
+    error_ = plat::fs::WriteFailureReason(errno);
     return;
   }
   if (auto entries = plat::fs::ListDir(parent)) {
@@ -143,7 +143,7 @@ BookStaging::BookStaging(const std::string& output, unsigned threads)
   if (::mkdtemp(templ.data()))
     path_ = parent + "/" + prefix + templ.substr(templ.size() - 6);
   else
-    error_ = WriteFailureReason(errno);
+    error_ = plat::fs::WriteFailureReason(errno);
 }
 
 BookStaging::~BookStaging() {
@@ -158,7 +158,7 @@ bool BookStaging::CommitPart(const std::string& inner) {
 
 bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
   if (Place(fromPath, whole)) return true;
-  error_ = WriteFailureReason(errno);
+  error_ = plat::fs::WriteFailureReason(errno);
   return false;
 }
 

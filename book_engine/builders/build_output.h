@@ -9,7 +9,7 @@
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/status/status.h"
 
 namespace book {

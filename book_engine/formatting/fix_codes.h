@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/fix_rule.h"
 
 namespace book {
 

@@ -20,7 +20,7 @@
 #include "book_engine/formatting/fix_codes.h"
 #include "book_engine/formatting/replace_table.h"
 #include "book_engine/formatting/text_buffer.h"
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/fix_rule.h"
 
 namespace book {
 

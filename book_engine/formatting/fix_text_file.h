@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "book_engine/formatting/fix_engine.h"
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/fix_rule.h"
 
 namespace book {
 

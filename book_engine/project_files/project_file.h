@@ -18,7 +18,7 @@
 #include <ctime>
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 
 namespace book {
 
@@ -31,7 +31,7 @@ class CProjectFile {
 
   // Writes the project to path (GBK). The file is written beside the target and renamed
   // over it only when every write and the close succeeded. 1 written, 0 on any failure
-  // (the old file is then untouched), with the reason in Error() (GBK, WriteFailureReason).
+  // (the old file is then untouched), with the reason in Error() (GBK, plat::fs::WriteFailureReason).
   // The chapter list is a copy; the caller's is unchanged.
   int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters);
 
@@ -59,14 +59,6 @@ class CProjectFile {
   std::string reserved_[3];
   std::string error_;
 };
-
-// Why a file could not be written, in the user's words (GBK), from the system's error number:
-// a full disk, a folder that may not be written (or a read-only disk), a missing folder each
-// say so; other numbers give the system's own text; 0 (no number known) a plain failure.
-std::string WriteFailureReason(int errnum);
-// Why a file could not be read, in the same way: a missing file, one that may not be read
-// and a folder in its place each say so; other numbers give the system's own text.
-std::string ReadFailureReason(int errnum);
 
 // A rule in the project file's form, "ID::Int1::Int2::Str1::Str2::Str3::Sep::Int3" (GBK;
 // a separator of 0 gives an empty seventh field).

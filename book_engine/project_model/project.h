@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project_loader.h"
 

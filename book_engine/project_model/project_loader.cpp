@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
@@ -20,7 +20,10 @@
 
 namespace book {
 
+using plat::handoff::SplitIndexLines;
 using plat::text::G;
+using plat::text::GetKeyValue;
+using plat::text::GetTextBetween;
 
 namespace {
 
@@ -168,7 +171,7 @@ plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, c
   const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
   auto unreadable = [](std::u8string_view why) { return plat::Result<ProjectLoad>(ProjectLoad::Unreadable, G(why)); };
   std::string magic;
-  if (!plat::fs::ReadPrefix(path, 6, magic)) return {ProjectLoad::Unreadable, ReadFailureReason(errno)};
+  if (!plat::fs::ReadPrefix(path, 6, magic)) return {ProjectLoad::Unreadable, plat::fs::ReadFailureReason(errno)};
   if (magic == CProjectFile::kMagic) {
     if (CProjectFile().ReadProject(path, settings, chapters)) return ProjectLoad::Loaded;
     return unreadable(u8"工程文件已经损坏(记录的位置或长度超出文件)。");
@@ -179,7 +182,7 @@ plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, c
   if (strict && !textForm && ext != ".qupak") return ProjectLoad::NotAProject;
   std::string text;
   if (ext != ".qupak") {
-    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return {ProjectLoad::Unreadable, ReadFailureReason(errno)};
+    if (!plat::fs::ReadFile(path, text, kMaxTextProject)) return {ProjectLoad::Unreadable, plat::fs::ReadFailureReason(errno)};
     text.resize(std::min(text.size(), text.find('\0')));  // the text ends at its first NUL
     // A text form is known by its sections.
     if (strict && textForm) {

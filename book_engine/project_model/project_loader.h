@@ -2,7 +2,7 @@
 // CBookSettings::LoadProject (book_settings.h) and the user's own opening of a file.
 #pragma once
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/status/status.h"
 
 namespace book {

@@ -10,14 +10,11 @@
 
 namespace book {
 
-CSettingsStore* g_pSettingsStore = nullptr;
-
 void UseSettingsHome(CSettingsStore& store) {
   plat::registry::EnsureSettingsDir();
   const std::string dir = plat::registry::SettingsDir() + "/";
   store.StateIni = dir + kStateIniFile;
   store.ConfigIni = dir + kConfigIniFile;
-  g_pSettingsStore = &store;
 }
 
 namespace {
@@ -190,7 +187,7 @@ bool CSettingsStore::SaveState() const {
 
 bool CSettingsStore::Commit(plat::profile::Batch& ini) const {
   if (ini.Commit()) return true;
-  error_ = WriteFailureReason(ini.ErrorNumber());
+  error_ = plat::fs::WriteFailureReason(ini.ErrorNumber());
   return false;
 }
 
@@ -219,17 +216,6 @@ ProjectDefaults ProgramSettings::Defaults() const {
   d.ProducersEmail = Config.ProducersEmail;
   d.Rules = Schemes.CurrentRules();
   return d;
-}
-
-void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
-                        CBookSettings& settings) {
-  std::string text = fontSizeText;
-  while (!text.empty() && (text.back() == 'p' || text.back() == 't')) text.pop_back();
-  int size = plat::profile::ParseDecimal(text);
-  settings.TextHight = size < 6 || size > 16 ? 10 : size;
-  settings.TextColor = textColor;
-  settings.BackColor = backColor;
-  settings.DeleteHhp = deleteHhp ? 1 : 0;
 }
 
 }  // namespace book

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/profile/profile.h"
 
 namespace book {
@@ -43,10 +43,8 @@ class CSettingsStore {
   mutable std::string error_;
 };
 
-extern CSettingsStore* g_pSettingsStore;
-
 // The settings home both programs start with: the files live in the settings folder (made
-// when missing), not beside the program, and store becomes g_pSettingsStore.
+// when missing), not beside the program. The application object owns the store.
 void UseSettingsHome(CSettingsStore& store);
 
 // What a program keeps from its settings file for its whole run: the program-wide book
@@ -73,11 +71,5 @@ class ProgramSettings {
   CBookSettings Config;     // the program-wide book defaults
   FixSchemeLibrary Schemes;  // the scheme library and its current scheme
 };
-
-// Copies the values of the CHM tab of the project settings dialog: the font-size text
-// ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
-// the check box that deletes the HHP file after the build.
-void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int backColor, bool deleteHhp,
-                        CBookSettings& settings);
 
 }  // namespace book

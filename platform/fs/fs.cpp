@@ -495,4 +495,36 @@ std::string CreateUniqueFile(std::string_view folder, std::string_view name) {
   return {};
 }
 
+std::string WriteFailureReason(int errnum) {
+  switch (errnum) {
+    case 0: return plat::text::Utf8ToGbk("写入失败。");
+    case ENOSPC:
+    case EDQUOT: return plat::text::Utf8ToGbk("磁盘空间不足。");
+    case EACCES:
+    case EPERM: return plat::text::Utf8ToGbk("没有写入这个目录的权限(目录是只读的)。");
+    case EROFS: return plat::text::Utf8ToGbk("磁盘是只读的。");
+    case ENOENT:
+    case ENOTDIR: return plat::text::Utf8ToGbk("目录不存在。");
+    case EISDIR: return plat::text::Utf8ToGbk("已经有一个同名的目录。");
+    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
+    default: return plat::text::Utf8ToGbk(std::string("写入失败: ") + std::strerror(errnum));
+  }
+}
+
+std::string ReadFailureReason(int errnum) {
+  switch (errnum) {
+    case 0: return plat::text::Utf8ToGbk("读取失败。");
+    case ENOENT:
+    case ENOTDIR: return plat::text::Utf8ToGbk("文件不存在。");
+    case EACCES:
+    case EPERM: return plat::text::Utf8ToGbk("没有读取这个文件的权限。");
+    case EISDIR: return plat::text::Utf8ToGbk("这是一个目录，不是文件。");
+    case EINVAL:
+    case ENXIO: return plat::text::Utf8ToGbk("这不是普通文件，而是管道、设备或套接字。");
+    case ELOOP: return plat::text::Utf8ToGbk("这是一个链接，它的链接层数过多或绕成了环。");
+    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
+    default: return plat::text::Utf8ToGbk(std::string("读取失败: ") + std::strerror(errnum));
+  }
+}
+
 }  // namespace plat::fs

@@ -131,4 +131,39 @@ std::string_view TrimWhite(std::string_view s) {
   return s.substr(b, e - b);
 }
 
+std::string GetKeyValue(const std::string& text, const std::string& key) {
+  std::size_t at = FindNoCase(text, key);
+  if (at == std::string::npos) return {};
+  std::size_t start = at + key.size();
+  std::size_t end = text.find('\n', start);
+  std::string_view value = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+  return std::string(TrimWhite(value));
+}
+
+std::string GetTextBetween(const std::string& text, const std::string& begin, const std::string& end) {
+  std::size_t b = Find(text, begin);
+  if (b == std::string::npos) return {};
+  std::size_t e = Find(text, end, b);
+  if (e == std::string::npos) return {};
+  std::size_t start = b + begin.size();
+  if (e < start) return {};
+  return std::string(TrimWhite(std::string_view(text).substr(start, e - start)));
+}
+
+int SplitString(const std::string& text, const std::string& sep, std::vector<std::string>& list, bool keepEmpty) {
+  if (sep.empty()) {
+    if (!text.empty() || keepEmpty) list.push_back(text);
+    return static_cast<int>(list.size());
+  }
+  std::size_t pos = 0;
+  for (;;) {
+    std::size_t hit = Find(text, sep, pos);
+    if (hit == std::string::npos) break;
+    if (hit > pos || keepEmpty) list.emplace_back(text, pos, hit - pos);
+    pos = hit + sep.size();
+  }
+  if (pos < text.size() || keepEmpty) list.emplace_back(text, pos);
+  return static_cast<int>(list.size());
+}
+
 }  // namespace plat::text

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat::text {
 
@@ -50,5 +51,15 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 
 // Trim blanks, tabs, CR and LF at both ends.
 std::string_view TrimWhite(std::string_view s);
+
+// The value written after key (searched ignoring the case of A..Z, anywhere in the text):
+// the rest of that line, trimmed of blanks, tabs, CR and LF. Empty when the key is missing.
+std::string GetKeyValue(const std::string& text, const std::string& key);
+// The trimmed text between the first begin marker and the first end marker after it;
+// empty when either is missing.
+std::string GetTextBetween(const std::string& text, const std::string& begin, const std::string& end);
+// Appends the pieces of text between separators to list (empty pieces only with keepEmpty);
+// returns the list's size.
+int SplitString(const std::string& text, const std::string& sep, std::vector<std::string>& list, bool keepEmpty);
 
 }  // namespace plat::text

@@ -37,13 +37,13 @@ CASES = [
         "browser_addon/host/main.cpp": '#include "browser_addon/host/json.h"\n#include "platform/com/com.h"\n',
         "tools/quillo-tool/main.cpp": '#include "resources/bin_resources.h"\n#include "downloader_core/run.h"\n',
         "resources/maker/maker_resources.h": '#include <QPixmap>\n#include "framework/command.h"\n',
-        # The add-on still links the book engine (the hand-off list format); the host and the
-        # add-on's library are made in one folder but are rooms of their own; tests link anything.
+        # The host and the add-on's library are made in one folder but are rooms of their own;
+        # tests link anything.
         LINKS: links(("platform", "platform", "Threads::Threads;PkgConfig::MINIZIP"),
                      ("book_engine", "book_engine", "platform"),
                      ("framework", "framework", "platform;Qt6::Widgets"),
                      ("skin", "skin", "framework;platform;Qt6::Widgets;$<TARGET_OBJECTS:skin_resources_1>"),
-                     ("browser_addon", "browser_addon", "book_engine;platform"),
+                     ("browser_addon", "browser_addon", "platform"),
                      ("QuJarGet", "browser_addon", "browser_addon;dl"),
                      ("browser_addon_host", "browser_addon", "platform;dl"),
                      ("QuJarGetHost", "browser_addon", "browser_addon_host"),
@@ -64,10 +64,11 @@ CASES = [
         "skin/hyper_link.cpp": '#include "book_engine/settings/home_page.h"\n#include "maker_app/x.h"\n',
     }, ["skin/hyper_link.cpp:1: skin may not include book_engine/settings/home_page.h",
         "skin/hyper_link.cpp:2: skin may not include maker_app/x.h"]),
-    ("the add-on's host, a target of its own, includes the add-on's class", {
+    ("the add-on's host, a target of its own, includes the add-on's class; the add-on an engine", {
         "browser_addon/host/main.cpp": '#include "browser_addon/get_url.h"\n',
-        "browser_addon/get_url.cpp": '#include "browser_addon/host/json.h"\n',
+        "browser_addon/get_url.cpp": '#include "browser_addon/host/json.h"\n#include "book_engine/text/encodings.h"\n',
     }, ["browser_addon/get_url.cpp:1: browser_addon may not include browser_addon/host/json.h",
+        "browser_addon/get_url.cpp:2: browser_addon may not include book_engine/text/encodings.h",
         "browser_addon/host/main.cpp:1: browser_addon/host may not include browser_addon/get_url.h"]),
     ("the development driver reaches for a GUI library", {
         "tools/quillo-tool/cmd.cpp": '#include <QWidget>\n#include "framework/text.h"\n#include "skin/x.h"\n',
@@ -119,7 +120,7 @@ CASES = [
                      ("downloader_core", "downloader_core", "book_engine"),
                      ("QuilloJar", "maker_app", "maker_app;downloader_app"),
                      ("maker_app", "maker_app", "skin"),
-                     ("browser_addon", "browser_addon", "platform"),
+                     ("browser_addon", "browser_addon", "platform;book_engine"),
                      ("QuJarGetHost", "browser_addon", "browser_addon_host;browser_addon"),
                      ("browser_addon_host", "browser_addon", "platform"),
                      ("quillo-tool", "tools/quillo-tool", "downloader_core;Qt6::Widgets"),
@@ -129,6 +130,7 @@ CASES = [
         "download_engine/CMakeLists.txt: download_engine (download_engine) may not link test_support (tests)",
         "skin/CMakeLists.txt: skin (skin) may not link book_engine (book_engine)",
         "maker_app/CMakeLists.txt: QuilloJar (maker_app) may not link downloader_app (downloader_app)",
+        "browser_addon/CMakeLists.txt: browser_addon (browser_addon) may not link book_engine (book_engine)",
         "browser_addon/CMakeLists.txt: QuJarGetHost (browser_addon/host) may not link browser_addon "
         "(browser_addon)",
         "tools/quillo-tool/CMakeLists.txt: quillo-tool (tools/quillo-tool) may not link Qt (Qt6::Widgets)"]),

@@ -213,6 +213,30 @@ TEST_F(ChapterDownloadDlgTest, AStoppedRunEndsWithTheSummaryAndTheSecondWrite) {
   dlg.DoModal();
 }
 
+// The dialog runs with what the program read from its settings: the new project starts from
+// the book defaults given, and the run applies the site rules given.
+TEST_F(ChapterDownloadDlgTest, TheRunTakesTheSettingsTheProgramGave) {
+  ChapterDownloadSettings given;
+  given.Config.Producers = G(u8"甲乙");
+  given.Rules.SiteAHost = "books.example";
+  given.Rules.SiteADomain = "example";
+  CChapterDownloadDlg dlg({urls[0]}, {titles[0]}, "http://www.book.example/list.htm", "", G(u8"风起"), given);
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("given.proj"));
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_EQ(dlg.Scheduler().Settings().Hosts.SiteAHost, "books.example");
+    EXPECT_EQ(dlg.Scheduler().Settings().Hosts.SiteADomain, "example");
+    ASSERT_TRUE(WaitRunOver(dlg));
+    book::CProjectFile file;
+    book::CBookSettings settings;
+    book::ChapterList chapters;
+    ASSERT_TRUE(file.ReadProject(home.Join("given.proj"), settings, chapters));
+    EXPECT_EQ(settings.Producers, G(u8"甲乙"));
+    d.EndDialog(fw::IDCANCEL);
+  });
+  dlg.DoModal();
+}
+
 TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
   site.Set(paths[0], Answer::HoldUntilOpen, bodies[0]);
   CChapterDownloadDlg dlg({urls[0]}, {titles[0]}, "http://www.book.example/list.htm", "", G(u8"风起"));

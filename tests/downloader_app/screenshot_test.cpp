@@ -6,7 +6,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/quillo_get_app.h"
@@ -24,7 +24,7 @@ class ScreenshotTest : public ui_test::UiTest {
 };
 
 TEST_F(ScreenshotTest, LinkListAndLinkFilterOn300Links) {
-  book::IndexFile index;
+  plat::handoff::IndexFile index;
   index.LocationUrl = "http://www.novel.example/book/1234/index.html";
   index.LocationName = G(u8"茶园小记 最新章节 - 小说网");
   const char* sites[] = {"www.ads.example", "bbs.novel.example"};

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
@@ -106,10 +106,9 @@ TEST(SiteRulesTest, HostsAreSettingsEmptyByDefault) {
 
 class StartUpTest : public ui_test::UiTest {
  protected:
-  ~StartUpTest() override { book::g_pSettingsStore = nullptr; }
 
   static std::string IndexText() {
-    book::IndexFile index;
+    plat::handoff::IndexFile index;
     index.LocationUrl = "http://books.example/showbook.asp?bl_id=123";
     index.LocationName = G(u8"茶园小记 第一卷");
     index.Links = {{"http://books.example/1.htm", G(u8"第一章")},
@@ -177,7 +176,7 @@ TEST_F(StartUpTest, TheSiteRuleAppliesOnTheConfiguredHost) {
 
 TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
   ASSERT_TRUE(plat::fs::MakeDir(home.Join("folder.index")));
-  const std::string damaged = "[HREFURL_BEGIN]\r\n" + std::string(book::kMaxIndexLineBytes + 1, 'x') + "\r\n[HREFURL_END]\r\n";
+  const std::string damaged = "[HREFURL_BEGIN]\r\n" + std::string(plat::handoff::kMaxIndexLineBytes + 1, 'x') + "\r\n[HREFURL_END]\r\n";
   qt_test::WriteAll(home.Join("damaged.index"), damaged);
   const std::string handoff = plat::handoff::Write("TomeCaskTmp.index", damaged);
   ASSERT_FALSE(handoff.empty());
@@ -239,7 +238,6 @@ TEST_F(StartUpTest, SettingsInTheSettingsFolderAndTheProgramPathRegistered) {
   CQuilloGetApp app;
   EXPECT_FALSE(app.InitInstance({}));
   EXPECT_EQ(app.ExitInstance(), 0);
-  EXPECT_EQ(book::g_pSettingsStore, &app.m_store);
   EXPECT_EQ(app.m_store.ConfigIni, home.Path() + "/QuConfig.ini");
   EXPECT_EQ(app.m_store.StateIni, home.Path() + "/korrin.ini");
 

@@ -497,3 +497,20 @@ TEST_F(ProjectSettingsTest, Screenshots) {
 }
 
 }  // namespace
+
+// The CHM page's values as it takes them from its controls: the font-size text read leniently.
+TEST(ChmPageOptions, FontSizeText) {
+  struct Case { std::string text; int want; } cases[] = {
+      {"12pt", 12}, {"5pt", 10}, {"17pt", 10}, {"9", 9}, {"6pt", 6}, {"16ptpt", 16}, {"", 10}, {"pt", 10},
+      {"abc", 10},
+  };
+  for (const auto& c : cases) {
+    CBookSettings s;
+    s.TextHight = 99;
+    ReadChmPageOptions(c.text, 0x112233, 0x445566, false, s);
+    EXPECT_EQ(s.TextHight, c.want) << c.text;
+    EXPECT_EQ(s.TextColor, 0x112233);
+    EXPECT_EQ(s.BackColor, 0x445566);
+    EXPECT_EQ(s.DeleteHhp, 0);
+  }
+}

@@ -3,7 +3,7 @@
 // windows under test are given.
 #pragma once
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
@@ -13,9 +13,7 @@ class SettingsHomeTest : public ui_test::UiTest {
   SettingsHomeTest() {
     store.ConfigIni = home.Join("QuConfig.ini");
     store.StateIni = home.Join("korrin.ini");
-    book::g_pSettingsStore = &store;
   }
-  ~SettingsHomeTest() override { book::g_pSettingsStore = nullptr; }
 
   qt_test::TestHome home;
   book::CSettingsStore store;

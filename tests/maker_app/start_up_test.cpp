@@ -42,7 +42,6 @@ TEST(ProjectPathFromArgsTest, ArgumentsKeepTheirCase) {
 
 class StartUpTest : public ui_test::UiTest {
  protected:
-  ~StartUpTest() override { g_pSettingsStore = nullptr; }
   qt_test::TestHome home;
 };
 
@@ -63,7 +62,6 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   EXPECT_EQ(app.ExitInstance(), 0);
 
   const std::string dir = home.Join("Settings Dir");
-  EXPECT_EQ(g_pSettingsStore, &app.m_store);
   EXPECT_EQ(app.m_store.ConfigIni, dir + "/QuConfig.ini");
   EXPECT_EQ(app.m_store.StateIni, dir + "/korrin.ini");
   EXPECT_TRUE(plat::fs::IsFile(dir + "/QuConfig.ini"));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/fs/atomic_writer.h"
@@ -141,4 +142,22 @@ TEST(Fs, ReadsRefusePipesAndDevices) {
   EXPECT_EQ(out, "regular");
   File w;
   EXPECT_TRUE(w.Open("/dev/null", "wb"));  // writing to a device is unchanged
+}
+
+// The reasons that the user reads when a write fails; the cases the file system cannot be made
+// to give here (a full disk, a read-only disk) by their numbers.
+TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
+  struct Case {
+    int errnum;
+    const char8_t* want;
+  } cases[] = {
+      {ENOSPC, u8"磁盘空间不足。"},
+      {EDQUOT, u8"磁盘空间不足。"},
+      {EACCES, u8"没有写入这个目录的权限(目录是只读的)。"},
+      {EROFS, u8"磁盘是只读的。"},
+      {ENOENT, u8"目录不存在。"},
+      {EIO, u8"写入失败: Input/output error"},
+      {0, u8"写入失败。"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteFailureReason(c.errnum), G(c.want)) << c.errnum;
 }

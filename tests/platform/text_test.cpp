@@ -68,3 +68,28 @@ TEST(TextFormat, FormatsWholeTexts) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
+
+TEST(TextSections, KeyValueAndSections) {
+  EXPECT_EQ(GetKeyValue("x\nlocation_url= Http://A/b \r\nz", "LOCATION_URL="), "Http://A/b");
+  EXPECT_EQ(GetKeyValue("A=1\nK=", "K="), "");
+  EXPECT_EQ(GetKeyValue("K=\nnext", "K="), "");
+  EXPECT_EQ(GetKeyValue("nothing", "K="), "");
+  EXPECT_EQ(GetTextBetween("[B] mid [E]", "[B]", "[E]"), "mid");
+  EXPECT_EQ(GetTextBetween("[B] mid", "[B]", "[E]"), "");
+  EXPECT_EQ(GetTextBetween("[E][B]x", "[B]", "[E]"), "");
+}
+
+TEST(TextSections, SplitString) {
+  struct Case { std::string text; bool keep; std::vector<std::string> want; } cases[] = {
+      {"a\n\nb", false, {"a", "b"}},
+      {"a\n\nb", true, {"a", "", "b"}},
+      {"a\n", false, {"a"}},
+      {"a\n", true, {"a", ""}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> list{"old"};
+    EXPECT_EQ(SplitString(c.text, "\n", list, c.keep), static_cast<int>(c.want.size() + 1));
+    list.erase(list.begin());
+    EXPECT_EQ(list, c.want);
+  }
+}

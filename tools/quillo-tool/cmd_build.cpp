@@ -16,7 +16,7 @@
 #include <map>
 #include <string>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/build_jobs.h"

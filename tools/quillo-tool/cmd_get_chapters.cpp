@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "book_engine/project_files/index_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "platform/handoff/index_file.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "downloader_core/chapter_project.h"
 #include "downloader_core/chapter_scheduler.h"
@@ -44,7 +44,7 @@ class PrintRows : public IChapterRows {
 
 int RunGetChapters(const tool::Args& args) {
   if (args.size() != 2) return tool::Usage("get-chapters");
-  book::IndexFile index;
+  plat::handoff::IndexFile index;
   if (plat::Status loaded = index.Load(plat::text::Utf8ToGbk(args[0])); !loaded) {
     return tool::Fail("cannot read the link list " + args[0] + ": " + plat::text::GbkToUtf8(loaded.Error()));
   }
@@ -57,7 +57,7 @@ int RunGetChapters(const tool::Args& args) {
   const dlapp::SiteRules rules =
       dlapp::LoadSiteRules(plat::registry::SettingsDir() + "/" + book::kConfigIniFile);
   std::vector<ChapterLink> links;
-  for (const book::IndexLink& link : index.Links) {
+  for (const plat::handoff::IndexLink& link : index.Links) {
     links.push_back({dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
   }
 

@@ -1,11 +1,11 @@
 // quillo-tool index-dump FILE: read a link-list index file and print its header and links.
 #include <cstdio>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
 
-using namespace book;
+using namespace plat::handoff;
 
 namespace {
 

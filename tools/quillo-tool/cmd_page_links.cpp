@@ -2,7 +2,7 @@
 // fetched), with URL as its address; texts in UTF-8, escaped so that each stays one field.
 #include <cstdio>
 
-#include "book_engine/text/page_links.h"
+#include "downloader_core/page_links.h"
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"
@@ -33,9 +33,9 @@ int RunPageLinks(const tool::Args& args) {
   std::string page, err;
   if (!plat::fs::ReadFile(plat::fs::GbkName(args[0]), page, kMaxPageBytes, &err))
     return tool::Fail(args[0] + ": " + (err.empty() ? "cannot read the page" : GbkToUtf8(err)));
-  std::vector<book::PageLink> links;
-  book::ExtractLinks(page, plat::text::Utf8ToGbk(args[1]), links);
-  std::printf("title\t%s\n", Field(book::GetPageTitle(page)).c_str());
+  std::vector<dlapp::PageLink> links;
+  dlapp::ExtractLinks(page, plat::text::Utf8ToGbk(args[1]), links);
+  std::printf("title\t%s\n", Field(dlapp::GetPageTitle(page)).c_str());
   for (const auto& l : links) std::printf("link\t%s\t%s\n", Field(l.url).c_str(), Field(l.title).c_str());
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : tool::Fail("cannot write the output");
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/project_loader.h"
 #include "platform/text/codepage.h"
 #include "tools/quillo-tool/command.h"

@@ -316,7 +316,7 @@ class ChmBuild : public BuildRun {
     const std::string leaf = shown.substr(shown.rfind('/') + 1);
     const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
     if (!staging.Ok()) return Fail(folder, BUILD_ERR_JAR_CREATE, count, staging.Error());
-    if (!CreateDirectoryTree(files)) return Fail(folder, BUILD_ERR_JAR_CREATE, count, WriteFailureReason(errno));
+    if (!CreateDirectoryTree(files)) return Fail(folder, BUILD_ERR_JAR_CREATE, count, plat::fs::WriteFailureReason(errno));
     plat::fs::FolderWriter out(staging.Path());
 
     // The pages are made and written on the pool; the records go out here in chapter order.
@@ -371,10 +371,10 @@ class ChmBuild : public BuildRun {
           reason = r.message;
         } else if (!synced) {
           failed = BUILD_ERR_JAR_CREATE;
-          reason = WriteFailureReason(out.ErrorNumber());
+          reason = plat::fs::WriteFailureReason(out.ErrorNumber());
         } else if (!plat::fs::Rename(staged, chmPath_)) {
           failed = BUILD_ERR_JAR_CREATE;
-          reason = WriteFailureReason(errno);
+          reason = plat::fs::WriteFailureReason(errno);
         }
         if (!failed && s_.DeleteHhp) {
           DeleteBuildFolder(root, folder, threads_);

@@ -18,7 +18,7 @@
 
 #include "book_engine/builders/build_job.h"
 #include "book_engine/builders/jar/jar_formats.h"
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 

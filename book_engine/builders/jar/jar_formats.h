@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 
 namespace book {
 

@@ -154,7 +154,7 @@ class TidyRun : public BuildRun {
   bool WriteFailed(const std::string& path, int errnum) {
     if (failedPath_.empty()) {
       failedPath_ = path;
-      failedReason_ = WriteFailureReason(errnum);
+      failedReason_ = plat::fs::WriteFailureReason(errnum);
     }
     return false;
   }

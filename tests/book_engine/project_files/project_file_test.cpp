@@ -553,24 +553,6 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(ToHex(ReadAll(Path("old.proj"))), ToHex(g.bytes));
 }
 
-// The reasons that the user reads when a write fails; the cases the file system cannot be made
-// to give here (a full disk, a read-only disk) by their numbers.
-TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
-  struct Case {
-    int errnum;
-    const char* want;
-  } cases[] = {
-      {ENOSPC, "磁盘空间不足。"},
-      {EDQUOT, "磁盘空间不足。"},
-      {EACCES, "没有写入这个目录的权限(目录是只读的)。"},
-      {EROFS, "磁盘是只读的。"},
-      {ENOENT, "目录不存在。"},
-      {EIO, "写入失败: Input/output error"},
-      {0, "写入失败。"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(U(WriteFailureReason(c.errnum)), c.want) << c.errnum;
-}
-
 TEST(FormatTimeStamp, LocalTimeIntoTheSixteenByteField) {
   qt_test::ScopedEnv tz("TZ", "UTC");
   tzset();

@@ -181,22 +181,6 @@ TEST_F(SettingsStoreTest, StateFileAndFailedWrites) {
   EXPECT_FALSE(store.SaveConfig(CBookSettings()));
 }
 
-TEST(ChmPageOptions, FontSizeText) {
-  struct Case { std::string text; int want; } cases[] = {
-      {"12pt", 12}, {"5pt", 10}, {"17pt", 10}, {"9", 9}, {"6pt", 6}, {"16ptpt", 16}, {"", 10}, {"pt", 10},
-      {"abc", 10},
-  };
-  for (const auto& c : cases) {
-    CBookSettings s;
-    s.TextHight = 99;
-    ReadChmPageOptions(c.text, 0x112233, 0x445566, false, s);
-    EXPECT_EQ(s.TextHight, c.want) << c.text;
-    EXPECT_EQ(s.TextColor, 0x112233);
-    EXPECT_EQ(s.BackColor, 0x445566);
-    EXPECT_EQ(s.DeleteHhp, 0);
-  }
-}
-
 // A save that fails says why, for each of the three files' saves and through the program's
 // settings.
 TEST_F(SettingsStoreTest, FailedSavesSayWhy) {
@@ -239,8 +223,6 @@ TEST(SettingsHome, TheStoreGoesToTheSettingsFolder) {
   EXPECT_TRUE(plat::fs::IsDir(folder));
   EXPECT_EQ(store.ConfigIni, folder + "/QuConfig.ini");
   EXPECT_EQ(store.StateIni, folder + "/korrin.ini");
-  EXPECT_EQ(g_pSettingsStore, &store);
-  g_pSettingsStore = nullptr;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 #include "book_engine/text/encodings.h"
 #include "book_engine/text/field_string.h"
 #include "book_engine/text/path_split.h"
@@ -65,31 +65,6 @@ TEST(BookSettings, DefaultsResetAndRuleCounts) {
   EXPECT_EQ(s.GetFixRules(true).size(), 1u);
   EXPECT_EQ(s.GetFixRules(true)[0].ID, 186);
   EXPECT_TRUE(s.GetFixRules(false).empty());
-}
-
-TEST(TextUtils, KeyValueAndSections) {
-  EXPECT_EQ(GetKeyValue("x\nlocation_url= Http://A/b \r\nz", "LOCATION_URL="), "Http://A/b");
-  EXPECT_EQ(GetKeyValue("A=1\nK=", "K="), "");
-  EXPECT_EQ(GetKeyValue("K=\nnext", "K="), "");
-  EXPECT_EQ(GetKeyValue("nothing", "K="), "");
-  EXPECT_EQ(GetTextBetween("[B] mid [E]", "[B]", "[E]"), "mid");
-  EXPECT_EQ(GetTextBetween("[B] mid", "[B]", "[E]"), "");
-  EXPECT_EQ(GetTextBetween("[E][B]x", "[B]", "[E]"), "");
-}
-
-TEST(TextUtils, SplitString) {
-  struct Case { std::string text; bool keep; std::vector<std::string> want; } cases[] = {
-      {"a\n\nb", false, {"a", "b"}},
-      {"a\n\nb", true, {"a", "", "b"}},
-      {"a\n", false, {"a"}},
-      {"a\n", true, {"a", ""}},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::string> list{"old"};
-    EXPECT_EQ(SplitString(c.text, "\n", list, c.keep), static_cast<int>(c.want.size() + 1));
-    list.erase(list.begin());
-    EXPECT_EQ(list, c.want);
-  }
 }
 
 TEST(TextUtils, FieldsAndSafeNames) {

@@ -1,4 +1,4 @@
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/fix_rule.h"
 
 #include <algorithm>
 

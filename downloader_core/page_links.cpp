@@ -1,11 +1,11 @@
-#include "book_engine/text/page_links.h"
+#include "downloader_core/page_links.h"
 
 #include <algorithm>
 
 #include "platform/net/url.h"
 #include "platform/text/gbk.h"
 
-namespace book {
+namespace dlapp {
 
 using plat::text::Find;
 using plat::text::FindNoCase;
@@ -166,4 +166,4 @@ std::vector<std::string> FindScriptSources(const std::string& page, const std::s
   return sources;
 }
 
-}  // namespace book
+}  // namespace dlapp

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
-using namespace book;
+using namespace plat::handoff;
 
 using qt_test::G;
 using qt_test::U;

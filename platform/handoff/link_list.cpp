@@ -1,9 +1,9 @@
-#include "book_engine/project_files/link_list.h"
+#include "platform/handoff/link_list.h"
 
 #include "platform/handoff/handoff.h"
 #include "platform/text/gbk.h"
 
-namespace book {
+namespace plat::handoff {
 
 LinkListWriter::LinkListWriter(const std::string& pageUrl, const std::string& pageTitle) {
   list_.LocationUrl = std::string(plat::text::CutAtChar(pageUrl, kMaxLinkUrlBytes));
@@ -35,4 +35,4 @@ std::string LinkListWriter::WriteHandoff() {
   return plat::handoff::Write(kLinkListName, list_.ToText(), &error_);
 }
 
-}  // namespace book
+}  // namespace plat::handoff

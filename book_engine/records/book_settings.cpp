@@ -1,4 +1,4 @@
-#include "book_engine/project_model/book_settings.h"
+#include "book_engine/records/book_settings.h"
 
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"

@@ -1,19 +1,20 @@
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "book_engine/project_files/project_file.h"
-#include "book_engine/text/text_utils.h"
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
-namespace book {
+namespace plat::handoff {
 
 using plat::text::Find;
+using plat::text::GetKeyValue;
+using plat::text::GetTextBetween;
 using plat::text::ReplaceAll;
+using plat::text::SplitString;
 
 namespace {
 plat::Status Damaged(std::u8string_view why) { return plat::Status::Fail(plat::text::G(why)); }
@@ -81,7 +82,7 @@ plat::Status ReadIndexFileText(std::string_view path, std::string& text) {
   if (!plat::fs::ReadFile(path, data, kMaxIndexFileBytes)) {
     const int err = errno;
     if (err == EFBIG) return Damaged(u8"文件过大。");
-    return plat::Status::Fail(ReadFailureReason(err));
+    return plat::Status::Fail(plat::fs::ReadFailureReason(err));
   }
   data.resize(std::min(data.size(), data.find('\0')));  // a zero byte ends the text
   text = std::move(data);
@@ -197,7 +198,7 @@ std::string IndexFile::ToText(std::size_t* leftOut) const {
 plat::Status IndexFile::Save(std::string_view path, std::size_t* leftOut) const {
   plat::fs::AtomicWriter w;
   if (w.Open(path) && w.Write(ToText(leftOut)) && w.Commit()) return {};
-  return plat::Status::Fail(WriteFailureReason(w.ErrorNumber()));
+  return plat::Status::Fail(plat::fs::WriteFailureReason(w.ErrorNumber()));
 }
 
 plat::Status IndexFile::Parse(const std::string& text) {
@@ -232,4 +233,4 @@ plat::Status IndexFile::Load(std::string_view path) {
   return Parse(text);
 }
 
-}  // namespace book
+}  // namespace plat::handoff

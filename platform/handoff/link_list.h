@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string>
 
-#include "book_engine/project_files/index_file.h"
+#include "platform/handoff/index_file.h"
 
-namespace book {
+namespace plat::handoff {
 
 inline constexpr char kLinkListName[] = "TomeCaskTmp.index";
 // Bounds of a written list, well inside what the index file's reader takes.
@@ -44,4 +44,4 @@ class LinkListWriter {
   std::string error_;
 };
 
-}  // namespace book
+}  // namespace plat::handoff

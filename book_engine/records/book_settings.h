@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "book_engine/project_model/chapter_item.h"
-#include "book_engine/project_model/fix_rule.h"
+#include "book_engine/records/chapter_item.h"
+#include "book_engine/records/fix_rule.h"
 
 namespace book {
 

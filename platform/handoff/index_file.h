@@ -35,7 +35,7 @@
 
 #include "platform/status/status.h"
 
-namespace book {
+namespace plat::handoff {
 
 inline constexpr std::uint64_t kMaxIndexFileBytes = 64ull << 20;
 inline constexpr std::size_t kMaxIndexLineBytes = 256u << 10;
@@ -115,4 +115,4 @@ std::string UnescapeIndexTitle(std::string_view stored);
 // True when a link line written with this URL reads back with the URL unchanged.
 bool IsWritableIndexUrl(std::string_view url);
 
-}  // namespace book
+}  // namespace plat::handoff

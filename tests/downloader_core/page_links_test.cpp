@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "book_engine/text/page_links.h"
+#include "downloader_core/page_links.h"
 #include "tests/support/test_support.h"
 
-using namespace book;
+using namespace dlapp;
 
 using qt_test::G;
 
-namespace book {
+namespace dlapp {
 void PrintTo(const PageLink& l, std::ostream* os) { *os << "{" << l.url << ", " << l.title << "}"; }
-}  // namespace book
+}  // namespace dlapp
 
 namespace {
 const std::string kBase = "http://host/book/index.htm";
