@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fs/fd.h"
+
 namespace dl {
 namespace {
 
@@ -114,20 +116,12 @@ std::int64_t PartFileSize(const std::string& path) {
 // the second.
 MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta) {
   bool notRegular = false;
-  const int fd = OpenRegular(partPath + kMetaSuffix, O_RDONLY, &notRegular);
-  if (fd < 0) return notRegular || errno != ENOENT ? MetaState::kDamaged : MetaState::kMissing;
+  const plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_RDONLY, &notRegular));
+  if (!fd) return notRegular || errno != ENOENT ? MetaState::kDamaged : MetaState::kMissing;
   std::string text(kMaxMetaBytes + 1, '\0');
-  std::size_t got = 0;
-  for (;;) {
-    const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-    if (got == text.size()) break;
-  }
-  ::close(fd);
-  if (got > kMaxMetaBytes) return MetaState::kDamaged;
-  text.resize(got);
+  const long long got = plat::fs::ReadFull(fd.get(), text.data(), text.size());
+  if (got < 0 || static_cast<std::size_t>(got) > kMaxMetaBytes) return MetaState::kDamaged;
+  text.resize(static_cast<std::size_t>(got));
   const std::size_t first = text.find('\n');
   if (first == std::string::npos || text.empty() || text.back() != '\n') return MetaState::kDamaged;
   const std::string totalText = text.substr(0, first);
@@ -149,17 +143,11 @@ MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta) {
 }
 
 bool WritePartMeta(const std::string& partPath, const PartMeta& meta) {
-  const int fd = OpenRegular(partPath + kMetaSuffix, O_WRONLY | O_CREAT, nullptr);
-  if (fd < 0) return false;
+  plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_WRONLY | O_CREAT, nullptr));
+  if (!fd) return false;
   const std::string text = std::to_string(meta.Total < 0 ? -1 : meta.Total) + "\n" + meta.Validator + "\n";
-  bool ok = ::ftruncate(fd, 0) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && ok;
+  const bool ok = ::ftruncate(fd.get(), 0) == 0 && plat::fs::WriteAll(fd.get(), text);
+  return fd.close() && ok;
 }
 
 void RemovePartFiles(const std::string& partPath) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/fs/fd.h"
+
 namespace dl {
 namespace {
 
@@ -45,14 +47,34 @@ std::optional<std::uint32_t> SystemLookup(const std::string& host) {
   return r;
 }
 
-using Clock = std::chrono::steady_clock;
-
-int Remaining(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+// One receive or send (io, returning bytes moved or -errno) tried until it moves bytes or
+// fails, waiting for events on the socket between tries until the deadline.
+template <class Io>
+long MoveBytes(Socket s, short events, int timeoutMs, Io io) {
+  const SocketDeadline deadline = DeadlineAfter(timeoutMs);
+  for (;;) {
+    const long n = io();
+    if (n >= 0) return n;
+    if (n != -EAGAIN && n != -EWOULDBLOCK && n != -EINTR) {
+      SetSocketError(static_cast<int>(-n));
+      return -1;
+    }
+    if (WaitSocketUntil(s, events, deadline) <= 0) return -1;
+  }
 }
 
 }  // namespace
+
+SocketDeadline DeadlineAfter(int timeoutMs) {
+  return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+}
+
+int MsLeft(SocketDeadline deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+int WaitSocketUntil(Socket s, short events, SocketDeadline deadline) { return WaitSocket(s, events, MsLeft(deadline)); }
 
 int GetSocketError() { return t_lastError; }
 int SetSocketError(int error) { return t_lastError = error; }
@@ -67,16 +89,13 @@ int SetReuseAddress(Socket s) {
 }
 
 Socket CreateSocket(int family, int type, int protocol) {
-  Socket s = socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
-  if (s < 0) {
+  plat::fs::UniqueFd s(socket(family, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol));
+  if (!s) {
     SetSocketError(errno);
     return kInvalidSocket;
   }
-  if (SetReuseAddress(s) != 0) {
-    close(s);
-    return kInvalidSocket;
-  }
-  return s;
+  if (SetReuseAddress(s.get()) != 0) return kInvalidSocket;
+  return s.release();
 }
 
 void CloseSocket(Socket s) {
@@ -108,13 +127,13 @@ bool WaitStopScope::StopRequested() {
 }
 
 int WaitSocket(Socket s, short events, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const SocketDeadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
     if (WaitStopScope::StopRequested()) {
       SetSocketError(ECANCELED);
       return -1;
     }
-    int left = Remaining(deadline);
+    int left = MsLeft(deadline);
     // Under a stop scope the wait goes in slices, so that a stop is seen soon.
     int slice = t_stopScope && left > kStopSliceMs ? kStopSliceMs : left;
     pollfd p{s, events, 0};
@@ -133,29 +152,11 @@ int WaitSocket(Socket s, short events, int timeoutMs) {
 }
 
 long RecvTimeout(Socket s, void* buf, std::size_t len, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  for (;;) {
-    long n = SocketRecv(s, buf, len);
-    if (n >= 0) return n;
-    if (n != -EAGAIN && n != -EWOULDBLOCK && n != -EINTR) {
-      SetSocketError(static_cast<int>(-n));
-      return -1;
-    }
-    if (WaitSocket(s, POLLIN, Remaining(deadline)) <= 0) return -1;
-  }
+  return MoveBytes(s, POLLIN, timeoutMs, [&] { return SocketRecv(s, buf, len); });
 }
 
 long SendTimeout(Socket s, const void* buf, std::size_t len, int timeoutMs) {
-  auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  for (;;) {
-    long n = SocketSend(s, buf, len);
-    if (n >= 0) return n;
-    if (n != -EAGAIN && n != -EWOULDBLOCK && n != -EINTR) {
-      SetSocketError(static_cast<int>(-n));
-      return -1;
-    }
-    if (WaitSocket(s, POLLOUT, Remaining(deadline)) <= 0) return -1;
-  }
+  return MoveBytes(s, POLLOUT, timeoutMs, [&] { return SocketSend(s, buf, len); });
 }
 
 std::size_t SendAll(Socket s, const void* buf, std::size_t len, int timeoutMs) {

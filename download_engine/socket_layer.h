@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,16 @@ long SocketSend(Socket s, const void* buf, std::size_t len);
 // (ETIMEDOUT stored), -1 error (stored; ECANCELED when a stop flag of the thread's
 // WaitStopScope was set). Every other wait below goes through this one.
 int WaitSocket(Socket s, short events, int timeoutMs);
+
+// The point by which a socket step (a receive, a whole send, a handshake) must be done. Every
+// time-out of a step is turned into one here, so that the waits inside the step share it.
+using SocketDeadline = std::chrono::steady_clock::time_point;
+// timeoutMs from now (a negative time-out counts as 0).
+SocketDeadline DeadlineAfter(int timeoutMs);
+// The milliseconds left until the deadline, 0 when it has passed.
+int MsLeft(SocketDeadline deadline);
+// WaitSocket for the time left until the deadline.
+int WaitSocketUntil(Socket s, short events, SocketDeadline deadline);
 
 // While a WaitStopScope lives, every socket wait of this thread notices within
 // kStopSliceMs that one of its flags (either may be null) became non-zero, and ends as a

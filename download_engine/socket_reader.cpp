@@ -29,13 +29,13 @@ long FillSocketReader(SocketReader& r, int timeoutMs) {
   if (free <= 0) return -1;
   // An empty ring starts over at its beginning, so that one receive may fill all of it.
   if (r.Count == 0) r.ReadPos = r.WritePos = 0;
-  if (r.Deadline != std::chrono::steady_clock::time_point{}) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(r.Deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+  if (r.Deadline != SocketDeadline{}) {
+    const int left = MsLeft(r.Deadline);
+    if (left <= 0) {
       SetSocketError(ETIMEDOUT);
       return -1;
     }
-    if (left.count() < timeoutMs) timeoutMs = static_cast<int>(left.count());
+    if (left < timeoutMs) timeoutMs = left;
   }
   // One receive into the contiguous free stretch at WritePos.
   int stretch = std::min(free, r.Size - r.WritePos);

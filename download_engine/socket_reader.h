@@ -2,7 +2,6 @@
 // and text lines, each wait bounded by a time-out.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -23,14 +22,14 @@ struct SocketReader {
   // When set, no wait of the reader goes past this moment, whatever time-out it was
   // given: a wait that would end later ends there as a time-out. It bounds a whole
   // exchange step (a response head) where each wait alone would not.
-  std::chrono::steady_clock::time_point Deadline{};
+  SocketDeadline Deadline{};
 };
 
 // Sets a reader's deadline for as long as it lives, then clears it.
 class ReaderDeadline {
  public:
   ReaderDeadline(SocketReader& r, int ms) : r_(r) {
-    r_.Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    r_.Deadline = DeadlineAfter(ms);
   }
   ~ReaderDeadline() { r_.Deadline = {}; }
   ReaderDeadline(const ReaderDeadline&) = delete;

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 
 namespace dl {
@@ -76,11 +75,7 @@ TlsChannel::~TlsChannel() {
   if (ctx_) SSL_CTX_free(ctx_);
 }
 
-TlsChannel::Deadline TlsChannel::After(int timeoutMs) {
-  return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-}
-
-bool TlsChannel::WaitFor(int ret, Deadline deadline) {
+bool TlsChannel::WaitFor(int ret, SocketDeadline deadline) {
   int e = SSL_get_error(ssl_, ret);
   short events;
   if (e == SSL_ERROR_WANT_READ) events = POLLIN;
@@ -88,8 +83,7 @@ bool TlsChannel::WaitFor(int ret, Deadline deadline) {
   else return false;
   // One time-out for the whole step: a peer that sends a record a byte at a time does not
   // get a fresh wait for every byte.
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  return left.count() > 0 && WaitSocket(socket_, events, static_cast<int>(left.count())) > 0;
+  return MsLeft(deadline) > 0 && WaitSocketUntil(socket_, events, deadline) > 0;
 }
 
 bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
@@ -119,7 +113,7 @@ bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
     error_ = LastOpenSslError("TLS host name not accepted");
     return false;
   }
-  const Deadline deadline = After(timeoutMs);
+  const SocketDeadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
     int r = SSL_connect(ssl_);
     if (r == 1) break;
@@ -139,7 +133,7 @@ bool TlsChannel::Handshake(Socket s, const std::string& host, int timeoutMs) {
 
 long TlsChannel::Recv(void* buf, std::size_t len, int timeoutMs) {
   if (!ssl_) return -1;
-  const Deadline deadline = After(timeoutMs);
+  const SocketDeadline deadline = DeadlineAfter(timeoutMs);
   for (;;) {
     std::size_t got = 0;
     int r = SSL_read_ex(ssl_, buf, len, &got);
@@ -157,7 +151,7 @@ std::size_t TlsChannel::SendAll(const void* buf, std::size_t len, int timeoutMs)
   if (!ssl_) return 0;
   const char* p = static_cast<const char*>(buf);
   std::size_t sent = 0;
-  const Deadline deadline = After(timeoutMs);
+  const SocketDeadline deadline = DeadlineAfter(timeoutMs);
   while (sent < len) {
     std::size_t n = 0;
     int r = SSL_write_ex(ssl_, p + sent, len - sent, &n);

@@ -4,7 +4,6 @@
 // as SNI. There is no way to switch verification off.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -33,9 +32,7 @@ class TlsChannel {
 
  private:
   // Waits for what OpenSSL asked for after a call that returned ret: true to call again.
-  using Deadline = std::chrono::steady_clock::time_point;
-  static Deadline After(int timeoutMs);
-  bool WaitFor(int ret, Deadline deadline);
+  bool WaitFor(int ret, SocketDeadline deadline);
 
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;

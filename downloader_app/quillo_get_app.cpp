@@ -15,8 +15,8 @@
 #include "framework/text.h"
 #include "platform/handoff/handoff.h"
 #include "platform/net/url.h"
+#include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
-#include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -50,32 +50,16 @@ std::string ProposedBookName(const std::string& locationName) {
 }
 
 StartChoice ChooseStartDialog(const std::vector<std::string>& args) {
-  std::string joined;
-  for (const std::string& a : args) {
-    if (IsIgnoredOption(a)) continue;
-    if (!joined.empty()) joined += ' ';
-    joined += a;
-  }
-  const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  std::size_t b = 0, e = joined.size();
-  while (b < e && white(joined[b])) ++b;
-  while (e > b && white(joined[e - 1])) --e;
+  std::vector<std::string> kept;
+  for (const std::string& a : args)
+    if (!IsIgnoredOption(a)) kept.push_back(a);
   StartChoice choice;
-  choice.argument = joined.substr(b, e - b);
+  choice.argument = plat::process::JoinedArguments(kept);
   if (StartsWithNoCase(choice.argument, "http://") || StartsWithNoCase(choice.argument, "https://"))
     choice.dialog = StartDialog::kPageDownload;
   else if (!choice.argument.empty() && ExtensionOf(choice.argument) == ".index")
     choice.dialog = StartDialog::kLinkList;
   return choice;
-}
-
-void CQuilloGetApp::RegisterDownloaderPath() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return;
-  // A store that cannot be written leaves the value unwritten; start-up goes on.
-  plat::registry::SetString(plat::registry::kQuilloJarKey, plat::registry::kExePathNameValue,
-                            plat::text::Utf8ToGbk(std::string_view(buf, static_cast<std::size_t>(n))));
 }
 
 void CQuilloGetApp::RunIndexFile(const std::string& path) {
@@ -131,7 +115,7 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
   book::UseSettingsHome(m_store);
   fw::SetUpProgram("QuGeterDlg");
-  RegisterDownloaderPath();
+  plat::registry::RecordProgramPath(plat::registry::kExePathNameValue);
 
   const StartChoice choice = ChooseStartDialog(args);
   switch (choice.dialog) {

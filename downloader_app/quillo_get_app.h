@@ -37,8 +37,6 @@ class CQuilloGetApp {
   // args call for. Returns false: the program ends when the dialog has closed.
   virtual bool InitInstance(const std::vector<std::string>& args);
   virtual int ExitInstance() { return 0; }
-  // Writes ExePathName: the running program's real path.
-  void RegisterDownloaderPath();
   // The index-file steps: reads the link list at path (deleting it when it is a hand-off
   // file), runs the link list dialog and, on OK, the chapter download dialog. A file that
   // cannot be read gives a message and nothing more.

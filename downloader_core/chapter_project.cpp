@@ -101,7 +101,7 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
     const auto size = plat::fs::FileSize(path);
     if (mtime && size) {
       book::FormatTimeStamp(*mtime, c.UpdateTime);
-      c.FileSize = *size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(*size);
+      c.FileSize = book::ChapterFileSizeField(*size);
     } else {
       c.UpdateTime[0] = '\0';
       c.FileSize = 0;

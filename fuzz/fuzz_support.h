@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/fd.h"
 #include "platform/fs/fs.h"
 
 namespace fuzz {
@@ -42,27 +43,23 @@ inline std::string InputFile(const std::string& name, const std::uint8_t* data, 
 class PeerBytes {
  public:
   PeerBytes(const std::uint8_t* data, std::size_t size) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_) != 0) std::abort();
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) std::abort();
+    read_.reset(fds[0]);
+    const plat::fs::UniqueFd write(fds[1]);  // closed at the end: the peer is done
     int big = 1 << 20;
-    ::setsockopt(fds_[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    ::setsockopt(write.get(), SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
     std::size_t done = 0;
     while (done < size) {
-      ssize_t n = ::send(fds_[1], data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+      ssize_t n = ::send(write.get(), data + done, size - done, MSG_DONTWAIT | MSG_NOSIGNAL);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
-    ::close(fds_[1]);
-    fds_[1] = -1;
   }
-  ~PeerBytes() {
-    if (fds_[0] >= 0) ::close(fds_[0]);
-  }
-  PeerBytes(const PeerBytes&) = delete;
-  PeerBytes& operator=(const PeerBytes&) = delete;
-  int ReadEnd() const { return fds_[0]; }
+  int ReadEnd() const { return read_.get(); }
 
  private:
-  int fds_[2] = {-1, -1};
+  plat::fs::UniqueFd read_;
 };
 
 // Splits off the input's first byte (a selector), 0 for an empty input.

@@ -6,6 +6,7 @@
 #include "browser_addon/host/json.h"
 #include "browser_addon/host/native_messaging.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/fs/fd.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // The registry store of this process only, empty.
@@ -13,11 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!home) std::abort();
   qujarget::host::ParseJson(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  const int in = ::open(fuzz::InputFile("frames.bin", data, size).c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (in < 0 || out < 0) std::abort();
-  qujarget::host::RunHost(in, out);
-  ::close(in);
-  ::close(out);
+  const plat::fs::UniqueFd in(::open(fuzz::InputFile("frames.bin", data, size).c_str(), O_RDONLY | O_CLOEXEC));
+  const plat::fs::UniqueFd out(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  if (!in || !out) std::abort();
+  qujarget::host::RunHost(in.get(), out.get());
   return 0;
 }

@@ -18,8 +18,6 @@ class CQuilloJarApp {
   // false when it has closed: the program ends then.
   virtual bool InitInstance(const std::vector<std::string>& args);
   virtual int ExitInstance() { return 0; }
-  // Writes ExeCreateBookName (the running program's full path).
-  void RegisterExePath();
 
   book::CSettingsStore m_store;
   // The program-wide book defaults and the scheme library, read and written through m_store;

@@ -388,11 +388,16 @@ std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]
   return std::string(field, n);
 }
 
+std::int32_t ChapterFileSizeField(std::uint64_t size) {
+  constexpr std::uint64_t kLargest = 0x7FFFFFFF;
+  return static_cast<std::int32_t>(std::min(size, kLargest));
+}
+
 void StampChapterFile(ChapterItem& item, const std::string& file, std::time_t projectTime) {
   const std::uint64_t size = plat::fs::IsRegularFile(file) ? plat::fs::FileSize(file).value_or(0) : 0;
   FormatTimeStamp(plat::fs::ModTime(file).value_or(projectTime), item.UpdateTime);
   FormatTimeStamp(projectTime, item.DownloadTime);
-  item.FileSize = size <= 0x7FFFFFFF ? static_cast<std::int32_t>(size) : 0;
+  item.FileSize = ChapterFileSizeField(size);
 }
 
 }  // namespace book

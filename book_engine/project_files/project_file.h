@@ -71,9 +71,13 @@ FixRule ParseFixRule(const std::string& text);
 // Formats t as local time "%Y%m%d:%H%M%S" into the 16-byte time field of a ChapterItem
 // (15 characters and a NUL) and returns the text.
 std::string FormatTimeStamp(std::time_t t, char (&field)[ChapterItem::kTimeSize]);
+// The size field of a chapter record for a file of size bytes. The field is a signed 32-bit
+// number: a file of 2 GiB or more keeps its largest value, 0x7FFFFFFF (never 0, which reads
+// as an empty file, nor a negative number).
+std::int32_t ChapterFileSizeField(std::uint64_t size);
 // Fills a chapter's times and size from its file (full path): the update time is the
 // file's time (projectTime when it is not there), the download time projectTime, the size
-// the file's (0 when it is not a regular file or has 2 GiB or more).
+// the file's (0 when it is not a regular file; ChapterFileSizeField).
 void StampChapterFile(ChapterItem& item, const std::string& file, std::time_t projectTime);
 
 }  // namespace book

@@ -1,13 +1,11 @@
 #include "browser_addon/host/native_messaging.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "browser_addon/host/json.h"
 #include "browser_addon/host/page_document.h"
+#include "platform/fs/fd.h"
 #include "platform/text/codepage.h"
 
 namespace qujarget::host {
@@ -15,19 +13,6 @@ namespace qujarget::host {
 using namespace plat::com;
 
 namespace {
-
-// Reads exactly n bytes; the number read (less at the end of input), or -1 on an error.
-long ReadFull(int fd, char* buf, std::size_t n) {
-  std::size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::read(fd, buf + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return -1;
-    if (r == 0) break;
-    got += static_cast<std::size_t>(r);
-  }
-  return static_cast<long>(got);
-}
 
 std::string Error(std::string_view text) { return "{\"error\":" + JsonQuote(text) + "}"; }
 std::string Result(HRESULT hr) { return "{\"result\":" + std::to_string(hr) + "}"; }
@@ -52,14 +37,15 @@ bool HasControlCharacter(std::string_view text) {
 
 ReadStatus ReadMessage(int fd, std::string& body, std::uint32_t maxBytes) {
   char header[4];
-  const long got = ReadFull(fd, header, 4);
+  const long long got = plat::fs::ReadFull(fd, header, 4);
   if (got == 0) return ReadStatus::End;
   if (got != 4) return ReadStatus::Broken;
   std::uint32_t length;
   std::memcpy(&length, header, 4);  // native byte order
   if (length > maxBytes) return ReadStatus::TooLong;
   body.resize(length);
-  return ReadFull(fd, body.data(), length) == static_cast<long>(length) ? ReadStatus::Message : ReadStatus::Broken;
+  return plat::fs::ReadFull(fd, body.data(), length) == static_cast<long long>(length) ? ReadStatus::Message
+                                                                                      : ReadStatus::Broken;
 }
 
 bool WriteMessage(int fd, std::string_view json) {
@@ -67,14 +53,7 @@ bool WriteMessage(int fd, std::string_view json) {
   std::string frame(4, '\0');
   std::memcpy(frame.data(), &length, 4);
   frame.append(json);
-  std::string_view rest = frame;
-  while (!rest.empty()) {
-    const ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  return plat::fs::WriteAll(fd, frame);
 }
 
 HostSession::HostSession() = default;

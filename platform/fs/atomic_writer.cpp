@@ -15,6 +15,8 @@
 #include <mutex>
 #include <random>
 
+#include "platform/fs/fd.h"
+
 namespace plat::fs {
 namespace {
 
@@ -72,10 +74,8 @@ void SweepLeftovers(const std::string& target) {
 
 // Makes the folder entry of the file durable too.
 void SyncFolder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+  const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) ::fsync(fd.get());
 }
 
 // The file a chain of links at osPath ends in (the path itself when it is no link); empty

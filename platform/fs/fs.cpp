@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fs/fd.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 #include "platform/thread/ordered_pool.h"
@@ -101,35 +102,30 @@ int OpenRegularFile(std::string_view path, int flags, struct stat* st) {
     errno = ENOENT;
     return -1;
   }
-  const int fd = ::open(OsPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
+  UniqueFd fd(::open(OsPath(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666));
+  if (!fd) return -1;
   struct stat own;
   if (!st) st = &own;
   int err = 0;
-  if (::fstat(fd, st) != 0) err = errno;
+  if (::fstat(fd.get(), st) != 0) err = errno;
   else if (S_ISDIR(st->st_mode)) err = EISDIR;
   else if (!S_ISREG(st->st_mode)) err = EINVAL;
   if (err) {
-    ::close(fd);
     errno = err;
     return -1;
   }
-  return fd;
+  return fd.release();
 }
 
 bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, std::string* err) {
   // One open, one fstat, the reads and one close; regular files only, as File::Open reads them.
   std::string os = OsPath(path);
   struct stat st;
-  int fd = OpenRegularFile(path, O_RDONLY, &st);
-  if (fd < 0) {
+  const UniqueFd fd(OpenRegularFile(path, O_RDONLY, &st));
+  if (!fd) {
     if (err) *err = ErrText("cannot open", os);
     return false;
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
   const auto size = static_cast<std::uint64_t>(st.st_size);
   if (size > maxBytes) {
     errno = EFBIG;
@@ -138,7 +134,7 @@ bool ReadFile(std::string_view path, std::string& out, std::uint64_t maxBytes, s
   }
   auto readSome = [&](char* to, std::size_t n) -> long long {
     for (;;) {
-      ssize_t got = ::read(fd, to, n);
+      ssize_t got = ::read(fd.get(), to, n);
       if (got >= 0 || errno != EINTR) return got;
     }
   };
@@ -193,14 +189,9 @@ bool File::Open(std::string_view path, const char* mode) {
   if (mode[0] == 'r' && !std::strchr(mode, '+')) {
     // Reading takes regular files only: a folder opens for reading on Linux, a pipe would
     // wait for a writer, and a device (a terminal, /dev/zero) would never end.
-    int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) return false;
-    if (!(f_ = ::fdopen(fd, mode))) {
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      return false;
-    }
+    UniqueFd fd(OpenRegularFile(path, O_RDONLY));
+    if (!fd || !(f_ = ::fdopen(fd.get(), mode))) return false;  // the owner keeps errno
+    fd.release();  // the stream closes it now
     return true;
   }
   f_ = std::fopen(OsPath(path).c_str(), mode);
@@ -218,10 +209,11 @@ bool File::Open(std::string_view path, const char* mode) {
 
 bool File::Adopt(int fd, const char* mode) {
   if (f_) Close();
-  if (fd < 0) return false;
-  f_ = ::fdopen(fd, mode);
-  if (!f_) ::close(fd);
-  return f_ != nullptr;
+  UniqueFd owned(fd);
+  if (!owned) return false;
+  if (!(f_ = ::fdopen(fd, mode))) return false;
+  owned.release();  // the stream closes it now
+  return true;
 }
 
 long long File::Read(void* buf, std::size_t n) {
@@ -299,35 +291,32 @@ bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast
     if (errno == 0 || IsFile(shown)) errno = ENOTDIR;
     return false;
   }
-  int dir = ::open(shown.empty() ? "." : OsPath(shown).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return false;
+  UniqueFd dir(::open(shown.empty() ? "." : OsPath(shown).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string name = OsPath(parts[i]);
     shown += (shown.empty() || shown.back() == '/' ? "" : "/") + parts[i];
     const bool last = i + 1 == parts.size();
     int err = 0;
-    if ((!last || makeLast) && ::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) err = errno;
-    const int next = err ? -1 : ::openat(dir, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (next < 0 && !err) {
+    if ((!last || makeLast) && ::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) err = errno;
+    UniqueFd next(err ? -1 : ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next && !err) {
       err = errno;
       struct stat st;
-      if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
         if (link) *link = shown;
         err = ELOOP;
       } else if (last && !makeLast && err == ENOENT) {
         err = 0;  // the last part may come later, in one piece
       }
     }
-    ::close(dir);
-    dir = next;
     if (err) {
-      if (dir >= 0) ::close(dir);
       errno = err;
       return false;
     }
-    if (dir < 0) return true;
+    if (!next) return true;
+    dir = std::move(next);
   }
-  ::close(dir);
   return true;
 }
 
@@ -360,13 +349,11 @@ bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threa
 }
 
 bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
-  int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd), &::closedir);
-  if (!d) {
-    ::close(fd);
-    return false;
-  }
+  UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return false;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd.get()), &::closedir);
+  if (!d) return false;
+  const int dirFd = fd.release();  // the folder stream closes it now
   bool ok = true;
   std::vector<std::string> files;
   while (struct dirent* e = ::readdir(d.get())) {
@@ -374,19 +361,19 @@ bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
     bool dir = e->d_type == DT_DIR;
     if (e->d_type == DT_UNKNOWN) {
       struct stat st;
-      if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         ok = false;
         continue;
       }
       dir = S_ISDIR(st.st_mode);
     }
     if (dir) {
-      if (!RemoveTreeAt(fd, e->d_name, threads)) ok = false;
+      if (!RemoveTreeAt(dirFd, e->d_name, threads)) ok = false;
     } else {
       files.emplace_back(e->d_name);
     }
   }
-  if (!RemoveFilesAt(fd, files, threads)) ok = false;
+  if (!RemoveFilesAt(dirFd, files, threads)) ok = false;
   d.reset();
   if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) ok = false;
   return ok;
@@ -439,12 +426,15 @@ std::string CurrentDir() {
   return GbkName(buf);
 }
 
-std::string ModuleDir() {
+std::string ProgramPath() {
   char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "./";
-  std::string p(buf, static_cast<std::size_t>(n));
-  return GbkName(p.substr(0, p.find_last_of('/') + 1));
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? GbkName(std::string_view(buf, static_cast<std::size_t>(n))) : std::string();
+}
+
+std::string ModuleDir() {
+  const std::string p = ProgramPath();
+  return p.empty() ? "./" : p.substr(0, p.find_last_of('/') + 1);
 }
 
 std::string HomeDir() {
@@ -485,11 +475,8 @@ std::string CreateUniqueFile(std::string_view folder, std::string_view name) {
   std::string ext = dot == std::string::npos ? "" : n.substr(dot);
   for (int i = 0; i < 1000; ++i) {
     std::string candidate = std::string(folder) + "/" + (i == 0 ? stem : stem + "-" + std::to_string(i)) + ext;
-    int fd = ::open(OsPath(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
+    if (UniqueFd(::open(OsPath(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)))
       return candidate;
-    }
     if (errno != EEXIST) return {};
   }
   return {};

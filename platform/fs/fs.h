@@ -133,8 +133,10 @@ struct DirEntry {
 // The entries of a folder, without "." and "..", sorted by name. Empty optional on failure.
 std::optional<std::vector<DirEntry>> ListDir(std::string_view path);
 
-// The process's current folder (GBK) and the running program's folder (GBK, ending in '/').
+// The process's current folder (GBK), the running program's full path (GBK, links resolved;
+// empty when it cannot be read) and its folder (GBK, ending in '/'; "./" then).
 std::string CurrentDir();
+std::string ProgramPath();
 std::string ModuleDir();
 // The user's home folder (GBK).
 std::string HomeDir();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fs/fd.h"
 #include "platform/fs/fs.h"
 
 namespace plat::handoff {
@@ -36,16 +37,6 @@ bool SetError(std::string* error, std::string text) {
   return false;
 }
 
-bool WriteAllTo(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string Write(std::string_view name, std::string_view bytes, std::string* error) {
@@ -59,14 +50,14 @@ std::string Write(std::string_view name, std::string_view bytes, std::string* er
     return {};
   }
   const std::string path = dir.Join(name);
-  const int fd = ::open(fs::OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  fs::UniqueFd fd(::open(fs::OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) {
     SetError(error, std::string("cannot create the hand-off file: ") + std::strerror(errno));
     return {};
   }
-  const bool ok = WriteAllTo(fd, bytes) && ::fsync(fd) == 0;
+  const bool ok = fs::WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   const int saved = errno;
-  if (::close(fd) != 0 || !ok) {
+  if (!fd.close() || !ok) {
     SetError(error, std::string("cannot write the hand-off file: ") + std::strerror(ok ? errno : saved));
     return {};  // dir's destructor removes the folder and the partial file
   }

@@ -11,4 +11,8 @@ namespace plat::process {
 // left behind (StartDetached). Non-zero when it started.
 int RunCommandLine(const std::vector<std::string>& argv);
 
+// The program's arguments as the one text they stand for (a path or an address that may
+// hold spaces): joined by single spaces, white space at both ends trimmed (TrimWhite).
+std::string JoinedArguments(const std::vector<std::string>& args);
+
 }  // namespace plat::process

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/fs/fd.h"
+
 extern char** environ;
 
 namespace plat::process {
@@ -51,13 +53,12 @@ bool StartDetached(const std::vector<std::string>& argv) {
   const bool onPath = argv[0].find('/') == std::string::npos;
   int report[2];  // the grandchild writes errno here when exec fails; exec closes it
   if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  fs::UniqueFd reportIn(report[0]), reportOut(report[1]);
   const pid_t middle = ::fork();
-  if (middle < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
+  if (middle < 0) return false;
   if (middle == 0) {
+    // The children close with raw calls: after fork only async-signal-safe calls, and the
+    // owners' destructors never run here (both children end in exec or _exit).
     ::close(report[0]);
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
@@ -77,14 +78,10 @@ bool StartDetached(const std::vector<std::string>& argv) {
     }
     ::_exit(grandchild < 0 ? 1 : 0);
   }
-  ::close(report[1]);
+  reportOut.reset();
   const int middleStatus = WaitFor(middle);
   int err = 0;
-  ssize_t n;
-  do n = ::read(report[0], &err, sizeof err);
-  while (n < 0 && errno == EINTR);
-  ::close(report[0]);
-  return middleStatus == 0 && n == 0;
+  return middleStatus == 0 && fs::ReadFull(reportIn.get(), &err, sizeof err) == 0;
 }
 
 namespace {
@@ -121,6 +118,7 @@ int EndGroup(pid_t pgid) {
 pid_t StartChild(char* const* args, bool onPath, const std::string& workingDir, int out, bool ownGroup) {
   int report[2];  // the child writes errno here when it cannot start the program; exec closes it
   if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+  fs::UniqueFd reportIn(report[0]), reportOut(report[1]);
   const char* dir = workingDir.empty() ? nullptr : workingDir.c_str();
   const pid_t parent = ::getpid();
   // No handler of the caller may run in the child before exec: every signal is blocked
@@ -130,6 +128,8 @@ pid_t StartChild(char* const* args, bool onPath, const std::string& workingDir, 
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    // Only async-signal-safe calls until exec, hence raw descriptors; the child ends in exec
+    // or _exit, so the owners' destructors never run here.
     for (int sig = 1; sig < NSIG; ++sig) {
       struct sigaction sa;
       if (::sigaction(sig, nullptr, &sa) == 0 && sa.sa_handler != SIG_IGN && sa.sa_handler != SIG_DFL) {
@@ -162,20 +162,16 @@ pid_t StartChild(char* const* args, bool onPath, const std::string& workingDir, 
   }
   const int forkErr = errno;
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::close(report[1]);
+  reportOut.reset();
   if (pid < 0) {
-    ::close(report[0]);
     errno = forkErr;
     return -1;
   }
   int err = 0;
-  ssize_t n;
-  do n = ::read(report[0], &err, sizeof err);
-  while (n < 0 && errno == EINTR);
-  ::close(report[0]);
+  const long long n = fs::ReadFull(reportIn.get(), &err, sizeof err);
   if (n == 0) return pid;  // the program runs
   WaitFor(pid);
-  errno = n == sizeof err ? err : EIO;
+  errno = n == static_cast<long long>(sizeof err) ? err : EIO;
   return -1;
 }
 
@@ -195,11 +191,12 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     r.startError = errno;
     return r;
   }
-  const pid_t pid = StartChild(args.data(), argv[0].find('/') == std::string::npos, options.workingDir, fds[1], watched);
+  fs::UniqueFd output(fds[0]), childOutput(fds[1]);
+  const pid_t pid = StartChild(args.data(), argv[0].find('/') == std::string::npos, options.workingDir,
+                               childOutput.get(), watched);
   const int startError = errno;
-  ::close(fds[1]);
+  childOutput.reset();
   if (pid < 0) {
-    ::close(fds[0]);
     r.startError = startError;
     return r;
   }
@@ -214,15 +211,15 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   for (;;) {
     if (watched) {
       if (mustEnd()) {
-        ::close(fds[0]);
+        output.reset();
         r.exitCode = EndGroup(pid);
         return r;
       }
-      pollfd p{fds[0], POLLIN, 0};
+      pollfd p{output.get(), POLLIN, 0};
       int n = ::poll(&p, 1, 20);
       if (n == 0 || (n < 0 && errno == EINTR)) continue;
     }
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
+    ssize_t n = ::read(output.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (options.keepLast) {
@@ -233,7 +230,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     std::size_t room = options.maxOutput > r.output.size() ? options.maxOutput - r.output.size() : 0;
     r.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
   }
-  ::close(fds[0]);
+  output.reset();
   if (!watched) {
     r.exitCode = WaitFor(pid);
     return r;

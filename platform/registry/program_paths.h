@@ -16,4 +16,9 @@ inline constexpr const char* kExeCreateBookNameValue = "ExeCreateBookName";
 // or the value is not a text.
 std::string ReadDownloaderPath();
 
+// Records the running program's full path (plat::fs::ProgramPath) as the text value named
+// value (kExePathNameValue or kExeCreateBookNameValue) under kQuilloJarKey. False when the
+// path cannot be read or the store not written: start-up goes on without it.
+bool RecordProgramPath(const char* value);
+
 }  // namespace plat::registry

@@ -553,6 +553,32 @@ TEST_F(ProjectFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_EQ(ToHex(ReadAll(Path("old.proj"))), ToHex(g.bytes));
 }
 
+// The record's size field is a signed 32-bit number: a chapter file of 2 GiB or more keeps
+// the field's largest value, the same whichever program stamps it.
+TEST(ChapterFileSize, FilesOfTwoGigabytesOrMoreKeepTheLargestValue) {
+  struct Case {
+    std::uint64_t size;
+    std::int32_t field;
+  };
+  const Case cases[] = {
+      {0, 0}, {1, 1}, {0x7FFFFFFF, 0x7FFFFFFF}, {0x80000000ULL, 0x7FFFFFFF}, {5ULL << 30, 0x7FFFFFFF}, {UINT64_MAX, 0x7FFFFFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChapterFileSizeField(c.size), c.field) << c.size;
+
+  // A sparse chapter file of 5 GiB, stamped from the disk.
+  plat::fs::TempDir dir("quillo-stamp");
+  const std::string file = dir.Join("big.txt");
+  {
+    plat::fs::File f;
+    ASSERT_TRUE(f.Open(file, "wb"));
+    ASSERT_EQ(::ftruncate(::fileno(f.Handle()), static_cast<off_t>(5LL << 30)), 0);
+    ASSERT_TRUE(f.Close());
+  }
+  ChapterItem item;
+  StampChapterFile(item, file, 1700000000);
+  EXPECT_EQ(item.FileSize, 0x7FFFFFFF);
+}
+
 TEST(FormatTimeStamp, LocalTimeIntoTheSixteenByteField) {
   qt_test::ScopedEnv tz("TZ", "UTC");
   tzset();
