@@ -70,8 +70,8 @@ Fixture& Data() {
 void BM_TxtBook(benchmark::State& state) {
   Fixture& f = Data();
   for (auto _ : state) {
-    std::atomic<int> run{1};
-    int r = BuildTxtBook(f.settings, nullptr, 0, &run);
+    std::stop_source run;
+    int r = BuildTxtBook(f.settings, nullptr, 0, run);
     if (r != 0) state.SkipWithError("the TXT build failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));

@@ -211,8 +211,7 @@ class CQuilloJarDlg : public CSkinDialog {
   book::ProgramSettings& m_program;
   book::CProject m_project;
   CChapterTableModel* m_rows = nullptr;
-  // The jobs' worker: its run flag (1 while the job should go on) and the channel of the
-  // current job, a fresh one for each.
+  // The jobs' worker: the stop and the channel of the current job, a fresh one for each.
   plat::thread::WorkerHost m_buildHost;
   int m_bAborting = 0;
   std::string m_strLastOutputDir;

@@ -3,6 +3,7 @@
 // opens its result. Also the text view and the About box.
 #include <QIcon>
 #include <cstdio>
+#include <stop_token>
 
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
@@ -172,7 +173,8 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   m_buildHost.Start(
       channel,
       [job, type](const plat::thread::WorkerRun& run) {
-        job->params.RunFlag = run.runFlag.get();
+        // The window's stop stops the job (which also stops itself when it fails).
+        std::stop_callback stopJob(run.stop, [&job] { job->params.Stop.request_stop(); });
         RunJob(*job, type);
       },
       // Runs the update rules once the worker has ended (the host wakes a waiting window).

@@ -1,9 +1,9 @@
 // The contract between a build job (JAR, CHM, TXT book or the tidy job) and its starter:
 // the parameter block, the progress record, the sink that receives records synchronously
-// on the worker's thread, and the run flag the job polls.
+// on the worker's thread, and the stop the job watches.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 #include <type_traits>
 
@@ -75,7 +75,9 @@ struct BuildParams {
   unsigned NotifyMsg = WM_BUILD_PROGRESS;
   CBookSettings Settings;                   // the job's own copy; ProjectPath names the project
   ProjectDefaults Defaults;                 // what the project file leaves out, resolved by the starter
-  std::atomic<int>* RunFlag = nullptr;      // non-zero: go on; 0: stop. Outlives the worker.
+  // The job's stop: the starter requests it to stop the job, and the job requests it itself
+  // when it ends with an error. A copy shares the state of the source it was copied from.
+  std::stop_source Stop;
   // The threads a book's chapters are prepared on: 0 as many as the cores this process may
   // use, 1 the worker alone. The book is the same whatever the number.
   unsigned Threads = 0;
@@ -85,7 +87,7 @@ struct BuildParams {
 // not set keep their previous values), and the sends themselves.
 class BuildReporter {
  public:
-  BuildReporter(IBuildProgressSink* sink, std::atomic<int>* runFlag) : sink_(sink), run_(runFlag) {}
+  BuildReporter(IBuildProgressSink* sink, std::stop_source stop) : sink_(sink), stop_(std::move(stop)) {}
 
   BuildProgress& Record() { return rec_; }
   // Sets the code and sends the record as it stands. The paths in it reach the receiver, and
@@ -104,27 +106,26 @@ class BuildReporter {
     Send(code);
   }
   // Sends BUILD_ERROR for path with the error code and the reason (Text2, GBK; empty when
-  // none is known), clears the run flag and returns the code: how every job ends when it
-  // cannot start or go on.
+  // none is known), requests the job's stop and returns the code: how every job ends when
+  // it cannot start or go on.
   int Fail(const std::string& path, int code, int value2, const std::string& reason = {}) {
     rec_.Text2 = reason;
     Send(BUILD_ERROR, path, code, value2);
-    ClearRunFlag();
+    stop_.request_stop();
     return code;
   }
   void Message(const std::string& text) {
     if (sink_) sink_->ShowMessage(text);
   }
-  bool Running() const { return run_ == nullptr || run_->load() != 0; }
-  void ClearRunFlag() {
-    if (run_) run_->store(0);
-  }
+  // True until the job's stop is requested.
+  bool Running() const { return !stop_.stop_requested(); }
+  // What the job's helpers (its pool, an outside program it waits for) watch.
+  std::stop_token StopToken() const { return stop_.get_token(); }
   IBuildProgressSink* Sink() const { return sink_; }
-  std::atomic<int>* RunFlag() const { return run_; }
 
  private:
   IBuildProgressSink* sink_;
-  std::atomic<int>* run_;
+  std::stop_source stop_;
   BuildProgress rec_;
 };
 
@@ -133,11 +134,11 @@ class BuildReporter {
 template <typename Job>
 int RunBuildJob(BuildParams& params, Job&& job) {
   int result;
-  if constexpr (std::is_invocable_v<Job, CBookSettings&, IBuildProgressSink*, unsigned, std::atomic<int>*,
+  if constexpr (std::is_invocable_v<Job, CBookSettings&, IBuildProgressSink*, unsigned, std::stop_source,
                                     const ProjectDefaults&, unsigned>)
-    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults, params.Threads);
+    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.Stop, params.Defaults, params.Threads);
   else
-    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults);
+    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.Stop, params.Defaults);
   if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
   return result;
 }

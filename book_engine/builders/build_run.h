@@ -7,7 +7,7 @@
 // unexpected end; RunBuild constructs it and calls them.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -19,9 +19,9 @@ namespace book {
 
 class BuildRun {
  public:
-  BuildRun(CBookSettings& settings, IBuildProgressSink* sink, std::atomic<int>* runFlag,
+  BuildRun(CBookSettings& settings, IBuildProgressSink* sink, std::stop_source stop,
            const ProjectDefaults& defaults)
-      : s_(settings), defaults_(defaults), rep_(sink, runFlag) {}
+      : s_(settings), defaults_(defaults), rep_(sink, std::move(stop)) {}
 
  protected:
   // The entry of a book build into base + kind (kind "chm" or "txt"): the output base, the
@@ -34,9 +34,9 @@ class BuildRun {
   // The closing BUILD_FILE_ADDED (Text2 as given, both values count_ + 1); a job sends it
   // only when it was not stopped.
   void SendClosing(const std::string& text2);
-  // The last record: BUILD_FINISHED while the run flag is set, else BUILD_STOPPED.
+  // The last record: BUILD_FINISHED while no stop was requested, else BUILD_STOPPED.
   void SendEnd(const std::string& text1, const std::string& text2, int value1, int value2);
-  // The error record for path with the code and the reason; the run flag is cleared and the
+  // The error record for path with the code and the reason; the job's stop is requested and the
   // code returned (the job's result).
   int Fail(const std::string& path, int code, int value2, const std::string& reason = {}) {
     return rep_.Fail(path, code, value2, reason);
@@ -51,12 +51,12 @@ class BuildRun {
   PageStyle style_;
 };
 
-// Runs a job: Job(settings, sink, runFlag, defaults, extra...).Run(), or its Abandon() when
+// Runs a job: Job(settings, sink, stop, defaults, extra...).Run(), or its Abandon() when
 // anything escaped from Run.
 template <class Job, class... Extra>
-int RunBuild(CBookSettings& settings, IBuildProgressSink* sink, std::atomic<int>* runFlag,
+int RunBuild(CBookSettings& settings, IBuildProgressSink* sink, std::stop_source stop,
              const ProjectDefaults& defaults, Extra&&... extra) {
-  Job job(settings, sink, runFlag, defaults, std::forward<Extra>(extra)...);
+  Job job(settings, sink, std::move(stop), defaults, std::forward<Extra>(extra)...);
   try {
     return job.Run();
   } catch (...) {

@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -86,13 +85,11 @@ int RunBuild(const Args& args) {
   program.Load();
 
   PrintingSink sink;
-  std::atomic<int> running{1};
   BuildParams params;
   params.NotifyWnd = &sink;
   params.Settings = program.Config;
   params.Defaults = program.Defaults();
   params.Settings.ProjectPath = plat::text::Utf8ToGbk(rest[1]);
-  params.RunFlag = &running;
   params.Threads = threads;
   int result = job->second(params);
   if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));

@@ -225,11 +225,11 @@ std::string StartFailure(int errnum) {
 }  // namespace
 
 ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
-                            const std::atomic<int>* runFlag, std::chrono::milliseconds timeout) {
+                            std::stop_token stop, std::chrono::milliseconds timeout) {
   ChmCompileResult r;
   plat::process::RunOptions options;
   options.workingDir = plat::fs::OsPath(folder);
-  options.runFlag = runFlag;
+  options.stop = std::move(stop);
   options.timeout = timeout;
   options.keepLast = true;  // a compiler says why it failed at its end
   const std::vector<std::string> argv = ChmCompilerArgv(plat::fs::OsPath(projectName));
@@ -294,9 +294,9 @@ WrittenPage WritePage(const ChapterWork& w, const std::string& title, int i, int
 
 class ChmBuild : public BuildRun {
  public:
-  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
+  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::stop_source stop, const ProjectDefaults& defaults,
            unsigned threads)
-      : BuildRun(s, sink, run, defaults), threads_(threads) {}
+      : BuildRun(s, sink, std::move(stop), defaults), threads_(threads) {}
 
   int Run() {
     if (const int failed = EnterBook("chm", false)) return failed;
@@ -329,7 +329,7 @@ class ChmBuild : public BuildRun {
           const int n = static_cast<int>(k);
           return WritePage(works[k], chapters[k].Title, n, count, style, files + "/" + PageName(n + 1), out);
         },
-        rep_.RunFlag());
+        rep_.StopToken());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
@@ -357,7 +357,7 @@ class ChmBuild : public BuildRun {
       const std::string compiled = "../" + plat::fs::OsPath(name) + ".chm";
       out.Write(build + "/" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
       const std::string staged = staging.Path() + "/" + name + ".chm";
-      ChmCompileResult r = CompileChm(build, hhp, staged, rep_.RunFlag());
+      ChmCompileResult r = CompileChm(build, hhp, staged, rep_.StopToken());
       // A stopped compile puts nothing in place. Otherwise the book goes in only when it
       // compiled; the build folder also after a failed compile (the earlier book then
       // stays), unless the book alone is wanted. A book that is not in place ends the job
@@ -403,9 +403,9 @@ class ChmBuild : public BuildRun {
 
 }  // namespace
 
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::stop_source stop,
                  const ProjectDefaults& defaults, unsigned threads) {
-  return RunBuild<ChmBuild>(settings, sink, runFlag, defaults, threads);
+  return RunBuild<ChmBuild>(settings, sink, std::move(stop), defaults, threads);
 }
 
 int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }

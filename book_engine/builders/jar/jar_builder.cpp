@@ -265,14 +265,14 @@ int BuildJarThread(BuildParams& params) {
     if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
     return 0;
   }
-  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run,
+  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::stop_source stop,
                                  const ProjectDefaults& defaults) {
     try {
-      return module->BuildJarBook(s, wnd, msg, run, defaults);
+      return module->BuildJarBook(s, wnd, msg, stop, defaults);
     } catch (...) {
       // Nothing leaves the worker: the run ends with an error record naming the jar in
       // progress (or the project when none was opened).
-      BuildReporter rep(wnd, run);
+      BuildReporter rep(wnd, stop);
       return rep.Fail(module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
     }
   });
@@ -490,8 +490,8 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
 }
 
 int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                              std::atomic<int>* runFlag, const ProjectDefaults& defaults) {
-  BuildReporter rep(notifyWnd, runFlag);
+                              std::stop_source stop, const ProjectDefaults& defaults) {
+  BuildReporter rep(notifyWnd, std::move(stop));
   settings_ = &settings;
   limit_ = settings.JarLength;
   std::string project = settings.ProjectPath;
@@ -539,7 +539,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   const std::vector<FixRule> textRules = settings.GetFixRules(false), htmlRules = settings.GetFixRules(true);
   const std::vector<ChapterWork> works = ChapterWorks(settings, chapters, textRules, htmlRules);
   plat::thread::OrderedPool<PreparedChapter> pool(
-      works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, runFlag);
+      works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, rep.StopToken());
 
   std::size_t i = 0;
   for (; i < chapters.size() && rep.Running(); ++i) {

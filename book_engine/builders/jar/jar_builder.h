@@ -9,7 +9,7 @@
 // The final record goes out only after the last jar has its index, directory and JAD.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,7 +48,7 @@ class CJarBuilder {
   // The whole build (see the file comment). Results: 0 done or stopped, 16 project file
   // missing, 17 a jar cannot be created, 18 the template archive is missing or unreadable.
   int BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                   std::atomic<int>* runFlag, const ProjectDefaults& defaults = {});
+                   std::stop_source stop, const ProjectDefaults& defaults = {});
 
   // Closes an open jar, creates the jar at path (its extension replaced by ".jar"; "小说"
   // when empty) and fills it with the template files, the manifest and the about entry.

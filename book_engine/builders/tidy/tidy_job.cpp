@@ -167,9 +167,9 @@ class TidyRun : public BuildRun {
 
 }  // namespace
 
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::stop_source stop,
                    const ProjectDefaults& defaults) {
-  return RunBuild<TidyRun>(settings, sink, runFlag, defaults);
+  return RunBuild<TidyRun>(settings, sink, std::move(stop), defaults);
 }
 
 int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }

@@ -3,7 +3,7 @@
 // to it, locks the chapter and rewrites the project file. It needs no window.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 
 #include "book_engine/builders/build_job.h"
@@ -15,7 +15,7 @@ namespace book {
 std::string TidyChapterFolder(const std::string& projectPath);
 
 // Runs the job on the project named by settings.ProjectPath; always 0.
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::stop_source stop,
                    const ProjectDefaults& defaults = {});
 // The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
 // then sends the final message.

@@ -99,9 +99,9 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
 
 class TxtBuild : public BuildRun {
  public:
-  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
+  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::stop_source stop, const ProjectDefaults& defaults,
            unsigned threads)
-      : BuildRun(s, sink, run, defaults), threads_(threads) {}
+      : BuildRun(s, sink, std::move(stop), defaults), threads_(threads) {}
 
   int Run() {
     if (const int failed = EnterBook("txt", true)) return failed;
@@ -124,7 +124,7 @@ class TxtBuild : public BuildRun {
     const int textFormat = s_.TextFormat;
     plat::thread::OrderedPool<PreparedChapter> pool(
         works.size(), threads_, [&](std::size_t k) { return PrepareChapter(works[k], textFormat); },
-        rep_.RunFlag());
+        rep_.StopToken());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
@@ -173,9 +173,9 @@ class TxtBuild : public BuildRun {
 
 }  // namespace
 
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::stop_source stop,
                  const ProjectDefaults& defaults, unsigned threads) {
-  return RunBuild<TxtBuild>(settings, sink, runFlag, defaults, threads);
+  return RunBuild<TxtBuild>(settings, sink, std::move(stop), defaults, threads);
 }
 
 int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }

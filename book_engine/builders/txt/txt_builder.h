@@ -2,7 +2,7 @@
 // project's scheme, with a contents text and an about page.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -17,7 +17,7 @@ namespace book {
 // cannot be made. The chapters are read, formatted, converted and compressed on threads (0 as
 // many as the cores this process may use, 1 none but the caller's) and written in order: the
 // archive is the same whatever the number.
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
+int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::stop_source stop,
                  const ProjectDefaults& defaults = {}, unsigned threads = 0);
 // The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
 // then sends the final message.

@@ -91,17 +91,17 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     CBookSettings s;
     s.ProjectPath = c.setUp(dir, s);
     RecordingSink sink;
-    std::atomic<int> run{1};
-    const int result = c.jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                               : BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run);
+    std::stop_source run;
+    const int result = c.jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, run)
+                       : c.chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, run)
+                               : BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, run);
     EXPECT_EQ(result, c.code);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
     EXPECT_EQ(last.Code, BUILD_ERROR);
     EXPECT_EQ(last.Value1, c.code);
     EXPECT_EQ(last.Text2, G(c.reason));
-    EXPECT_EQ(run.load(), 0);
+    EXPECT_TRUE(run.stop_requested());
   }
 }
 
@@ -150,11 +150,11 @@ TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
     }
     const std::vector<std::string> before = Tree(target);
     RecordingSink sink;
-    std::atomic<int> run{1};
-    const int result = c.job == Job::Jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.job == Job::Chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.job == Job::Txt ? BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                                           : TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, &run);
+    std::stop_source run;
+    const int result = c.job == Job::Jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, run)
+                       : c.job == Job::Chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, run)
+                       : c.job == Job::Txt ? BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, run)
+                                           : TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, run);
     EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();

@@ -15,7 +15,7 @@
 namespace build_test {
 using namespace book;
 
-// Keeps every record; onRecord (when set) runs after each one, e.g. to clear the run flag.
+// Keeps every record; onRecord (when set) runs after each one, e.g. to request the stop.
 class RecordingSink : public IBuildProgressSink {
  public:
   void OnBuildProgress(const BuildProgress& r) override {

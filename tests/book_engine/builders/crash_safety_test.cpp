@@ -65,10 +65,10 @@ class Writers {
     store.ConfigIni = home_ + "/QuConfig.ini";
     if (store.SaveConfig(s)) ok |= 2;
     if (plat::registry::SetString("HKLM\\Software\\QuilloJar", "Book", s.Intro)) ok |= 4;
-    if (BuildTxtBook(s, nullptr, WM_BUILD_PROGRESS, nullptr) == 0) ok |= 8;
+    if (BuildTxtBook(s, nullptr, WM_BUILD_PROGRESS, {}) == 0) ok |= 8;
     std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
     jar->TemplateSource = &Templates;
-    if (jar->BuildJarBook(s, nullptr, WM_BUILD_PROGRESS, nullptr) == 0) ok |= 16;
+    if (jar->BuildJarBook(s, nullptr, WM_BUILD_PROGRESS, {}) == 0) ok |= 16;
     return ok;
   }
 
