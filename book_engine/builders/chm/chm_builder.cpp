@@ -294,9 +294,7 @@ WrittenPage WritePage(const ChapterWork& w, const std::string& title, int i, int
 
 class ChmBuild : public BuildRun {
  public:
-  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::stop_source stop, const ProjectDefaults& defaults,
-           unsigned threads)
-      : BuildRun(s, sink, std::move(stop), defaults), threads_(threads) {}
+  using BuildRun::BuildRun;
 
   int Run() {
     if (const int failed = EnterBook("chm", false)) return failed;
@@ -306,6 +304,7 @@ class ChmBuild : public BuildRun {
     const std::string& root = root_;
     const std::string& folder = folder_;
     chmPath_ = root + "\\" + name + ".chm";
+    rep_.WorkingOn(chmPath_);
     rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
 
     // The private folder beside the build folder holds the build folder as it will be (its
@@ -394,20 +393,12 @@ class ChmBuild : public BuildRun {
     return 0;
   }
 
-  int Abandon() { return Fail(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
-
  private:
-  unsigned threads_;
   std::string chmPath_;
 };
 
 }  // namespace
 
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::stop_source stop,
-                 const ProjectDefaults& defaults, unsigned threads) {
-  return RunBuild<ChmBuild>(settings, sink, std::move(stop), defaults, threads);
-}
-
-int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }
+int BuildChmJob(const BuildParams& params, BuildReporter& rep) { return ChmBuild(params, rep).Run(); }
 
 }  // namespace book

@@ -17,16 +17,12 @@ namespace book {
 // base + "chm\" + N + ".chm". Both are made in a private folder beside them and take the
 // earlier ones' places only when whole: a build that is stopped (also during the compile)
 // or killed leaves the earlier book and build folder as they were. The pages are made on
-// threads threads (0: one per core; 1: on the calling thread); the records come in chapter
-// order either way. 0 when the run ended (finished or stopped), 16 when the project file is
-// missing or cannot be read, 17 when the build folder cannot be made (or is a link) or the
-// book cannot be put in place, 19 when the compiler failed; the job then ends with its
-// error record, which says why.
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::stop_source stop,
-                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
-// The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
-// then sends the final message.
-int BuildChmThread(BuildParams& params);
+// the block's Threads (0: one per core; 1: on the calling thread); the records come in
+// chapter order either way. 0 when the run ended (finished or stopped), 16 when the project
+// file is missing or cannot be read, 17 when the build folder cannot be made (or is a link)
+// or the book cannot be put in place, 19 when the compiler failed; the job then ends with
+// its error record, which says why. The CHM job's function (run by RunBuildJob).
+int BuildChmJob(const BuildParams& params, BuildReporter& rep);
 
 // "table.hhc": the book, the contents and about pages, and one item per chapter by position.
 std::string BuildChmContents(const std::string& bookTitle, const ChapterList& chapters);

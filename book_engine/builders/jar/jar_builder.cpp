@@ -258,24 +258,12 @@ std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType) {
   }
 }
 
-int BuildJarThread(BuildParams& params) {
+int BuildJarJob(const BuildParams& params, BuildReporter& rep) {
   std::unique_ptr<CJarBuilder> module = MakeJarModule(params.Settings.PhoneType);
-  if (module) module->Threads = params.Threads;
-  if (!module) {
-    if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
-    return 0;
-  }
-  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::stop_source stop,
-                                 const ProjectDefaults& defaults) {
-    try {
-      return module->BuildJarBook(s, wnd, msg, stop, defaults);
-    } catch (...) {
-      // Nothing leaves the worker: the run ends with an error record naming the jar in
-      // progress (or the project when none was opened).
-      BuildReporter rep(wnd, stop);
-      return rep.Fail(module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
-    }
-  });
+  if (!module) return 0;
+  module->Threads = params.Threads;
+  CBookSettings settings = params.Settings;
+  return module->BuildJarBook(settings, rep, params.Defaults);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -373,6 +361,7 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   }
   ++jarCount_;
   const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
+  rep.WorkingOn(stageFolder_ + "/" + file);
   if (!OpenJar(settings, stageFolder_ + "/" + file, Numbered(jarTitle_, jarCount_))) {
     rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count);
     return false;
@@ -489,9 +478,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   return true;
 }
 
-int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                              std::stop_source stop, const ProjectDefaults& defaults) {
-  BuildReporter rep(notifyWnd, std::move(stop));
+int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const ProjectDefaults& defaults) {
   settings_ = &settings;
   limit_ = settings.JarLength;
   std::string project = settings.ProjectPath;

@@ -23,8 +23,10 @@
 
 using namespace book;
 
+using build_test::BuildJar;
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 
 namespace {
@@ -191,16 +193,16 @@ struct NoCompiler {
 // Builds the fixture's JAR (kind 'j', module type), TXT or CHM (kind 'c') book on the given
 // threads.
 int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::stop_source run) {
-  if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, run, {}, threads);
+  if (kind == 't') return RunJob(BuildJobKind::Txt, f.settings, &sink, run, threads);
   if (kind == 'c') {
     NoCompiler none;
-    return BuildChmBook(f.settings, &sink, WM_BUILD_PROGRESS, run, {}, threads);
+    return RunJob(BuildJobKind::Chm, f.settings, &sink, run, threads);
   }
   std::unique_ptr<CJarBuilder> module = MakeJarModule(type);
   module->TemplateSource = &Templates;
   module->Threads = threads;
   CBookSettings s = f.settings;
-  return module->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, run);
+  return BuildJar(*module, s, &sink, run);
 }
 
 // The output folder's name under the project's folder.

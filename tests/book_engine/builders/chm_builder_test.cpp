@@ -17,6 +17,7 @@ using namespace book;
 
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 using qt_test::U;
 
@@ -140,7 +141,7 @@ class ChmBookTest : public ::testing::Test {
                                      Chapter(G(u8"缺失"), "novel_files\\003.txt"),
                                      Chapter(G(u8"网页"), "novel_files\\004.htm", FILETYPE_HTML)});
   }
-  int Build(const CBookSettings& s) { return BuildChmBook(s, &sink, WM_BUILD_PROGRESS, run); }
+  int Build(const CBookSettings& s) { return RunJob(BuildJobKind::Chm, s, &sink, run); }
 
   // A stand-in compiler: a script given by QUILLO_CHM_COMPILER.
   std::string FakeCompiler(const std::string& body) {
@@ -343,7 +344,7 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
   pid_t worker = ::fork();
   ASSERT_GE(worker, 0);
   if (worker == 0) {
-    BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, run);
+    RunJob(BuildJobKind::Chm, s, nullptr, run);
     ::_exit(0);
   }
   const bool compiling = WaitForFile(mark);
@@ -400,7 +401,7 @@ TEST_F(ChmBookTest, KilledBuildEndsItsCompiler) {
   if (build == 0) {
     // The build runs on a worker thread, as in the window; this thread waits for it.
     std::stop_source go;
-    std::thread worker([&] { BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, go); });
+    std::thread worker([&] { RunJob(BuildJobKind::Chm, s, nullptr, go); });
     worker.join();
     ::_exit(0);
   }

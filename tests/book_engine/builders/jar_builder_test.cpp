@@ -13,6 +13,7 @@
 #include <set>
 
 #include "book_engine/builders/book_clock.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/text/encodings.h"
 #include "platform/fs/atomic_writer.h"
@@ -231,7 +232,8 @@ class JarBook {
     CBookSettings job = settings;
     job.PhoneType = phoneType;
     job.ProjectPath = Project();
-    return module->BuildJarBook(job, &rec, WM_BUILD_PROGRESS, run);
+    BuildReporter rep(&rec, run);
+    return module->BuildJarBook(job, rep);
   }
 
   std::vector<Jar> Jars(int phoneType, int count) const {
@@ -364,7 +366,8 @@ TEST(JarBuilder, TemplateArchivesThatAreNoReaderProgram) {
     std::stop_source run;
     CBookSettings job = book.settings;
     job.ProjectPath = book.Project();
-    EXPECT_EQ(module.BuildJarBook(job, &rec, WM_BUILD_PROGRESS, run), BUILD_ERR_TEMPLATE);
+    BuildReporter rep(&rec, run);
+    EXPECT_EQ(module.BuildJarBook(job, rep), BUILD_ERR_TEMPLATE);
     ASSERT_EQ(rec.Codes(), (std::vector<int>{BUILD_START, BUILD_ERROR}));
     EXPECT_EQ(rec.records[1].Value1, BUILD_ERR_TEMPLATE);
     EXPECT_EQ(rec.records[1].Text1, "29001");
@@ -618,11 +621,11 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   Recorder rec;
   std::stop_source run;
   BuildParams params;
-  params.NotifyWnd = &rec;
+  params.Sink = &rec;
   params.Settings.ProjectPath = home.Join("nothing.proj");
   params.Settings.PhoneType = 2;
   params.Stop = run;
-  EXPECT_EQ(BuildJarThread(params), BUILD_ERR_PROJECT_MISSING);
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), BUILD_ERR_PROJECT_MISSING);
   SetJarTemplateSource({});
   ASSERT_EQ(rec.records.size(), 1u);
   EXPECT_EQ(rec.records[0].Code, BUILD_ERROR);
@@ -636,18 +639,19 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   // A project file that exists but cannot be read is the same error.
   qt_test::WriteAll(home.Join("cut.proj"), std::string("Quillo\x01\x00", 8));
   Recorder damaged;
-  params.NotifyWnd = &damaged;
+  params.Sink = &damaged;
   params.Settings.ProjectPath = home.Join("cut.proj");
   run = std::stop_source();
-  EXPECT_EQ(BuildJarThread(params), BUILD_ERR_PROJECT_MISSING);
+  params.Stop = run;
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), BUILD_ERR_PROJECT_MISSING);
   ASSERT_EQ(damaged.Codes(), std::vector<int>{BUILD_ERROR});
   EXPECT_EQ(damaged.records[0].Text1, home.Join("cut.proj"));
 
   // A phone type without module builds nothing and sends only the final message.
   Recorder none;
-  params.NotifyWnd = &none;
+  params.Sink = &none;
   params.Settings.PhoneType = 5;
-  EXPECT_EQ(BuildJarThread(params), 0);
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), 0);
   EXPECT_TRUE(none.records.empty());
   EXPECT_EQ(none.finals, std::vector<int>{0});
 }
@@ -662,13 +666,13 @@ TEST(JarBuilder, ExceptionInsideTheBuildEndsTheRunWithAnError) {
   Recorder rec;
   std::stop_source run;
   BuildParams params;
-  params.NotifyWnd = &rec;
+  params.Sink = &rec;
   params.Settings = book.settings;
   params.Settings.ProjectPath = book.Project();
   params.Settings.PhoneType = 2;
   params.Stop = run;
   int result = -1;
-  EXPECT_NO_THROW(result = BuildJarThread(params));
+  EXPECT_NO_THROW(result = RunBuildJob(BuildJobKind::Jar, params));
   SetJarTemplateSource({});
   EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
   ASSERT_FALSE(rec.records.empty());

@@ -12,6 +12,7 @@ using namespace book;
 using build_test::Chapter;
 using build_test::ReadZipWithPython;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 using qt_test::Hex;
 
@@ -50,7 +51,7 @@ class TxtBookTest : public ::testing::Test {
                                      Chapter(G(u8"上/下"), "novel_files\\003.htm", FILETYPE_HTML, LOCK_EDIT)});
   }
 
-  int Build(const CBookSettings& s) { return BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, run); }
+  int Build(const CBookSettings& s) { return RunJob(BuildJobKind::Txt, s, &sink, run); }
 
   qt_test::TestHome home;
   CBookSettings settings;
@@ -248,7 +249,7 @@ TEST_F(TxtBookTest, MissingProjectAndUncreatableFolderAreErrors) {
   // A null receiver: nothing is sent, the job still runs.
   plat::fs::RemoveFile(Dir() + "/txt");
   run = std::stop_source();
-  EXPECT_EQ(BuildTxtBook(s, nullptr, WM_BUILD_PROGRESS, run), 0);
+  EXPECT_EQ(RunJob(BuildJobKind::Txt, s, nullptr, run), 0);
   EXPECT_TRUE(plat::fs::IsFile(Archive()));
 }
 
