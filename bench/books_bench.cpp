@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "book_engine/builders/txt/txt_builder.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -70,8 +70,9 @@ Fixture& Data() {
 void BM_TxtBook(benchmark::State& state) {
   Fixture& f = Data();
   for (auto _ : state) {
-    std::atomic<int> run{1};
-    int r = BuildTxtBook(f.settings, nullptr, 0, &run);
+    BuildParams params;
+    params.Settings = f.settings;
+    int r = RunBuildJob(BuildJobKind::Txt, params);
     if (r != 0) state.SkipWithError("the TXT build failed");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));

@@ -140,14 +140,14 @@ int Build(Project& p, bool rules, int limit, std::string& folder) {
   s.PhoneType = 1;
   s.SaveFlag = 0;
   CJarEBookModule module;
-  std::atomic<int> run{1};
   struct ErrorSink : IBuildProgressSink {
     void OnBuildProgress(const BuildProgress& r) override {
       if (r.Code == BUILD_ERROR || r.Code == BUILD_WARNING)
         std::fprintf(stderr, "record %d %d %s\n", r.Code, r.Value1, plat::text::GbkToUtf8(r.Text1).c_str());
     }
   } sink;
-  int r = module.BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run);
+  BuildReporter rep(&sink, {});
+  int r = module.BuildJarBook(s, rep);
   folder = p.dir.Join("jar\\bench");
   return r;
 }

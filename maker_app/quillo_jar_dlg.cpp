@@ -389,8 +389,7 @@ bool CQuilloJarDlg::CommandRule(int id) const {
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_buildHost.IsRunning(); }
 
 bool CQuilloJarDlg::IsBuilding() const {
-  const std::shared_ptr<std::atomic<int>>& flag = m_buildHost.Run().runFlag;
-  return flag && flag->load() != 0;
+  return m_buildHost.Run().Running();
 }
 
 bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || m_bJobOpen || IsWorkerRunning(); }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "book_engine/builders/build_job.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
@@ -126,8 +127,6 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnListRClick();
 
   // ---- build jobs (quillo_jar_dlg_build.cpp) ----
-  // The job of StartBuild; every other value builds a JAR book.
-  enum BuildJobType { BUILD_JOB_JAR = 0, BUILD_JOB_CHM = 1, BUILD_JOB_TXT = 2, BUILD_JOB_TIDY = 16 };
   void OnBuildJar();
   void OnBuildChm();
   void OnBuildTxt();
@@ -136,11 +135,11 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnViewResult();
   // The chapter of the selected row in the text view dialog.
   void OnViewText();
-  // Starts the job on the project file path on a worker thread, which reports through a
-  // channel of its own; the window is "running". False (nothing started) while the last
-  // job's worker still runs: one job at a time, and the window's thread never waits for a
-  // worker that may be waiting for it.
-  bool StartBuild(const std::string& path, int type);
+  // Starts the job of that kind on the project file path on a worker thread, which reports
+  // through a channel of its own; the window is "running". False (nothing started) while the
+  // last job's worker still runs: one job at a time, and the window's thread never waits for
+  // a worker that may be waiting for it.
+  bool StartBuild(const std::string& path, book::BuildJobKind kind);
   // A job's record (on the UI thread, while the worker waits).
   void OnBuildProgress(const book::BuildProgress& record);
   // The job function has returned: a job that sent no end record ends here, with an error.
@@ -172,7 +171,7 @@ class CQuilloJarDlg : public CSkinDialog {
   void SetUpButtonsAndProgress();
   void PlaceBars();
   // The four job commands: settings, save, start.
-  void RunJobCommand(int type);
+  void RunJobCommand(book::BuildJobKind kind);
   // The end of a job: the window is idle again.
   void EndJob();
   void SetJobStatus(const std::string& line);
@@ -211,8 +210,7 @@ class CQuilloJarDlg : public CSkinDialog {
   book::ProgramSettings& m_program;
   book::CProject m_project;
   CChapterTableModel* m_rows = nullptr;
-  // The jobs' worker: its run flag (1 while the job should go on) and the channel of the
-  // current job, a fresh one for each.
+  // The jobs' worker: the stop and the channel of the current job, a fresh one for each.
   plat::thread::WorkerHost m_buildHost;
   int m_bAborting = 0;
   std::string m_strLastOutputDir;
@@ -223,9 +221,9 @@ class CQuilloJarDlg : public CSkinDialog {
   QMenuBar* m_menuBar = nullptr;
   QHeaderView* m_header = nullptr;
 
-  // The job started last: its type, its project file, whether its end has not been handled
+  // The job started last: its kind, its project file, whether its end has not been handled
   // yet, and whether it is a JAR book without a reader program.
-  int m_jobType = BUILD_JOB_JAR;
+  book::BuildJobKind m_jobKind = book::BuildJobKind::Jar;
   std::string m_strJobProject;
   bool m_bJobOpen = false;
   bool m_bJobWithoutReader = false;

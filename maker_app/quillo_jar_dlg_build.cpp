@@ -3,12 +3,10 @@
 // opens its result. Also the text view and the About box.
 #include <QIcon>
 #include <cstdio>
+#include <stop_token>
 
-#include "book_engine/builders/chm/chm_builder.h"
-#include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/builders/jar/jar_formats.h"
-#include "book_engine/builders/tidy/tidy_job.h"
-#include "book_engine/builders/txt/txt_builder.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
@@ -48,36 +46,14 @@ class WindowSink : public IBuildProgressSink {
   CQuilloJarDlg* window_;
 };
 
-// What a worker owns for the whole job: the parameter block and its sink.
+// What a worker owns for the whole job: its kind, the parameter block and its sink.
 struct JobBlock {
-  JobBlock(std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
-      : sink(std::move(channel), window) {}
+  JobBlock(BuildJobKind kind, std::shared_ptr<plat::thread::SyncChannel> channel, CQuilloJarDlg* window)
+      : kind(kind), sink(std::move(channel), window) {}
+  BuildJobKind kind;
   BuildParams params;
   WindowSink sink;
 };
-
-// The worker procedure of each job type; nothing thrown leaves the worker: the job then
-// ends with its final message like any other.
-void RunJob(JobBlock& job, int type) {
-  try {
-    switch (type) {
-      case CQuilloJarDlg::BUILD_JOB_CHM:
-        BuildChmThread(job.params);
-        break;
-      case CQuilloJarDlg::BUILD_JOB_TXT:
-        BuildTxtThread(job.params);
-        break;
-      case CQuilloJarDlg::BUILD_JOB_TIDY:
-        TidyProjectThread(job.params);
-        break;
-      default:
-        BuildJarThread(job.params);
-        break;
-    }
-  } catch (...) {
-    job.sink.OnBuildFinal(-1);
-  }
-}
 
 std::string Num(int n) { return std::to_string(n); }
 
@@ -115,16 +91,16 @@ std::string ProgressLine(const BuildProgress& r) {
 
 // ---- job commands ----
 
-void CQuilloJarDlg::OnBuildJar() { RunJobCommand(BUILD_JOB_JAR); }
-void CQuilloJarDlg::OnBuildChm() { RunJobCommand(BUILD_JOB_CHM); }
-void CQuilloJarDlg::OnBuildTxt() { RunJobCommand(BUILD_JOB_TXT); }
-void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BUILD_JOB_TIDY); }
+void CQuilloJarDlg::OnBuildJar() { RunJobCommand(BuildJobKind::Jar); }
+void CQuilloJarDlg::OnBuildChm() { RunJobCommand(BuildJobKind::Chm); }
+void CQuilloJarDlg::OnBuildTxt() { RunJobCommand(BuildJobKind::Txt); }
+void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BuildJobKind::Tidy); }
 
-void CQuilloJarDlg::RunJobCommand(int type) {
+void CQuilloJarDlg::RunJobCommand(BuildJobKind kind) {
   // One job at a time, whatever the menus show; the book builds need chapters.
   if (IsWorkerRunning() || m_bJobOpen) return;
-  if (type != BUILD_JOB_TIDY && RowCount() == 0) return;
-  if (type == BUILD_JOB_TIDY && m_project.IsReadOnly()) {
+  if (kind != BuildJobKind::Tidy && RowCount() == 0) return;
+  if (kind == BuildJobKind::Tidy && m_project.IsReadOnly()) {
     // Tidying rewrites the project file and removes chapter files.
     fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONWARNING);
@@ -134,18 +110,17 @@ void CQuilloJarDlg::RunJobCommand(int type) {
   // A read-only project is built from its file as it is; otherwise the file must hold what
   // the window shows (a failed save has said why; a cancelled one just stops).
   if (!m_project.IsReadOnly() && OnSaveProject() != 1) return;
-  StartBuild(m_project.Settings().ProjectPath, type);
+  StartBuild(m_project.Settings().ProjectPath, kind);
 }
 
-bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
+bool CQuilloJarDlg::StartBuild(const std::string& path, BuildJobKind kind) {
   // Joining a worker that still runs could wait for ever: it may be waiting in a send for
   // this very thread.
   if (IsWorkerRunning()) return false;
   std::shared_ptr<fw::UiChannel> channel = fw::UiChannel::Create();
   UpdateData(true);
-  auto job = std::make_shared<JobBlock>(channel, this);
-  job->params.NotifyWnd = &job->sink;
-  job->params.NotifyMsg = WM_BUILD_PROGRESS;
+  auto job = std::make_shared<JobBlock>(kind, channel, this);
+  job->params.Sink = &job->sink;
   job->params.Settings = m_project.Settings();
   // The defaults and the current scheme's rules as they are now: what the configuration
   // dialog and the scheme editor change later applies to the next job.
@@ -157,12 +132,11 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   UpdateData(false);
 
   m_bAborting = 0;
-  m_jobType = type;
+  m_jobKind = kind;
   m_strJobProject = path;
   m_bJobOpen = true;
   // A JAR book for a phone type that has no reader program: the job builds nothing.
-  m_bJobWithoutReader = type != BUILD_JOB_CHM && type != BUILD_JOB_TXT && type != BUILD_JOB_TIDY &&
-                      !JarModuleForPhoneType(job->params.Settings.PhoneType);
+  m_bJobWithoutReader = kind == BuildJobKind::Jar && !JarModuleForPhoneType(job->params.Settings.PhoneType);
   m_btnResult->setEnabled(true);
   SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
@@ -171,9 +145,10 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, int type) {
   // The last job's worker has ended: the host joins it at once.
   m_buildHost.Start(
       channel,
-      [job, type](const plat::thread::WorkerRun& run) {
-        job->params.RunFlag = run.runFlag.get();
-        RunJob(*job, type);
+      [job](const plat::thread::WorkerRun& run) {
+        // The window's stop stops the job (which also stops itself when it fails).
+        std::stop_callback stopJob(run.stop, [&job] { job->params.Stop.request_stop(); });
+        RunBuildJob(job->kind, job->params);
       },
       // Runs the update rules once the worker has ended (the host wakes a waiting window).
       [this](const plat::thread::WorkerRun& run) { run.channel->Post([this] { UpdateCommands(); }); });
@@ -208,7 +183,7 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
   SetJobStatus(ProgressLine(r));
   // The tidy job has rewritten the project file before its last record: show its chapters
   // (unless another project was opened meanwhile). The open leaves the modified flag as it was.
-  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobType == BUILD_JOB_TIDY &&
+  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobKind == BuildJobKind::Tidy &&
       m_project.Settings().ProjectPath == m_strJobProject) {
     const bool modified = m_project.IsModified();
     OpenProject(m_strJobProject, m_project.IsReadOnly());

@@ -1,19 +1,16 @@
 // The contract between a build job (JAR, CHM, TXT book or the tidy job) and its starter:
 // the parameter block, the progress record, the sink that receives records synchronously
-// on the worker's thread, and the run flag the job polls.
+// on the worker's thread, the stop the job watches, and the reporter through which a job
+// sends its records. The jobs are run by RunBuildJob (jobs/build_jobs.h).
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
-#include <type_traits>
 
 #include "book_engine/records/book_settings.h"
 #include "platform/fs/fs.h"
 
 namespace book {
-
-// The message number of progress records (kept for the receivers that dispatch on it).
-constexpr unsigned WM_BUILD_PROGRESS = 0x4C8;
 
 enum BuildProgressCode {
   BUILD_START = 16,
@@ -64,18 +61,19 @@ class IBuildProgressSink {
  public:
   virtual ~IBuildProgressSink() = default;
   virtual void OnBuildProgress(const BuildProgress& record) = 0;
-  // The final message, sent when the job function has returned (result as its value).
+  // The final message, sent when the job has ended (its result as the value).
   virtual void OnBuildFinal(int result) {}
   // A message a job shows to the user from the worker (GBK text); returns when answered.
   virtual void ShowMessage(const std::string& text) {}
 };
 
 struct BuildParams {
-  IBuildProgressSink* NotifyWnd = nullptr;  // null: the job sends nothing and still runs
-  unsigned NotifyMsg = WM_BUILD_PROGRESS;
+  IBuildProgressSink* Sink = nullptr;       // null: the job sends nothing and still runs
   CBookSettings Settings;                   // the job's own copy; ProjectPath names the project
   ProjectDefaults Defaults;                 // what the project file leaves out, resolved by the starter
-  std::atomic<int>* RunFlag = nullptr;      // non-zero: go on; 0: stop. Outlives the worker.
+  // The job's stop: the starter requests it to stop the job, and the job requests it itself
+  // when it ends with an error. A copy shares the state of the source it was copied from.
+  std::stop_source Stop;
   // The threads a book's chapters are prepared on: 0 as many as the cores this process may
   // use, 1 the worker alone. The book is the same whatever the number.
   unsigned Threads = 0;
@@ -85,7 +83,9 @@ struct BuildParams {
 // not set keep their previous values), and the sends themselves.
 class BuildReporter {
  public:
-  BuildReporter(IBuildProgressSink* sink, std::atomic<int>* runFlag) : sink_(sink), run_(runFlag) {}
+  BuildReporter(IBuildProgressSink* sink, std::stop_source stop) : sink_(sink), stop_(std::move(stop)) {}
+  BuildReporter(const BuildReporter&) = delete;
+  BuildReporter& operator=(const BuildReporter&) = delete;
 
   BuildProgress& Record() { return rec_; }
   // Sets the code and sends the record as it stands. The paths in it reach the receiver, and
@@ -104,42 +104,51 @@ class BuildReporter {
     Send(code);
   }
   // Sends BUILD_ERROR for path with the error code and the reason (Text2, GBK; empty when
-  // none is known), clears the run flag and returns the code: how every job ends when it
-  // cannot start or go on.
+  // none is known), requests the job's stop and returns the code: how every job ends when
+  // it cannot start or go on.
   int Fail(const std::string& path, int code, int value2, const std::string& reason = {}) {
     rec_.Text2 = reason;
     Send(BUILD_ERROR, path, code, value2);
-    ClearRunFlag();
+    stop_.request_stop();
     return code;
   }
   void Message(const std::string& text) {
     if (sink_) sink_->ShowMessage(text);
   }
-  bool Running() const { return run_ == nullptr || run_->load() != 0; }
-  void ClearRunFlag() {
-    if (run_) run_->store(0);
+  // The file the job is writing now, which the error record names if the job breaks off.
+  void WorkingOn(const std::string& path) { workingOn_ = path; }
+  // How a job ends that something unexpected broke off (an exception escaped from it): the
+  // error record BUILD_ERR_JAR_CREATE for the file it was writing (see WorkingOn); its code is
+  // returned. A receiver that fails again is not told.
+  int BreakOff() noexcept {
+    try {
+      return Fail(workingOn_, BUILD_ERR_JAR_CREATE, 0);
+    } catch (...) {
+      stop_.request_stop();
+      return BUILD_ERR_JAR_CREATE;
+    }
   }
-  IBuildProgressSink* Sink() const { return sink_; }
-  std::atomic<int>* RunFlag() const { return run_; }
+  // The final message with the job's result; a receiver that fails is not told again.
+  void SendFinal(int result) noexcept {
+    try {
+      if (sink_) sink_->OnBuildFinal(result);
+    } catch (...) {
+    }
+  }
+  // True until the job's stop is requested.
+  bool Running() const { return !stop_.stop_requested(); }
+  // What the job's helpers (its pool, an outside program it waits for) watch.
+  std::stop_token StopToken() const { return stop_.get_token(); }
 
  private:
   IBuildProgressSink* sink_;
-  std::atomic<int>* run_;
+  std::stop_source stop_;
   BuildProgress rec_;
+  std::string workingOn_;
 };
 
-// The worker procedure: runs the job with the block's fields, then sends the final message.
-// A job that takes the number of threads last gets the block's Threads.
-template <typename Job>
-int RunBuildJob(BuildParams& params, Job&& job) {
-  int result;
-  if constexpr (std::is_invocable_v<Job, CBookSettings&, IBuildProgressSink*, unsigned, std::atomic<int>*,
-                                    const ProjectDefaults&, unsigned>)
-    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults, params.Threads);
-  else
-    result = job(params.Settings, params.NotifyWnd, params.NotifyMsg, params.RunFlag, params.Defaults);
-  if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(result);
-  return result;
-}
+// A job's function: does the job with the block's fields (on its own copy of the settings),
+// sends its records through rep and returns its result. What it throws is the runner's.
+using BuildJobFunction = int (*)(const BuildParams& params, BuildReporter& rep);
 
 }  // namespace book

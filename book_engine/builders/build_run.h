@@ -1,15 +1,10 @@
-// The job runner: what the CHM, TXT and tidy jobs share around their own work. The entry
-// (the project's chapters, the book's safe name and page style, the build folder beside
-// earlier builds), the closing records, the error report, and the catch that ends a run
-// with the records a receiver waits for when something unexpected escaped.
-//
-// A job derives from BuildRun, does its own work in Run() and gives Abandon() for the
-// unexpected end; RunBuild constructs it and calls them.
+// What the CHM, TXT and tidy jobs share around their own work: the entry (the project's
+// chapters, the book's safe name and page style, the build folder beside earlier builds),
+// the closing records and the error report. A job derives from BuildRun and does its own
+// work in Run(); its job function (the table's, jobs/build_jobs.h) constructs it and runs it.
 #pragma once
 
-#include <atomic>
 #include <string>
-#include <utility>
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
@@ -19,9 +14,9 @@ namespace book {
 
 class BuildRun {
  public:
-  BuildRun(CBookSettings& settings, IBuildProgressSink* sink, std::atomic<int>* runFlag,
-           const ProjectDefaults& defaults)
-      : s_(settings), defaults_(defaults), rep_(sink, runFlag) {}
+  // The job works on its own copy of the block's settings and reports through rep.
+  BuildRun(const BuildParams& params, BuildReporter& rep)
+      : s_(params.Settings), defaults_(params.Defaults), threads_(params.Threads), rep_(rep) {}
 
  protected:
   // The entry of a book build into base + kind (kind "chm" or "txt"): the output base, the
@@ -34,34 +29,22 @@ class BuildRun {
   // The closing BUILD_FILE_ADDED (Text2 as given, both values count_ + 1); a job sends it
   // only when it was not stopped.
   void SendClosing(const std::string& text2);
-  // The last record: BUILD_FINISHED while the run flag is set, else BUILD_STOPPED.
+  // The last record: BUILD_FINISHED while no stop was requested, else BUILD_STOPPED.
   void SendEnd(const std::string& text1, const std::string& text2, int value1, int value2);
-  // The error record for path with the code and the reason; the run flag is cleared and the
+  // The error record for path with the code and the reason; the job's stop is requested and the
   // code returned (the job's result).
   int Fail(const std::string& path, int code, int value2, const std::string& reason = {}) {
     return rep_.Fail(path, code, value2, reason);
   }
 
-  CBookSettings& s_;
+  CBookSettings s_;
   const ProjectDefaults& defaults_;
-  BuildReporter rep_;
+  const unsigned threads_;  // the threads a book's chapters are prepared on (BuildParams)
+  BuildReporter& rep_;
   ChapterList chapters_;
   int count_ = 0;
   std::string name_, root_, folder_;
   PageStyle style_;
 };
-
-// Runs a job: Job(settings, sink, runFlag, defaults, extra...).Run(), or its Abandon() when
-// anything escaped from Run.
-template <class Job, class... Extra>
-int RunBuild(CBookSettings& settings, IBuildProgressSink* sink, std::atomic<int>* runFlag,
-             const ProjectDefaults& defaults, Extra&&... extra) {
-  Job job(settings, sink, runFlag, defaults, std::forward<Extra>(extra)...);
-  try {
-    return job.Run();
-  } catch (...) {
-    return job.Abandon();
-  }
-}
 
 }  // namespace book

@@ -184,7 +184,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     return r;
   }
   std::vector<char*> args = ArgvPointers(argv);
-  const bool watched = options.runFlag != nullptr || options.timeout.count() > 0;
+  const bool watched = options.stop.stop_possible() || options.timeout.count() > 0;
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -203,7 +203,7 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   r.started = true;
   const auto deadline = std::chrono::steady_clock::now() + options.timeout;
   auto mustEnd = [&] {
-    if (options.runFlag && options.runFlag->load() == 0) return r.stopped = true;
+    if (options.stop.stop_requested()) return r.stopped = true;
     if (options.timeout.count() > 0 && std::chrono::steady_clock::now() >= deadline) return r.timedOut = true;
     return false;
   };

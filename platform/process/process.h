@@ -5,8 +5,8 @@
 // none of the caller's open files beyond standard input, output and error.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,10 +25,10 @@ struct RunOptions {
   std::string workingDir;
   std::size_t maxOutput = 64 * 1024;  // the first bytes are kept; the rest is read and dropped
   bool keepLast = false;              // the last maxOutput bytes are kept instead of the first
-  // When set, the program runs in a process group of its own, and once the flag reads 0 the
-  // whole group (the program and whatever it started) is ended: SIGTERM, then SIGKILL
-  // kStopGrace later. The flag is read every few milliseconds.
-  const std::atomic<int>* runFlag = nullptr;
+  // When a stop can come, the program runs in a process group of its own, and once the stop
+  // is requested the whole group (the program and whatever it started) is ended: SIGTERM,
+  // then SIGKILL kStopGrace later. The stop is looked at every few milliseconds.
+  std::stop_token stop;
   // When not zero, the program's whole group is ended in the same way once it has run this
   // long (it then also runs in a group of its own).
   std::chrono::milliseconds timeout{0};
@@ -38,7 +38,7 @@ struct RunResult {
   bool started = false;
   int exitCode = -1;      // the exit status, or 128 + signal number
   std::string output;     // standard output and error, up to maxOutput bytes
-  bool stopped = false;   // ended because the run flag was cleared
+  bool stopped = false;   // ended because its stop was requested
   bool timedOut = false;  // ended because it ran longer than the time-out
   int startError = 0;     // not started: the system's error number (ENOENT, EACCES ...)
 };

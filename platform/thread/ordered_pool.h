@@ -2,13 +2,13 @@
 // to one consumer in item order. Items are independent; the consumer keeps whatever must
 // happen in order (an archive written entry by entry, progress records).
 //
-//   plat::thread::OrderedPool<Chapter> pool(n, 0, [&](std::size_t i) { return Prepare(i); }, &run);
+//   plat::thread::OrderedPool<Chapter> pool(n, 0, [&](std::size_t i) { return Prepare(i); }, stop);
 //   while (auto c = pool.Next()) Place(*c);
 //
 // threads 0 means as many as the cores this process may run on; 1 does the work on the
 // consumer's thread inside Next (no thread is started), as does a pool whose threads could
 // not be started. At most 2 x threads items are done
-// ahead of the consumer, so memory stays bounded. A cleared run flag stops the threads from
+// ahead of the consumer, so memory stays bounded. A requested stop keeps the threads from
 // beginning items; destroying the pool (or Stop) lets each thread finish its item and joins
 // them. An exception thrown by the work comes out of Next for that item.
 //
@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -41,8 +42,8 @@ class OrderedPool {
  public:
   using Work = std::function<Result(std::size_t)>;
 
-  OrderedPool(std::size_t count, unsigned threads, Work work, const std::atomic<int>* run = nullptr)
-      : count_(count), work_(std::move(work)), run_(run) {
+  OrderedPool(std::size_t count, unsigned threads, Work work, std::stop_token stop = {})
+      : count_(count), work_(std::move(work)), stop_(std::move(stop)) {
     if (threads == 0) threads = UsableCores();
     if (threads > count) threads = static_cast<unsigned>(count);
     if (threads <= 1) return;  // done inline by Next
@@ -63,7 +64,7 @@ class OrderedPool {
   OrderedPool& operator=(const OrderedPool&) = delete;
 
   // The result of the next item in order (waiting for it); nullopt after the last item, after
-  // Stop, or when the run flag was cleared before the item was begun.
+  // Stop, or when the stop was requested before the item was begun.
   std::optional<Result> Next() {
     if (ended_ || next_ >= count_ || stopped_.load(std::memory_order_relaxed)) return std::nullopt;
     if (threads_.empty()) {
@@ -119,12 +120,12 @@ class OrderedPool {
   struct alignas(64) Slot {
     std::atomic<std::uint32_t> state{0};
     std::atomic<std::uint32_t> sleepers{0};  // threads asleep (or about to be) on state
-    bool skipped = false;  // claimed after the run flag was cleared: never done
+    bool skipped = false;  // claimed after the stop was requested: never done
     std::optional<Result> result;
     std::exception_ptr error;
   };
 
-  bool Running() const { return run_ == nullptr || run_->load() != 0; }
+  bool Running() const { return !stop_.stop_requested(); }
 
   // Waits until the slot's state is want; false when the pool was stopped first (a stoppable
   // wait: the threads'; the consumer's is never stopped, it is the one who stops).
@@ -177,7 +178,7 @@ class OrderedPool {
 
   const std::size_t count_;
   const Work work_;
-  const std::atomic<int>* run_;
+  const std::stop_token stop_;
   std::size_t ring_ = 0;
   std::unique_ptr<Slot[]> slots_;
   alignas(64) std::atomic<std::size_t> claimed_{0};  // the next item a thread may claim

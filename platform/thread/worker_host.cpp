@@ -7,7 +7,8 @@ WorkerHost::~WorkerHost() { Shutdown(std::chrono::milliseconds::max()); }
 bool WorkerHost::Start(std::shared_ptr<SyncChannel> channel, Body body, Body ended) {
   if (!Reap()) return false;
   run_.channel = std::move(channel);
-  run_.runFlag = std::make_shared<std::atomic<int>>(1);
+  stop_ = std::stop_source();
+  run_.stop = stop_.get_token();
   ended_.store(false);
   thread_ = std::thread([this, run = run_, body = std::move(body), ended = std::move(ended)] {
     body(run);
@@ -19,7 +20,7 @@ bool WorkerHost::Start(std::shared_ptr<SyncChannel> channel, Body body, Body end
 }
 
 void WorkerHost::Stop() {
-  if (run_.runFlag) run_.runFlag->store(0);
+  stop_.request_stop();
 }
 
 bool WorkerHost::Reap() {

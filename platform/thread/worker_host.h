@@ -1,5 +1,5 @@
-// One worker thread and what its owner needs to steer it: the run flag that the worker
-// reads, the channel it reports through, and a hook that runs when its work has ended.
+// One worker thread and what its owner needs to steer it: the stop that the worker
+// watches, the channel it reports through, and a hook that runs when its work has ended.
 //
 // The owner (a window, a scheduler's slot, a command-line loop) starts a run on its own
 // thread, may stop it from any thread, and joins the thread before it goes: the destructor
@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "platform/thread/sync_channel.h"
@@ -18,12 +19,13 @@
 namespace plat::thread {
 
 // What a worker gets for its run. The worker holds its own references, so both outlive an
-// owner that detached early.
+// owner that detached early (the stop's state is shared by the host's source and the token).
 struct WorkerRun {
-  std::shared_ptr<SyncChannel> channel;       // to the owner's thread
-  std::shared_ptr<std::atomic<int>> runFlag;  // 1 while the run should go on
+  std::shared_ptr<SyncChannel> channel;  // to the owner's thread
+  std::stop_token stop;                  // requested by the owner's Stop
 
-  bool Running() const { return runFlag->load() != 0; }
+  // True from the run's start until its stop was requested (false before any start).
+  bool Running() const { return stop.stop_possible() && !stop.stop_requested(); }
 };
 
 class WorkerHost {
@@ -35,13 +37,13 @@ class WorkerHost {
   WorkerHost& operator=(const WorkerHost&) = delete;
 
   // Owner's thread. Starts body on a new thread for a run reporting through channel (a
-  // fresh one for each run); the run flag reads 1. When body has returned, the worker is
-  // marked ended, ended (if any) runs on the worker's thread (to post the outcome to the
+  // fresh one for each run) with a stop of its own, not requested. When body has returned,
+  // the worker is marked ended, ended (if any) runs on the worker's thread (to post the outcome to the
   // owner, who may then start the next run at once), and a waiting owner is woken.
   // An ended worker is joined first; false (nothing started) while one still works.
   using Body = std::function<void(const WorkerRun&)>;
   bool Start(std::shared_ptr<SyncChannel> channel, Body body, Body ended = {});
-  // Any thread: the run flag reads 0 from now on.
+  // Any thread: requests the current run's stop.
   void Stop();
   // True from Start until body has returned.
   bool IsRunning() const { return thread_.joinable() && !ended_.load(); }
@@ -61,6 +63,7 @@ class WorkerHost {
  private:
   std::thread thread_;
   std::atomic<bool> ended_{false};
+  std::stop_source stop_{std::nostopstate};  // the current run's
   WorkerRun run_;
 };
 

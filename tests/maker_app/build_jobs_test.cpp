@@ -296,7 +296,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
       const bool busy = state != State::Idle;
       // Closed by the command: idle, the close box and the exit button too; busy, only Ctrl+F4.
       const bool closes = act == Act::CtrlF4 || (!busy && (act == Act::CloseBox || act == Act::Exit));
-      std::shared_ptr<std::atomic<int>> flag;
+      std::stop_token flag;
       WriteSettings();
       CQuilloJarDlg dlg(program);
       dlg.SetCommandLineProject(textProject);
@@ -306,14 +306,14 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
         d.Project().SetReadOnly(1);
         if (!busy) {
           StartTxt(d);  // a finished job: 1020 opens its result
-          flag = p.m_buildHost.Run().runFlag;
+          flag = p.m_buildHost.Run().stop;
           EXPECT_FALSE(SpacesKept(FinishJob(d)));
         } else {
           StartTxt(d);
-          flag = p.m_buildHost.Run().runFlag;
+          flag = p.m_buildHost.Run().stop;
           // Another start is refused at once: joining the worker, which waits in a send for
           // this thread, would never return.
-          EXPECT_FALSE(d.StartBuild(project, CQuilloJarDlg::BUILD_JOB_TXT));
+          EXPECT_FALSE(d.StartBuild(project, book::BuildJobKind::Txt));
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
             EXPECT_EQ(p.m_bAborting, 1);
@@ -403,7 +403,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
       });
       dlg.DoModal();
       // Closed under a job: it was stopped and its worker has ended.
-      EXPECT_EQ(flag->load(), 0);
+      EXPECT_TRUE(flag.stop_requested());
       EXPECT_FALSE(dlg.IsWorkerRunning());
       EXPECT_TRUE(ui.AllTaken());
     }
@@ -454,7 +454,7 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     const std::string last = seen.back().line;
     EXPECT_EQ(last.rfind("用户中断!生成文件保存在:[", 0), 0u) << last;
     EXPECT_NE(last.find("已完成1个文件,加入12文本文件"), std::string::npos) << last;
-    EXPECT_EQ(seen.back().pos, 13) << "the run flag was read before the compile";
+    EXPECT_EQ(seen.back().pos, 13) << "the stop was looked at before the compile";
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
     EXPECT_EQ(p.m_bAborting, 0);
     // No job finished since start-up: 1020 opens nothing.
@@ -570,26 +570,26 @@ TEST_F(BuildJobsTest, CommandsRefused) {
   });
 }
 
-// Ctrl+F4 during a job in a compiler that would outlast the window's wait: the run flag is
-// cleared, the compiler ended with the job, and the worker joined when the window goes.
+// Ctrl+F4 during a job in a compiler that would outlast the window's wait: the stop is
+// requested, the compiler ended with the job, and the worker joined when the window goes.
 TEST_F(BuildJobsTest, WindowClosedUnderARunningJob) {
   const std::string started = home.Join("compiler-started"), release = home.Join("compiler-release");
   qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", SlowCompiler(started, release));
-  std::shared_ptr<std::atomic<int>> flag;
+  std::stop_token flag;
   {
     CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(project);
     ui.ExpectDialog([&](fw::CDialog&) {
       ExpectSettingsOk();
       dlg.OnCommand(ID_BUILD_CHM);
-      flag = Peer(dlg).m_buildHost.Run().runFlag;
+      flag = Peer(dlg).m_buildHost.Run().stop;
       std::vector<Seen> seen;
       ASSERT_TRUE(Pump(dlg, seen, [&] { return plat::fs::Exists(started); }));
       dlg.OnCommand(ID_FILE_EXIT);  // Ctrl+F4
       EXPECT_TRUE(dlg.IsEnded());
     });
     dlg.DoModal();
-    EXPECT_EQ(flag->load(), 0);
+    EXPECT_TRUE(flag.stop_requested());
     EXPECT_FALSE(dlg.IsWorkerRunning()) << "the stop ends the compiler within the window's wait";
     EXPECT_FALSE(plat::fs::Exists(release));
   }  // the window joins the (ended) worker

@@ -45,7 +45,7 @@ using ui_test::Click;
 
 namespace {
 
-// A job's worker: it looks at the run flag now and then, as jobs do, and ends when it is
+// A job's worker: it looks at its stop now and then, as jobs do, and ends when it is
 // cleared or when the test releases it (at the latest after 20 seconds).
 class FakeJob {
  public:

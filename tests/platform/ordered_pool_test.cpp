@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 
 using plat::thread::OrderedPool;
@@ -49,19 +50,20 @@ TEST(OrderedPool, ResultsComeInItemOrderWithBoundedLookAhead) {
   }
 }
 
-TEST(OrderedPool, ClearedRunFlagAndDestructionEndItPromptly) {
+TEST(OrderedPool, ARequestedStopAndDestructionEndItPromptly) {
   for (unsigned threads : {1u, 4u}) {
     SCOPED_TRACE(threads);
-    std::atomic<int> run{1}, begun{0};
+    std::stop_source run;
+    std::atomic<int> begun{0};
     auto start = std::chrono::steady_clock::now();
     {
       OrderedPool<int> pool(100000, threads, [&](std::size_t i) {
         ++begun;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return static_cast<int>(i);
-      }, &run);
+      }, run.get_token());
       for (int i = 0; i < 10; ++i) ASSERT_EQ(pool.Next(), i);
-      run = 0;
+      run.request_stop();
       // What was begun before the stop is still handed out, in order; then nothing.
       int next = 10;
       while (auto r = pool.Next()) EXPECT_EQ(*r, next++);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <stop_token>
 #include <thread>
 #include "tests/support/test_support.h"
 
@@ -44,7 +45,7 @@ TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
   struct Case {
     const char* name;
     const char* script;  // $1: where the child's pid goes
-    bool stop;           // by the run flag (else by the time-out)
+    bool stop;           // by a requested stop (else by the time-out)
   } cases[] = {
       {"stopped", "sleep 60 & echo $! > \"$1\"; sleep 60", true},
       {"stopped, SIGTERM ignored", "trap '' TERM; sleep 60 & echo $! > \"$1\"; while :; do sleep 1; done", true},
@@ -58,16 +59,16 @@ TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
     std::chrono::milliseconds timeout = 300ms;
     for (;; timeout *= 4) {
       plat::fs::RemoveFile(pidFile);
-      std::atomic<int> run{1};
+      std::stop_source run;
       plat::process::RunOptions options;
       std::chrono::steady_clock::time_point endAsked;
       std::thread stopper;
       if (c.stop) {
-        options.runFlag = &run;
+        options.stop = run.get_token();
         stopper = std::thread([&] {
           qt_test::WaitFor([&] { return !qt_test::FirstLine(pidFile).empty(); });
           endAsked = std::chrono::steady_clock::now();
-          run = 0;  // also when the pid never came: the run must end either way
+          run.request_stop();  // also when the pid never came: the run must end either way
         });
       } else {
         options.timeout = timeout;
@@ -92,9 +93,9 @@ TEST(ProcessRun, StopAndTimeOutEndTheWholeGroup) {
         << "the program's child (pid " << pid << ") still runs 30 s after the run returned";
   }
   // Watched, a program that ends by itself gives its status and output as before.
-  std::atomic<int> run{1};
+  std::stop_source run;
   plat::process::RunOptions options;
-  options.runFlag = &run;
+  options.stop = run.get_token();
   options.timeout = std::chrono::seconds(30);
   auto r = plat::process::Run({"/bin/sh", "-c", "echo done; exit 3"}, options);
   EXPECT_EQ(r.exitCode, 3);

@@ -45,7 +45,7 @@ TEST(WorkerHostTest, EndedHookPostsTheOutcomeAndTheOwnerStartsTheNextRunAtOnce) 
   EXPECT_FALSE(host.HasThread());
 }
 
-TEST(WorkerHostTest, StopClearsTheRunFlagAndASecondStartWaitsForTheWorker) {
+TEST(WorkerHostTest, StopRequestsTheRunsStopAndASecondStartWaitsForTheWorker) {
   WorkerHost host;
   auto channel = SyncChannel::Create();
   std::atomic<bool> sawStop{false};
@@ -59,9 +59,9 @@ TEST(WorkerHostTest, StopClearsTheRunFlagAndASecondStartWaitsForTheWorker) {
   host.Stop();
   ASSERT_TRUE(HandleUntil(*channel, [&] { return !host.IsRunning(); }));
   EXPECT_TRUE(sawStop.load());
-  // The ended worker is joined by the next start, which gets a fresh run flag.
+  // The ended worker is joined by the next start, which gets a fresh stop.
   std::atomic<int> flag{-1};
-  ASSERT_TRUE(host.Start(channel, [&](const WorkerRun& run) { flag = run.runFlag->load(); }));
+  ASSERT_TRUE(host.Start(channel, [&](const WorkerRun& run) { flag = run.stop.stop_requested() ? 0 : 1; }));
   ASSERT_TRUE(HandleUntil(*channel, [&] { return !host.IsRunning(); }));
   EXPECT_EQ(flag.load(), 1);
 }

@@ -1,6 +1,7 @@
 // build KIND PROJECT [--config INI] [--threads N]: run a build job on a project and print one line per
 // progress record, Code<TAB>Value1<TAB>Value2<TAB>Text1<TAB>Text2 (texts in UTF-8). The
-// kinds (jar, chm, txt, tidy) register themselves (build_jobs.h).
+// kinds (jar, chm, txt, tidy) are the job runner's (book_engine/builders/jobs/build_jobs.h);
+// the JAR book's reader programs are the ones compiled into the tool.
 //
 // The job's settings are the program-wide configuration (--config INI, else the defaults of
 // a missing configuration file) with the project path, as the main window hands them on:
@@ -11,26 +12,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <map>
+#include <optional>
 #include <string>
 
+#include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/records/book_settings.h"
 #include "book_engine/settings/settings_store.h"
 #include "platform/text/codepage.h"
-#include "tools/quillo-tool/build_jobs.h"
+#include "resources/bin_resources.h"
 #include "tools/quillo-tool/command.h"
 
 using namespace book;
 
 namespace tool {
 namespace {
-
-std::map<std::string, BuildJobRunner>& Jobs() {
-  static std::map<std::string, BuildJobRunner> jobs;
-  return jobs;
-}
 
 std::string U(const std::string& gbk) { return plat::text::GbkToUtf8(gbk); }
 
@@ -58,8 +55,6 @@ class PrintingSink : public IBuildProgressSink {
 };
 
 int RunBuild(const Args& args) {
-  std::string kinds;
-  for (const auto& [kind, run] : Jobs()) kinds += (kinds.empty() ? "" : "|") + kind;
   std::string config;
   unsigned threads = 0;
   Args rest;
@@ -77,8 +72,8 @@ int RunBuild(const Args& args) {
     }
   }
   if (rest.size() != 2) return Usage("build");
-  auto job = Jobs().find(rest[0]);
-  if (job == Jobs().end()) return Fail("unknown build kind " + rest[0] + " (known: " + kinds + ")");
+  const std::optional<BuildJobKind> kind = BuildJobNamed(rest[0]);
+  if (!kind) return Fail("unknown build kind " + rest[0] + " (known: " + BuildJobNames() + ")");
 
   CSettingsStore store;
   store.ConfigIni = plat::text::Utf8ToGbk(config);
@@ -86,15 +81,14 @@ int RunBuild(const Args& args) {
   program.Load();
 
   PrintingSink sink;
-  std::atomic<int> running{1};
   BuildParams params;
-  params.NotifyWnd = &sink;
+  params.Sink = &sink;
   params.Settings = program.Config;
   params.Defaults = program.Defaults();
   params.Settings.ProjectPath = plat::text::Utf8ToGbk(rest[1]);
-  params.RunFlag = &running;
   params.Threads = threads;
-  int result = job->second(params);
+  SetJarTemplateSource(&FindBinResource);
+  int result = RunBuildJob(*kind, params);
   if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));
   return 0;
 }
@@ -103,7 +97,5 @@ Command cmd{"build", "jar|chm|txt|tidy PROJECT [--config INI] [--threads N]", "r
             &RunBuild};
 
 }  // namespace
-
-BuildJob::BuildJob(const char* kind, BuildJobRunner run) { Jobs()[kind] = run; }
 
 }  // namespace tool

@@ -225,11 +225,11 @@ std::string StartFailure(int errnum) {
 }  // namespace
 
 ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
-                            const std::atomic<int>* runFlag, std::chrono::milliseconds timeout) {
+                            std::stop_token stop, std::chrono::milliseconds timeout) {
   ChmCompileResult r;
   plat::process::RunOptions options;
   options.workingDir = plat::fs::OsPath(folder);
-  options.runFlag = runFlag;
+  options.stop = std::move(stop);
   options.timeout = timeout;
   options.keepLast = true;  // a compiler says why it failed at its end
   const std::vector<std::string> argv = ChmCompilerArgv(plat::fs::OsPath(projectName));
@@ -294,9 +294,7 @@ WrittenPage WritePage(const ChapterWork& w, const std::string& title, int i, int
 
 class ChmBuild : public BuildRun {
  public:
-  ChmBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
-           unsigned threads)
-      : BuildRun(s, sink, run, defaults), threads_(threads) {}
+  using BuildRun::BuildRun;
 
   int Run() {
     if (const int failed = EnterBook("chm", false)) return failed;
@@ -306,6 +304,7 @@ class ChmBuild : public BuildRun {
     const std::string& root = root_;
     const std::string& folder = folder_;
     chmPath_ = root + "\\" + name + ".chm";
+    rep_.WorkingOn(chmPath_);
     rep_.Send(BUILD_START, folder, count + 1, rep_.Record().Value2);
 
     // The private folder beside the build folder holds the build folder as it will be (its
@@ -329,7 +328,7 @@ class ChmBuild : public BuildRun {
           const int n = static_cast<int>(k);
           return WritePage(works[k], chapters[k].Title, n, count, style, files + "/" + PageName(n + 1), out);
         },
-        rep_.RunFlag());
+        rep_.StopToken());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
@@ -357,7 +356,7 @@ class ChmBuild : public BuildRun {
       const std::string compiled = "../" + plat::fs::OsPath(name) + ".chm";
       out.Write(build + "/" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
       const std::string staged = staging.Path() + "/" + name + ".chm";
-      ChmCompileResult r = CompileChm(build, hhp, staged, rep_.RunFlag());
+      ChmCompileResult r = CompileChm(build, hhp, staged, rep_.StopToken());
       // A stopped compile puts nothing in place. Otherwise the book goes in only when it
       // compiled; the build folder also after a failed compile (the earlier book then
       // stays), unless the book alone is wanted. A book that is not in place ends the job
@@ -394,20 +393,12 @@ class ChmBuild : public BuildRun {
     return 0;
   }
 
-  int Abandon() { return Fail(chmPath_.empty() ? s_.ProjectPath : chmPath_, BUILD_ERR_JAR_CREATE, 0); }
-
  private:
-  unsigned threads_;
   std::string chmPath_;
 };
 
 }  // namespace
 
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults, unsigned threads) {
-  return RunBuild<ChmBuild>(settings, sink, runFlag, defaults, threads);
-}
-
-int BuildChmThread(BuildParams& params) { return RunBuildJob(params, BuildChmBook); }
+int BuildChmJob(const BuildParams& params, BuildReporter& rep) { return ChmBuild(params, rep).Run(); }
 
 }  // namespace book

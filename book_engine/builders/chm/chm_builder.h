@@ -2,7 +2,7 @@
 // the contents file "table.hhc" and the project file) compiled by the HTML Help compiler.
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -17,16 +17,12 @@ namespace book {
 // base + "chm\" + N + ".chm". Both are made in a private folder beside them and take the
 // earlier ones' places only when whole: a build that is stopped (also during the compile)
 // or killed leaves the earlier book and build folder as they were. The pages are made on
-// threads threads (0: one per core; 1: on the calling thread); the records come in chapter
-// order either way. 0 when the run ended (finished or stopped), 16 when the project file is
-// missing or cannot be read, 17 when the build folder cannot be made (or is a link) or the
-// book cannot be put in place, 19 when the compiler failed; the job then ends with its
-// error record, which says why.
-int BuildChmBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
-// The worker procedure of the CHM command: runs BuildChmBook with the block's fields,
-// then sends the final message.
-int BuildChmThread(BuildParams& params);
+// the block's Threads (0: one per core; 1: on the calling thread); the records come in
+// chapter order either way. 0 when the run ended (finished or stopped), 16 when the project
+// file is missing or cannot be read, 17 when the build folder cannot be made (or is a link)
+// or the book cannot be put in place, 19 when the compiler failed; the job then ends with
+// its error record, which says why. The CHM job's function (run by RunBuildJob).
+int BuildChmJob(const BuildParams& params, BuildReporter& rep);
 
 // "table.hhc": the book, the contents and about pages, and one item per chapter by position.
 std::string BuildChmContents(const std::string& bookTitle, const ChapterList& chapters);
@@ -43,7 +39,7 @@ std::vector<std::string> ChmCompilerArgv(const std::string& projectName);
 
 struct ChmCompileResult {
   bool ok = false;
-  bool stopped = false;  // the run flag was cleared: the compiler and all it started were ended
+  bool stopped = false;  // the stop was requested: the compiler and all it started were ended
   std::string message;   // what went wrong (GBK), with the exit status and the output's last lines
 };
 // How long the compiler may run before it counts as hung and is ended.
@@ -51,9 +47,9 @@ constexpr std::chrono::milliseconds kChmCompileTimeout = std::chrono::hours(1);
 // Runs the compiler on projectName (a file name inside folder, GBK) with folder as its
 // working folder, and checks its start, exit status and output and that chmPath then holds a
 // compiled book that lists "/table.hhc". The compiler runs in a process group of its own,
-// which is ended within a second once runFlag (when given) reads 0, or after timeout.
+// which is ended within a second once its stop is requested, or after timeout.
 ChmCompileResult CompileChm(const std::string& folder, const std::string& projectName, const std::string& chmPath,
-                            const std::atomic<int>* runFlag = nullptr,
+                            std::stop_token stop = {},
                             std::chrono::milliseconds timeout = kChmCompileTimeout);
 // True when the file is a compiled HTML Help book whose directory lists name ("/table.hhc").
 bool ChmListsFile(const std::string& chmPath, const std::string& name);

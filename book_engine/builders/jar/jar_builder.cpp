@@ -258,24 +258,12 @@ std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType) {
   }
 }
 
-int BuildJarThread(BuildParams& params) {
+int BuildJarJob(const BuildParams& params, BuildReporter& rep) {
   std::unique_ptr<CJarBuilder> module = MakeJarModule(params.Settings.PhoneType);
-  if (module) module->Threads = params.Threads;
-  if (!module) {
-    if (params.NotifyWnd) params.NotifyWnd->OnBuildFinal(0);
-    return 0;
-  }
-  return RunBuildJob(params, [&](CBookSettings& s, IBuildProgressSink* wnd, unsigned msg, std::atomic<int>* run,
-                                 const ProjectDefaults& defaults) {
-    try {
-      return module->BuildJarBook(s, wnd, msg, run, defaults);
-    } catch (...) {
-      // Nothing leaves the worker: the run ends with an error record naming the jar in
-      // progress (or the project when none was opened).
-      BuildReporter rep(wnd, run);
-      return rep.Fail(module->JarPath.empty() ? s.ProjectPath : module->JarPath, BUILD_ERR_JAR_CREATE, 0);
-    }
-  });
+  if (!module) return 0;
+  module->Threads = params.Threads;
+  CBookSettings settings = params.Settings;
+  return module->BuildJarBook(settings, rep, params.Defaults);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -373,6 +361,7 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   }
   ++jarCount_;
   const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
+  rep.WorkingOn(stageFolder_ + "/" + file);
   if (!OpenJar(settings, stageFolder_ + "/" + file, Numbered(jarTitle_, jarCount_))) {
     rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count);
     return false;
@@ -489,9 +478,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   return true;
 }
 
-int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                              std::atomic<int>* runFlag, const ProjectDefaults& defaults) {
-  BuildReporter rep(notifyWnd, runFlag);
+int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const ProjectDefaults& defaults) {
   settings_ = &settings;
   limit_ = settings.JarLength;
   std::string project = settings.ProjectPath;
@@ -539,7 +526,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, IBuildProgressSink* notif
   const std::vector<FixRule> textRules = settings.GetFixRules(false), htmlRules = settings.GetFixRules(true);
   const std::vector<ChapterWork> works = ChapterWorks(settings, chapters, textRules, htmlRules);
   plat::thread::OrderedPool<PreparedChapter> pool(
-      works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, runFlag);
+      works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, rep.StopToken());
 
   std::size_t i = 0;
   for (; i < chapters.size() && rep.Running(); ++i) {

@@ -9,7 +9,6 @@
 // The final record goes out only after the last jar has its index, directory and JAD.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,10 +44,10 @@ class CJarBuilder {
   CJarBuilder(const CJarBuilder&) = delete;
   CJarBuilder& operator=(const CJarBuilder&) = delete;
 
-  // The whole build (see the file comment). Results: 0 done or stopped, 16 project file
-  // missing, 17 a jar cannot be created, 18 the template archive is missing or unreadable.
-  int BuildJarBook(CBookSettings& settings, IBuildProgressSink* notifyWnd, unsigned notifyMsg,
-                   std::atomic<int>* runFlag, const ProjectDefaults& defaults = {});
+  // The whole build (see the file comment), reporting through rep. Results: 0 done or
+  // stopped, 16 project file missing, 17 a jar cannot be created, 18 the template archive is
+  // missing or unreadable. What throws inside leaves it (the job runner catches it).
+  int BuildJarBook(CBookSettings& settings, BuildReporter& rep, const ProjectDefaults& defaults = {});
 
   // Closes an open jar, creates the jar at path (its extension replaced by ".jar"; "小说"
   // when empty) and fills it with the template files, the manifest and the about entry.
@@ -170,8 +169,9 @@ class CJarTarnbookModule : public CJarReaderModule {
 // Tarnbook); null for 4 to 17.
 std::unique_ptr<CJarBuilder> MakeJarModule(int phoneType);
 
-// The worker procedure of a JAR build: the module of Settings.PhoneType builds the book (for
-// PhoneType 4 to 17 nothing is built and no record sent), then the final message goes out.
-int BuildJarThread(BuildParams& params);
+// The JAR job's function (run by RunBuildJob): the module of Settings.PhoneType builds the
+// book on the block's Threads (for PhoneType 4 to 17 nothing is built, no record is sent and
+// the result is 0).
+int BuildJarJob(const BuildParams& params, BuildReporter& rep);
 
 }  // namespace book

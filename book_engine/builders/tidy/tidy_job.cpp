@@ -102,12 +102,6 @@ class TidyRun : public BuildRun {
     return 0;
   }
 
-  // Ends the run after an unexpected failure, with the records a receiver waits for.
-  int Abandon() {
-    SendEnd(TidyChapterFolder(s_.ProjectPath), "", 1, 0);
-    return 0;
-  }
-
  private:
   // The backup file name of a chapter; a second chapter file of the same name in this run
   // gets a numbered name so that both copies are kept.
@@ -167,11 +161,6 @@ class TidyRun : public BuildRun {
 
 }  // namespace
 
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                   const ProjectDefaults& defaults) {
-  return RunBuild<TidyRun>(settings, sink, runFlag, defaults);
-}
-
-int TidyProjectThread(BuildParams& params) { return RunBuildJob(params, TidyProjectJob); }
+int TidyProjectJob(const BuildParams& params, BuildReporter& rep) { return TidyRun(params, rep).Run(); }
 
 }  // namespace book

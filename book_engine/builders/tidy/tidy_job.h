@@ -3,7 +3,6 @@
 // to it, locks the chapter and rewrites the project file. It needs no window.
 #pragma once
 
-#include <atomic>
 #include <string>
 
 #include "book_engine/builders/build_job.h"
@@ -14,11 +13,8 @@ namespace book {
 // The project's chapter folder: the project file's folder, its title and "_files".
 std::string TidyChapterFolder(const std::string& projectPath);
 
-// Runs the job on the project named by settings.ProjectPath; always 0.
-int TidyProjectJob(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                   const ProjectDefaults& defaults = {});
-// The worker procedure of the tidy command: runs TidyProjectJob with the block's fields,
-// then sends the final message.
-int TidyProjectThread(BuildParams& params);
+// The tidy job's function (run by RunBuildJob), on the project named by the block's
+// Settings.ProjectPath: 0, or 17 when nothing could be written (the error record says what).
+int TidyProjectJob(const BuildParams& params, BuildReporter& rep);
 
 }  // namespace book

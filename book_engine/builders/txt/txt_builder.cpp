@@ -99,15 +99,14 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
 
 class TxtBuild : public BuildRun {
  public:
-  TxtBuild(CBookSettings& s, IBuildProgressSink* sink, std::atomic<int>* run, const ProjectDefaults& defaults,
-           unsigned threads)
-      : BuildRun(s, sink, run, defaults), threads_(threads) {}
+  using BuildRun::BuildRun;
 
   int Run() {
     if (const int failed = EnterBook("txt", true)) return failed;
     const ChapterList& chapters = chapters_;
     const int count = count_;
     archivePath_ = folder_ + "\\" + name_ + ".zip";
+    rep_.WorkingOn(archivePath_);
     rep_.Send(BUILD_START, folder_, count + 1, rep_.Record().Value2);
 
     plat::zip::ZipWriter zip;
@@ -124,7 +123,7 @@ class TxtBuild : public BuildRun {
     const int textFormat = s_.TextFormat;
     plat::thread::OrderedPool<PreparedChapter> pool(
         works.size(), threads_, [&](std::size_t k) { return PrepareChapter(works[k], textFormat); },
-        rep_.RunFlag());
+        rep_.StopToken());
     int i = 0;
     for (; i < count; ++i) {
       if (!rep_.Running()) break;
@@ -148,9 +147,6 @@ class TxtBuild : public BuildRun {
     return 0;
   }
 
-  // For an exception that escaped: the run ends with an error record.
-  int Abandon() { return Fail(archivePath_.empty() ? s_.ProjectPath : archivePath_, BUILD_ERR_JAR_CREATE, 0); }
-
  private:
 
   // Adds one chapter; false when it could not be read or added (zipUsable_ tells whether
@@ -165,7 +161,6 @@ class TxtBuild : public BuildRun {
     return zipUsable_;
   }
 
-  unsigned threads_;
   std::string archivePath_;
   NameSet names_;
   bool zipUsable_ = true;
@@ -173,11 +168,6 @@ class TxtBuild : public BuildRun {
 
 }  // namespace
 
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned /*message*/, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults, unsigned threads) {
-  return RunBuild<TxtBuild>(settings, sink, runFlag, defaults, threads);
-}
-
-int BuildTxtThread(BuildParams& params) { return RunBuildJob(params, BuildTxtBook); }
+int BuildTxtJob(const BuildParams& params, BuildReporter& rep) { return TxtBuild(params, rep).Run(); }
 
 }  // namespace book

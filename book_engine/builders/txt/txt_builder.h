@@ -2,7 +2,6 @@
 // project's scheme, with a contents text and an about page.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -11,17 +10,13 @@
 
 namespace book {
 
-// Builds the archive F\N.zip, F = base + "txt\" + N, N the safe book file name. Reports
-// through sink (null: nothing is sent). 0 when the run ended (finished or stopped), 16 when
+// The TXT job's function (run by RunBuildJob): builds the archive F\N.zip, F = base +
+// "txt\" + N, N the safe book file name. 0 when the run ended (finished or stopped), 16 when
 // the project file is missing or cannot be read, 17 when the build folder or the archive
-// cannot be made. The chapters are read, formatted, converted and compressed on threads (0 as
-// many as the cores this process may use, 1 none but the caller's) and written in order: the
-// archive is the same whatever the number.
-int BuildTxtBook(CBookSettings settings, IBuildProgressSink* sink, unsigned message, std::atomic<int>* runFlag,
-                 const ProjectDefaults& defaults = {}, unsigned threads = 0);
-// The worker procedure of the TXT command: runs BuildTxtBook with the block's fields,
-// then sends the final message.
-int BuildTxtThread(BuildParams& params);
+// cannot be made. The chapters are read, formatted, converted and compressed on the block's
+// Threads (0 as many as the cores this process may use, 1 none but the caller's) and written
+// in order: the archive is the same whatever the number.
+int BuildTxtJob(const BuildParams& params, BuildReporter& rep);
 
 // The contents text "000_目录.txt" (GBK, CR LF).
 std::string BuildTxtContents(const CBookSettings& settings, const ChapterList& chapters);

@@ -23,8 +23,10 @@
 
 using namespace book;
 
+using build_test::BuildJar;
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 
 namespace {
@@ -190,17 +192,17 @@ struct NoCompiler {
 
 // Builds the fixture's JAR (kind 'j', module type), TXT or CHM (kind 'c') book on the given
 // threads.
-int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::atomic<int>& run) {
-  if (kind == 't') return BuildTxtBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, {}, threads);
+int BuildBook(char kind, int type, unsigned threads, const Fixture& f, RecordingSink& sink, std::stop_source run) {
+  if (kind == 't') return RunJob(BuildJobKind::Txt, f.settings, &sink, run, threads);
   if (kind == 'c') {
     NoCompiler none;
-    return BuildChmBook(f.settings, &sink, WM_BUILD_PROGRESS, &run, {}, threads);
+    return RunJob(BuildJobKind::Chm, f.settings, &sink, run, threads);
   }
   std::unique_ptr<CJarBuilder> module = MakeJarModule(type);
   module->TemplateSource = &Templates;
   module->Threads = threads;
   CBookSettings s = f.settings;
-  return module->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run);
+  return BuildJar(*module, s, &sink, run);
 }
 
 // The output folder's name under the project's folder.
@@ -236,7 +238,7 @@ TEST(BookBytes, OutputsAndRecordsStayAsTheyWereOnAnyNumberOfThreads) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
       Fixture f(c.rules, c.kind == 'j' ? c.type : 0, c.kind == 't' ? c.type : 0, c.jarLength);
       RecordingSink sink;
-      std::atomic<int> run{1};
+      std::stop_source run;
       std::string folder = f.home.Path() + "/book/" + OutputFolder(c.kind) + "\\" + G(u8"茶园");
       // The CHM build ends with the error of its compiler, which writes no book.
       const bool chm = c.kind == 'c';
@@ -260,9 +262,9 @@ TEST(BookBytes, AStopEndsTheChapterThreads) {
       SCOPED_TRACE(std::string(1, kind) + ", threads " + std::to_string(threads));
       Fixture f(true, 0, 0, kind == 'j' ? 6000 : 0);
       RecordingSink sink;
-      std::atomic<int> run{1};
+      std::stop_source run;
       sink.onRecord = [&](const BuildProgress& r) {
-        if (r.Code == BUILD_CHAPTER_STARTED && r.Value1 == 10) run = 0;
+        if (r.Code == BUILD_CHAPTER_STARTED && r.Value1 == 10) run.request_stop();
       };
       ASSERT_EQ(BuildBook(kind, 0, threads, f, sink, run), 0);
       ASSERT_EQ(sink.records.back().Code, BUILD_STOPPED);

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <stdexcept>
+#include <stop_token>
+#include <vector>
 
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
@@ -14,8 +17,10 @@
 
 using namespace book;
 
+using build_test::BuildJar;
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 
 namespace {
@@ -91,17 +96,17 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     CBookSettings s;
     s.ProjectPath = c.setUp(dir, s);
     RecordingSink sink;
-    std::atomic<int> run{1};
-    const int result = c.jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                               : BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run);
+    std::stop_source run;
+    const int result = c.jar   ? BuildJar(*MakeJarModule(0), s, &sink, run)
+                       : c.chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
+                               : RunJob(BuildJobKind::Txt, s, &sink, run);
     EXPECT_EQ(result, c.code);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
     EXPECT_EQ(last.Code, BUILD_ERROR);
     EXPECT_EQ(last.Value1, c.code);
     EXPECT_EQ(last.Text2, G(c.reason));
-    EXPECT_EQ(run.load(), 0);
+    EXPECT_TRUE(run.stop_requested());
   }
 }
 
@@ -150,11 +155,11 @@ TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
     }
     const std::vector<std::string> before = Tree(target);
     RecordingSink sink;
-    std::atomic<int> run{1};
-    const int result = c.job == Job::Jar   ? MakeJarModule(0)->BuildJarBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.job == Job::Chm ? BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                       : c.job == Job::Txt ? BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run)
-                                           : TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, &run);
+    std::stop_source run;
+    const int result = c.job == Job::Jar   ? BuildJar(*MakeJarModule(0), s, &sink, run)
+                       : c.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
+                       : c.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
+                                           : RunJob(BuildJobKind::Tidy, s, &sink, run);
     EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
@@ -163,6 +168,49 @@ TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
     EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(link) + " 是一个链接，不会写入");
     EXPECT_EQ(Tree(target), before) << "nothing is written into the link's target";
     EXPECT_TRUE(plat::fs::IsLink(link));
+  }
+}
+
+// Whatever escapes a job (here: the receiver fails on the job's first record, once or every
+// time) ends it the one way: one error record 17 naming the file it was writing (the
+// project before it writes one), the stop requested and the final message with 17; nothing
+// leaves the runner.
+TEST(BuildErrors, WhatEscapesAJobEndsItWithItsErrorRecord) {
+  struct FailingSink : RecordingSink {
+    void OnBuildFinal(int result) override { finals.push_back(result); }
+    std::vector<int> finals;
+  };
+  const struct {
+    BuildJobKind kind;
+    const char* writing;  // inside the project's folder; empty: the project file
+  } cases[] = {{BuildJobKind::Jar, ""}, {BuildJobKind::Chm, "chm/book.chm"}, {BuildJobKind::Txt, "txt/book/book.zip"},
+               {BuildJobKind::Tidy, ""}};
+  for (const auto& c : cases) {
+    for (bool everyTime : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(c.kind) << (everyTime ? ", every time" : ", once"));
+      qt_test::TestHome home;
+      const std::string dir = home.Path() + "/books";
+      plat::fs::MakeDirs(dir);
+      CBookSettings s;
+      s.ProjectPath = GoodProject(dir, s);
+      FailingSink sink;
+      int failures = 0;
+      sink.onRecord = [&](const BuildProgress&) {
+        if (everyTime || failures++ == 0) throw std::runtime_error("the receiver failed");
+      };
+      std::stop_source run;
+      int result = -1;
+      EXPECT_NO_THROW(result = RunJob(c.kind, s, &sink, run));
+      EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
+      EXPECT_TRUE(run.stop_requested());
+      ASSERT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_ERROR}));
+      const BuildProgress& last = sink.records.back();
+      EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+      EXPECT_EQ(last.Value2, 0);
+      EXPECT_EQ(last.Text1, *c.writing ? dir + "/" + c.writing : s.ProjectPath);
+      EXPECT_EQ(last.Text2, "");
+      EXPECT_EQ(sink.finals, std::vector<int>{BUILD_ERR_JAR_CREATE});
+    }
   }
 }
 

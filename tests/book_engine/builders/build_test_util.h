@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "book_engine/builders/build_job.h"
+#include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_files/project_file.h"
 #include "platform/process/process.h"
 #include "tests/support/test_support.h"
@@ -15,7 +17,7 @@
 namespace build_test {
 using namespace book;
 
-// Keeps every record; onRecord (when set) runs after each one, e.g. to clear the run flag.
+// Keeps every record; onRecord (when set) runs after each one, e.g. to request the stop.
 class RecordingSink : public IBuildProgressSink {
  public:
   void OnBuildProgress(const BuildProgress& r) override {
@@ -32,6 +34,25 @@ class RecordingSink : public IBuildProgressSink {
   std::vector<std::string> messages;
   std::function<void(const BuildProgress&)> onRecord;
 };
+
+// Runs the job of that kind on a copy of s through the job runner, as the window and the
+// command line do (the final message included).
+inline int RunJob(BuildJobKind kind, const CBookSettings& s, IBuildProgressSink* sink, std::stop_source stop = {},
+                  unsigned threads = 0) {
+  BuildParams params;
+  params.Sink = sink;
+  params.Settings = s;
+  params.Stop = std::move(stop);
+  params.Threads = threads;
+  return RunBuildJob(kind, params);
+}
+
+// Builds a JAR book with this module (and the template source the test gave it) alone,
+// without the runner: what it throws comes out.
+inline int BuildJar(CJarBuilder& module, CBookSettings& s, IBuildProgressSink* sink, std::stop_source stop = {}) {
+  BuildReporter rep(sink, std::move(stop));
+  return module.BuildJarBook(s, rep);
+}
 
 inline ChapterItem Chapter(const std::string& title, const std::string& file, int type = 0, int lock = 0) {
   ChapterItem c;

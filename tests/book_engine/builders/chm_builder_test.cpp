@@ -17,6 +17,7 @@ using namespace book;
 
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 using qt_test::U;
 
@@ -140,7 +141,7 @@ class ChmBookTest : public ::testing::Test {
                                      Chapter(G(u8"缺失"), "novel_files\\003.txt"),
                                      Chapter(G(u8"网页"), "novel_files\\004.htm", FILETYPE_HTML)});
   }
-  int Build(const CBookSettings& s) { return BuildChmBook(s, &sink, WM_BUILD_PROGRESS, &run); }
+  int Build(const CBookSettings& s) { return RunJob(BuildJobKind::Chm, s, &sink, run); }
 
   // A stand-in compiler: a script given by QUILLO_CHM_COMPILER.
   std::string FakeCompiler(const std::string& body) {
@@ -153,7 +154,7 @@ class ChmBookTest : public ::testing::Test {
   qt_test::TestHome home;
   CBookSettings settings;
   RecordingSink sink;
-  std::atomic<int> run{1};
+  std::stop_source run;
   int fakes = 0;
 };
 
@@ -236,7 +237,7 @@ TEST_F(ChmBookTest, FailedCompileEndsWithTheCompilersReason) {
     qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(c.compiler));
     if (c.oldBook) qt_test::WriteAll(ChmPath(), "old book");
     sink.records.clear();
-    run = 1;
+    run = std::stop_source();
     EXPECT_EQ(Build(s), BUILD_ERR_COMPILE);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
@@ -250,7 +251,7 @@ TEST_F(ChmBookTest, FailedCompileEndsWithTheCompilersReason) {
       EXPECT_EQ(last.Text2.find(G(c.notSaid)), std::string::npos) << U(last.Text2);
     }
     for (const BuildProgress& r : sink.records) EXPECT_NE(r.Code, BUILD_FINISHED);
-    EXPECT_EQ(run.load(), 0);
+    EXPECT_TRUE(run.stop_requested());
     EXPECT_TRUE(plat::fs::IsDir(Folder())) << "the build folder is kept after a failed compile";
     if (c.oldBook) { EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book"); }
     else EXPECT_FALSE(plat::fs::Exists(ChmPath()));
@@ -261,7 +262,7 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
   CBookSettings s = MakeProject();
   qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(FakeCompiler("exit 0")));
   sink.onRecord = [&](const BuildProgress& r) {
-    if (r.Code == BUILD_FILE_ADDED && r.Value1 == 1) run = 0;
+    if (r.Code == BUILD_FILE_ADDED && r.Value1 == 1) run.request_stop();
   };
   ASSERT_EQ(Build(s), 0);
   EXPECT_EQ(sink.records.back().Code, BUILD_STOPPED);
@@ -273,16 +274,16 @@ TEST_F(ChmBookTest, StopSkipsTheCompile) {
 
   s.ProjectPath = Dir() + "/none.proj";
   sink.records.clear();
-  run = 1;
+  run = std::stop_source();
   EXPECT_EQ(Build(s), 16);
   ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].Code, BUILD_ERROR);
-  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(run.stop_requested());
 
   qt_test::WriteAll(Dir() + "/bad.proj", "Quillo damaged");
   s.ProjectPath = Dir() + "/bad.proj";
   sink.records.clear();
-  run = 1;
+  run = std::stop_source();
   EXPECT_EQ(Build(s), 16);
   EXPECT_EQ(sink.Codes(), std::vector<int>{BUILD_ERROR});
 }
@@ -319,7 +320,7 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
   std::thread stopper([&] {
     started = WaitForFile(mark);
     stoppedAt = std::chrono::steady_clock::now();
-    run = 0;  // also when the compiler never started: the build must end either way
+    run.request_stop();  // also when the compiler never started: the build must end either way
   });
   const int built = Build(s);
   const auto returned = std::chrono::steady_clock::now();
@@ -339,11 +340,11 @@ TEST_F(ChmBookTest, StopOrKillDuringTheCompileKeepsTheEarlierBook) {
 
   // A build killed during the compile: the same.
   plat::fs::RemoveFile(mark);
-  run = 1;
+  run = std::stop_source();
   pid_t worker = ::fork();
   ASSERT_GE(worker, 0);
   if (worker == 0) {
-    BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, &run);
+    RunJob(BuildJobKind::Chm, s, nullptr, run);
     ::_exit(0);
   }
   const bool compiling = WaitForFile(mark);
@@ -399,8 +400,8 @@ TEST_F(ChmBookTest, KilledBuildEndsItsCompiler) {
   ASSERT_GE(build, 0);
   if (build == 0) {
     // The build runs on a worker thread, as in the window; this thread waits for it.
-    std::atomic<int> go{1};
-    std::thread worker([&] { BuildChmBook(s, nullptr, WM_BUILD_PROGRESS, &go); });
+    std::stop_source go;
+    std::thread worker([&] { RunJob(BuildJobKind::Chm, s, nullptr, go); });
     worker.join();
     ::_exit(0);
   }

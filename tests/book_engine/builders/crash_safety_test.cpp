@@ -16,6 +16,7 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/settings/settings_store.h"
@@ -28,6 +29,17 @@ using namespace book;
 namespace {
 
 constexpr int kKillPoints = 100;
+
+int RunTxt(const CBookSettings& s) {
+  BuildParams params;
+  params.Settings = s;
+  return RunBuildJob(BuildJobKind::Txt, params);
+}
+
+int BuildJarOn(CJarBuilder& module, CBookSettings& s) {
+  BuildReporter rep(nullptr, {});
+  return module.BuildJarBook(s, rep);
+}
 
 std::string_view Templates(int) {
   static const std::string archive = [] {
@@ -65,10 +77,10 @@ class Writers {
     store.ConfigIni = home_ + "/QuConfig.ini";
     if (store.SaveConfig(s)) ok |= 2;
     if (plat::registry::SetString("HKLM\\Software\\QuilloJar", "Book", s.Intro)) ok |= 4;
-    if (BuildTxtBook(s, nullptr, WM_BUILD_PROGRESS, nullptr) == 0) ok |= 8;
+    if (RunTxt(s) == 0) ok |= 8;
     std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
     jar->TemplateSource = &Templates;
-    if (jar->BuildJarBook(s, nullptr, WM_BUILD_PROGRESS, nullptr) == 0) ok |= 16;
+    if (BuildJarOn(*jar, s) == 0) ok |= 16;
     return ok;
   }
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "book_engine/builders/book_clock.h"
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_files/project_file.h"
 #include "book_engine/text/encodings.h"
 #include "platform/fs/atomic_writer.h"
@@ -224,14 +225,15 @@ class JarBook {
   }
   std::string Home() const { return home_.Path(); }
 
-  int Build(int phoneType, Recorder& rec, std::atomic<int>& run) {
+  int Build(int phoneType, Recorder& rec, std::stop_source run) {
     EXPECT_EQ(CProjectFile().WriteProject(Project(), settings, chapters), 1);
     std::unique_ptr<CJarBuilder> module = MakeJarModule(phoneType);
     module->TemplateSource = &TestTemplates;
     CBookSettings job = settings;
     job.PhoneType = phoneType;
     job.ProjectPath = Project();
-    return module->BuildJarBook(job, &rec, WM_BUILD_PROGRESS, &run);
+    BuildReporter rep(&rec, run);
+    return module->BuildJarBook(job, rep);
   }
 
   std::vector<Jar> Jars(int phoneType, int count) const {
@@ -361,14 +363,15 @@ TEST(JarBuilder, TemplateArchivesThatAreNoReaderProgram) {
     CJarVornModule module;
     module.TemplateSource = [&](int id) { return id == 29001 ? std::string_view(archive) : std::string_view(); };
     Recorder rec;
-    std::atomic<int> run{1};
+    std::stop_source run;
     CBookSettings job = book.settings;
     job.ProjectPath = book.Project();
-    EXPECT_EQ(module.BuildJarBook(job, &rec, WM_BUILD_PROGRESS, &run), BUILD_ERR_TEMPLATE);
+    BuildReporter rep(&rec, run);
+    EXPECT_EQ(module.BuildJarBook(job, rep), BUILD_ERR_TEMPLATE);
     ASSERT_EQ(rec.Codes(), (std::vector<int>{BUILD_START, BUILD_ERROR}));
     EXPECT_EQ(rec.records[1].Value1, BUILD_ERR_TEMPLATE);
     EXPECT_EQ(rec.records[1].Text1, "29001");
-    EXPECT_EQ(run.load(), 0);
+    EXPECT_TRUE(run.stop_requested());
     EXPECT_EQ(qt_test::ReadAll(book.Folder() + "/old.jar"), "old");
     EXPECT_FALSE(plat::fs::Exists(book.JarFile(1)));
   }
@@ -390,7 +393,7 @@ TEST(JarBuilder, BuildWithoutLimitForEveryModule) {
     book.Chapter(G(u8"目录"), "ch/004.txt", "index", FILETYPE_INDEX2);
 
     Recorder rec;
-    std::atomic<int> run{1};
+    std::stop_source run;
     // A receiver that ends everything on the final record finds the book complete.
     bool completeAtEnd = false;
     rec.onRecord = [&](const BuildProgress& r) {
@@ -464,7 +467,7 @@ TEST(JarBuilder, ChapterWithoutTitleIsListedByItsFileName) {
     book.Chapter("", "ch/" + G(u8"楔子") + ".txt", text);
     book.Chapter(G(u8"第二章"), "ch/002.txt", "b\r\n");
     Recorder rec;
-    std::atomic<int> run{1};
+    std::stop_source run;
     ASSERT_EQ(book.Build(0, rec, run), 0);
     std::vector<Jar> jars = book.Jars(0, 1);
     ASSERT_EQ(jars.size(), 1u);
@@ -505,7 +508,7 @@ TEST(JarBuilder, CutChaptersAcrossJars) {
     book.settings.JarLength = limit;
     for (const auto& [title, text] : texts) book.Chapter(title, "ch/" + title + ".txt", text);
     Recorder rec;
-    std::atomic<int> run{1};
+    std::stop_source run;
     ASSERT_EQ(book.Build(1, rec, run), 0);
     ASSERT_EQ(rec.records.back().Code, BUILD_FINISHED);
     int jarCount = rec.records.back().Value1;
@@ -586,10 +589,10 @@ TEST(JarBuilder, StopDuringACutLeavesCompleteJars) {
   book.Chapter("Big", "ch/2.txt", big);
   book.Chapter("After", "ch/3.txt", "after\r\n");
   Recorder rec;
-  std::atomic<int> run{1};
+  std::stop_source run;
   int parts = 0;
   rec.onRecord = [&](const BuildProgress& r) {
-    if (r.Code == BUILD_PART_ADDED && ++parts == 2) run.store(0);
+    if (r.Code == BUILD_PART_ADDED && ++parts == 2) run.request_stop();
   };
   ASSERT_EQ(book.Build(0, rec, run), 0);
   const BuildProgress& last = rec.records.back();
@@ -616,13 +619,13 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   qt_test::TestHome home;
   SetJarTemplateSource(&TestTemplates);
   Recorder rec;
-  std::atomic<int> run{1};
+  std::stop_source run;
   BuildParams params;
-  params.NotifyWnd = &rec;
+  params.Sink = &rec;
   params.Settings.ProjectPath = home.Join("nothing.proj");
   params.Settings.PhoneType = 2;
-  params.RunFlag = &run;
-  EXPECT_EQ(BuildJarThread(params), BUILD_ERR_PROJECT_MISSING);
+  params.Stop = run;
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), BUILD_ERR_PROJECT_MISSING);
   SetJarTemplateSource({});
   ASSERT_EQ(rec.records.size(), 1u);
   EXPECT_EQ(rec.records[0].Code, BUILD_ERROR);
@@ -630,24 +633,25 @@ TEST(JarBuilder, MissingProjectGivesOneErrorRecord) {
   EXPECT_EQ(rec.records[0].Value2, 0);
   EXPECT_EQ(rec.records[0].Text1, home.Join("nothing.proj"));
   EXPECT_EQ(rec.finals, std::vector<int>{16});
-  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(run.stop_requested());
   EXPECT_FALSE(plat::fs::Exists(home.Join("jar")));
 
   // A project file that exists but cannot be read is the same error.
   qt_test::WriteAll(home.Join("cut.proj"), std::string("Quillo\x01\x00", 8));
   Recorder damaged;
-  params.NotifyWnd = &damaged;
+  params.Sink = &damaged;
   params.Settings.ProjectPath = home.Join("cut.proj");
-  run.store(1);
-  EXPECT_EQ(BuildJarThread(params), BUILD_ERR_PROJECT_MISSING);
+  run = std::stop_source();
+  params.Stop = run;
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), BUILD_ERR_PROJECT_MISSING);
   ASSERT_EQ(damaged.Codes(), std::vector<int>{BUILD_ERROR});
   EXPECT_EQ(damaged.records[0].Text1, home.Join("cut.proj"));
 
   // A phone type without module builds nothing and sends only the final message.
   Recorder none;
-  params.NotifyWnd = &none;
+  params.Sink = &none;
   params.Settings.PhoneType = 5;
-  EXPECT_EQ(BuildJarThread(params), 0);
+  EXPECT_EQ(RunBuildJob(BuildJobKind::Jar, params), 0);
   EXPECT_TRUE(none.records.empty());
   EXPECT_EQ(none.finals, std::vector<int>{0});
 }
@@ -660,22 +664,22 @@ TEST(JarBuilder, ExceptionInsideTheBuildEndsTheRunWithAnError) {
   EXPECT_EQ(CProjectFile().WriteProject(book.Project(), book.settings, book.chapters), 1);
   SetJarTemplateSource([](int) -> std::string_view { throw std::bad_alloc(); });
   Recorder rec;
-  std::atomic<int> run{1};
+  std::stop_source run;
   BuildParams params;
-  params.NotifyWnd = &rec;
+  params.Sink = &rec;
   params.Settings = book.settings;
   params.Settings.ProjectPath = book.Project();
   params.Settings.PhoneType = 2;
-  params.RunFlag = &run;
+  params.Stop = run;
   int result = -1;
-  EXPECT_NO_THROW(result = BuildJarThread(params));
+  EXPECT_NO_THROW(result = RunBuildJob(BuildJobKind::Jar, params));
   SetJarTemplateSource({});
   EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
   ASSERT_FALSE(rec.records.empty());
   EXPECT_EQ(rec.records.back().Code, BUILD_ERROR);
   EXPECT_EQ(rec.records.back().Value1, BUILD_ERR_JAR_CREATE);
   EXPECT_EQ(rec.finals, std::vector<int>{BUILD_ERR_JAR_CREATE});
-  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(run.stop_requested());
   EXPECT_TRUE(book.WorkFoldersGone());
 }
 
@@ -690,7 +694,7 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   book.Chapter("One", "ch/1.txt", a);
   book.Chapter("Two", "ch/2.txt", b);
   Recorder rec;
-  std::atomic<int> run{1};
+  std::stop_source run;
   ASSERT_EQ(book.Build(0, rec, run), 0);
   ASSERT_TRUE(plat::fs::IsFile(book.JarFile(2)));
   auto files = [&] {
@@ -721,7 +725,7 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   breaking.onRecord = [](const BuildProgress& r) {
     if (r.Code == BUILD_FILE_ADDED) throw std::runtime_error("broken off");
   };
-  run = 1;
+  run = std::stop_source();
   EXPECT_THROW(book.Build(0, breaking, run), std::runtime_error);
   EXPECT_TRUE(files() == earlier) << "the earlier book is left as it was";
   EXPECT_EQ(leftovers(), 0);
@@ -731,7 +735,7 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   qt_test::WriteAll(jarRoot + "/." + book.settings.BookFileName + ".building-AbC123/half.jar", "half");
   book.chapters.pop_back();
   Recorder whole;
-  run = 1;
+  run = std::stop_source();
   ASSERT_EQ(book.Build(0, whole, run), 0);
   EXPECT_EQ(leftovers(), 0);
   const std::size_t jars = static_cast<std::size_t>(whole.records.back().Value1);
@@ -770,7 +774,7 @@ TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {
     qt_test::WriteAll(book.Home() + "/jar/Book/stale.jar", "stale");
 
     Recorder rec;
-    std::atomic<int> run{1};
+    std::stop_source run;
     ASSERT_EQ(book.Build(0, rec, run), 0);
     std::string folder = book.Home() + "/jar/" + c.folderName;
     EXPECT_EQ(rec.records.front().Text1, folder);

@@ -7,6 +7,7 @@ using namespace book;
 
 using build_test::Chapter;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 
 namespace {
@@ -23,7 +24,7 @@ class TidyJobTest : public ::testing::Test {
   std::string F() const { return Books() + "/Novel_files"; }
 
   CBookSettings Write(const ChapterList& chapters) { return build_test::WriteProject(Proj(), settings, chapters); }
-  int Tidy(const CBookSettings& s) { return TidyProjectJob(s, &sink, WM_BUILD_PROGRESS, &run); }
+  int Tidy(const CBookSettings& s) { return RunJob(BuildJobKind::Tidy, s, &sink, run); }
   ChapterList Reload() {
     CBookSettings s;
     s.ProjectPath = Proj();
@@ -35,7 +36,7 @@ class TidyJobTest : public ::testing::Test {
   qt_test::TestHome home;
   CBookSettings settings;
   RecordingSink sink;
-  std::atomic<int> run{1};
+  std::stop_source run;
 };
 
 }  // namespace
@@ -152,7 +153,7 @@ TEST_F(TidyJobTest, AbortStillProcessesEveryChapter) {
   CBookSettings s = Write({Chapter("1", "Novel_files\\1.htm"), Chapter("2", "Novel_files\\2.htm"),
                            Chapter("3", "Novel_files\\3.htm")});
   sink.onRecord = [&](const BuildProgress& r) {
-    if (r.Code == BUILD_START) run = 0;
+    if (r.Code == BUILD_START) run.request_stop();
   };
   EXPECT_EQ(Tidy(s), 0);
   for (const char* n : {"1", "2", "3"}) EXPECT_TRUE(plat::fs::IsFile(F() + "/" + n + ".txt")) << n;
@@ -190,7 +191,7 @@ TEST_F(TidyJobTest, UnreadableProjectIsNotReplaced) {
   qt_test::WriteAll(Proj(), "Quillo damaged");
   CBookSettings s = settings;
   s.ProjectPath = Proj();
-  EXPECT_EQ(TidyProjectJob(s, nullptr, WM_BUILD_PROGRESS, &run), 0);
+  EXPECT_EQ(RunJob(BuildJobKind::Tidy, s, nullptr, run), 0);
   EXPECT_EQ(qt_test::ReadAll(Proj()), "Quillo damaged");
 
   // A missing project: no chapters, a project written from the settings.

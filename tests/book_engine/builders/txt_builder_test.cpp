@@ -12,6 +12,7 @@ using namespace book;
 using build_test::Chapter;
 using build_test::ReadZipWithPython;
 using build_test::RecordingSink;
+using build_test::RunJob;
 using qt_test::G;
 using qt_test::Hex;
 
@@ -50,12 +51,12 @@ class TxtBookTest : public ::testing::Test {
                                      Chapter(G(u8"上/下"), "novel_files\\003.htm", FILETYPE_HTML, LOCK_EDIT)});
   }
 
-  int Build(const CBookSettings& s) { return BuildTxtBook(s, &sink, WM_BUILD_PROGRESS, &run); }
+  int Build(const CBookSettings& s) { return RunJob(BuildJobKind::Txt, s, &sink, run); }
 
   qt_test::TestHome home;
   CBookSettings settings;
   RecordingSink sink;
-  std::atomic<int> run{1};
+  std::stop_source run;
 };
 
 }  // namespace
@@ -158,7 +159,7 @@ TEST(TxtEntryNames, TitlesBecomeSafeFileNames) {
 TEST_F(TxtBookTest, StopAfterFirstChapterKeepsWhatWasAdded) {
   CBookSettings s = MakeProject();
   sink.onRecord = [&](const BuildProgress& r) {
-    if (r.Code == BUILD_FILE_ADDED && r.Value1 == 1) run = 0;
+    if (r.Code == BUILD_FILE_ADDED && r.Value1 == 1) run.request_stop();
   };
   ASSERT_EQ(Build(s), 0);
   auto items = ReadZipWithPython(Archive());
@@ -177,7 +178,7 @@ TEST_F(TxtBookTest, SecondBuildWithSaveFlagOneGetsNumberedFolder) {
   settings.SaveFlag = 1;
   CBookSettings s = MakeProject();
   ASSERT_EQ(Build(s), 0);
-  run = 1;
+  run = std::stop_source();
   ASSERT_EQ(Build(s), 0);
   std::string second = Dir() + "/txt/" + G(u8"小说") + "(2)";
   EXPECT_EQ(sink.records.back().Text1, second);
@@ -221,14 +222,14 @@ TEST_F(TxtBookTest, MissingProjectAndUncreatableFolderAreErrors) {
   EXPECT_EQ(sink.records[0].Value1, 16);
   EXPECT_EQ(sink.records[0].Value2, 0);
   EXPECT_EQ(sink.records[0].Text1, s.ProjectPath);
-  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(run.stop_requested());
 
   // A project file that is there but cannot be read: the same error, nothing written.
   plat::fs::MakeDirs(Dir());
   qt_test::WriteAll(Dir() + "/bad.proj", "Quillo damaged");
   s.ProjectPath = Dir() + "/bad.proj";
   sink.records.clear();
-  run = 1;
+  run = std::stop_source();
   EXPECT_EQ(Build(s), 16);
   ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].Text1, s.ProjectPath);
@@ -238,17 +239,17 @@ TEST_F(TxtBookTest, MissingProjectAndUncreatableFolderAreErrors) {
   s = MakeProject();
   qt_test::WriteAll(Dir() + "/txt", "x");
   sink.records.clear();
-  run = 1;
+  run = std::stop_source();
   EXPECT_EQ(Build(s), 17);
   ASSERT_EQ(sink.records.size(), 1u);
   EXPECT_EQ(sink.records[0].Code, BUILD_ERROR);
   EXPECT_EQ(sink.records[0].Value1, 17);
-  EXPECT_EQ(run.load(), 0);
+  EXPECT_TRUE(run.stop_requested());
 
   // A null receiver: nothing is sent, the job still runs.
   plat::fs::RemoveFile(Dir() + "/txt");
-  run = 1;
-  EXPECT_EQ(BuildTxtBook(s, nullptr, WM_BUILD_PROGRESS, &run), 0);
+  run = std::stop_source();
+  EXPECT_EQ(RunJob(BuildJobKind::Txt, s, nullptr, run), 0);
   EXPECT_TRUE(plat::fs::IsFile(Archive()));
 }
 
