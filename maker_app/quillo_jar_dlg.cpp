@@ -4,15 +4,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionGroupBox>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdio>
@@ -27,6 +24,7 @@
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
+#include "maker_app/caption_group_box.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
 #include "platform/fs/fs.h"
@@ -48,28 +46,6 @@ constexpr int kClientWidth = 680;
 constexpr int kClientHeight = 440;
 
 using fw::Bgr;
-
-// The group box whose caption shows the project path. Its caption is drawn here, over the
-// frame's top line, in a rect a little taller than the font: the style's own title is cut at
-// the font's height, and an underscore (drawn just below it) vanished from "测试_书_.proj".
-class CaptionGroupBox : public QGroupBox {
- public:
-  using QGroupBox::QGroupBox;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QStyleOptionGroupBox opt;
-    initStyleOption(&opt);
-    opt.text.clear();
-    style()->drawComplexControl(QStyle::CC_GroupBox, &opt, &p, this);
-    const QFontMetrics fm = fontMetrics();
-    const QRect caption(8, 0, fm.horizontalAdvance(title()) + 6, fm.height() + 4);
-    p.fillRect(caption, palette().window());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    p.drawText(caption.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());
-  }
-};
 
 using Dlg = CQuilloJarDlg;
 
@@ -200,11 +176,7 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
   place(IDC_HOME_LINK, NewHomeLink(g_HomePageUrl), 584, 9, 88, 20);
 
-  auto* group = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
-  group->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
-  place(IDC_PROJECT_GROUP, group, 8, 36, 664, 320);
+  place(IDC_PROJECT_GROUP, new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本"))), 8, 36, 664, 320);
   m_rows = new CChapterTableModel(Project(), this);
   m_list = new CChapterListCtrl(m_rows);
   place(IDC_CHAPTER_LIST, m_list, 18, 58, 562, 288);
