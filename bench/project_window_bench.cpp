@@ -84,7 +84,7 @@ void BM_OpenIntoWindow(benchmark::State& state) {
       QApplication::processEvents();
       shown.push_back(Seconds(t0));
       mib = std::max(mib, HeapMiB() - before);
-      if (dlg.RowCount() != kChapters) {
+      if (dlg.Project().Count() != kChapters) {
         state.SkipWithError("the project did not open");
         return;
       }
@@ -113,7 +113,7 @@ void BM_DeleteHalf(benchmark::State& state) {
     dlg.show();
     QApplication::processEvents();
     auto* list = dlg.findChild<CChapterListCtrl*>();
-    if (!list || dlg.RowCount() != kChapters) {
+    if (!list || dlg.Project().Count() != kChapters) {
       state.SkipWithError("the project did not open");
       return;
     }
@@ -130,7 +130,7 @@ void BM_DeleteHalf(benchmark::State& state) {
     dlg.OnDeleteChapters();
     QApplication::processEvents();
     state.SetIterationTime(Seconds(t0));
-    if (dlg.RowCount() != kChapters / 2) {
+    if (dlg.Project().Count() != kChapters / 2) {
       state.SkipWithError("half of the chapters were not deleted");
       return;
     }

@@ -4,15 +4,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyleOptionGroupBox>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdio>
@@ -27,6 +24,7 @@
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
+#include "maker_app/caption_group_box.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
 #include "platform/fs/fs.h"
@@ -47,57 +45,32 @@ namespace {
 constexpr int kClientWidth = 680;
 constexpr int kClientHeight = 440;
 
-const std::string& UntitledName() {
-  static const std::string s = G(u8"未命名.proj");
-  return s;
-}
-
 using fw::Bgr;
-
-// The group box whose caption shows the project path. Its caption is drawn here, over the
-// frame's top line, in a rect a little taller than the font: the style's own title is cut at
-// the font's height, and an underscore (drawn just below it) vanished from "测试_书_.proj".
-class CaptionGroupBox : public QGroupBox {
- public:
-  using QGroupBox::QGroupBox;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QStyleOptionGroupBox opt;
-    initStyleOption(&opt);
-    opt.text.clear();
-    style()->drawComplexControl(QStyle::CC_GroupBox, &opt, &p, this);
-    const QFontMetrics fm = fontMetrics();
-    const QRect caption(8, 0, fm.horizontalAdvance(title()) + 6, fm.height() + 4);
-    p.fillRect(caption, palette().window());
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    p.drawText(caption.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());
-  }
-};
 
 using Dlg = CQuilloJarDlg;
 
 bool Always(const Dlg&) { return true; }
 bool Never(const Dlg&) { return false; }
-bool Rows(const Dlg& d) { return d.RowCount() > 0; }
-bool Writable(const Dlg& d) { return !d.IsReadOnly(); }
-bool Saveable(const Dlg& d) { return d.IsModified() && !d.IsReadOnly(); }
+bool Rows(const Dlg& d) { return d.Project().Count() > 0; }
+bool Writable(const Dlg& d) { return !d.Project().IsReadOnly(); }
+bool Saveable(const Dlg& d) { return d.Session().HasUnsavedChanges(); }
 bool NoWorker(const Dlg& d) { return !d.IsWorkerRunning(); }
 bool CanBuild(const Dlg& d) { return Rows(d) && NoWorker(d); }
-bool CanDelete(const Dlg& d) { return d.FirstSelectedRow() >= 0 && Writable(d); }
+bool Selected(const Dlg& d) { return d.FirstSelectedRow() >= 0; }
+bool CanDelete(const Dlg& d) { return Selected(d) && Writable(d); }
 bool CanMoveUp(const Dlg& d) { return d.FirstSelectedRow() > 0 && Writable(d); }
 bool CanMoveDown(const Dlg& d) {
   const int s = d.FirstSelectedRow();
-  return s >= 0 && s < d.RowCount() - 1 && Writable(d);
+  return s >= 0 && s < d.Project().Count() - 1 && Writable(d);
 }
 
-// The command table: id, handler (null: the command does nothing), update rule (null for
-// the buttons, whose enabling is UpdateButtons').
+// The command table: id, handler (null: the command does nothing), update rule. The buttons
+// of the chapter list take their rules too (UpdateButtons); the menu items of the view and
+// properties commands stay enabled, their buttons need a selected row.
 const fw::Command<Dlg> kCommandTable[] = {
     {ID_NEW_PROJECT, &Dlg::OnNewProject, Always},
     {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always},
-    {ID_SAVE_PROJECT, &Dlg::OnSaveProjectCommand, Saveable},
+    {ID_SAVE_PROJECT, &Dlg::OnSaveProject, Saveable},
     {ID_SAVE_PROJECT_AS, nullptr, Never},
     {ID_TIDY_PROJECT, &Dlg::OnTidyProject, NoWorker},
     {ID_IMPORT_CHM, nullptr, Never},
@@ -137,7 +110,7 @@ const fw::Command<Dlg> kCommandTable[] = {
     {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown},
     {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp},
     {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown},
-    // Buttons only: their enabling is UpdateButtons'.
+    // Buttons only: the job state enables 1020 and the exit button.
     {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr},
     {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr},
     {IDC_EXIT, &Dlg::OnExit, nullptr},
@@ -159,15 +132,7 @@ const fw::Notify<Dlg> kNotifications[] = {
 
 }  // namespace
 
-CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent)
-    : CSkinDialog(parent),
-      m_program(program) {
-  m_project.Settings().Reset();
-  m_project.Settings().FixText = 1;
-  m_project.Settings().Htm2Txt = 1;
-  m_strBookTitle = G(u8"未命名");
-  m_strFileName = G(u8"未命名");
-  m_hIcon = QIcon(ProgramIcon());
+CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent) : CSkinDialog(parent), m_session(program) {
   SetCommands<Dlg>(kCommandTable);
   SetNotifications<Dlg>(kNotifications);
   SetFrameStyle(kMinimizeBox | kSystemMenu);
@@ -178,7 +143,7 @@ CQuilloJarDlg::~CQuilloJarDlg() {
   // A worker still running here is told to stop (again) and joined before the window goes;
   // its sends return at once from now on, so it cannot wait for this thread.
   m_buildHost.Shutdown(std::chrono::milliseconds(0));
-  // The chapter rows read m_project, which goes before the child widgets do: the list shows
+  // The chapter rows read the session's project, which goes before the child widgets do: the list shows
   // no model from here on (hiding the window still asks it for rows).
   delete m_rows;
   m_rows = nullptr;
@@ -209,25 +174,20 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  m_linkHome = NewHomeLink(g_HomePageUrl);
-  place(IDC_HOME_LINK, m_linkHome, 584, 9, 88, 20);
+  place(IDC_HOME_LINK, NewHomeLink(g_HomePageUrl), 584, 9, 88, 20);
 
-  m_group = new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本")));
-  m_group->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
-      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"));
-  place(IDC_PROJECT_GROUP, m_group, 8, 36, 664, 320);
-  m_rows = new CChapterTableModel(m_project, this);
+  place(IDC_PROJECT_GROUP, new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本"))), 8, 36, 664, 320);
+  m_rows = new CChapterTableModel(Project(), this);
   m_list = new CChapterListCtrl(m_rows);
   place(IDC_CHAPTER_LIST, m_list, 18, 58, 562, 288);
   const int bx = 588, bw = 76, bh = 26;
-  m_btnAddFiles = button(ID_ADD_FILES, u8"加入文件", bx, 58, bw, bh);
-  m_btnAddDir = button(ID_ADD_DIRECTORY, u8"加入目录", bx, 90, bw, bh);
-  m_btnDelete = button(ID_EDIT_CLEAR, u8"删除", bx, 130, bw, bh);
-  m_btnUp = button(IDC_MOVE_UP, u8"上移", bx, 162, bw, bh);
-  m_btnDown = button(IDC_MOVE_DOWN, u8"下移", bx, 194, bw, bh);
-  m_btnView = button(IDC_VIEW_TEXT, u8"查看", bx, 234, bw, bh);
-  m_btnProperties = button(IDC_PROPERTIES, u8"属性", bx, 266, bw, bh);
+  button(ID_ADD_FILES, u8"加入文件", bx, 58, bw, bh);
+  button(ID_ADD_DIRECTORY, u8"加入目录", bx, 90, bw, bh);
+  button(ID_EDIT_CLEAR, u8"删除", bx, 130, bw, bh)->setIcon(QIcon(Bitmap(IDB_DELETE)));
+  button(IDC_MOVE_UP, u8"上移", bx, 162, bw, bh)->setIcon(QIcon(Bitmap(IDB_MOVE_UP)));
+  button(IDC_MOVE_DOWN, u8"下移", bx, 194, bw, bh)->setIcon(QIcon(Bitmap(IDB_MOVE_DOWN)));
+  button(IDC_VIEW_TEXT, u8"查看", bx, 234, bw, bh);
+  button(IDC_PROPERTIES, u8"属性", bx, 266, bw, bh);
 
   m_progress = new CGradientProgressCtrl;
   place(IDC_PROGRESS, m_progress, 8, 362, 664, 16);
@@ -244,40 +204,30 @@ void CQuilloJarDlg::CreateControls() {
          kClientMargins.top() + kClientHeight + kClientMargins.bottom());
 
   SetUpList();
-  SetUpButtonsAndProgress();
+  SetUpButtons();
   CreateBars();
   qApp->installEventFilter(this);
 }
 
 void CQuilloJarDlg::DoDataExchange(fw::DataExchange& dx) {
-  dx.Text(IDC_BOOK_TITLE, m_strBookTitle);
-  dx.Text(IDC_FILE_NAME, m_strFileName);
+  dx.Text(IDC_BOOK_TITLE, m_session.BookTitle);
+  dx.Text(IDC_FILE_NAME, m_session.FileName);
 }
 
 // ---- start ----
 
 bool CQuilloJarDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
-  setWindowIcon(m_hIcon);
-
-  m_program.Load();
-  m_project.New(m_program.Config);
+  setWindowIcon(QIcon(ProgramIcon()));
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
-  if (m_strCmdLineProject.empty() || OpenProject(m_strCmdLineProject) == 0) {
-    m_project.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + UntitledName();
+  if (!m_session.StartUp([this](const std::string& path) { return OpenProject(path) != 0; })) {
     // Deliberate: one of three title prefixes; "Quillo ruzoz - " is the untitled project's.
-    SetWindowText("Quillo ruzoz - " + UntitledName());
-    SetDlgItemText(IDC_PROJECT_GROUP, m_project.Settings().ProjectPath);
+    SetWindowText("Quillo ruzoz - " + G(u8"未命名.proj"));
+    SetDlgItemText(IDC_PROJECT_GROUP, Project().Settings().ProjectPath);
   }
-  // Start-up always works with the current scheme's rules.
-  m_project.Settings().Rules = m_program.Schemes.CurrentRules();
-
-  m_project.SetModified(false);
-  m_project.SetReadOnly(false);
   m_buildHost.Stop();
-  m_bAborting = 0;
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
   UpdateCommands();
@@ -289,19 +239,19 @@ bool CQuilloJarDlg::OnInitDialog() {
 void CQuilloJarDlg::CreateBars() {
   // The bars take the skinned theme that the frame's start installs for later bars too.
   fw::SetCommandBarTheme(std::make_shared<CSkinBarTheme>());
-  m_menuBar = CreateMenuBar(MainMenu());
-  m_toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
-  m_toolBar->setMovable(false);
-  m_toolBar->setFloatable(false);
+  QMenuBar* menuBar = CreateMenuBar(MainMenu());
+  QToolBar* toolBar = CreateToolBar(MainToolBar(), CommandImages(), 16);
+  toolBar->setMovable(false);
+  toolBar->setFloatable(false);
   // Menu items show the command images too, and the string table's prompts.
   const QPixmap images = CommandImages();
-  for (QAction* a : m_menuBar->findChildren<QAction*>()) {
+  for (QAction* a : menuBar->findChildren<QAction*>()) {
     const int id = a->data().toInt();
     if (const int i = CommandImageIndex(id); i >= 0 && !images.isNull())
       a->setIcon(QIcon(images.copy(i * 16, 0, 16, 16)));
     if (const std::string& s = LoadString(id); !s.empty()) a->setStatusTip(fw::Qs(s.substr(0, s.find('\n'))));
   }
-  PlaceBars();
+  PlaceBars(menuBar, toolBar);
   AddAccelerator(QKeySequence(Qt::CTRL | Qt::Key_F4), ID_FILE_EXIT);
   if (const std::string& about = LoadString(IDS_ABOUTBOX); !about.empty()) {
     AppendSystemMenu(0, "");
@@ -312,14 +262,13 @@ void CQuilloJarDlg::CreateBars() {
 // The chapter list: images, header pictures.
 void CQuilloJarDlg::SetUpList() {
   m_rows->SetImageList(BitmapWithKey(IDB_LIST_IMAGES, QColor(0xFF, 0xFF, 0xFF)), 16);
-  m_header = m_list->horizontalHeader();
   const QColor green(0, 0xFF, 0);
   m_rows->SetHeaderImage(CChapterTableModel::kTitle, BitmapWithKey(IDB_HEADER_TITLE, green));
   m_rows->SetHeaderImage(CChapterTableModel::kFile, BitmapWithKey(IDB_HEADER_FILE, green));
   m_rows->SetHeaderImage(CChapterTableModel::kSource, BitmapWithKey(IDB_HEADER_SOURCE, green));
 }
 
-void CQuilloJarDlg::SetUpButtonsAndProgress() {
+void CQuilloJarDlg::SetUpButtons() {
   m_progress->StartColor = Bgr(0xC87800);
   m_progress->EndColor = Bgr(0xC87800);
   m_progress->FaceColor = Bgr(0xFFFFFF);
@@ -327,21 +276,18 @@ void CQuilloJarDlg::SetUpButtonsAndProgress() {
   m_progress->BorderColor = Bgr(0);
   m_progress->LabelMode = 1;
 
-  m_btnDelete->setIcon(QIcon(Bitmap(IDB_DELETE)));
-  m_btnUp->setIcon(QIcon(Bitmap(IDB_MOVE_UP)));
-  m_btnDown->setIcon(QIcon(Bitmap(IDB_MOVE_DOWN)));
-  for (CSkinButton* b : {m_btnDelete, m_btnUp, m_btnDown}) b->setIconSize(QSize(16, 16));
+  for (int id : {ID_EDIT_CLEAR, IDC_MOVE_UP, IDC_MOVE_DOWN}) Item<CSkinButton>(id)->setIconSize(QSize(16, 16));
   m_btnExit->setIcon(QIcon(Bitmap(IDB_EXIT)));
   m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
   for (CSkinButton* b : {m_btnExit, m_btnResult}) b->setIconSize(QSize(20, 20));
 }
 
-void CQuilloJarDlg::PlaceBars() {
+void CQuilloJarDlg::PlaceBars(QMenuBar* menuBar, QToolBar* toolBar) {
   const int left = kClientMargins.left(), top = kClientMargins.top();
-  const int menuH = m_menuBar->sizeHint().height();
-  const int toolH = m_toolBar->sizeHint().height();
-  m_menuBar->setGeometry(left, top, kClientWidth, menuH);
-  m_toolBar->setGeometry(left, top + menuH, kClientWidth, toolH);
+  const int menuH = menuBar->sizeHint().height();
+  const int toolH = toolBar->sizeHint().height();
+  menuBar->setGeometry(left, top, kClientWidth, menuH);
+  toolBar->setGeometry(left, top + menuH, kClientWidth, toolH);
   const int barsH = menuH + toolH;
   for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     const QVariant pos = w->property("templatePos");
@@ -350,28 +296,22 @@ void CQuilloJarDlg::PlaceBars() {
     w->move(left + p.x(), top + barsH + p.y());
   }
   resize(left + kClientWidth + kClientMargins.right(), top + barsH + kClientHeight + kClientMargins.bottom());
-  m_menuBar->raise();
-  m_toolBar->raise();
+  menuBar->raise();
+  toolBar->raise();
 }
 
 // ---- the project ----
 
 void CQuilloJarDlg::UpdateStatusText() {
   char count[32];
-  std::snprintf(count, sizeof count, "%d", m_project.Count());
+  std::snprintf(count, sizeof count, "%d", Project().Count());
   SetDlgItemText(IDC_PROJECT_STATUS,
-                 G(u8"工程文件: < ") + m_project.Settings().ProjectPath + G(u8" > 共计 ") + count + G(u8" 文本文件"));
+                 G(u8"工程文件: < ") + Project().Settings().ProjectPath + G(u8" > 共计 ") + count + G(u8" 文本文件"));
 }
 
 void CQuilloJarDlg::UpdateButtons() {
-  const int s = m_list->GetFirstSelectedRow();
-  const bool any = s >= 0;
-  EnableDlgItem(IDC_PROPERTIES, any);
-  EnableDlgItem(IDC_VIEW_TEXT, any);
-  const bool edit = any && !m_project.IsReadOnly();
-  EnableDlgItem(ID_EDIT_CLEAR, edit);
-  EnableDlgItem(IDC_MOVE_UP, edit && s != 0);
-  EnableDlgItem(IDC_MOVE_DOWN, edit && s != m_list->GetItemCount() - 1);
+  for (int id : {IDC_PROPERTIES, IDC_VIEW_TEXT}) EnableDlgItem(id, Selected(*this));
+  for (int id : {ID_EDIT_CLEAR, IDC_MOVE_UP, IDC_MOVE_DOWN}) EnableDlgItem(id, CommandRule(id));
 }
 
 void CQuilloJarDlg::EnableAddButtons(bool enable) {
@@ -388,14 +328,6 @@ bool CQuilloJarDlg::CommandRule(int id) const {
 
 bool CQuilloJarDlg::IsWorkerRunning() const { return m_buildHost.IsRunning(); }
 
-bool CQuilloJarDlg::IsBuilding() const {
-  return m_buildHost.Run().Running();
-}
-
-bool CQuilloJarDlg::IsJobActive() const { return IsBuilding() || m_bAborting != 0 || m_bJobOpen || IsWorkerRunning(); }
-
-int CQuilloJarDlg::RowCount() const { return m_project.Count(); }
-
 int CQuilloJarDlg::FirstSelectedRow() const { return m_list ? m_list->GetFirstSelectedRow() : -1; }
 
 void CQuilloJarDlg::OnListItemChanged() {
@@ -404,11 +336,11 @@ void CQuilloJarDlg::OnListItemChanged() {
 }
 
 void CQuilloJarDlg::OnExit() {
-  if (m_bAborting || IsBuilding()) return;
+  if (m_session.Job() != JobState::Idle) return;
   // The project is saved whatever its state, the two edits too (an opened ".index" becomes
   // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits;
   // a failed write keeps the window so that nothing is lost.
-  if (SaveWithEdits() == SaveResult::Failed) return;
+  if (SaveProject() == SaveResult::Failed) return;
   OnCancel();
 }
 
@@ -424,7 +356,7 @@ void CQuilloJarDlg::OnSysCommand(int id) {
 
 void CQuilloJarDlg::OnClose() {
   // Refused while a job runs, and while a stopped job has not yet sent its end record.
-  if (IsBuilding() || m_bAborting) {
+  if (m_session.Job() != JobState::Idle) {
     // Deliberate: the message names the JAR book whichever job runs (CHM, TXT and tidy too).
     fw::MessageBox(this, G(u8"程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!"),
                    G(u8"警告!现在不能关闭程序"), fw::MB_OK | fw::MB_ICONWARNING);
@@ -438,24 +370,13 @@ void CQuilloJarDlg::OnCancel() {
   CSkinDialog::OnCancel();
 }
 
-void CQuilloJarDlg::SaveProgramSettings() {
-  if (m_bSettingsSaved || !m_program.Store) return;
-  m_bSettingsSaved = true;
-  std::string failed, reasons;
-  auto note = [&](bool saved, const std::string& file) {
-    if (saved) return;
-    failed += file + "\n";
-    if (reasons.find(m_program.Error()) == std::string::npos) reasons += m_program.Error();
-  };
-  note(m_program.SaveConfig(), m_program.Store->ConfigIni);
-  note(m_program.SaveState(), m_program.Store->StateIni);
-  if (!failed.empty()) ReportSettingsNotWritten(failed, reasons);
-}
+void CQuilloJarDlg::SaveProgramSettings() { ReportSettingsNotWritten(m_session.SaveProgramSettings()); }
 
-void CQuilloJarDlg::ReportSettingsNotWritten(const std::string& files, const std::string& reason) {
-  std::string list = files;
+void CQuilloJarDlg::ReportSettingsNotWritten(const CMakerSession::NotWritten& failed) {
+  if (failed.files.empty()) return;
+  std::string list = failed.files;
   while (!list.empty() && list.back() == '\n') list.pop_back();
-  fw::MessageBox(this, G(u8"设置文件不能写入:\n") + list + "\n" + reason + G(u8"这些设置的改动没有保存。"),
+  fw::MessageBox(this, G(u8"设置文件不能写入:\n") + list + "\n" + failed.reasons + G(u8"这些设置的改动没有保存。"),
                  fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
 }
 
@@ -494,4 +415,3 @@ bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
   return CSkinDialog::eventFilter(watched, event);
 }
 
-QLabel* CQuilloJarDlg::CellTip() const { return m_list ? m_list->CellTip() : nullptr; }

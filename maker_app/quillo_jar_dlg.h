@@ -1,18 +1,12 @@
-// QuilloJar's main window: the open project, its chapter list, the menu bar and toolbar with
-// their command table, and the job state.
+// QuilloJar's main window: it shows the open project and its chapter list, the menu bar and
+// toolbar with their command table, and the job; it asks the user. What happens is decided by
+// its session (book_engine/session/maker_session.h), which holds the project and the job state.
 //
 // The handlers live in several files: quillo_jar_dlg.cpp (the window, its start and end, the
 // command table), quillo_jar_dlg_project.cpp (project and program commands) and
 // quillo_jar_dlg_chapters.cpp (the chapter list's commands).
 #pragma once
 
-#include <QIcon>
-#include <QPixmap>
-#include <QPointer>
-#include <QTimer>
-#include <atomic>
-#include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +15,7 @@
 #include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
+#include "book_engine/session/maker_session.h"
 #include "book_engine/settings/settings_store.h"
 #include "platform/thread/worker_host.h"
 #include "skin/skin_dialog.h"
@@ -28,61 +23,43 @@
 class CChapterListCtrl;
 class CChapterTableModel;
 class CGradientProgressCtrl;
-class CHyperLink;
 class CSkinButton;
-class QGroupBox;
-class QHeaderView;
-class QLabel;
 class QMenuBar;
 class QToolBar;
 
-namespace fw {
-class UiChannel;
-}
-
 class CQuilloJarDlg : public CSkinDialog {
  public:
+  using SaveResult = book::CMakerSession::SaveResult;
+
   // program: the application's defaults and scheme library, which the window reads and
   // changes on its own thread only and which outlive it.
   explicit CQuilloJarDlg(book::ProgramSettings& program, QWidget* parent = nullptr);
   ~CQuilloJarDlg() override;
 
+  // What the window shows and decides by: the project, the edits' texts, the job state.
+  book::CMakerSession& Session() { return m_session; }
+  const book::CMakerSession& Session() const { return m_session; }
+  book::CProject& Project() { return m_session.Project(); }
+  const book::CProject& Project() const { return m_session.Project(); }
   // The project to open at start-up (the command line's); empty for none.
-  void SetCommandLineProject(std::string path) { m_strCmdLineProject = std::move(path); }
+  void SetCommandLineProject(std::string path) { m_session.CommandLineProject = std::move(path); }
 
   // Loads a project file into the window (its own rules are kept), read-only or not. 1 when
   // loaded; 0 when the file is damaged or not a project, which was said, and the previous
   // project stays.
   int OpenProject(const std::string& path, bool readOnly = false);
-  // Saves to ProjectPath (asking for a name when the project is untitled). 1 saved; 0 not
-  // saved: read-only, the save dialog cancelled, or the write failed (which was said).
-  int SaveProject();
+  // The save of every command: the edits go into the project, which is written to its path
+  // (asking for a name when it is untitled); a failed write is said.
+  SaveResult SaveProject();
   void UpdateButtons();
   void EnableAddButtons(bool enable);
   void UpdateStatusText();
-  // The open project: the window shows it and its commands change it.
-  book::CProject& Project() { return m_project; }
-  const book::CProject& Project() const { return m_project; }
-  // The chapter list's model; a change made to the project's chapters other than through it
-  // is announced to it (Reset, RowsChanged).
-  CChapterTableModel& ChapterRows() { return *m_rows; }
-  // The tip that shows a truncated cell of the chapter list whole.
-  QLabel* CellTip() const;
 
-  // The rule that enables a command's menu and toolbar items in the current state, as the
-  // command table gives it (whether or not the command's handler is in place yet).
+  // The rule that enables a command's menu, toolbar and button items in the current state, as
+  // the command table gives it (whether or not the command's handler is in place yet).
   bool CommandRule(int id) const;
   // True while the last job's worker thread runs.
   bool IsWorkerRunning() const;
-  // True from the start of a job until it is stopped or its end has been handled.
-  bool IsBuilding() const;
-  // True from the start of a job until its end has been handled and its worker has ended:
-  // the job runs or stops, and button 1020 is its abort button.
-  bool IsJobActive() const;
-  // The state the command rules read.
-  bool IsModified() const { return m_project.IsModified(); }
-  bool IsReadOnly() const { return m_project.IsReadOnly(); }
-  int RowCount() const;
   int FirstSelectedRow() const;
 
   // ---- handlers (the command table's; tests call them as the menu does) ----
@@ -97,9 +74,7 @@ class CQuilloJarDlg : public CSkinDialog {
   // Project and program commands
   void OnNewProject();
   void OnOpenProject();
-  // Takes the edits into the project and saves; the result of SaveProject.
-  int OnSaveProject();
-  void OnSaveProjectCommand() { OnSaveProject(); }
+  void OnSaveProject() { SaveProject(); }
   // The project settings; 1 when confirmed (the project changed), else the dialog's result.
   int OnConfig();
   void OnConfigCommand() { OnConfig(); }
@@ -161,30 +136,27 @@ class CQuilloJarDlg : public CSkinDialog {
   // Writes the configuration and the state file once, when the window ends; a file that
   // cannot be written is said while the window is still there.
   void SaveProgramSettings();
-  // Tells the user that these settings files (newline-separated) were not written, and why.
-  void ReportSettingsNotWritten(const std::string& files, const std::string& reason);
-  bool m_bSettingsSaved = false;
+  // Tells the user which settings files were not written, and why.
+  void ReportSettingsNotWritten(const book::CMakerSession::NotWritten& failed);
 
   // One-time set-up of the controls (CreateControls).
   void CreateBars();
   void SetUpList();
-  void SetUpButtonsAndProgress();
-  void PlaceBars();
+  void SetUpButtons();
+  void PlaceBars(QMenuBar* menuBar, QToolBar* toolBar);
+  // Shows the project just opened, made or saved: the window title (prefix and the file's
+  // name), its path, the edits, the chapters and the status line.
+  void ShowProject(const std::string& titlePrefix);
   // The four job commands: settings, save, start.
   void RunJobCommand(book::BuildJobKind kind);
-  // The end of a job: the window is idle again.
+  // Button 1020 and the exit button as the job state has them.
+  void ShowJobState();
+  // The end of a job: its worker stopped, the window idle again.
   void EndJob();
   void SetJobStatus(const std::string& line);
   // Button 1020 disabled (a project was opened or made), unless it is a job's abort button.
   void DisableResultWhenIdle();
 
-  // Project helpers (quillo_jar_dlg_project.cpp).
-  enum class SaveResult { Saved, NotSaved, Failed };
-  // Writes the project (SaveProject's steps), and the edits taken into it first.
-  SaveResult SaveToFile();
-  SaveResult SaveWithEdits();
-  // Copies the edits' texts into the project (JarBookTitle too when it is empty).
-  void TakeEditsIntoProject();
   // Asks whether to save a modified project first; false when the command must stop.
   bool SaveModifiedFirst();
   // Chapter helpers (quillo_jar_dlg_chapters.cpp).
@@ -193,40 +165,12 @@ class CQuilloJarDlg : public CSkinDialog {
   // The project's lock toggle on rows, shown in the list.
   void ToggleLocks(const std::vector<int>& rows, book::CProject::LockKind kind);
 
+  book::CMakerSession m_session;
   CSkinButton* m_btnExit = nullptr;
-  CSkinButton* m_btnProperties = nullptr;
-  CHyperLink* m_linkHome = nullptr;
-  CSkinButton* m_btnView = nullptr;
-  CSkinButton* m_btnDelete = nullptr;
-  CSkinButton* m_btnAddFiles = nullptr;
-  CSkinButton* m_btnAddDir = nullptr;
   CSkinButton* m_btnResult = nullptr;
-  CSkinButton* m_btnUp = nullptr;
-  CSkinButton* m_btnDown = nullptr;
   CGradientProgressCtrl* m_progress = nullptr;
   CChapterListCtrl* m_list = nullptr;
-  std::string m_strBookTitle;
-  std::string m_strFileName;
-  book::ProgramSettings& m_program;
-  book::CProject m_project;
   CChapterTableModel* m_rows = nullptr;
   // The jobs' worker: the stop and the channel of the current job, a fresh one for each.
   plat::thread::WorkerHost m_buildHost;
-  int m_bAborting = 0;
-  std::string m_strLastOutputDir;
-  std::string m_strLastOutputFile;
-  std::string m_strCmdLineProject;
-  QIcon m_hIcon;
-  QToolBar* m_toolBar = nullptr;
-  QMenuBar* m_menuBar = nullptr;
-  QHeaderView* m_header = nullptr;
-
-  // The job started last: its kind, its project file, whether its end has not been handled
-  // yet, and whether it is a JAR book without a reader program.
-  book::BuildJobKind m_jobKind = book::BuildJobKind::Jar;
-  std::string m_strJobProject;
-  bool m_bJobOpen = false;
-  bool m_bJobWithoutReader = false;
-
-  QGroupBox* m_group = nullptr;
 };

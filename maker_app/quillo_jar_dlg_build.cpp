@@ -97,20 +97,22 @@ void CQuilloJarDlg::OnBuildTxt() { RunJobCommand(BuildJobKind::Txt); }
 void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BuildJobKind::Tidy); }
 
 void CQuilloJarDlg::RunJobCommand(BuildJobKind kind) {
-  // One job at a time, whatever the menus show; the book builds need chapters.
-  if (IsWorkerRunning() || m_bJobOpen) return;
-  if (kind != BuildJobKind::Tidy && RowCount() == 0) return;
-  if (kind == BuildJobKind::Tidy && m_project.IsReadOnly()) {
-    // Tidying rewrites the project file and removes chapter files.
-    fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
-                   fw::MB_OK | fw::MB_ICONWARNING);
-    return;
+  // One job at a time, whatever the menus show.
+  switch (m_session.CanStartJob(kind, IsWorkerRunning())) {
+    case CMakerSession::JobStart::Go:
+      break;
+    case CMakerSession::JobStart::Ignored:
+      return;
+    case CMakerSession::JobStart::ReadOnlyTidy:
+      fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
+                     fw::MB_OK | fw::MB_ICONWARNING);
+      return;
   }
   if (OnConfig() != fw::IDOK) return;
   // A read-only project is built from its file as it is; otherwise the file must hold what
   // the window shows (a failed save has said why; a cancelled one just stops).
-  if (!m_project.IsReadOnly() && OnSaveProject() != 1) return;
-  StartBuild(m_project.Settings().ProjectPath, kind);
+  if (!Project().IsReadOnly() && SaveProject() != SaveResult::Saved) return;
+  StartBuild(Project().Settings().ProjectPath, kind);
 }
 
 bool CQuilloJarDlg::StartBuild(const std::string& path, BuildJobKind kind) {
@@ -121,26 +123,15 @@ bool CQuilloJarDlg::StartBuild(const std::string& path, BuildJobKind kind) {
   UpdateData(true);
   auto job = std::make_shared<JobBlock>(kind, channel, this);
   job->params.Sink = &job->sink;
-  job->params.Settings = m_project.Settings();
+  job->params.Settings = m_session.JobSettings(path);
   // The defaults and the current scheme's rules as they are now: what the configuration
   // dialog and the scheme editor change later applies to the next job.
-  job->params.Defaults = m_program.Defaults();
-  job->params.Settings.ProjectPath = path;
-  job->params.Settings.BookTitle = m_strBookTitle;
-  job->params.Settings.BookFileName = m_strFileName;
-  if (job->params.Settings.JarBookTitle.empty()) job->params.Settings.JarBookTitle = m_strBookTitle;
+  job->params.Defaults = m_session.Program().Defaults();
   UpdateData(false);
 
-  m_bAborting = 0;
-  m_jobKind = kind;
-  m_strJobProject = path;
-  m_bJobOpen = true;
-  // A JAR book for a phone type that has no reader program: the job builds nothing.
-  m_bJobWithoutReader = kind == BuildJobKind::Jar && !JarModuleForPhoneType(job->params.Settings.PhoneType);
+  m_session.StartJob(kind, job->params.Settings);
   m_btnResult->setEnabled(true);
-  SetDlgItemText(IDC_VIEW_RESULT, G(u8"中断(&C)"));
-  m_btnResult->setIcon(QIcon(Bitmap(IDB_ABORT)));
-  m_btnExit->setEnabled(false);
+  ShowJobState();
 
   // The last job's worker has ended: the host joins it at once.
   m_buildHost.Start(
@@ -169,51 +160,57 @@ void CQuilloJarDlg::OnBuildProgress(const BuildProgress& r) {
       break;
     case BUILD_FINISHED:
       fw::Desktop().PlaySound("sound\\m_01.wav");
-      m_strLastOutputDir = r.Text1;
-      m_strLastOutputFile = r.Text2;
-      EndJob();
-      break;
-    case BUILD_STOPPED:
-    case BUILD_ERROR:
-      EndJob();
       break;
     default:
       break;
   }
+  if (m_session.JobRecord(r)) EndJob();
   SetJobStatus(ProgressLine(r));
   // The tidy job has rewritten the project file before its last record: show its chapters
   // (unless another project was opened meanwhile). The open leaves the modified flag as it was.
-  if ((r.Code == BUILD_FINISHED || r.Code == BUILD_STOPPED) && m_jobKind == BuildJobKind::Tidy &&
-      m_project.Settings().ProjectPath == m_strJobProject) {
-    const bool modified = m_project.IsModified();
-    OpenProject(m_strJobProject, m_project.IsReadOnly());
-    m_project.SetModified(modified);
+  if (m_session.ReopensTidiedProject(r)) {
+    const bool modified = Project().IsModified();
+    OpenProject(m_session.JobProject(), Project().IsReadOnly());
+    Project().SetModified(modified);
   }
 }
 
 void CQuilloJarDlg::OnBuildFinal(int result) {
-  if (!m_bJobOpen) return;  // the end record came first, as it should
   // A job that ended without an end record (no reader program for the phone type, or a
   // failure inside the job) must not leave the window running for ever.
-  const std::string line = m_bJobWithoutReader ? G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书")
-                                             : G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
+  std::string line;
+  switch (m_session.JobReturned()) {
+    case CMakerSession::JobReturn::Ended:
+      return;  // the end record came first, as it should
+    case CMakerSession::JobReturn::WithoutReader:
+      line = G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书");
+      break;
+    case CMakerSession::JobReturn::Unexpected:
+      line = G(u8"错误! 任务意外结束,结果码:") + Num(result) + " ";
+      break;
+  }
   EndJob();
   SetJobStatus(line);
 }
 
+void CQuilloJarDlg::ShowJobState() {
+  // Stopping: the button still reads "中断(&C)" until the end record and stays pressed.
+  const JobState state = m_session.Job();
+  const bool idle = state == JobState::Idle;
+  m_btnResult->setCheckable(state == JobState::Stopping);
+  m_btnResult->setChecked(state == JobState::Stopping);
+  SetDlgItemText(IDC_VIEW_RESULT, idle ? G(u8"查看成果") : G(u8"中断(&C)"));
+  m_btnResult->setIcon(QIcon(Bitmap(idle ? IDB_VIEW_RESULT : IDB_ABORT)));
+  m_btnExit->setEnabled(idle);
+}
+
 void CQuilloJarDlg::EndJob() {
   m_buildHost.Stop();
-  m_btnResult->setChecked(false);
-  m_btnResult->setCheckable(false);
-  SetDlgItemText(IDC_VIEW_RESULT, G(u8"查看成果"));
-  m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
-  m_btnExit->setEnabled(true);
-  m_bAborting = 0;
-  m_bJobOpen = false;
+  ShowJobState();
 }
 
 void CQuilloJarDlg::DisableResultWhenIdle() {
-  if (!IsJobActive()) EnableDlgItem(IDC_VIEW_RESULT, false);
+  if (m_session.Job() == JobState::Idle && !IsWorkerRunning()) EnableDlgItem(IDC_VIEW_RESULT, false);
 }
 
 void CQuilloJarDlg::SetJobStatus(const std::string& line) {
@@ -226,22 +223,15 @@ void CQuilloJarDlg::SetJobStatus(const std::string& line) {
 // ---- button 1020 ----
 
 void CQuilloJarDlg::OnViewResult() {
-  if (IsBuilding()) {
-    m_buildHost.Stop();
-    m_bAborting = 1;
-  }
-  // Stopping: the button still reads "中断(&C)" until the end record and opens nothing; it
-  // stays pressed and the status line says that the stop was taken.
-  if (m_bAborting) {
-    m_btnResult->setCheckable(true);
-    m_btnResult->setChecked(true);
+  if (m_session.StopJob()) m_buildHost.Stop();
+  // Stopping: 1020 opens nothing until the end record; the status line says that the stop
+  // was taken.
+  if (m_session.Job() == JobState::Stopping) {
+    ShowJobState();
     SetJobStatus(G(u8"正在中断,等待任务结束..."));
     return;
   }
-  if (m_bJobOpen) return;
-  if (m_strLastOutputDir.empty()) return;
-  // The output file, or the output folder when the job leaves no single file.
-  fw::Desktop().OpenFile(m_strLastOutputFile.empty() ? m_strLastOutputDir : m_strLastOutputFile);
+  if (const std::string result = m_session.ResultToOpen(); !result.empty()) fw::Desktop().OpenFile(result);
 }
 
 // ---- text view and About ----
@@ -249,11 +239,11 @@ void CQuilloJarDlg::OnViewResult() {
 void CQuilloJarDlg::OnViewText() {
   const int row = FirstSelectedRow();
   if (row < 0) return;
-  CTextViewDlg dlg(m_project, row, this);
-  dlg.Library = &m_program.Schemes;
+  CTextViewDlg dlg(Project(), row, this);
+  dlg.Library = &m_session.Program().Schemes;
   dlg.DoModal();
   // Deliberate: viewing a chapter marks the project modified, though nothing changed.
-  m_project.SetModified();
+  Project().SetModified();
 }
 
 void CQuilloJarDlg::ShowAboutBox() {

@@ -39,7 +39,7 @@ void CQuilloJarDlg::OnAddDirectory() {
   const auto folder = fw::Prompts().ChooseFolder(this, request);
   if (!folder) return;
   m_rows->AddFiles(CProject::ChapterFilesOf(*folder));
-  m_project.SetModified();
+  Project().SetModified();
   UpdateData(false);
   UpdateStatusText();
 }
@@ -75,7 +75,7 @@ void CQuilloJarDlg::OnMoveToBottom() { MoveSelectedRow(RowMove::ToBottom); }
 // ---- locks ----
 
 void CQuilloJarDlg::ToggleLocks(const std::vector<int>& rows, CProject::LockKind kind) {
-  if (m_project.ToggleLocks(rows, kind)) m_rows->RowsChanged(rows);
+  if (Project().ToggleLocks(rows, kind)) m_rows->RowsChanged(rows);
 }
 
 void CQuilloJarDlg::OnToggleEditLock() { ToggleLocks(m_list->GetSelectedRows(), CProject::LockKind::Edit); }
@@ -88,7 +88,7 @@ void CQuilloJarDlg::OnToggleDownloadLock() {
 void CQuilloJarDlg::OnChangeChapterTitle() {
   for (int row : m_list->GetSelectedRows()) {
     CTitleDlg dlg(this);
-    dlg.Text = m_project.At(row)->Item.Title;
+    dlg.Text = Project().At(row)->Item.Title;
     const int result = dlg.DoModal();
     if (result == IDC_TITLE_CANCEL_ALL) break;
     if (result != fw::IDOK) continue;
@@ -97,11 +97,11 @@ void CQuilloJarDlg::OnChangeChapterTitle() {
 }
 
 void CQuilloJarDlg::OnChapterProperties() {
-  CChapterPropDlg dlg(m_project, FirstSelectedRow(), this);
+  CChapterPropDlg dlg(Project(), FirstSelectedRow(), this);
   dlg.RowChanged = [this](int row) { m_rows->RowsChanged({row}); };
   dlg.DoModal();
   // Deliberate: the properties dialog marks the project modified whatever its result.
-  m_project.SetModified();
+  Project().SetModified();
 }
 
 // ---- the list's clicks ----
@@ -116,7 +116,7 @@ void CQuilloJarDlg::OnListDblClk() {
       // The row's own lock flips; its record decides (a row without one stays as it is).
       ToggleLocks({row}, index.column() == CChapterTableModel::kEditLock ? CProject::LockKind::Edit
                                                                          : CProject::LockKind::Download);
-      m_project.SetModified();
+      Project().SetModified();
       break;
     case CChapterTableModel::kTitle:
       OnChapterProperties();

@@ -45,10 +45,20 @@ const std::string& CreatorTitle() {
 
 // ---- open ----
 
+void CQuilloJarDlg::ShowProject(const std::string& titlePrefix) {
+  const std::string& path = Project().Settings().ProjectPath;
+  SetWindowText(titlePrefix + FileNameOf(path));
+  SetDlgItemText(IDC_PROJECT_GROUP, path);
+  m_rows->Reset();
+  UpdateData(false);
+  UpdateStatusText();
+  UpdateButtons();
+}
+
 int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
   const std::string caption = G(u8"打开工程文件");
   // A file that fails to load leaves the open project as it was.
-  switch (m_project.Open(path, readOnly, m_program.Defaults())) {
+  switch (m_session.Open(path, readOnly)) {
     case ProjectLoad::Loaded:
       break;
     case ProjectLoad::NotAProject:
@@ -56,30 +66,22 @@ int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
     case ProjectLoad::Unreadable:
-      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + m_project.Error(), caption,
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + Project().Error(), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
       return 0;
   }
-  const CBookSettings& project = m_project.Settings();
   // Deliberate: an opened project's title prefix has two blanks before the dash.
-  SetWindowText("Quillo ruzoz  - " + FileNameOf(path));
-  SetDlgItemText(IDC_PROJECT_GROUP, project.ProjectPath);
-  m_strBookTitle = project.BookTitle;
-  m_strFileName = project.BookFileName;
-  m_rows->Reset();
-  UpdateData(false);
-  UpdateStatusText();
-  UpdateButtons();
+  ShowProject("Quillo ruzoz  - ");
   return 1;
 }
 
 bool CQuilloJarDlg::SaveModifiedFirst() {
-  if (!m_project.IsModified() || m_project.IsReadOnly()) return true;
-  const int answer = fw::MessageBox(this, G(u8"当前工程已经修改，要保存吗?\n") + m_project.Settings().ProjectPath,
+  if (!m_session.HasUnsavedChanges()) return true;
+  const int answer = fw::MessageBox(this, G(u8"当前工程已经修改，要保存吗?\n") + Project().Settings().ProjectPath,
                                     G(u8"保存工程"), fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION);
   if (answer == fw::IDNO) return true;
   if (answer != fw::IDYES) return false;
-  return OnSaveProject() == 1;
+  return SaveProject() == SaveResult::Saved;
 }
 
 void CQuilloJarDlg::OnOpenProject() {
@@ -89,7 +91,7 @@ void CQuilloJarDlg::OnOpenProject() {
   request.title = G(u8"打开工程文件(Open Project)");
   request.filter = G(u8"Quillo Jar 工程文件(*.proj,*.prbk)|*.proj;*.prbk|工程文件(.index,*.proj,*.prbk)|"
                      u8"*.index;*.proj;*.prbk|All File(*.*)|*.*||");
-  request.initialPath = GetDriveDir(m_project.Settings().ProjectPath);
+  request.initialPath = GetDriveDir(Project().Settings().ProjectPath);
   request.readOnly = &readOnly;
   const std::vector<std::string> files = fw::Prompts().OpenFiles(this, request);
   if (files.empty()) return;
@@ -105,28 +107,14 @@ void CQuilloJarDlg::OnOpenProject() {
 void CQuilloJarDlg::OnNewProject() {
   // A modified project is saved without a question, edits included; a cancelled name or a
   // failed write keeps it open (a read-only project is never written, and goes).
-  if (m_project.IsModified() && !m_project.IsReadOnly() && SaveWithEdits() != SaveResult::Saved) return;
-  const std::string folder = GetDriveDir(m_project.Settings().ProjectPath);
+  if (m_session.HasUnsavedChanges() && SaveProject() != SaveResult::Saved) return;
   CNewProjectDlg dlg(this);
-  dlg.settings = m_project.Settings();
-  dlg.settings.ProjectPath = folder + G(u8"未命名");
-  dlg.settings.BookTitle.clear();
-  dlg.settings.BookFileName.clear();
-  dlg.settings.Intro.clear();
-  dlg.Directory = folder;
-  dlg.Library = &m_program.Schemes;
+  dlg.settings = m_session.NewProjectSettings();
+  dlg.Directory = GetDriveDir(Project().Settings().ProjectPath);
+  dlg.Library = &m_session.Program().Schemes;
   if (dlg.DoModal() != fw::IDOK) return;
-
-  m_project.New(dlg.settings);
-  CBookSettings& project = m_project.Settings();
-  if (project.Rules.empty()) project.Rules = m_program.Schemes.CurrentRules();
-  SetDlgItemText(IDC_PROJECT_GROUP, project.ProjectPath);
-  m_strBookTitle = project.BookTitle;
-  m_strFileName = project.BookFileName;
-  m_rows->Reset();
-  SetWindowText(CreatorTitle() + FileNameOf(project.ProjectPath));
-  UpdateData(false);
-  UpdateStatusText();
+  m_session.NewProject(dlg.settings);
+  ShowProject(CreatorTitle());
   EnableAddButtons(true);
   UpdateButtons();
   DisableResultWhenIdle();
@@ -134,73 +122,47 @@ void CQuilloJarDlg::OnNewProject() {
 
 // ---- save ----
 
-void CQuilloJarDlg::TakeEditsIntoProject() {
-  CBookSettings& project = m_project.Settings();
-  project.BookTitle = m_strBookTitle;
-  project.BookFileName = m_strFileName;
-  if (project.JarBookTitle.empty()) project.JarBookTitle = m_strBookTitle;
-}
-
-int CQuilloJarDlg::OnSaveProject() { return SaveWithEdits() == SaveResult::Saved ? 1 : 0; }
-
-CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveWithEdits() {
+CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
   if (!UpdateData(true)) return SaveResult::NotSaved;
-  m_strFileName = MakeSafeFileName(m_strFileName);
-  TakeEditsIntoProject();
-  UpdateData(false);
-  return SaveToFile();
-}
-
-int CQuilloJarDlg::SaveProject() { return SaveToFile() == SaveResult::Saved ? 1 : 0; }
-
-CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveToFile() {
-  if (m_project.IsReadOnly()) return SaveResult::NotSaved;
   const std::string caption = G(u8"保存工程");
-  std::string path = m_project.Settings().ProjectPath;
-  if (CProject::NeedsName(path)) {
+  CMakerSession::SaveQuestions ask;
+  ask.chooseName = [this](const std::string& path) {
     fw::FileRequest request;
     request.title = G(u8"保存新的工程文件(Save Project)");
     request.filter = G(u8"Quillo Jar 工程文件(*.proj)|*.proj||");
     request.initialPath = path;
     request.defaultExt = "proj";
-    auto chosen = fw::Prompts().SaveFile(this, request);
-    if (!chosen) return SaveResult::NotSaved;
-    path = *chosen;
-  }
-  // The project file's time before the save stamps the rows added since the last load.
-  const std::time_t before = plat::fs::ModTime(path).value_or(std::time(nullptr));
-  // A chapter-list file and a package are read only: the project is saved beside them as a
-  // ".proj" (writing it into a package would replace the archive and what else it holds).
-  // A ".proj" in any case keeps its own name: "Book.PROJ" is written, not a "Book.proj".
-  bool besideIt = false;
-  path = CProject::SaveTarget(path, &besideIt);
-  // An X.proj beside the file is not overwritten unasked.
-  if (besideIt && plat::fs::Exists(path) &&
-      fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
-                     fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES)
-    return SaveResult::NotSaved;
-
-  if (!m_project.Save(path, before)) {
-    // The writer replaces the file only after a complete write: the old one is intact.
-    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + m_project.Error() + G(u8"\n原来的文件没有改动。"), caption,
+    return fw::Prompts().SaveFile(this, request);
+  };
+  ask.replaceBeside = [&](const std::string& path) {
+    return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
+                          fw::MB_YESNO | fw::MB_ICONQUESTION) == fw::IDYES;
+  };
+  const SaveResult result = m_session.Save(ask);
+  UpdateData(false);  // the file name made safe
+  const std::string& path = m_session.LastSavePath();
+  if (result == SaveResult::Failed) {
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + Project().Error() + G(u8"\n原来的文件没有改动。"), caption,
                    fw::MB_OK | fw::MB_ICONERROR);
-    return SaveResult::Failed;
+  } else if (result == SaveResult::Saved) {
+    SetDlgItemText(IDC_PROJECT_GROUP, path);
+    SetWindowText(CreatorTitle() + FileNameOf(path));
+    SetDlgItemText(IDC_PROJECT_STATUS, G(u8"工程文件: < ") + path + G(u8" > 已保存..."));
   }
-  SetDlgItemText(IDC_PROJECT_GROUP, path);
-  SetWindowText(CreatorTitle() + FileNameOf(path));
-  SetDlgItemText(IDC_PROJECT_STATUS, G(u8"工程文件: < ") + path + G(u8" > 已保存..."));
-  return SaveResult::Saved;
+  return result;
 }
 
 // ---- the two edits ----
 
-void CQuilloJarDlg::OnChangeBookTitle() { m_project.SetModified(); }
+void CQuilloJarDlg::OnChangeBookTitle() { Project().SetModified(); }
 
 void CQuilloJarDlg::OnChangeFileName() {
-  m_project.SetModified();
+  Project().SetModified();
   if (!UpdateData(true)) return;
-  FollowFileName(m_strFileName, m_strBookTitle);
-  for (const auto& [id, text] : {std::pair{IDC_FILE_NAME, &m_strFileName}, std::pair{IDC_BOOK_TITLE, &m_strBookTitle}})
+  std::string& fileName = m_session.FileName;
+  std::string& title = m_session.BookTitle;
+  FollowFileName(fileName, title);
+  for (const auto& [id, text] : {std::pair{IDC_FILE_NAME, &fileName}, std::pair{IDC_BOOK_TITLE, &title}})
     if (GetDlgItemText(id) != *text) SetDlgItemText(id, *text);
 }
 
@@ -208,41 +170,24 @@ void CQuilloJarDlg::OnChangeFileName() {
 
 int CQuilloJarDlg::OnConfig() {
   if (!UpdateData(true)) return fw::IDCANCEL;
-  TakeEditsIntoProject();
-  CProjectSettingsDlg dlg(m_project.Settings(), m_project.Settings().ProjectPath, 0, this);
-  dlg.Library = &m_program.Schemes;
+  m_session.NamesIntoProject();
+  CProjectSettingsDlg dlg(Project().Settings(), Project().Settings().ProjectPath, 0, this);
+  dlg.Library = &m_session.Program().Schemes;
   const int result = dlg.DoModal();
   if (result != fw::IDOK) return result;
-  CBookSettings& project = m_project.Settings();
-  project = dlg.settings;
-  m_strBookTitle = project.BookTitle;
-  m_strFileName = project.BookFileName;
-  UpdateData(false);
-  m_project.SetModified();
   // The program-wide defaults follow the project's output options.
-  CBookSettings& config = m_program.Config;
-  config.SaveFlag = project.SaveFlag;
-  config.SavePath = project.SavePath;
-  config.JarLength = project.JarLength;
-  config.PhoneType = project.PhoneType;
-  config.TextHight = project.TextHight;
-  config.TextColor = project.TextColor;
-  config.BackColor = project.BackColor;
-  config.DeleteHhp = project.DeleteHhp;
-  config.TextFormat = project.TextFormat;
-  config.TextNameWay = project.TextNameWay;
-  if (config.Producers.empty()) config.Producers = project.Producers;
-  if (config.ProducersEmail.empty()) config.ProducersEmail = project.ProducersEmail;
-  if (m_program.Store && !m_program.SaveConfig()) ReportSettingsNotWritten(m_program.Store->ConfigIni, m_program.Error());
+  const CMakerSession::NotWritten failed = m_session.SettingsConfirmed(dlg.settings);
+  UpdateData(false);
+  ReportSettingsNotWritten(failed);
   return fw::IDOK;
 }
 
 void CQuilloJarDlg::OnEditIntroduction() {
   CIntroDlg dlg(this);
-  dlg.Text = m_project.Settings().Intro;
+  dlg.Text = Project().Settings().Intro;
   if (dlg.DoModal() != fw::IDOK) return;
-  m_project.Settings().Intro = dlg.Text;
-  m_project.SetModified();
+  Project().Settings().Intro = dlg.Text;
+  Project().SetModified();
 }
 
 // ---- the desktop ----
@@ -255,7 +200,7 @@ void CQuilloJarDlg::OnHelpDownloader() {
 
 void CQuilloJarDlg::OnOpenSourceUrl() {
   // The address comes from the project file: only a web address goes to the desktop.
-  const std::string& url = m_project.Settings().LocationUrl;
+  const std::string& url = Project().Settings().LocationUrl;
   if (fw::IsWebUrl(url)) fw::Desktop().OpenUrl(url);
 }
 

@@ -4,6 +4,6 @@
 
 void CQuilloJarDlg::OnEditSchemeLibrary() {
   CSchemeEditorDlg editor(this);
-  editor.Program = &m_program;
+  editor.Program = &m_session.Program();
   editor.DoModal();
 }

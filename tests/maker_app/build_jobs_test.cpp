@@ -183,19 +183,19 @@ TEST_F(BuildJobsTest, TwelveChaptersShowRangeLinesAndEnd) {
       EXPECT_EQ(ui.DesktopCalls().back(), "sound sound\\m_01.wav");
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
-      EXPECT_FALSE(d.IsBuilding());
+      EXPECT_NE(d.Session().Job(), JobState::Running);
       EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
-      EXPECT_TRUE(plat::fs::IsDir(p.m_strLastOutputDir)) << p.m_strLastOutputDir;
+      EXPECT_TRUE(plat::fs::IsDir(d.Session().LastOutputDir())) << d.Session().LastOutputDir();
       if (*c.outputExt) {
-        EXPECT_TRUE(plat::fs::IsFile(p.m_strLastOutputFile)) << p.m_strLastOutputFile;
-        EXPECT_TRUE(p.m_strLastOutputFile.ends_with(c.outputExt)) << p.m_strLastOutputFile;
+        EXPECT_TRUE(plat::fs::IsFile(d.Session().LastOutputFile())) << d.Session().LastOutputFile();
+        EXPECT_TRUE(d.Session().LastOutputFile().ends_with(c.outputExt)) << d.Session().LastOutputFile();
       } else {
-        EXPECT_TRUE(p.m_strLastOutputFile.empty());
+        EXPECT_TRUE(d.Session().LastOutputFile().empty());
       }
       // Button 1020 opens the result: the file, or the folder when there is none.
       Click(p.m_btnResult);
       EXPECT_EQ(ui.DesktopCalls().back(),
-                "file " + (p.m_strLastOutputFile.empty() ? p.m_strLastOutputDir : p.m_strLastOutputFile));
+                "file " + (d.Session().LastOutputFile().empty() ? d.Session().LastOutputDir() : d.Session().LastOutputFile()));
       if (c.command == ID_BUILD_JAR) ui_test::SaveArtefact(ui_test::Render(d), "quillojar_after_build");
     }
     // The tidy job's chapters are shown from the rewritten project: formatted and locked.
@@ -216,15 +216,15 @@ TEST_F(BuildJobsTest, TidyReopenLeavesTheModifiedFlag) {
   Run([&](CQuilloJarDlg& d) {
     ExpectSettingsOk();
     d.OnCommand(ID_TIDY_PROJECT);
-    EXPECT_FALSE(d.IsModified()) << "saved before the job";
+    EXPECT_FALSE(d.Project().IsModified()) << "saved before the job";
     ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("x"));
-    ASSERT_TRUE(d.IsModified());
+    ASSERT_TRUE(d.Project().IsModified());
     std::vector<Seen> seen;
     ASSERT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); })) << "the tidy job never ended";
     QCoreApplication::processEvents();
     ASSERT_NE(d.Project().Record(0), nullptr);
     EXPECT_EQ(d.Project().Record(0)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD) << "the tidied chapters are shown";
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     d.OnCommand(ID_FILE_EXIT);
   });
 }
@@ -268,7 +268,7 @@ class JobStatesTest : public BuildJobsTest {
     std::vector<Seen> seen;
     EXPECT_TRUE(Pump(d, seen, [&] { return !d.IsWorkerRunning(); }));
     QCoreApplication::processEvents();
-    return Book(Peer(d).m_strLastOutputFile);
+    return Book(d.Session().LastOutputFile());
   }
 
   // Every entry of a TXT book, one after another.
@@ -316,7 +316,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           EXPECT_FALSE(d.StartBuild(project, book::BuildJobKind::Txt));
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
-            EXPECT_EQ(p.m_bAborting, 1);
+            EXPECT_EQ(d.Session().Job(), JobState::Stopping);
             EXPECT_TRUE(p.m_btnResult->isChecked()) << "the button shows the stop was taken";
             EXPECT_EQ(U(d.GetDlgItemText(IDC_JOB_STATUS)), "正在中断,等待任务结束...");
           }
@@ -378,13 +378,13 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
         if (busy) {
           EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
           EXPECT_TRUE(p.m_btnResult->isEnabled());
-          EXPECT_EQ(p.m_bAborting, state == State::Stopping ? 1 : 0);
+          EXPECT_EQ(d.Session().Job() == JobState::Stopping, state == State::Stopping);
           // The running job keeps what it started with: the spaces go, the book stays in
           // the project's folder (a stopped job leaves no book).
           const std::string book = FinishJob(d);
           if (state == State::Running) {
             EXPECT_FALSE(SpacesKept(book));
-            EXPECT_EQ(p.m_strLastOutputFile.rfind(home.Join("txt"), 0), 0u) << p.m_strLastOutputFile;
+            EXPECT_EQ(d.Session().LastOutputFile().rfind(home.Join("txt"), 0), 0u) << d.Session().LastOutputFile();
           }
           EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
           EXPECT_FALSE(p.m_btnResult->isChecked());
@@ -396,8 +396,8 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           StartTxt(d);
           const std::string next = FinishJob(d);
           EXPECT_EQ(SpacesKept(next), act == Act::Schemes);
-          EXPECT_EQ(p.m_strLastOutputFile.rfind(home.Join(act == Act::Config ? "elsewhere" : "txt"), 0), 0u)
-              << p.m_strLastOutputFile;
+          EXPECT_EQ(d.Session().LastOutputFile().rfind(home.Join(act == Act::Config ? "elsewhere" : "txt"), 0), 0u)
+              << d.Session().LastOutputFile();
         }
         d.OnCommand(ID_FILE_EXIT);
       });
@@ -429,13 +429,13 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_during_build");
 
     Click(p.m_btnResult);  // stop
-    EXPECT_FALSE(d.IsBuilding());
-    EXPECT_EQ(p.m_bAborting, 1);
+    EXPECT_NE(d.Session().Job(), JobState::Running);
+    EXPECT_EQ(d.Session().Job(), JobState::Stopping);
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "中断(&C)");
     const std::size_t calls = ui.DesktopCalls().size();
     Click(p.m_btnResult);  // still stopping: nothing opens
     EXPECT_EQ(ui.DesktopCalls().size(), calls);
-    EXPECT_EQ(p.m_bAborting, 1);
+    EXPECT_EQ(d.Session().Job(), JobState::Stopping);
     // Neither the close request nor the exit button ends the window yet.
     ui.ExpectMessage([](const fw::MessageRequest& r) {
       EXPECT_EQ(U(r.caption), "警告!现在不能关闭程序");
@@ -456,7 +456,7 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     EXPECT_NE(last.find("已完成1个文件,加入12文本文件"), std::string::npos) << last;
     EXPECT_EQ(seen.back().pos, 13) << "the stop was looked at before the compile";
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
-    EXPECT_EQ(p.m_bAborting, 0);
+    EXPECT_NE(d.Session().Job(), JobState::Stopping);
     // No job finished since start-up: 1020 opens nothing.
     Click(p.m_btnResult);
     EXPECT_EQ(ui.DesktopCalls().size(), calls);
@@ -477,7 +477,7 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
       d.Project().Settings().PhoneType = c.phoneType;
       const std::vector<Seen> seen = RunJob(d, ID_BUILD_JAR);
       EXPECT_EQ(seen.back().line, c.line);
-      EXPECT_FALSE(d.IsBuilding());
+      EXPECT_NE(d.Session().Job(), JobState::Running);
       EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
       EXPECT_TRUE(p.m_btnExit->isEnabled());
     }
@@ -606,7 +606,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     auto p = Peer(d);
     p.m_list->SelectRow(2, true);
     d.UpdateButtons();
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_FALSE(d.Project().IsModified());
     ui.ExpectDialog([&](fw::CDialog& view) {
       EXPECT_EQ(U(view.GetWindowText()), "查看文本 - 第3章");
       EXPECT_NE(U(view.GetDlgItemText(1004)).find("第3章"), std::string::npos);
@@ -614,7 +614,7 @@ TEST_F(BuildJobsTest, TextViewAndAboutFromTheWindow) {
     });
     Click(p.m_btnView);
     EXPECT_TRUE(ui.AllTaken());
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     for (int command : {IDM_ABOUTBOX, ID_APP_ABOUT}) {
       if (command == IDM_ABOUTBOX) ui.ExpectPopup([](QMenu&) { return IDM_ABOUTBOX; });
       ui.ExpectDialog([&](fw::CDialog& about) {

@@ -57,7 +57,7 @@ class ChapterCommandsTest : public MainWindowTest {
   }
   static std::vector<std::string> Column(CQuilloJarDlg& d, int col) {
     std::vector<std::string> out;
-    for (int r = 0; r < d.RowCount(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
+    for (int r = 0; r < d.Project().Count(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
     return out;
   }
   // The end of the project status line: "> 共计 N 文本文件" (UTF-8).
@@ -150,12 +150,12 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
       s.act(d);
       for (int r = 0; r < 4; ++r) EXPECT_EQ(Locks(d, r), s.after[static_cast<std::size_t>(r)]) << "row " << r;
     }
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
 
     // The properties dialog: its boxes change the record and the row's images at once, and
     // the list is told of each change while the dialog is open (it draws the row anew).
     Select(d, {1});
-    QSignalSpy told(&d.ChapterRows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy told(&ChapterRows(d), &QAbstractItemModel::dataChanged);
     const auto toldOf = [&](int row) {
       bool found = false;
       for (const QList<QVariant>& change : told)
@@ -201,7 +201,7 @@ TEST_F(ChapterCommandsTest, LockInterplayOfMenuDoubleClickAndProperties) {
     });
     d.Project().SetModified(0);
     ui_test::Click(Peer(d).m_btnProperties);
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"t1", "t2", "t3", "renamed again"}));
     d.OnFileExit();
   });
@@ -256,7 +256,7 @@ TEST_F(ChapterCommandsTest, PropertiesShowTheRecordsTexts) {
     EXPECT_EQ(Column(d, 4), (std::vector<std::string>{"files/f0", "files/f1", "files/f2"}));
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_chapter_list_file_names");
     // A save stores the names as they were.
-    ASSERT_EQ(d.OnSaveProject(), 1);
+    ASSERT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::Saved);
     CBookSettings saved;
     saved.ProjectPath = path;
     ChapterList records;
@@ -277,14 +277,14 @@ TEST_F(ChapterCommandsTest, AddFolderTakesTextFilesByNameAndRegularFilesOnly) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui.ExpectFolder(std::nullopt);
     d.OnCommand(ID_ADD_DIRECTORY);
-    EXPECT_EQ(d.RowCount(), 0);
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_EQ(d.Project().Count(), 0);
+    EXPECT_FALSE(d.Project().IsModified());
     ui.ExpectFolder(dir + "/");
     d.OnCommand(ID_ADD_DIRECTORY);
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"A", "a", "b", "c", "z"}));
     EXPECT_EQ(Column(d, 4)[0], dir + "/A.HTM");
     EXPECT_EQ(StatusCount(d), "> 共计 5 文本文件");
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_PDF)) << "the rules follow the new rows";
     d.OnFileExit();
   });
@@ -332,7 +332,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
       EXPECT_EQ(StatusCount(d), "> 共计 " + std::to_string(left.size()) + " 文本文件");
       EXPECT_TRUE(Peer(d).m_list->GetSelectedRows().empty());
       EXPECT_FALSE(Peer(d).m_btnDelete->isEnabled());
-      EXPECT_EQ(d.IsModified(), !c.selected.empty());
+      EXPECT_EQ(d.Project().IsModified(), !c.selected.empty());
     }
 
     struct Case {
@@ -362,7 +362,7 @@ TEST_F(ChapterCommandsTest, DeleteAndMoves) {
       }
       EXPECT_EQ(Column(d, 3), c.order);
       EXPECT_EQ(Peer(d).m_list->GetSelectedRows(), std::vector<int>{c.selected});
-      EXPECT_EQ(d.IsModified(), c.modified);
+      EXPECT_EQ(d.Project().IsModified(), c.modified);
       EXPECT_EQ(StatusCount(d), "> 共计 5 文本文件");
     }
     d.OnFileExit();
@@ -421,7 +421,7 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
     // text view on that row, on the title column the properties.
     d.Project().SetModified(0);
     DoubleClick(d, 0, 0);
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_FALSE(d.Project().IsModified());
     for (int col : {6, 3}) {
       SCOPED_TRACE(col);
       std::string caption;
@@ -432,7 +432,7 @@ TEST_F(ChapterCommandsTest, RightClickOnARowShowsTheChapterPopup) {
       DoubleClick(d, 0, col);
       EXPECT_TRUE(ui.AllTaken());
       EXPECT_EQ(caption, col == 6 ? "查看文本 - a" : "属性查看/更新");
-      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(d.Project().IsModified());
     }
     d.OnFileExit();
   });
@@ -466,7 +466,7 @@ TEST_F(ChapterCommandsTest, ToolbarFollowsEveryChangeItsRulesRead) {
       ASSERT_NE(save, nullptr);
       EXPECT_FALSE(save->isEnabled());
       c.change(d);
-      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(d.Project().IsModified());
       EXPECT_TRUE(save->isEnabled());
       d.OnFileExit();
     });

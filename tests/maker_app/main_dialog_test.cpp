@@ -149,7 +149,7 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"未命名"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), G(u8"未命名"));
     EXPECT_FALSE(d.GetDlgItem(IDC_VIEW_RESULT)->isEnabled());
-    EXPECT_EQ(d.IsModified() + d.IsReadOnly() + Peer(d).m_bAborting + d.IsBuilding(), 0);
+    EXPECT_EQ(d.Project().IsModified() + d.Project().IsReadOnly() + (d.Session().Job() != JobState::Idle), 0);
     // The configuration's defaults became the project's.
     EXPECT_EQ(d.Project().Settings().JarLength, 64000);
     // The home-page link hands its address to the desktop.
@@ -220,7 +220,7 @@ TEST_F(MainDialogTest, StartWithProjectTakesTheCurrentSchemesRules) {
     for (int col = 0; col < 7; ++col) {
       SCOPED_TRACE(col);
       EXPECT_EQ(Peer(d).m_list->columnWidth(col), widths[col]);
-      EXPECT_EQ(Peer(d).m_header->sectionResizeMode(col) == QHeaderView::Fixed, col < 3 || col == 6);
+      EXPECT_EQ(Peer(d).m_list->horizontalHeader()->sectionResizeMode(col) == QHeaderView::Fixed, col < 3 || col == 6);
     }
     // Opening the same file (as the Open command does) keeps the file's own rules.
     d.OpenProject(path);
@@ -363,7 +363,7 @@ TEST_F(MainDialogTest, EnterAndEscNeverCloseCtrlF4DoesWithoutSaving) {
   const int result = Run(dlg, [&](CQuilloJarDlg& d) {
     auto* edit = d.Item<QLineEdit>(IDC_BOOK_TITLE);
     ui_test::TypeText(edit, QStringLiteral("x"));
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     for (QWidget* w : {static_cast<QWidget*>(edit), static_cast<QWidget*>(Peer(d).m_list), d.GetDlgItem(IDC_EXIT),
                        static_cast<QWidget*>(&d)}) {
       w->setFocus();
@@ -386,6 +386,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
   Run(dlg, [&](CQuilloJarDlg& d) {
     job = std::make_unique<FakeJob>();
     job->StartOn(d);
+    d.Session().StartJob(book::BuildJobKind::Txt, d.Project().Settings());
     ui.ExpectMessage([](const fw::MessageRequest& r) {
       EXPECT_EQ(qt_test::U(r.text), "程序正在创建JAR ,现在不能中止程序? \n要关闭程序请先停止创建JAR书!");
       EXPECT_EQ(qt_test::U(r.caption), "警告!现在不能关闭程序");
@@ -400,7 +401,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
     Peer(d).m_buildHost.Stop();
-    Peer(d).m_bAborting = 1;
+    d.Session().StopJob();
     Click(Peer(d).m_btnExit);
     EXPECT_FALSE(d.IsEnded());
     // Stopping: the close request is still refused until the job's end record.
@@ -409,7 +410,9 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     EXPECT_FALSE(d.IsEnded());
     EXPECT_TRUE(ui.AllTaken());
     job->Release();
-    Peer(d).m_bAborting = 0;
+    BuildProgress stopped;
+    stopped.Code = BUILD_STOPPED;
+    d.OnBuildProgress(stopped);
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });
@@ -491,13 +494,13 @@ TEST_F(MainDialogTest, TruncatedCellShowsItsTextInATipAfterADelay) {
       QApplication::sendEvent(vp, &ev);
     };
     move(1, 3);
-    EXPECT_FALSE(ui_test::WaitUntil([&] { return d.CellTip()->isVisible(); }, std::chrono::milliseconds(800)));
+    EXPECT_FALSE(ui_test::WaitUntil([&] { return Peer(d).m_list->CellTip()->isVisible(); }, std::chrono::milliseconds(800)));
     move(0, 3);
-    EXPECT_FALSE(d.CellTip()->isVisible()) << "the tip waits before it shows";
-    ASSERT_TRUE(ui_test::WaitUntil([&] { return d.CellTip()->isVisible(); }));
-    EXPECT_EQ(fw::Gbk(d.CellTip()->text()), longTitle);
+    EXPECT_FALSE(Peer(d).m_list->CellTip()->isVisible()) << "the tip waits before it shows";
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return Peer(d).m_list->CellTip()->isVisible(); }));
+    EXPECT_EQ(fw::Gbk(Peer(d).m_list->CellTip()->text()), longTitle);
     move(1, 3);
-    EXPECT_FALSE(d.CellTip()->isVisible());
+    EXPECT_FALSE(Peer(d).m_list->CellTip()->isVisible());
     ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });

@@ -49,7 +49,7 @@ class ProjectCommandsTest : public MainWindowTest {
 
   static std::vector<std::string> Column(CQuilloJarDlg& d, int col) {
     std::vector<std::string> out;
-    for (int r = 0; r < d.RowCount(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
+    for (int r = 0; r < d.Project().Count(); ++r) out.push_back(Peer(d).m_list->GetItemText(r, col));
     return out;
   }
 
@@ -73,7 +73,7 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
     ASSERT_TRUE(d.OnCommand(ID_ADD_FILES));
     EXPECT_EQ(Column(d, 3), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(Column(d, 6), (std::vector<std::string>{"1.50K", "0.50K"}));
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     EXPECT_TRUE(d.IsCommandEnabled(ID_SAVE_PROJECT));
     // Move b to the top: its number moves with it.
     Peer(d).m_list->SelectRow(1, true);
@@ -81,13 +81,13 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
     EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"02", "01"}));
     EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
     // A title with a colon pair and a line break is stored in the file's form.
-    d.ChapterRows().Retitle(1, "a::x\r\ny");
+    ChapterRows(d).Retitle(1, "a::x\r\ny");
     d.SetDlgItemText(IDC_BOOK_TITLE, G(u8"新书"));
     // The untitled project asks for a name.
     ui.ExpectSaveFile(saved);
     ASSERT_TRUE(d.OnCommand(ID_SAVE_PROJECT));
     EXPECT_EQ(ui.FileRequests().back().defaultExt, "proj");
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_FALSE(d.Project().IsModified());
     EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - book.proj");
     EXPECT_EQ(U(d.GetDlgItemText(IDC_PROJECT_STATUS)), "工程文件: < " + U(saved) + " > 已保存...");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), saved);
@@ -142,7 +142,7 @@ TEST_F(ProjectCommandsTest, FailedSaveKeepsTheOldFileAndTheModifiedState) {
     const bool ran = d.OnCommand(ID_SAVE_PROJECT);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_TRUE(ran);
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     EXPECT_EQ(U(d.GetDlgItemText(IDC_PROJECT_STATUS)).find("已保存"), std::string::npos);
     EXPECT_EQ(qt_test::ReadAll(path), before);
     // The exit button does not close over a failed save either.
@@ -193,7 +193,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
       EXPECT_EQ(Column(d, 3).size(), 2u);
       EXPECT_EQ(d.Project().Count(), 2);
       EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "typed");
-      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(d.Project().IsModified());
       EXPECT_EQ(U(d.GetWindowText()), "Quillo ruzoz  - a.proj");
     }
     // The text-project form without the magic still opens.
@@ -239,8 +239,8 @@ TEST_F(ProjectCommandsTest, ReplacingAModifiedProjectAsksFirst) {
       if (c.opened) ui.ExpectOpenFiles({other}, true);
       d.OnCommand(ID_OPEN_PROJECT);
       EXPECT_EQ(d.Project().Settings().ProjectPath == other, c.opened);
-      EXPECT_EQ(d.IsReadOnly(), c.opened);
-      EXPECT_EQ(d.IsModified(), !c.opened);
+      EXPECT_EQ(d.Project().IsReadOnly(), c.opened);
+      EXPECT_EQ(d.Project().IsModified(), !c.opened);
       if (c.opened) {
         EXPECT_FALSE(d.GetDlgItem(ID_ADD_FILES)->isEnabled());
         EXPECT_FALSE(d.IsCommandEnabled(ID_ADD_DIRECTORY));
@@ -278,14 +278,14 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
     dlg.SetCommandLineProject(source);
     Run(dlg, [&](CQuilloJarDlg& d) {
       ui.ExpectMessage(fw::IDNO);
-      EXPECT_EQ(d.OnSaveProject(), 0);
+      EXPECT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::NotSaved);
       EXPECT_EQ(qt_test::ReadAll(proj), "keep me");
       EXPECT_EQ(d.Project().Settings().ProjectPath, source);
       ui.ExpectMessage([](const fw::MessageRequest& r) {
         EXPECT_EQ(r.style & 0x0F, fw::MB_YESNO);
         return fw::IDYES;
       });
-      EXPECT_EQ(d.OnSaveProject(), 1);
+      EXPECT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::Saved);
       EXPECT_EQ(d.Project().Settings().ProjectPath, proj);
       EXPECT_EQ(U(d.GetWindowText()), std::string("手机小说生成器 Quillo Creater - ") + name);
       d.OnFileExit();
@@ -299,7 +299,7 @@ TEST_F(ProjectCommandsTest, ReadOnlyFormsAreSavedBesideThemAsProjAndAnExistingOn
   CQuilloJarDlg second(program);
   second.SetCommandLineProject(backup);
   Run(second, [&](CQuilloJarDlg& d) {
-    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::Saved);
     EXPECT_EQ(d.Project().Settings().ProjectPath, backup);
     d.OnFileExit();
   });
@@ -316,7 +316,7 @@ TEST_F(ProjectCommandsTest, TitleFollowsTheFileNameUntilEdited) {
     ui_test::TypeText(file, QStringLiteral("ab:c?"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "ab_c_");
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), "ab_c_");
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     // A title of another beginning stays as typed.
     title->clear();
     ui_test::TypeText(title, QStringLiteral("X"));
@@ -368,12 +368,12 @@ TEST_F(ProjectCommandsTest, NewProjectStartsEmptyFromTheCurrentProjectsSettings)
     });
     ASSERT_TRUE(d.OnCommand(ID_NEW_PROJECT));
     EXPECT_EQ(d.Project().Settings().ProjectPath, home.Join("fresh.proj"));
-    EXPECT_EQ(d.RowCount(), 0);
+    EXPECT_EQ(d.Project().Count(), 0);
     EXPECT_EQ(d.Project().Count(), 0);
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
     EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "fresh");
     EXPECT_EQ(U(d.GetWindowText()), "手机小说生成器 Quillo Creater - fresh.proj");
-    EXPECT_FALSE(d.IsModified());
+    EXPECT_FALSE(d.Project().IsModified());
     EXPECT_EQ(d.Project().Settings().Rules, program.Schemes.CurrentRules());
     EXPECT_FALSE(plat::fs::Exists(home.Join("fresh.proj")));
     d.OnFileExit();
@@ -390,7 +390,7 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
       // Cancel changes nothing.
       ui.ExpectDialog([](fw::CDialog& s) { s.EndDialog(fw::IDCANCEL); });
       EXPECT_EQ(d.OnConfig(), fw::IDCANCEL);
-      EXPECT_FALSE(d.IsModified());
+      EXPECT_FALSE(d.Project().IsModified());
       ui.ExpectDialog([](fw::CDialog& s) {
         auto& settings = dynamic_cast<CProjectSettingsDlg&>(s);
         EXPECT_EQ(settings.settings.BookTitle, "T");
@@ -401,7 +401,7 @@ TEST_F(ProjectCommandsTest, ConfigurationTakesTheDialogsSettingsAndTheDefaultsFo
         s.EndDialog(fw::IDOK);
       });
       EXPECT_EQ(d.OnConfig(), fw::IDOK);
-      EXPECT_TRUE(d.IsModified());
+      EXPECT_TRUE(d.Project().IsModified());
       EXPECT_EQ(d.Project().Settings().JarLength, 32000);
       EXPECT_EQ(d.GetDlgItemText(IDC_FILE_NAME), "F");
       EXPECT_EQ(program.Config.JarLength, 32000);
@@ -426,7 +426,7 @@ TEST_F(ProjectCommandsTest, IntroductionKeepsCrLfLineEnds) {
     });
     ASSERT_TRUE(d.OnCommand(ID_EDIT_INTRODUCTION));
     EXPECT_EQ(d.Project().Settings().Intro, "one\r\ntwo\r\nthree");
-    EXPECT_TRUE(d.IsModified());
+    EXPECT_TRUE(d.Project().IsModified());
     d.OnFileExit();
   });
 }
@@ -471,7 +471,7 @@ TEST_F(ProjectCommandsTest, AProjectWithAnUpperCaseExtensionIsSavedUnderItsOwnNa
   dlg.SetCommandLineProject(path);
   Run(dlg, [&](CQuilloJarDlg& d) {
     ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
-    EXPECT_EQ(d.OnSaveProject(), 1);
+    EXPECT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::Saved);
     EXPECT_EQ(d.Project().Settings().ProjectPath, path);
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), path);
     d.OnFileExit();
@@ -504,7 +504,7 @@ TEST_F(ProjectCommandsTest, AFailedSaveSaysWhy) {
         EXPECT_EQ(U(r.text), "工程文件保存失败:\n" + U(c.path) + "\n" + c.reason + "\n原来的文件没有改动。");
         return fw::IDOK;
       });
-      EXPECT_EQ(d.OnSaveProject(), 0);
+      EXPECT_EQ(d.SaveProject(), CQuilloJarDlg::SaveResult::Failed);
     }
     d.OnFileExit();
   });
@@ -530,7 +530,7 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
     if (!c.untitled) dlg.SetCommandLineProject(path);
     Run(dlg, [&](CQuilloJarDlg& d) {
       ui_test::TypeText(d.Item<QLineEdit>(IDC_BOOK_TITLE), QStringLiteral("Z"));
-      ASSERT_TRUE(d.IsModified());
+      ASSERT_TRUE(d.Project().IsModified());
       const std::string before = d.Project().Settings().ProjectPath;
       if (c.untitled) ui.ExpectSaveFile(std::nullopt);
       if (c.writeFails) {
@@ -539,7 +539,7 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
       }
       if (c.newRuns) ui.ExpectDialog([](fw::CDialog& nd) { ui_test::Click(nd.GetDlgItem(fw::IDCANCEL)); });
       d.OnCommand(ID_NEW_PROJECT);
-      EXPECT_EQ(d.IsModified(), !c.newRuns);
+      EXPECT_EQ(d.Project().IsModified(), !c.newRuns);
       if (!c.writeFails) {
         EXPECT_EQ(d.Project().Settings().ProjectPath, before);
       }
@@ -561,7 +561,7 @@ TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
   CQuilloJarDlg opened(program);
   opened.SetCommandLineProject(index);
   Run(opened, [&](CQuilloJarDlg& d) {
-    ASSERT_FALSE(d.IsModified());
+    ASSERT_FALSE(d.Project().IsModified());
     ui_test::Click(Peer(d).m_btnExit);
     EXPECT_TRUE(d.IsEnded());
   });
@@ -569,7 +569,7 @@ TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
 
   CQuilloJarDlg untitled(program);
   Run(untitled, [&](CQuilloJarDlg& d) {
-    ASSERT_FALSE(d.IsModified());
+    ASSERT_FALSE(d.Project().IsModified());
     ui.ExpectSaveFile(std::nullopt);
     ui_test::Click(Peer(d).m_btnExit);
     EXPECT_TRUE(d.IsEnded());

@@ -51,7 +51,7 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   const std::string project = std::string(std::getenv("QUILLO_SOURCE_DIR")) + "/resources/sample/sample.proj";
   ui.ExpectDialog([&](fw::CDialog& d) {
     auto& dlg = dynamic_cast<CQuilloJarDlg&>(d);
-    EXPECT_EQ(Peer(dlg).m_strCmdLineProject, project);
+    EXPECT_EQ(dlg.Session().CommandLineProject, project);
     EXPECT_EQ(dlg.Project().Settings().ProjectPath, project);
     EXPECT_EQ(Peer(dlg).m_list->GetItemCount(), 5);
     EXPECT_EQ(dlg.GetDlgItemText(res::IDC_BOOK_TITLE), G(u8"茶园小记"));

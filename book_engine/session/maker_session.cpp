@@ -1,0 +1,200 @@
+#include "book_engine/session/maker_session.h"
+
+#include <ctime>
+
+#include "book_engine/builders/jar/jar_formats.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
+#include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
+
+namespace book {
+
+using plat::text::G;
+
+CMakerSession::CMakerSession(ProgramSettings& program)
+    : BookTitle(G(u8"未命名")), FileName(G(u8"未命名")), program_(program) {}
+
+// ---- start-up ----
+
+bool CMakerSession::StartUp(const std::function<bool(const std::string& path)>& open) {
+  program_.Load();
+  project_.New(program_.Config);
+  const bool opened = !CommandLineProject.empty() && open(CommandLineProject);
+  if (!opened) project_.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + G(u8"未命名.proj");
+  // Start-up always works with the current scheme's rules, an opened project too.
+  project_.Settings().Rules = program_.Schemes.CurrentRules();
+  project_.SetModified(false);
+  project_.SetReadOnly(false);
+  job_ = JobState::Idle;
+  return opened;
+}
+
+// ---- the project ----
+
+ProjectLoad CMakerSession::Open(const std::string& path, bool readOnly) {
+  const ProjectLoad result = project_.Open(path, readOnly, program_.Defaults());
+  if (result == ProjectLoad::Loaded) NamesFromProject();
+  return result;
+}
+
+CBookSettings CMakerSession::NewProjectSettings() const {
+  CBookSettings settings = project_.Settings();
+  settings.ProjectPath = GetDriveDir(settings.ProjectPath) + G(u8"未命名");
+  settings.BookTitle.clear();
+  settings.BookFileName.clear();
+  settings.Intro.clear();
+  return settings;
+}
+
+void CMakerSession::NewProject(CBookSettings settings) {
+  project_.New(std::move(settings));
+  if (project_.Settings().Rules.empty()) project_.Settings().Rules = program_.Schemes.CurrentRules();
+  NamesFromProject();
+}
+
+void CMakerSession::NamesFromProject() {
+  BookTitle = project_.Settings().BookTitle;
+  FileName = project_.Settings().BookFileName;
+}
+
+void CMakerSession::NamesIntoProject() {
+  CBookSettings& settings = project_.Settings();
+  settings.BookTitle = BookTitle;
+  settings.BookFileName = FileName;
+  if (settings.JarBookTitle.empty()) settings.JarBookTitle = BookTitle;
+}
+
+CMakerSession::SaveResult CMakerSession::Save(const SaveQuestions& ask) {
+  savePath_.clear();
+  FileName = MakeSafeFileName(FileName);
+  NamesIntoProject();
+  if (project_.IsReadOnly()) return SaveResult::NotSaved;
+  std::string path = project_.Settings().ProjectPath;
+  if (CProject::NeedsName(path)) {
+    std::optional<std::string> chosen = ask.chooseName(path);
+    if (!chosen) return SaveResult::NotSaved;
+    path = *chosen;
+  }
+  // The project file's time before the save stamps the rows added since the last load.
+  const std::time_t before = plat::fs::ModTime(path).value_or(std::time(nullptr));
+  // A chapter-list file and a package are read only: the project is saved beside them as a
+  // ".proj" (writing it into a package would replace the archive and what else it holds).
+  // A ".proj" in any case keeps its own name: "Book.PROJ" is written, not a "Book.proj".
+  bool besideIt = false;
+  path = CProject::SaveTarget(path, &besideIt);
+  // An X.proj beside the file is not overwritten unasked.
+  if (besideIt && plat::fs::Exists(path) && !ask.replaceBeside(path)) return SaveResult::NotSaved;
+  savePath_ = path;
+  // The writer replaces the file only after a complete write: the old one is intact.
+  return project_.Save(path, before) ? SaveResult::Saved : SaveResult::Failed;
+}
+
+// ---- the program's settings ----
+
+CMakerSession::NotWritten CMakerSession::SettingsConfirmed(const CBookSettings& settings) {
+  project_.Settings() = settings;
+  NamesFromProject();
+  project_.SetModified();
+  CopyProgramDefaults(settings, program_.Config);
+  NotWritten failed;
+  if (program_.Store && !program_.SaveConfig()) failed = {program_.Store->ConfigIni + "\n", program_.Error()};
+  return failed;
+}
+
+void CMakerSession::CopyProgramDefaults(const CBookSettings& project, CBookSettings& defaults) {
+  defaults.SaveFlag = project.SaveFlag;
+  defaults.SavePath = project.SavePath;
+  defaults.JarLength = project.JarLength;
+  defaults.PhoneType = project.PhoneType;
+  defaults.TextHight = project.TextHight;
+  defaults.TextColor = project.TextColor;
+  defaults.BackColor = project.BackColor;
+  defaults.DeleteHhp = project.DeleteHhp;
+  defaults.TextFormat = project.TextFormat;
+  defaults.TextNameWay = project.TextNameWay;
+  if (defaults.Producers.empty()) defaults.Producers = project.Producers;
+  if (defaults.ProducersEmail.empty()) defaults.ProducersEmail = project.ProducersEmail;
+}
+
+CMakerSession::NotWritten CMakerSession::SaveProgramSettings() {
+  NotWritten failed;
+  if (settingsSaved_ || !program_.Store) return failed;
+  settingsSaved_ = true;
+  auto note = [&](bool saved, const std::string& file) {
+    if (saved) return;
+    failed.files += file + "\n";
+    if (failed.reasons.find(program_.Error()) == std::string::npos) failed.reasons += program_.Error();
+  };
+  note(program_.SaveConfig(), program_.Store->ConfigIni);
+  note(program_.SaveState(), program_.Store->StateIni);
+  return failed;
+}
+
+// ---- the build job ----
+
+CMakerSession::JobStart CMakerSession::CanStartJob(BuildJobKind kind, bool workerRunning) const {
+  if (workerRunning || job_ != JobState::Idle) return JobStart::Ignored;
+  if (kind == BuildJobKind::Tidy) return project_.IsReadOnly() ? JobStart::ReadOnlyTidy : JobStart::Go;
+  return project_.Count() == 0 ? JobStart::Ignored : JobStart::Go;
+}
+
+CBookSettings CMakerSession::JobSettings(const std::string& path) const {
+  CBookSettings settings = project_.Settings();
+  settings.ProjectPath = path;
+  settings.BookTitle = BookTitle;
+  settings.BookFileName = FileName;
+  if (settings.JarBookTitle.empty()) settings.JarBookTitle = BookTitle;
+  return settings;
+}
+
+void CMakerSession::StartJob(BuildJobKind kind, const CBookSettings& settings) {
+  job_ = JobState::Running;
+  jobKind_ = kind;
+  jobProject_ = settings.ProjectPath;
+  jobWithoutReader_ = NeedsReaderProgram(kind) && !JarModuleForPhoneType(settings.PhoneType);
+}
+
+bool CMakerSession::NeedsReaderProgram(BuildJobKind kind) {
+  return kind == BuildJobKind::Jar;
+}
+
+bool CMakerSession::StopJob() {
+  if (job_ != JobState::Running) return false;
+  job_ = JobState::Stopping;
+  return true;
+}
+
+bool CMakerSession::JobRecord(const BuildProgress& record) {
+  switch (record.Code) {
+    case BUILD_FINISHED:
+      lastOutputDir_ = record.Text1;
+      lastOutputFile_ = record.Text2;
+      break;
+    case BUILD_STOPPED:
+    case BUILD_ERROR:
+      break;
+    default:
+      return false;
+  }
+  job_ = JobState::Idle;
+  return true;
+}
+
+bool CMakerSession::ReopensTidiedProject(const BuildProgress& record) const {
+  return (record.Code == BUILD_FINISHED || record.Code == BUILD_STOPPED) && jobKind_ == BuildJobKind::Tidy &&
+         project_.Settings().ProjectPath == jobProject_;
+}
+
+CMakerSession::JobReturn CMakerSession::JobReturned() {
+  if (job_ == JobState::Idle) return JobReturn::Ended;
+  job_ = JobState::Idle;
+  return jobWithoutReader_ ? JobReturn::WithoutReader : JobReturn::Unexpected;
+}
+
+std::string CMakerSession::ResultToOpen() const {
+  if (lastOutputDir_.empty()) return {};
+  return lastOutputFile_.empty() ? lastOutputDir_ : lastOutputFile_;
+}
+
+}  // namespace book
