@@ -520,8 +520,8 @@ TEST_F(BuildJobsTest, FailedJobsShowWhy) {
     EXPECT_EQ(ui.DesktopCalls().size(), calls) << "no sound";
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
     EXPECT_TRUE(p.m_btnExit->isEnabled());
-    EXPECT_FALSE(d.IsBuilding());
-    EXPECT_TRUE(p.m_strLastOutputFile.empty());
+    EXPECT_EQ(d.Session().Job(), JobState::Idle);
+    EXPECT_TRUE(d.Session().LastOutputFile().empty());
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_chm_compile_failed");
     Click(p.m_btnResult);
     EXPECT_EQ(ui.DesktopCalls().size(), calls) << "no result to open";
