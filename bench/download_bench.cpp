@@ -216,7 +216,11 @@ int FetchMode(int argc, char** argv) {
   int count = std::atoi(argv[4]);
   for (int i = 0; i < count; ++i) {
     dl::CDownloadEngine engine;
-    int r = engine.Download(argv[2], std::string(argv[3]) + "." + std::to_string(i), 1, 0, 0, 0, nullptr);
+    dl::DownloadRequest request;
+    request.Url = argv[2];
+    request.LocalPath = std::string(argv[3]) + "." + std::to_string(i);
+    request.NoResume = true;
+    int r = engine.Download(request);
     if (r != dl::kDownloadDone) {
       std::fprintf(stderr, "download_bench: result %d\n", r);
       return 1;

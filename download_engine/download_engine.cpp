@@ -37,21 +37,9 @@ CDownloadEngine::CDownloadEngine() = default;
 
 CDownloadEngine::~CDownloadEngine() { CloseConnection(); }
 
-void CDownloadEngine::SetNotifyTarget(IDownloadNotifySink* sink, void* user, int bEnable) {
-  if (bEnable && sink) {
-    Sink = sink;
-    pUser = user;
-    Enabled = 1;
-  } else {
-    Sink = nullptr;
-    pUser = nullptr;
-    Enabled = 0;
-  }
-}
-
 void CDownloadEngine::SendNotify(DownloadNotify& record) {
   record.pUser = pUser;
-  if (Enabled && Sink) Sink->OnDownloadNotify(record);
+  if (Sink) Sink->OnDownloadNotify(record);
 }
 
 void CDownloadEngine::SendFinalNotify(int result) {
@@ -62,7 +50,7 @@ void CDownloadEngine::SendFinalNotify(int result) {
 }
 
 void CDownloadEngine::Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2) {
-  if (!Enabled) return;
+  if (!Sink) return;
   DownloadNotify n;
   n.Code = code;
   n.Value1 = v1;
@@ -119,36 +107,47 @@ void CDownloadEngine::TakeUrlCredentials(const plat::net::UrlParts& parts) {
   }
 }
 
-DownloadResult CDownloadEngine::Download(std::string url, std::string localPath, int bNoResume, int ftpArg1,
-                                         int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
-  pCancel = cancel;
-  bCancel.store(0);
-  int result;
-  {
-    WaitStopScope stopWaits(&bCancel, pCancel);
-    result = RunDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
-  }
-  // A failed call keeps a part file only when it holds something to resume.
-  if (result != kDownloadDone && !localPath.empty()) RemoveEmptyPartFile(localPath + ".down");
-  CloseConnection();
-  SendFinalNotify(result);
-  return static_cast<DownloadResult>(result);
+void CDownloadEngine::Stop() {
+  std::lock_guard<std::mutex> lock(ownStopMutex_);
+  ownStop_.request_stop();
 }
 
-int CDownloadEngine::RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
-                                 int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
+DownloadResult CDownloadEngine::Download(const DownloadRequest& request) {
+  Sink = request.Sink;
+  pUser = request.User;
+  std::stop_source callStop;
+  {
+    std::lock_guard<std::mutex> lock(ownStopMutex_);
+    ownStop_ = callStop;
+  }
+  stop_ = callStop.get_token();
+  DownloadResult result;
+  {
+    // The caller's stop is the call's stop too (at once when it was requested before).
+    std::stop_callback forward(request.Stop, [callStop]() mutable { callStop.request_stop(); });
+    WaitStopScope stopWaits(stop_);
+    result = RunDownload(request);
+  }
+  // A failed call keeps a part file only when it holds something to resume.
+  if (result != kDownloadDone && !request.LocalPath.empty()) RemoveEmptyPartFile(request.LocalPath + ".down");
+  CloseConnection();
+  SendFinalNotify(result);
+  return result;
+}
+
+DownloadResult CDownloadEngine::RunDownload(const DownloadRequest& call) {
   errorText_.clear();
   promisedTotal_ = -1;
   validator_.clear();
   plat::net::UrlParts parts;
-  if (!ParseFetchableUrl(url, parts)) return kDownloadBadUrl;
+  if (!ParseFetchableUrl(call.Url, parts)) return kDownloadBadUrl;
   TakeUrlCredentials(parts);
-  if (localPath.empty()) return kDownloadNoLocalPath;
+  if (call.LocalPath.empty()) return kDownloadNoLocalPath;
   if (Cancelled()) return kDownloadCancelled;
-  const std::string partPath = localPath + ".down";
-  if (parts.Service == plat::net::kServiceFtp) return FtpDownload(url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+  const std::string partPath = call.LocalPath + ".down";
+  if (parts.Service == plat::net::kServiceFtp) return FtpDownload(call.Url);
 
-  if (!bNoResume && PartFileSize(partPath) > 0) {
+  if (!call.NoResume && PartFileSize(partPath) > 0) {
     // What the first answer of the earlier call said of the file: only that version is
     // resumed. A part file whose record is missing or cannot be read cannot be checked
     // against an answer: it starts again from 0.
@@ -156,7 +155,7 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     if (ReadPartMeta(partPath, meta) == MetaState::kRead) {
       promisedTotal_ = meta.Total;
       validator_ = meta.Validator;
-    } else if (const int emptied = EmptyPartFile(partPath); emptied != kDownloadDone) {
+    } else if (const DownloadResult emptied = EmptyPartFile(partPath); emptied != kDownloadDone) {
       return emptied;
     }
   }
@@ -168,13 +167,13 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
   bool refetched = false;  // the part file was once set aside and fetched from 0
   bool skipRange = false;  // the next request goes without a range
   HttpRequest request;
-  request.Url = url;
+  request.Url = call.Url;
   request.Host = parts.Server;
   request.Object = parts.Object;
 
   for (;;) {
     const std::int64_t partSize = PartFileSize(partPath);
-    request.UseRange = !bNoResume && !skipRange && partSize > 0 ? 1 : 0;
+    request.UseRange = !call.NoResume && !skipRange && partSize > 0 ? 1 : 0;
     request.RangeStart = request.UseRange ? partSize : 0;
     request.IfRange = request.UseRange ? validator_ : std::string();
     skipRange = false;
@@ -183,20 +182,20 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
     int r = PerformRequest(request, response, parts);
     if (Cancelled()) return kDownloadCancelled;
     if (r == kExchangeBodyFollows) {
-      int b = ReceiveBody(request, response, localPath, partPath, bNoResume, firstBody, bytesDone);
+      const BodyEnd body = ReceiveBody(request, response, call, partPath, firstBody, bytesDone);
       if (Cancelled()) return kDownloadCancelled;
-      if (b == kBodyReadError) {
+      if (const DownloadResult* ended = std::get_if<DownloadResult>(&body)) return *ended;
+      if (std::get<BodyOutcome>(body) == BodyOutcome::kConnectionBroken) {
         if (ReconnectCount < kMaxReconnects) {
           ++ReconnectCount;
           continue;
         }
         return kDownloadBodyStopped;
       }
-      if (b != kBodyRefetch) return b;
       r = kDownloadFailed;  // a partial answer that does not fit the part file
     }
     if (r == kDownloadCancelled) return kDownloadCancelled;
-    if (r == kExchangeToFtp) return FtpDownload(request.Url, localPath, bNoResume, ftpArg1, ftpArg2, ftpArg3, cancel);
+    if (r == kExchangeToFtp) return FtpDownload(request.Url);
     if (r >= kDownloadFailed) {
       // A refused or misplaced range: the part file is set aside once and the whole
       // file fetched again.
@@ -206,14 +205,14 @@ int CDownloadEngine::RunDownload(const std::string& url, const std::string& loca
         skipRange = true;
         promisedTotal_ = -1;  // the whole file again: its first answer sets them anew
         validator_.clear();
-        if (const int emptied = EmptyPartFile(partPath); emptied != kDownloadDone) return emptied;
+        if (const DownloadResult emptied = EmptyPartFile(partPath); emptied != kDownloadDone) return emptied;
         continue;
       }
-      return r;
+      return static_cast<DownloadResult>(r);
     }
     // Retryable failure.
     int limit = RetryMode == 1 ? MaxRetries : RetryMode == 2 ? 99 : -1;
-    if (RetryCount > limit) return r;
+    if (RetryCount > limit) return static_cast<DownloadResult>(r);
     ++RetryCount;
     PauseUnlessStopped(RetryPauseMs);
   }
@@ -251,15 +250,15 @@ bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const Respo
   return true;
 }
 
-int CDownloadEngine::RefusePartFile(const std::string& partPath) {
+DownloadResult CDownloadEngine::RefusePartFile(const std::string& partPath) {
   errorText_ = "the part file " + partPath + " is a link (symbolic or hard) or not a regular file; nothing was written";
   return kDownloadCannotOpenFile;
 }
 
-int CDownloadEngine::EmptyPartFile(const std::string& partPath) {
+DownloadResult CDownloadEngine::EmptyPartFile(const std::string& partPath) {
   bool notRegular = false;
   if (TruncatePartFile(partPath, &notRegular)) return kDownloadDone;
-  return notRegular ? RefusePartFile(partPath) : int{kDownloadCannotWriteFile};
+  return notRegular ? RefusePartFile(partPath) : kDownloadCannotWriteFile;
 }
 
 bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
@@ -275,14 +274,15 @@ bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const Respons
          static_cast<std::int64_t>(*size) == expected;
 }
 
-int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
-                                 const std::string& localPath, const std::string& partPath, int bNoResume,
-                                 bool& firstBody, std::int64_t& bytesDone) {
+CDownloadEngine::BodyEnd CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo& response,
+                                                      const DownloadRequest& call, const std::string& partPath,
+                                                      bool& firstBody, std::int64_t& bytesDone) {
+  const std::string& localPath = call.LocalPath;
   std::int64_t expected;
   std::int64_t keep = 0;
   BodyShape body{response.HasContentLength, response.ContentLength};
   if (response.StatusCode == 206) {
-    if (!CheckPartialAnswer(request, response, body)) return kBodyRefetch;
+    if (!CheckPartialAnswer(request, response, body)) return BodyOutcome::kNotTheRest;
   } else {
     promisedTotal_ = response.HasContentLength ? response.ContentLength : -1;
   }
@@ -301,16 +301,16 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
 
   // Bigger than the caller takes: nothing is fetched, and no part file is kept.
   const std::int64_t wholeSize = response.StatusCode == 206 ? promisedTotal_ : (sized ? length : -1);
-  if (MaxBytes > 0 && wholeSize > MaxBytes) {
+  if (call.MaxBytes > 0 && wholeSize > call.MaxBytes) {
     RemovePartFiles(partPath);
     return kDownloadTooLarge;
   }
 
-  if (!bNoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
+  if (!call.NoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
 
   PartFile part;
   bool notRegular = false;
-  if (!part.Open(partPath, &notRegular)) return notRegular ? RefusePartFile(partPath) : int{kDownloadCannotOpenFile};
+  if (!part.Open(partPath, &notRegular)) return notRegular ? RefusePartFile(partPath) : kDownloadCannotOpenFile;
   if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (keep == 0) {
     // A new start: the record of the version the part file now holds.
@@ -328,7 +328,10 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
 
   const int idleMs = ReceiveTimeout < kIdleBodyMs ? ReceiveTimeout : kIdleBodyMs;
   // A partial answer that is not the file's rest: the part file goes back to what it held.
-  auto notTheRest = [&]() -> int { return part.KeepPrefix(keep) ? int{kBodyRefetch} : int{kDownloadCannotWriteFile}; };
+  auto notTheRest = [&]() -> BodyEnd {
+    if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
+    return BodyOutcome::kNotTheRest;
+  };
   ChunkedBody chunked;
   std::int64_t got = 0;
   // The slow-body window: while it has brought fewer than SlowBodyMinBytes, no wait goes
@@ -339,7 +342,7 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
   while (!(sized && got >= length)) {
     if (Cancelled()) return kDownloadCancelled;
     if (Clock::now() >= windowEnd) {
-      if (windowBytes < SlowBodyMinBytes) return kBodyReadError;
+      if (windowBytes < SlowBodyMinBytes) return BodyOutcome::kConnectionBroken;
       windowEnd = Clock::now() + std::chrono::milliseconds(SlowBodyWindowMs);
       windowBytes = 0;
     }
@@ -363,10 +366,10 @@ int CDownloadEngine::ReceiveBody(const HttpRequest& request, const ResponseInfo&
     }
     pReader->Deadline = {};
     if (n == 0) break;  // the end of an unsized or chunked body
-    if (n < 0) return kBodyReadError;
+    if (n < 0) return BodyOutcome::kConnectionBroken;
     // A chunked partial answer that brings more than its range is not the file's rest.
     if (rangeLength >= 0 && got + n > rangeLength) return notTheRest();
-    if (MaxBytes > 0 && keep + got + n > MaxBytes) {
+    if (call.MaxBytes > 0 && keep + got + n > call.MaxBytes) {
       part.Close();
       RemovePartFiles(partPath);
       return kDownloadTooLarge;

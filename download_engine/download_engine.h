@@ -2,14 +2,16 @@
 // ("<target>.down") that a later call resumes, with "<target>.down.meta" beside it holding
 // the first answer's validator and total, so that only the same version is resumed (sent
 // as If-Range). Neither file, nor the target, is ever written through a link. One engine per download, on the caller's
-// thread: construct, SetNotifyTarget, Download, destroy. It never throws and never
-// shows anything; every failure is a DownloadResult.
+// thread: construct, set its time-outs and connection, Download, destroy. It never throws
+// and never shows anything; every failure is a DownloadResult.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <variant>
 
 #include "download_engine/download_types.h"
 #include "download_engine/socket_layer.h"
@@ -20,6 +22,25 @@ namespace dl {
 
 class TlsChannel;
 
+// One call of CDownloadEngine::Download.
+struct DownloadRequest {
+  std::string Url;
+  std::string LocalPath;  // the target (GBK); its part file is LocalPath + ".down"
+  bool NoResume = false;  // no resuming and no up-to-date test
+  // The largest file the call takes (0: no bound). A larger one ends the call with
+  // kDownloadTooLarge as soon as its size is known or its bytes pass the bound, and
+  // leaves no part file.
+  std::int64_t MaxBytes = 0;
+  // The caller's stop. The engine only reads it: a stop requested before the call starts
+  // ends the call at once with kDownloadCancelled, and one requested during the call ends
+  // it within a fraction of a second, even in the middle of a socket wait.
+  std::stop_token Stop;
+  // Where the call's notifications go, synchronously on the caller's thread, each carrying
+  // User (DownloadNotify::pUser); a null sink: none.
+  IDownloadNotifySink* Sink = nullptr;
+  void* User = nullptr;
+};
+
 class CDownloadEngine {
  public:
   CDownloadEngine();
@@ -27,18 +48,9 @@ class CDownloadEngine {
   CDownloadEngine(const CDownloadEngine&) = delete;
   CDownloadEngine& operator=(const CDownloadEngine&) = delete;
 
-  // With bEnable and a sink, notifications go to the sink carrying pUser; else none.
-  void SetNotifyTarget(IDownloadNotifySink* sink, void* pUser, int bEnable = 1);
-
-  // Fetches url into localPath. bNoResume disables resuming and the up-to-date test.
-  // The three FTP arguments are handed to the FTP path, which does not use them.
-  // pCancel is the caller's cancel flag (non-zero = stop) or null. The engine only reads
-  // it: a stop set before the call starts ends the call at once with kDownloadCancelled,
-  // and one set during the call ends it within a fraction of a second, even in the middle
-  // of a socket wait. Every failure is a DownloadResult; Error() adds the reason where
-  // the engine has one to give.
-  DownloadResult Download(std::string url, std::string localPath, int bNoResume, int ftpArg1, int ftpArg2,
-                          int ftpArg3, std::atomic<int>* pCancel);
+  // Fetches request.Url into request.LocalPath. Every failure is a DownloadResult; Error()
+  // adds the reason where the engine has one to give.
+  DownloadResult Download(const DownloadRequest& request);
 
   // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
   // credentials go along.
@@ -51,9 +63,9 @@ class CDownloadEngine {
   // otherwise.
   const std::string& Error() const { return errorText_; }
 
-  // Stops the running Download from any thread, as the caller's flag does; each
+  // Stops the running Download from any thread, as the caller's stop does; each
   // Download starts with this stop cleared.
-  void Stop() { bCancel.store(1); }
+  void Stop();
 
   // What the last call used: its retries, its reconnects, and whether it appended to a
   // part file (the server answered a range request with 206).
@@ -72,10 +84,6 @@ class CDownloadEngine {
   // broken connection (and the reconnect rules take over).
   int SlowBodyWindowMs = 30000;
   std::int64_t SlowBodyMinBytes = 1024;
-  // The largest file the call takes (0: no bound). A larger one ends the call with
-  // kDownloadTooLarge as soon as its size is known or its bytes pass the bound, and
-  // leaves no part file.
-  std::int64_t MaxBytes = 0;
   ConnectionSettings Connection;
 
   // Limits on what a peer may send.
@@ -106,19 +114,22 @@ class CDownloadEngine {
 
   // The FTP path: logs in, asks for binary type, passive mode and a listing. It fetches
   // no file, so it always fails: 200 (Error says so when the server accepted the
-  // listing), or 2 when the cancel flag was set between two steps. The connect and
-  // every reply wait are bounded by ConnectTimeout and ReceiveTimeout.
-  int FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
-                  int ftpArg3, std::atomic<int>* pCancel);
+  // listing), or 2 when a stop came between two steps. The connect and every reply wait
+  // are bounded by ConnectTimeout and ReceiveTimeout.
+  DownloadResult FtpDownload(const std::string& url);
   int FtpConnect(const std::string& server, std::uint16_t port);
   // Sends one command and reads its whole reply: reply bytes, or -1.
   int FtpCommand(const std::string& command, std::string& reply);
 
-  enum BodyOutcome : int { kBodyReadError = -1, kBodyRefetch = -2 };
-  int RunDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1, int ftpArg2,
-                  int ftpArg3, std::atomic<int>* cancel);
-  int ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const std::string& localPath,
-                  const std::string& partPath, int bNoResume, bool& firstBody, std::int64_t& bytesDone);
+  DownloadResult RunDownload(const DownloadRequest& call);
+  // How a body read ends when the call goes on: the connection broke (or brought too
+  // little), so the engine reconnects; or a partial answer is not the rest of the part
+  // file, so the whole file is fetched again.
+  enum class BodyOutcome { kConnectionBroken, kNotTheRest };
+  // Otherwise the body read ends the call with a DownloadResult.
+  using BodyEnd = std::variant<DownloadResult, BodyOutcome>;
+  BodyEnd ReceiveBody(const HttpRequest& request, const ResponseInfo& response, const DownloadRequest& call,
+                      const std::string& partPath, bool& firstBody, std::int64_t& bytesDone);
   // How many body bytes an answer brings: sized with its length (else it ends when the
   // server closes or with its last chunk); a partial answer brings exactly rangeLength.
   struct BodyShape {
@@ -134,11 +145,11 @@ class CDownloadEngine {
   // modification time is the answer's Last-Modified within 2 seconds either way.
   bool TargetUpToDate(const std::string& localPath, const ResponseInfo& response, std::int64_t expected) const;
   // A part file that is a link (symbolic or hard) or no regular file: 203, Error() says so.
-  int RefusePartFile(const std::string& partPath);
+  DownloadResult RefusePartFile(const std::string& partPath);
   // Empties the part file so that the whole file is fetched again: 0, 203 (refused as
   // above) or 204.
-  int EmptyPartFile(const std::string& partPath);
-  bool Cancelled() const { return bCancel.load() != 0 || (pCancel && pCancel->load() != 0); }
+  DownloadResult EmptyPartFile(const std::string& partPath);
+  bool Cancelled() const { return stop_.stop_requested(); }
   // Waits ms milliseconds or until a stop.
   void PauseUnlessStopped(int ms) const;
   void TakeUrlCredentials(const plat::net::UrlParts& parts);
@@ -154,13 +165,15 @@ class CDownloadEngine {
   int ReadFtpReply(std::string& reply);
   void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
 
+  // The engine's own stop of the running call (Stop), which the caller's stop also
+  // requests; a fresh one for each call.
+  std::mutex ownStopMutex_;
+  std::stop_source ownStop_;
   // The state of the running call.
-  std::atomic<int>* pCancel = nullptr;  // the caller's flag of the running call, or null
-  std::atomic<int> bCancel{0};          // the engine's own flag (Stop)
+  std::stop_token stop_;  // ownStop_'s token of the call
   int bAppend = 0;
   int RetryCount = 0;
   int ReconnectCount = 0;
-  int Enabled = 0;
   IDownloadNotifySink* Sink = nullptr;
   void* pUser = nullptr;
   dl::Socket Socket = kInvalidSocket;

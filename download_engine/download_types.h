@@ -7,11 +7,6 @@
 
 namespace dl {
 
-// The message number the programs use for the engine's notifications, and the one the
-// download dialogs use among themselves (the engine never sends it).
-constexpr unsigned WM_DOWNLOAD_PROGRESS = 0x464;
-constexpr unsigned WM_DOWNLOAD_FINISHED = 0x465;
-
 enum DownloadNotifyCode : int {
   kNotifyLookup = 2,         // Text1 host, Value1 port
   kNotifyConnecting = 4,     // right after 2
@@ -69,7 +64,7 @@ struct DownloadNotify {
   std::int64_t Value2 = 0;
   std::string Text1;  // GBK / the bytes as received
   std::string Text2;
-  void* pUser = nullptr;
+  void* pUser = nullptr;  // the request's User
 };
 
 // Receives the engine's notifications, synchronously on the engine's thread. The

@@ -123,9 +123,7 @@ int CDownloadEngine::FtpCommand(const std::string& command, std::string& reply) 
   return n;
 }
 
-int CDownloadEngine::FtpDownload(const std::string& url, const std::string& localPath, int bNoResume, int ftpArg1,
-                                 int ftpArg2, int ftpArg3, std::atomic<int>* cancel) {
-  if (cancel) pCancel = cancel;
+DownloadResult CDownloadEngine::FtpDownload(const std::string& url) {
   plat::net::UrlParts parts;
   plat::net::ParseUrl(url, parts);
   TakeUrlCredentials(parts);
@@ -138,7 +136,7 @@ int CDownloadEngine::FtpDownload(const std::string& url, const std::string& loca
   std::string reply;
   ReadFtpReply(reply);
   Notify(kNotifyFtpReply, 0, 0, reply, "");
-  // Each step of the dialogue: the command, then the cancel flag.
+  // Each step of the dialogue: the command, then a look at the stop.
   auto step = [&](const std::string& command) {
     FtpCommand(command, reply);
     return !Cancelled();

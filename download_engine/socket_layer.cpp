@@ -112,18 +112,14 @@ long SocketSend(Socket s, const void* buf, std::size_t len) {
   return n >= 0 ? static_cast<long>(n) : -static_cast<long>(errno);
 }
 
-WaitStopScope::WaitStopScope(const std::atomic<int>* first, const std::atomic<int>* second)
-    : flags_{first, second}, outer_(t_stopScope) {
+WaitStopScope::WaitStopScope(std::stop_token stop) : stop_(std::move(stop)), outer_(t_stopScope) {
   t_stopScope = this;
 }
 
 WaitStopScope::~WaitStopScope() { t_stopScope = outer_; }
 
 bool WaitStopScope::StopRequested() {
-  if (!t_stopScope) return false;
-  for (const auto* f : t_stopScope->flags_)
-    if (f && f->load() != 0) return true;
-  return false;
+  return t_stopScope && t_stopScope->stop_.stop_requested();
 }
 
 int WaitSocket(Socket s, short events, int timeoutMs) {

@@ -3,12 +3,12 @@
 // resolver that tests can replace.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace dl {
@@ -30,8 +30,8 @@ long SocketRecv(Socket s, void* buf, std::size_t len);
 long SocketSend(Socket s, const void* buf, std::size_t len);
 
 // Waits until the socket is ready for events (POLLIN / POLLOUT): 1 ready, 0 time-out
-// (ETIMEDOUT stored), -1 error (stored; ECANCELED when a stop flag of the thread's
-// WaitStopScope was set). Every other wait below goes through this one.
+// (ETIMEDOUT stored), -1 error (stored; ECANCELED when the stop of the thread's
+// WaitStopScope was requested). Every other wait below goes through this one.
 int WaitSocket(Socket s, short events, int timeoutMs);
 
 // The point by which a socket step (a receive, a whole send, a handshake) must be done. Every
@@ -45,20 +45,20 @@ int MsLeft(SocketDeadline deadline);
 int WaitSocketUntil(Socket s, short events, SocketDeadline deadline);
 
 // While a WaitStopScope lives, every socket wait of this thread notices within
-// kStopSliceMs that one of its flags (either may be null) became non-zero, and ends as a
-// failed wait. Scopes nest; the inner one holds until it ends.
+// kStopSliceMs that its stop was requested, and ends as a failed wait. Scopes nest; the
+// inner one holds until it ends.
 constexpr int kStopSliceMs = 100;
 class WaitStopScope {
  public:
-  WaitStopScope(const std::atomic<int>* first, const std::atomic<int>* second = nullptr);
+  explicit WaitStopScope(std::stop_token stop);
   ~WaitStopScope();
   WaitStopScope(const WaitStopScope&) = delete;
   WaitStopScope& operator=(const WaitStopScope&) = delete;
-  // True when a flag of the thread's innermost scope is set.
+  // True when the stop of the thread's innermost scope was requested.
   static bool StopRequested();
 
  private:
-  const std::atomic<int>* flags_[2];
+  std::stop_token stop_;
   WaitStopScope* outer_;
 };
 

@@ -35,9 +35,14 @@ using plat::text::Format;
 
 int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
   dl::CDownloadEngine engine;
-  engine.SetNotifyTarget(&sink, &job, 1);
-  engine.MaxBytes = static_cast<std::int64_t>(CPageDownloadDlg::kMaxPageBytes);
-  return engine.Download(job.Url, job.LocalPath, job.NoResume, 0, 0, 0, &job.Cancel);
+  dl::DownloadRequest request;
+  request.Url = job.Url;
+  request.LocalPath = job.LocalPath;
+  request.NoResume = job.NoResume;
+  request.MaxBytes = static_cast<std::int64_t>(CPageDownloadDlg::kMaxPageBytes);
+  request.Stop = job.StopSource.get_token();
+  request.Sink = &sink;
+  return engine.Download(request);
 }
 
 }  // namespace
@@ -153,7 +158,7 @@ void CPageDownloadDlg::StartWorker() {
 }
 
 void CPageDownloadDlg::StopWorker() {
-  if (m_job) m_job->Cancel.store(1);
+  if (m_job) m_job->StopSource.request_stop();
   // The dialog is going: none of the try's calls runs any more; the worker is joined.
   m_worker.Shutdown(std::chrono::milliseconds(0));
 }
@@ -186,7 +191,7 @@ void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
 
 void CPageDownloadDlg::OnDownloadFinished(int result) {
   m_worker.Reap();  // it has posted its result and is ending
-  if (IsEnded() || m_job->Cancel.load()) return;
+  if (IsEnded() || m_job->StopSource.stop_requested()) return;
   if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) {
     std::string why;
     if (WriteLinkIndex(&why)) EndDialog(fw::IDOK);

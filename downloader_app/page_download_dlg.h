@@ -8,9 +8,9 @@
 // over in silence.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "download_engine/download_types.h"
@@ -31,14 +31,15 @@ inline constexpr int kProgress = 1012;
 struct PageDownloadJob {
   std::string Url;        // the URL to fetch (= PageUrl)
   std::string LocalPath;  // the temporary page file (GBK path)
-  int NoResume = 1;
+  bool NoResume = true;
   std::string PageUrl;
-  std::atomic<int> Cancel{0};  // set when the dialog goes: the engine stops within moments
+  std::stop_source StopSource;  // asked when the dialog goes: the engine stops within moments
 };
 
 class CPageDownloadDlg : public fw::CDialog {
  public:
-  // A fetch: the engine's work for one try, reporting through sink and stopping on cancel.
+  // A fetch: the engine's work for one try, reporting through sink and stopping when the
+  // job's StopSource is asked to.
   // Returns the DownloadResult. Tests replace it; the default is CDownloadEngine::Download.
   using Fetcher = std::function<int(PageDownloadJob& job, dl::IDownloadNotifySink& sink)>;
 

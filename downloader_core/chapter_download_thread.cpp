@@ -19,13 +19,18 @@ class TagSink : public dl::IDownloadNotifySink {
   const ChapterRecordSender& send_;
 };
 
-int Fetch(const std::string& url, const std::string& localPath, int noResume, const DownloadSlot& slot,
-          const WorkerSettings& settings, TagSink& sink) {
+int Fetch(const std::string& url, bool noResume, const DownloadSlot& slot, const WorkerSettings& settings,
+          TagSink& sink) {
   dl::CDownloadEngine engine;
   engine.ConnectTimeout = engine.ReceiveTimeout = engine.SendTimeout = settings.TimeoutMs;
-  engine.MaxBytes = settings.MaxChapterBytes;
-  engine.SetNotifyTarget(&sink, const_cast<DownloadSlot*>(&slot), 1);
-  return engine.Download(url, localPath, noResume, slot.FtpArg1, slot.FtpArg2, slot.FtpArg3, slot.pCancel);
+  dl::DownloadRequest request;
+  request.Url = url;
+  request.LocalPath = slot.LocalPath;
+  request.NoResume = noResume;
+  request.MaxBytes = settings.MaxChapterBytes;
+  request.Stop = slot.StopSource.get_token();
+  request.Sink = &sink;
+  return engine.Download(request);
 }
 
 }  // namespace
@@ -44,7 +49,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
                           const ChapterRecordSender& send) {
   const dlapp::SiteRules& hosts = settings.Hosts;
   TagSink sink(tag, send);
-  const int result = Fetch(slot.Url, slot.LocalPath, slot.NoResume, slot, settings, sink);
+  const int result = Fetch(slot.Url, slot.NoResume, slot, settings, sink);
   if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome
 
   plat::net::UrlParts parts;
@@ -63,7 +68,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
         // by it, nor its own by a later page fetch. Its outcome is the chapter's: a failed
         // content fetch leaves neither its part file nor the page behind (a page without its
         // text would later look up to date).
-        const int contentResult = Fetch(content, slot.LocalPath, 1, slot, settings, sink);
+        const int contentResult = Fetch(content, true, slot, settings, sink);
         if (contentResult != dl::kDownloadDone) {
           dl::RemovePartFiles(slot.LocalPath + ".down");
           plat::fs::RemoveFile(slot.LocalPath);
@@ -75,7 +80,6 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
   dl::DownloadNotify done;
   done.Code = dl::kNotifyFinal;
   done.Value1 = kChapterComplete;
-  done.pUser = const_cast<DownloadSlot*>(&slot);
   send(tag, done);
   return 0;
 }

@@ -10,8 +10,8 @@
 
 #include "downloader_core/chapter_scheduler.h"
 
-// The worker's thread procedure; reads the slot's Url, LocalPath, download arguments and
-// Cancel flag. Returns 0.
+// The worker's thread procedure; reads the slot's Url, LocalPath and NoResume, and stops
+// when its StopSource is asked to. Returns 0.
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send);
 

@@ -30,7 +30,7 @@ CChapterScheduler::CChapterScheduler(IChapterRows& rows, ChannelMaker makeChanne
 CChapterScheduler::~CChapterScheduler() { Shutdown(); }
 
 void CChapterScheduler::Shutdown() {
-  for (DownloadSlot& s : slots_) s.Cancel.store(1);
+  for (DownloadSlot& s : slots_) s.StopSource.request_stop();
   // Workers may be blocked in a send: keep running their calls while they end.
   channel_->WaitWhileHandlingSends(
       [&] {
@@ -100,12 +100,9 @@ int CChapterScheduler::StartTask(int t) {
   ++task.Attempt;
   slot->TaskIndex = t;
   slot->Attempt = task.Attempt;
-  slot->NotifyMsg = dl::WM_DOWNLOAD_PROGRESS;
-  slot->Cancel.store(stopping_ ? 1 : 0);
-  slot->pCancel = &slot->Cancel;
-  slot->NoResume = 0;
-  slot->FtpArg1 = 1;
-  slot->FtpArg2 = slot->FtpArg3 = 0;
+  slot->StopSource = std::stop_source();
+  if (stopping_) slot->StopSource.request_stop();
+  slot->NoResume = false;
   slot->Url = task.Url;
   slot->LocalPath = folder_ + task.FileName;
   slot->LastRecordSeen = false;
@@ -172,7 +169,7 @@ void CChapterScheduler::Tick() {
 
 bool CChapterScheduler::Stop() {
   if (busy_) {
-    for (DownloadSlot& s : slots_) s.Cancel.store(1);
+    for (DownloadSlot& s : slots_) s.StopSource.request_stop();
     busy_ = false;
     stopping_ = true;
     return true;

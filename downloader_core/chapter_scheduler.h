@@ -12,10 +12,10 @@
 // gives it the UI channel, the command-line run a plain one.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -65,18 +65,16 @@ using ChapterRecordSender = std::function<void(const WorkerTag&, const dl::Downl
 
 // One worker place, reused from task to task.
 struct DownloadSlot {
-  unsigned NotifyMsg = dl::WM_DOWNLOAD_PROGRESS;
   int SlotIndex = 0;
   plat::thread::WorkerHost Host;       // has a thread while a worker owns the slot
   bool LastRecordSeen = false;         // the worker's last record was handled
   int TaskIndex = 0;
   int Attempt = 0;
-  std::atomic<int> Cancel{0};
+  // Stops the slot's worker (a fresh one for each task); the worker reads its token.
+  std::stop_source StopSource;
   std::string Url;
   std::string LocalPath;
-  int NoResume = 0;
-  int FtpArg1 = 1, FtpArg2 = 0, FtpArg3 = 0;
-  std::atomic<int>* pCancel = nullptr;
+  bool NoResume = false;
 
   bool Busy() const { return Host.HasThread(); }
 };

@@ -139,7 +139,7 @@ TEST_F(PlantedFileTest, AResumeContinuesOnlyTheSameVersion) {
       const std::string request = conn.ReadRequest();
       conn.Send(dl::HasHeaderField(request, "range") ? c.second : Answer(v2, "ETag: \"v2\"\r\n"));
     });
-    EXPECT_EQ(later.Download(Url(second.Port(), "/a"), target_, 0, 0, 0, 0, nullptr), dl::kDownloadDone) << c.name;
+    EXPECT_EQ(later.Download(Request(Url(second.Port(), "/a"))), dl::kDownloadDone) << c.name;
     EXPECT_EQ(ReadAll(target_), c.want) << c.name;
     const auto requests = second.Requests();
     ASSERT_FALSE(requests.empty());
@@ -165,7 +165,7 @@ TEST_F(PlantedFileTest, ASizeBoundStopsTheDownloadWithItsOwnResult) {
       if (sized) c.Send(Answer(big));
       else c.Send("HTTP/1.1 200 OK\r\n\r\n" + big);  // until the connection closes
     });
-    engine_.MaxBytes = 10000;
+    maxBytes_ = 10000;
     EXPECT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadTooLarge) << sized;
     EXPECT_FALSE(plat::fs::Exists(target_));
     EXPECT_FALSE(plat::fs::Exists(part_));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include "download_engine/download_engine.h"
@@ -122,7 +123,7 @@ TEST_F(DownloadFlowTest, CancelFromAnotherThreadKeepsPartFileForTheNextCall) {
   std::mutex m;
   std::condition_variable cv;
   bool release = false;
-  std::atomic<int> cancel{0};
+  std::stop_source cancel;
   std::atomic<bool> gotBytes{false};
   LoopbackPeer peer([&](PeerConn& c, int index) {
     if (index > 0) {
@@ -145,11 +146,11 @@ TEST_F(DownloadFlowTest, CancelFromAnotherThreadKeepsPartFileForTheNextCall) {
     }
   };
   int result = -1;
-  std::thread worker([&] { result = engine_.Download(Url(peer.Port(), "/a"), target_, 0, 0, 0, 0, &cancel); });
+  std::thread worker([&] { result = engine_.Download(Request(Url(peer.Port(), "/a"), false, cancel.get_token())); });
   {
     std::unique_lock<std::mutex> lock(m);
     EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(10), [&] { return gotBytes.load(); }));
-    cancel = 1;  // from this thread, while the engine waits for the rest of the body
+    cancel.request_stop();  // from this thread, while the engine waits for the rest of the body
     release = true;
   }
   cv.notify_all();

@@ -1,7 +1,7 @@
 // The FTP path against a scripted control-connection peer.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 
 #include "download_engine/download_engine.h"
 #include "download_engine/ftp_path.h"
@@ -130,9 +130,9 @@ TEST_F(DownloadFtpTest, PasswordNeverShownInNotifications) {
 }
 
 TEST_F(DownloadFtpTest, CancelBetweenStepsStopsTheDialogue) {
-  std::atomic<int> cancel{0};
+  std::stop_source cancel;
   sink_.onNotify = [&](const dl::DownloadNotify& n) {
-    if (n.Code == dl::kNotifyFtpReply && n.Text2.rfind("TYPE", 0) == 0) cancel = 1;
+    if (n.Code == dl::kNotifyFtpReply && n.Text2.rfind("TYPE", 0) == 0) cancel.request_stop();
   };
   std::vector<std::string> sent;
   LoopbackPeer peer([&](PeerConn& c, int) {
@@ -144,7 +144,7 @@ TEST_F(DownloadFtpTest, CancelBetweenStepsStopsTheDialogue) {
       c.Send(reply);
     }
   });
-  EXPECT_EQ(engine_.Download("ftp://files.test:" + std::to_string(peer.Port()) + "/x", target_, 0, 0, 0, 0, &cancel),
+  EXPECT_EQ(engine_.Download(Request("ftp://files.test:" + std::to_string(peer.Port()) + "/x", false, cancel.get_token())),
             dl::kDownloadCancelled);
   EXPECT_EQ(sink_.records.back().Value1, dl::kDownloadCancelled);
   for (const auto& r : sink_.Of(dl::kNotifyFtpCommand)) EXPECT_NE(r.Text1.rfind("PASV", 0), 0u);

@@ -1,7 +1,7 @@
 // The engine against a scripted HTTP peer on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <stop_token>
 
 #include "download_engine/download_engine.h"
 #include "download_engine/http_text.h"
@@ -427,15 +427,15 @@ TEST_F(DownloadHttpTest, NoAuthorizationAfterRedirectToPlainAddress) {
 }
 
 TEST_F(DownloadHttpTest, CancelStopsAndKeepsPartFile) {
-  std::atomic<int> cancel{0};
+  std::stop_source cancel;
   sink_.onNotify = [&](const dl::DownloadNotify& n) {
-    if (n.Code == 11) cancel = 1;
+    if (n.Code == 11) cancel.request_stop();
   };
   LoopbackPeer peer([](PeerConn& c, int) {
     c.ReadRequest();
     c.Send(HttpAnswer("200 OK", "Content-Length: 30000\r\n", std::string(30000, 'z')));
   });
-  EXPECT_EQ(engine_.Download(Url(peer.Port(), "/a"), target_, 0, 0, 0, 0, &cancel), dl::kDownloadCancelled);
+  EXPECT_EQ(engine_.Download(Request(Url(peer.Port(), "/a"), false, cancel.get_token())), dl::kDownloadCancelled);
   EXPECT_FALSE(plat::fs::Exists(target_));
   auto size = plat::fs::FileSize(part_);
   ASSERT_TRUE(size.has_value());
@@ -445,7 +445,9 @@ TEST_F(DownloadHttpTest, CancelStopsAndKeepsPartFile) {
 }
 
 TEST_F(DownloadHttpTest, ArgumentsCheckedBeforeNetwork) {
-  EXPECT_EQ(engine_.Download("http://www.test/a", "", 0, 0, 0, 0, nullptr), dl::kDownloadNoLocalPath);
+  dl::DownloadRequest noTarget = Request("http://www.test/a");
+  noTarget.LocalPath.clear();
+  EXPECT_EQ(engine_.Download(noTarget), dl::kDownloadNoLocalPath);
   EXPECT_EQ(Fetch("gopher://www.test/a"), dl::kDownloadBadUrl);
   EXPECT_EQ(Fetch("http://www.test:99999/a"), dl::kDownloadBadUrl);
   ASSERT_EQ(sink_.records.size(), 3u);

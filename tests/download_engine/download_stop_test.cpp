@@ -1,13 +1,14 @@
-// Stopping a download: the caller's stop flag is only read by the engine, a stop set
-// before the call is kept and honoured, and a stop during a long socket wait ends the call
-// long before the wait's time-out.
+// Stopping a download: the caller's stop is only read by the engine, a stop requested
+// before the call is kept and honoured, and a stop during a long socket wait (the caller's
+// or the engine's own) ends the call long before the wait's time-out.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stop_token>
+#include <utility>
 
 #include "download_engine/download_engine.h"
 #include "tests/download_engine/engine_fixture.h"
@@ -25,24 +26,28 @@ TEST_F(DownloadStopTest, StopSetBeforeTheCallIsKeptAndHonoured) {
     c.ReadRequest();
     c.Send(HttpAnswer("200 OK", "Content-Length: 2\r\n", "ok"));
   });
-  std::atomic<int> stop{1};
-  EXPECT_EQ(engine_.Download(Url(peer.Port(), "/a"), target_, 0, 0, 0, 0, &stop), dl::kDownloadCancelled);
-  EXPECT_EQ(stop.load(), 1);  // the caller's stop stays set
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_EQ(engine_.Download(Request(Url(peer.Port(), "/a"), false, stop.get_token())), dl::kDownloadCancelled);
+  EXPECT_TRUE(stop.stop_requested());  // the caller's stop stays set
   EXPECT_EQ(peer.Connections(), 0);
   EXPECT_FALSE(plat::fs::Exists(target_));
   EXPECT_EQ(sink_.records.back().Code, dl::kNotifyFinal);
   EXPECT_EQ(sink_.records.back().Value1, dl::kDownloadCancelled);
 
-  // The engine's own stop is its own: the next call without a stop runs.
-  stop = 0;
-  EXPECT_EQ(engine_.Download(Url(peer.Port(), "/a"), target_, 0, 0, 0, 0, &stop), dl::kDownloadDone);
+  // The engine's own stop is its own: the next call without a stop runs, and so does one
+  // after a Stop between two calls (each call starts with the engine's stop cleared).
+  std::stop_source fresh;
+  engine_.Stop();
+  EXPECT_EQ(engine_.Download(Request(Url(peer.Port(), "/a"), false, fresh.get_token())), dl::kDownloadDone);
 }
 
-// A stop pressed while the engine waits on a silent peer, in each wait of an exchange:
-// the response head, and the body.
+// A stop pressed while the engine waits on a silent peer, in each wait of an exchange
+// (the response head, and the body), by the caller's stop and by the engine's Stop.
 TEST_F(DownloadStopTest, StopEndsALongSocketWaitAtOnce) {
-  for (bool inBody : {false, true}) {
+  for (const auto& [inBody, byEngine] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
     SCOPED_TRACE(inBody ? "body" : "head");
+    SCOPED_TRACE(byEngine ? "the engine's Stop" : "the caller's stop");
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
@@ -54,7 +59,7 @@ TEST_F(DownloadStopTest, StopEndsALongSocketWaitAtOnce) {
       cv.wait_for(lock, 60s, [&] { return finished; });
     });
     engine_.ReceiveTimeout = 120000;  // far longer than the bound below
-    std::atomic<int> stop{0};
+    std::stop_source stop;
     std::promise<void> waiting;
     sink_.records.clear();
     sink_.onNotify = [&, armed = true](const dl::DownloadNotify& n) mutable {
@@ -65,13 +70,14 @@ TEST_F(DownloadStopTest, StopEndsALongSocketWaitAtOnce) {
       }
     };
     auto run = std::async(std::launch::async,
-                          [&] { return engine_.Download(Url(peer.Port(), "/a"), target_, 1, 0, 0, 0, &stop); });
+                          [&] { return engine_.Download(Request(Url(peer.Port(), "/a"), true, stop.get_token())); });
     ASSERT_EQ(waiting.get_future().wait_for(30s), std::future_status::ready);
-    stop = 1;
+    if (byEngine) engine_.Stop();
+    else stop.request_stop();
     // Bounded well below the receive time-out: the wait noticed the stop.
     EXPECT_EQ(run.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(run.get(), dl::kDownloadCancelled);
-    EXPECT_EQ(stop.load(), 1);
+    EXPECT_EQ(stop.stop_requested(), !byEngine) << "the engine does not touch the caller's stop";
     sink_.onNotify = nullptr;
     {
       std::lock_guard<std::mutex> lock(m);

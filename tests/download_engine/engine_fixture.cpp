@@ -42,12 +42,21 @@ void EngineTest::Prepare(dl::CDownloadEngine& engine) {
   engine.ConnectTimeout = 2000;
   engine.ReceiveTimeout = 2000;
   engine.SendTimeout = 2000;
-  engine.SetNotifyTarget(&sink_, this, 1);
 }
 
-int EngineTest::Fetch(const std::string& url, int noResume) {
-  return engine_.Download(url, target_, noResume, 0, 0, 0, nullptr);
+dl::DownloadRequest EngineTest::Request(const std::string& url, bool noResume, std::stop_token stop) {
+  dl::DownloadRequest request;
+  request.Url = url;
+  request.LocalPath = target_;
+  request.NoResume = noResume;
+  request.MaxBytes = maxBytes_;
+  request.Stop = std::move(stop);
+  request.Sink = &sink_;
+  request.User = this;
+  return request;
 }
+
+int EngineTest::Fetch(const std::string& url, int noResume) { return engine_.Download(Request(url, noResume != 0)); }
 
 void EngineTest::PlantPartFile(const std::string& bytes) {
   qt_test::WriteAll(part_, bytes);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,11 @@ class EngineTest : public ::testing::Test {
   void TearDown() override;
   // "http://www.test:PORT" + path
   static std::string Url(std::uint16_t port, const std::string& path, const char* scheme = "http");
-  // An engine with short time-outs, notifications into sink.
+  // An engine with short time-outs.
   void Prepare(dl::CDownloadEngine& engine);
+  // A request for url into target_, bounded by maxBytes_, its notifications into sink_
+  // carrying this fixture.
+  dl::DownloadRequest Request(const std::string& url, bool noResume = false, std::stop_token stop = {});
   int Fetch(const std::string& url, int noResume = 0);
   // The part file of an earlier call, with the record of a first answer that named neither
   // the total nor a validator: any version's rest resumes it.
@@ -43,6 +48,7 @@ class EngineTest : public ::testing::Test {
   std::string target_;
   std::string part_;
   RecordingSink sink_;
+  std::int64_t maxBytes_ = 0;
   dl::CDownloadEngine engine_;
 };
 

@@ -69,9 +69,9 @@ class ScriptedFetch {
       }
       if (gated_) {
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return released_ >= call || job.Cancel.load(); });
+        cv_.wait(lock, [&] { return released_ >= call || job.StopSource.stop_requested(); });
       }
-      if (job.Cancel.load()) return int{dl::kDownloadCancelled};
+      if (job.StopSource.stop_requested()) return int{dl::kDownloadCancelled};
       if (call <= failures_) {
         r.Code = dl::kNotifyFinal;
         r.Value1 = dl::kDownloadNetworkFailed;

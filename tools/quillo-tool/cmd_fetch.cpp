@@ -68,14 +68,14 @@ bool ParseProxy(const std::string& proxyText, dl::ConnectionSettings& c) {
 }
 
 int RunFetch(const tool::Args& args) {
-  std::string url, file;
-  int noResume = 0;
+  dl::DownloadRequest request;
+  std::string file;
   dl::CDownloadEngine engine;
   int positional = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--no-resume") {
-      noResume = 1;
+      request.NoResume = true;
     } else if (a == "--proxy" && i + 1 < args.size()) {
       // The value may hold a login, which is not repeated.
       if (!ParseProxy(args[++i], engine.Connection)) {
@@ -88,13 +88,14 @@ int RunFetch(const tool::Args& args) {
     } else if (a.rfind("--", 0) == 0 || positional >= 2) {
       return tool::Usage("fetch");
     } else {
-      (positional++ == 0 ? url : file) = a;
+      (positional++ == 0 ? request.Url : file) = a;
     }
   }
   if (positional != 2) return tool::Usage("fetch");
   PrintSink sink;
-  engine.SetNotifyTarget(&sink, nullptr, 1);
-  int result = engine.Download(url, plat::text::Utf8ToGbk(file), noResume, 0, 0, 0, nullptr);
+  request.LocalPath = plat::text::Utf8ToGbk(file);
+  request.Sink = &sink;
+  int result = engine.Download(request);
   std::printf("result %d\n", result);
   std::fflush(stdout);
   if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) return 0;
