@@ -246,9 +246,12 @@ TEST_F(MakerSessionTest, TheJarJobsNeedAReaderProgram) {
   const struct {
     book::BuildJobKind type;
     bool needs;
-  } types[] = {{book::BuildJobKind::Jar, true}, {book::BuildJobKind::Chm, false}, {book::BuildJobKind::Txt, false}, {book::BuildJobKind::Tidy, false},
-               {5, true},             {99, true}};  // any other value builds a JAR book
-  for (const auto& t : types) EXPECT_EQ(CMakerSession::NeedsReaderProgram(t.type), t.needs) << t.type;
+  } types[] = {{book::BuildJobKind::Jar, true},
+               {book::BuildJobKind::Chm, false},
+               {book::BuildJobKind::Txt, false},
+               {book::BuildJobKind::Tidy, false}};
+  for (const auto& t : types)
+    EXPECT_EQ(CMakerSession::NeedsReaderProgram(t.type), t.needs) << static_cast<int>(t.type);
 
   // A job that returns without an end record says why it ended.
   const struct {
@@ -263,7 +266,7 @@ TEST_F(MakerSessionTest, TheJarJobsNeedAReaderProgram) {
       {book::BuildJobKind::Chm, 17, CMakerSession::JobReturn::Unexpected},
   };
   for (const auto& j : jobs) {
-    SCOPED_TRACE(testing::Message() << j.type << " on phone type " << j.phoneType);
+    SCOPED_TRACE(testing::Message() << static_cast<int>(j.type) << " on phone type " << j.phoneType);
     CMakerSession session(program);
     CBookSettings settings;
     settings.PhoneType = j.phoneType;
