@@ -112,9 +112,9 @@ TEST(FetchCommandTest, PrintsNotificationsAndResult) {
 
 TEST(FetchCommandTest, FailureThroughProxyIsReported) {
   plat::fs::TempDir dir("quillo-fetch");
-  std::string greeting;
-  LoopbackPeer proxy([&](PeerConn& c, int) {
-    greeting = c.ReadExact(4);
+  // The proxy's thread records the greeting under the peer's lock, before it answers.
+  LoopbackPeer proxy([&proxy](PeerConn& c, int) {
+    proxy.Record(c.ReadExact(4));
     c.Send(std::string("\x05\xFF", 2));
   });
   ToolRun run = RunTool({"fetch", "http://127.0.0.1:1/p", dir.Join("x"), "--proxy",
@@ -122,7 +122,7 @@ TEST(FetchCommandTest, FailureThroughProxyIsReported) {
   EXPECT_NE(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "result 100");
-  EXPECT_EQ(greeting, std::string("\x05\x02\x00\x02", 4));
+  EXPECT_EQ(proxy.Requests(), std::vector<std::string>{std::string("\x05\x02\x00\x02", 4)});
 }
 
 TEST(FetchCommandTest, LoginNeverPrinted) {
