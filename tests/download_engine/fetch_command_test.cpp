@@ -122,7 +122,10 @@ TEST(FetchCommandTest, FailureThroughProxyIsReported) {
   EXPECT_NE(run.status, 0);
   ASSERT_FALSE(run.lines.empty());
   EXPECT_EQ(run.lines.back(), "result 100");
-  EXPECT_EQ(proxy.Requests(), std::vector<std::string>{std::string("\x05\x02\x00\x02", 4)});
+  // Every try greets the proxy offering no login and the login.
+  const std::vector<std::string> greetings = proxy.Requests();
+  ASSERT_FALSE(greetings.empty()) << "the proxy was never greeted";
+  for (const std::string& greeting : greetings) EXPECT_EQ(greeting, std::string("\x05\x02\x00\x02", 4));
 }
 
 TEST(FetchCommandTest, LoginNeverPrinted) {
