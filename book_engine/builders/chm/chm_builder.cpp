@@ -238,7 +238,9 @@ ChmCompileResult CompileChm(const std::string& folder, const std::string& projec
     r.message = CompilerSays(argv[0], G(u8"无法启动: ") + StartFailure(run.startError), "");
     return r;
   }
-  if (run.stopped) {
+  // A compile that fails once the build was asked to stop counts as stopped: the stop may
+  // have come just as the compiler ended, and the user asked for the build to end.
+  if (run.stopped || (run.exitCode != 0 && options.stop.stop_requested())) {
     r.stopped = true;
     r.message = CompilerSays(argv[0], G(u8"被中断。"), "");
     return r;
