@@ -16,13 +16,14 @@ std::string AddressBytes(std::uint32_t networkOrder) {
 
 }  // namespace
 
-int CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
+CDownloadEngine::StepFailure CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
   switch (Connection.ProxyType) {
     case kProxyNone:
-      return dl::ConnectHost(Socket, host, port, ConnectTimeout) == 0 ? kConnectDone : kDownloadNetworkFailed;
+      if (dl::ConnectHost(Socket, host, port, ConnectTimeout) != 0) return kDownloadNetworkFailed;
+      return std::nullopt;
     case kProxyHttp:
       if (dl::ConnectHost(Socket, Connection.ProxyHost, Connection.ProxyPort, ConnectTimeout) != 0) return kDownloadNetworkFailed;
-      return tunnelForTls ? ConnectHttpTunnel(host, port) : kConnectDone;
+      return tunnelForTls ? ConnectHttpTunnel(host, port) : std::nullopt;
     case kProxySocks4:
     case kProxySocks4a:
     case kProxySocks5:
@@ -34,7 +35,7 @@ int CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port, 
 
 // HTTPS through an HTTP proxy goes through a CONNECT tunnel, so that the request and
 // its answer travel inside TLS end to end.
-int CDownloadEngine::ConnectHttpTunnel(const std::string& host, std::uint16_t port) {
+CDownloadEngine::StepFailure CDownloadEngine::ConnectHttpTunnel(const std::string& host, std::uint16_t port) {
   std::string target = host + ":" + std::to_string(port);
   std::string text = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
   if (Connection.ProxyAuth) {
@@ -44,12 +45,13 @@ int CDownloadEngine::ConnectHttpTunnel(const std::string& host, std::uint16_t po
   text += "\r\n";
   if (SendAll(Socket, text.data(), text.size(), SendTimeout) != text.size()) return kDownloadNetworkFailed;
   std::string header;
-  if (ReadResponseHeader(header) != kExchangeBodyFollows) return kDownloadNetworkFailed;
+  if (ReadResponseHeader(header).has_value()) return kDownloadNetworkFailed;
   int status = GetStatusCode(header);
-  return status >= 200 && status <= 299 ? kConnectDone : kDownloadNetworkFailed;
+  if (status < 200 || status > 299) return kDownloadNetworkFailed;
+  return std::nullopt;
 }
 
-int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
+CDownloadEngine::StepFailure CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
   const int type = Connection.ProxyType;
   auto local = ResolveHost(host);
   if (type == kProxySocks4 && !local) return kDownloadNetworkFailed;
@@ -71,7 +73,8 @@ int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
     int sent = local ? SendSocks4Connect(Socket, 1, port, *local, Connection.ProxyUser, SendTimeout)
                      : SendSocks4aConnect(Socket, 1, port, host, Connection.ProxyUser, SendTimeout);
     if (sent != 0 || ReadSocksReply(*pReader, reply, kind, ReceiveTimeout) != 0) return kDownloadNetworkFailed;
-    return IsSocksReplyOk(reply, kind) ? kConnectDone : kDownloadNetworkFailed;
+    if (!IsSocksReplyOk(reply, kind)) return kDownloadNetworkFailed;
+    return std::nullopt;
   }
 
   std::vector<std::uint8_t> methods{0};
@@ -96,7 +99,7 @@ int CDownloadEngine::ConnectSocks(const std::string& host, std::uint16_t port) {
       !IsSocksReplyOk(reply, kSocks5Connect)) {
     return kDownloadNetworkFailed;
   }
-  return kConnectDone;
+  return std::nullopt;
 }
 
 }  // namespace dl

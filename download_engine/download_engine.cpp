@@ -42,7 +42,7 @@ void CDownloadEngine::SendNotify(DownloadNotify& record) {
   if (Sink) Sink->OnDownloadNotify(record);
 }
 
-void CDownloadEngine::SendFinalNotify(int result) {
+void CDownloadEngine::SendFinalNotify(DownloadResult result) {
   DownloadNotify n;
   n.Code = kNotifyFinal;
   n.Value1 = result;
@@ -179,9 +179,11 @@ DownloadResult CDownloadEngine::RunDownload(const DownloadRequest& call) {
     skipRange = false;
 
     ResponseInfo response;
-    int r = PerformRequest(request, response, parts);
+    const ExchangeEnd exchange = PerformRequest(request, response, parts);
     if (Cancelled()) return kDownloadCancelled;
-    if (r == kExchangeBodyFollows) {
+    DownloadResult failure;
+    if (const ExchangeStep* step = std::get_if<ExchangeStep>(&exchange)) {
+      if (*step == ExchangeStep::kToFtp) return FtpDownload(request.Url);
       const BodyEnd body = ReceiveBody(request, response, call, partPath, firstBody, bytesDone);
       if (Cancelled()) return kDownloadCancelled;
       if (const DownloadResult* ended = std::get_if<DownloadResult>(&body)) return *ended;
@@ -192,15 +194,16 @@ DownloadResult CDownloadEngine::RunDownload(const DownloadRequest& call) {
         }
         return kDownloadBodyStopped;
       }
-      r = kDownloadFailed;  // a partial answer that does not fit the part file
+      failure = kDownloadFailed;  // a partial answer that does not fit the part file
+    } else {
+      failure = std::get<DownloadResult>(exchange);
     }
-    if (r == kDownloadCancelled) return kDownloadCancelled;
-    if (r == kExchangeToFtp) return FtpDownload(request.Url);
-    if (r >= kDownloadFailed) {
+    if (failure == kDownloadCancelled) return kDownloadCancelled;
+    if (failure != kDownloadNetworkFailed) {
       // A refused or misplaced range: the part file is set aside once and the whole
       // file fetched again.
       bool rangeRefused = request.UseRange && (response.StatusCode == 416 || response.StatusCode == 206);
-      if (r == kDownloadFailed && rangeRefused && !refetched) {
+      if (failure == kDownloadFailed && rangeRefused && !refetched) {
         refetched = true;
         skipRange = true;
         promisedTotal_ = -1;  // the whole file again: its first answer sets them anew
@@ -208,11 +211,11 @@ DownloadResult CDownloadEngine::RunDownload(const DownloadRequest& call) {
         if (const DownloadResult emptied = EmptyPartFile(partPath); emptied != kDownloadDone) return emptied;
         continue;
       }
-      return static_cast<DownloadResult>(r);
+      return failure;
     }
-    // Retryable failure.
+    // A network failure is retried.
     int limit = RetryMode == 1 ? MaxRetries : RetryMode == 2 ? 99 : -1;
-    if (RetryCount > limit) return static_cast<DownloadResult>(r);
+    if (RetryCount > limit) return failure;
     ++RetryCount;
     PauseUnlessStopped(RetryPauseMs);
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <variant>
@@ -55,8 +56,8 @@ class CDownloadEngine {
   // The GET request text. viaHttpProxy: the target is the whole URL and the proxy
   // credentials go along.
   static std::string BuildRequest(const ConnectionSettings& settings, const HttpRequest& request, bool viaHttpProxy);
-  // A HeaderVerdict: accepted, retryable (5xx and unknown statuses), redirect, failed.
-  static int ParseResponseHeader(const std::string& header, ResponseInfo& response);
+  // Accepted, retryable (5xx and unknown statuses), redirect, failed.
+  static HeaderVerdict ParseResponseHeader(const std::string& header, ResponseInfo& response);
 
   // The reason of the last call's failure that the user should see (a failed FTP connect,
   // a TLS handshake or certificate failure, a part file that cannot be written); empty
@@ -97,20 +98,30 @@ class CDownloadEngine {
   friend class CDownloadEngineTestPeer;
 
   void SendNotify(DownloadNotify& record);
-  void SendFinalNotify(int result);
+  void SendFinalNotify(DownloadResult result);
 
   // Closes any connection, then makes a socket and its reader: 1, or 0 on failure.
   int OpenConnection();
   void CloseConnection();
 
-  // One HTTP exchange (connect, request, response header, redirects): 0 the body may be
-  // read; 2 cancelled; 4 redirected to FTP (request.Url holds it); 100 retryable; 200
-  // failed; 201 a redirect target that cannot be fetched; 210 no socket.
-  int PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts);
+  // The outcome of a step that either succeeds or fails: empty when it succeeded, else
+  // its failure.
+  using StepFailure = std::optional<DownloadResult>;
 
-  // The TCP path of one exchange: directly or through the configured proxy. 0; 100 a
-  // step failed or the proxy refused; 200 an unusable proxy type or SOCKS5 method.
-  int ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls);
+  // How one HTTP exchange (connect, request, response header, redirects) ends when the
+  // call goes on: the response header is read and the body may be read; or a redirect led
+  // to an FTP URL, which request.Url now holds.
+  enum class ExchangeStep { kBodyFollows, kToFtp };
+  // Otherwise the exchange ends with kDownloadCancelled, kDownloadNetworkFailed
+  // (retryable), kDownloadFailed, kDownloadBadUrl (also a redirect target that cannot be
+  // fetched) or kDownloadNoSocket.
+  using ExchangeEnd = std::variant<DownloadResult, ExchangeStep>;
+  ExchangeEnd PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts);
+
+  // The TCP path of one exchange: directly or through the configured proxy. Its failures:
+  // kDownloadNetworkFailed, a step failed or the proxy refused; kDownloadFailed, an
+  // unusable proxy type or SOCKS5 method, or a text that does not fit the proxy's messages.
+  StepFailure ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls);
 
   // The FTP path: logs in, asks for binary type, passive mode and a listing. It fetches
   // no file, so it always fails: 200 (Error says so when the server accepted the
@@ -156,12 +167,12 @@ class CDownloadEngine {
   bool StartTls(const std::string& host);
   std::size_t SendBytes(const std::string& data);
   // Reads one response header (CR LF after each line, no empty line) into header,
-  // skipping interim 1xx answers, all of it within ReceiveTimeout: 0, 100 (nothing more
-  // arrived in time), 200 (too large).
-  int ReadResponseHeader(std::string& header);
-  int ReadHeaderBlock(std::string& header, std::size_t budget);
-  int ConnectHttpTunnel(const std::string& host, std::uint16_t port);
-  int ConnectSocks(const std::string& host, std::uint16_t port);
+  // skipping interim 1xx answers, all of it within ReceiveTimeout. Its failures:
+  // kDownloadNetworkFailed, nothing more arrived in time; kDownloadFailed, too large.
+  StepFailure ReadResponseHeader(std::string& header);
+  StepFailure ReadHeaderBlock(std::string& header, std::size_t budget);
+  StepFailure ConnectHttpTunnel(const std::string& host, std::uint16_t port);
+  StepFailure ConnectSocks(const std::string& host, std::uint16_t port);
   int ReadFtpReply(std::string& reply);
   void Notify(int code, std::int64_t v1, std::int64_t v2, std::string t1, std::string t2 = {});
 

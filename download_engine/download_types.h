@@ -39,17 +39,6 @@ enum DownloadResult : int {
   kDownloadNoSocket = 210,
 };
 
-// Results of one HTTP exchange (CDownloadEngine::PerformRequest) besides the
-// DownloadResult codes it shares with Download.
-enum ExchangeResult : int {
-  kExchangeBodyFollows = 0,  // the response header is read; the body may be read
-  kExchangeToFtp = 4,        // redirected to an FTP URL, which the request now holds
-};
-
-// The TCP path of an exchange (CDownloadEngine::ConnectServer) is ready; its failures
-// are kDownloadNetworkFailed (retryable) and kDownloadFailed.
-constexpr int kConnectDone = 0;
-
 // The verdict on a response header (CDownloadEngine::ParseResponseHeader).
 enum HeaderVerdict : int {
   kHeaderAccepted = 0,    // 1xx or 2xx: the body follows

@@ -38,7 +38,7 @@ std::string CDownloadEngine::BuildRequest(const ConnectionSettings& settings, co
   return t;
 }
 
-int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo& response) {
+HeaderVerdict CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo& response) {
   response.HasLocation = 0;
   response.ContentLength = 0;
   response.HasContentLength = false;
@@ -89,7 +89,7 @@ int CDownloadEngine::ParseResponseHeader(const std::string& header, ResponseInfo
   return kHeaderAccepted;
 }
 
-int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
+CDownloadEngine::StepFailure CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
   header.clear();
   char line[kLineBuffer];
   bool continuing = false;  // the previous piece filled the buffer
@@ -97,7 +97,7 @@ int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
     int state = 0;
     if (ReaderGetLine(*pReader, line, kLineBuffer, state, ReceiveTimeout) != 0) return kDownloadNetworkFailed;
     std::string_view piece(line);
-    if (state == 0 && piece.empty() && !continuing) return kExchangeBodyFollows;
+    if (state == 0 && piece.empty() && !continuing) return std::nullopt;
     if (continuing && state == 0 && piece.empty() && !header.empty() && header.back() == '\r') header.pop_back();
     header.append(piece);
     if (state == 0) header += "\r\n";
@@ -106,22 +106,21 @@ int CDownloadEngine::ReadHeaderBlock(std::string& header, std::size_t budget) {
   }
 }
 
-int CDownloadEngine::ReadResponseHeader(std::string& header) {
+CDownloadEngine::StepFailure CDownloadEngine::ReadResponseHeader(std::string& header) {
   // The whole head, interim answers included, arrives within the receive time-out.
   ReaderDeadline headWithin(*pReader, ReceiveTimeout);
   std::size_t used = 0;
   for (;;) {
-    int r = ReadHeaderBlock(header, kMaxHeaderBytes - used);
-    if (r != kExchangeBodyFollows) return r;
+    if (const StepFailure failure = ReadHeaderBlock(header, kMaxHeaderBytes - used)) return failure;
     int status = GetStatusCode(header);
-    if (status < 100 || status > 199) return kExchangeBodyFollows;
+    if (status < 100 || status > 199) return std::nullopt;
     // An interim answer: the real one follows on the same connection.
     used += header.size() + 2;
     if (used >= kMaxHeaderBytes) return kDownloadFailed;
   }
 }
 
-int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts) {
+CDownloadEngine::ExchangeEnd CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts) {
   Notify(kNotifyLookup, urlParts.Port, 0, urlParts.Server);
   Notify(kNotifyConnecting, urlParts.Port, 0, urlParts.Server);
   int redirects = 0;
@@ -130,7 +129,8 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     if (!OpenConnection()) return kDownloadNoSocket;
     if (Cancelled()) return kDownloadCancelled;
     const bool useTls = urlParts.Service == plat::net::kServiceHttps;
-    if (ConnectServer(urlParts.Server, urlParts.Port, useTls) != kConnectDone) return kDownloadNetworkFailed;
+    // Every failure of the TCP path is retried.
+    if (ConnectServer(urlParts.Server, urlParts.Port, useTls).has_value()) return kDownloadNetworkFailed;
     if (useTls && !StartTls(urlParts.Server)) return kDownloadFailed;
     const std::int64_t redirected = request.Referer.empty() ? 0 : 1;
     Notify(kNotifyConnected, redirected, urlParts.Port, urlParts.Server, request.Object);
@@ -154,14 +154,13 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     if (Cancelled()) return kDownloadCancelled;
 
     std::string header;
-    int h = ReadResponseHeader(header);
-    if (h != kExchangeBodyFollows) return h;
+    if (const StepFailure failure = ReadResponseHeader(header)) return *failure;
     Notify(kNotifyResponse, redirected, urlParts.Port, header, urlParts.Server);
     request.RequestText = text;
     request.ResponseHeader = header;
 
     switch (ParseResponseHeader(header, response)) {
-      case kHeaderAccepted: return kExchangeBodyFollows;
+      case kHeaderAccepted: return ExchangeStep::kBodyFollows;
       case kHeaderRetryable: return kDownloadNetworkFailed;
       case kHeaderRedirect: break;
       default: return kDownloadFailed;
@@ -173,7 +172,7 @@ int CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response
     TakeUrlCredentials(urlParts);
     request.Object = urlParts.Object;
     request.Host = urlParts.Server;
-    if (urlParts.Service == plat::net::kServiceFtp) return kExchangeToFtp;
+    if (urlParts.Service == plat::net::kServiceFtp) return ExchangeStep::kToFtp;
     if (Cancelled()) return kDownloadCancelled;
   }
 }

@@ -13,7 +13,8 @@ class CDownloadEngineTestPeer {
  public:
   explicit CDownloadEngineTestPeer(CDownloadEngine& e) : e_(e) {}
   int OpenConnection() { return e_.OpenConnection(); }
-  int ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
+  // Empty when the path is ready, else its failure (a DownloadResult).
+  auto ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
     return e_.ConnectServer(host, port, tunnelForTls);
   }
 
