@@ -16,7 +16,8 @@ std::string AddressBytes(std::uint32_t networkOrder) {
 
 }  // namespace
 
-CDownloadEngine::StepFailure CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port, bool tunnelForTls) {
+CDownloadEngine::StepFailure CDownloadEngine::ConnectServer(const std::string& host, std::uint16_t port,
+                                                           bool tunnelForTls) {
   switch (Connection.ProxyType) {
     case kProxyNone:
       if (dl::ConnectHost(Socket, host, port, ConnectTimeout) != 0) return kDownloadNetworkFailed;

@@ -120,7 +120,8 @@ CDownloadEngine::StepFailure CDownloadEngine::ReadResponseHeader(std::string& he
   }
 }
 
-CDownloadEngine::ExchangeEnd CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response, plat::net::UrlParts& urlParts) {
+CDownloadEngine::ExchangeEnd CDownloadEngine::PerformRequest(HttpRequest& request, ResponseInfo& response,
+                                                             plat::net::UrlParts& urlParts) {
   Notify(kNotifyLookup, urlParts.Port, 0, urlParts.Server);
   Notify(kNotifyConnecting, urlParts.Port, 0, urlParts.Server);
   int redirects = 0;
