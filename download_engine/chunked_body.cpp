@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "download_engine/http_text.h"
+
 namespace dl {
 namespace {
 
-constexpr int kLineBuffer = 1024;
 constexpr int kMaxTrailerLines = 64;
 
 // A whole line that fits the buffer: true with line set.
@@ -15,13 +16,6 @@ bool ReadShortLine(SocketReader& reader, char (&buf)[kLineBuffer], std::string_v
   if (ReaderGetLine(reader, buf, kLineBuffer, state, timeoutMs) != 0 || state != 0) return false;
   line = buf;
   return true;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace

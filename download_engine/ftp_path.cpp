@@ -12,17 +12,9 @@
 namespace dl {
 namespace {
 
-constexpr int kLineBuffer = 1024;
 constexpr std::size_t kMaxReplyBytes = 8192;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A text that would end a command early or add one.
 bool Unsafe(const std::string& s) { return s.find_first_of(std::string("\r\n\0", 3)) != std::string::npos; }

@@ -8,7 +8,6 @@
 namespace dl {
 namespace {
 
-constexpr int kLineBuffer = 1024;
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n", 0) != std::string::npos || s.find('\0') != std::string::npos; }
 

@@ -13,6 +13,15 @@
 
 namespace dl {
 
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// The value of a hexadecimal digit, -1 for any other byte.
+inline int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 // ParseUrl for an address the engine fetches: its sockets speak IPv4, so an address whose
 // host is an IPv6 literal ("[::1]") is one it cannot fetch.
 inline bool ParseFetchableUrl(std::string_view url, plat::net::UrlParts& parts) {

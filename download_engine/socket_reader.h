@@ -55,6 +55,8 @@ int ReaderGetChar(SocketReader& r, int timeoutMs);
 // ended, 1 the buffer filled first (the next call continues the line), -1 nothing more
 // arrived. Result 0, or -1 with state -1.
 int ReaderGetLine(SocketReader& r, char* line, int n, int& state, int timeoutMs);
+// The buffer a protocol line (a chunk size, an FTP reply, a header line) is read into.
+inline constexpr int kLineBuffer = 1024;
 // Up to len bytes; 0 when nothing arrives.
 std::size_t ReaderRead(SocketReader& r, void* buf, std::size_t len, int timeoutMs);
 

@@ -5,6 +5,7 @@
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/settings/home_page.h"
+#include "book_engine/text/text_utils.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -13,7 +14,6 @@ namespace book {
 namespace {
 
 using plat::text::G;
-const char* const kCrLf = "\r\n";
 
 std::string StyleSheet(const std::string& size) {
   struct Rule { const char* selector; std::string decl; bool blank; };

@@ -6,6 +6,9 @@
 
 namespace book {
 
+// The line end of every text the books carry (their pages, descriptors and manifests).
+inline constexpr const char* kCrLf = "\r\n";
+
 // A copy in which \ / | : ; " > < ? * and control characters are replaced by '_'; a name
 // that would be empty or only dots and blanks becomes "_".
 std::string MakeSafeFileName(const std::string& name);

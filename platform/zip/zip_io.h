@@ -11,6 +11,9 @@
 
 namespace plat::zip::detail {
 
+// How much an entry's data is copied at a time, in and out.
+inline constexpr std::size_t kChunk = 65536;
+
 class Stream {
  public:
   virtual ~Stream() = default;

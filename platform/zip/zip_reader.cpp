@@ -13,7 +13,6 @@ namespace plat::zip {
 namespace {
 // More entries than this is not an archive the system reads.
 constexpr std::uint64_t kMaxEntries = 1u << 20;
-constexpr std::size_t kChunk = 65536;
 }  // namespace
 
 struct ZipReader::Impl {
@@ -175,7 +174,7 @@ bool ZipReader::OpenEntry(std::size_t index, std::uint64_t maxBytes) {
 template <class Sink>
 bool ZipReader::ReadEntry(std::size_t index, Sink&& sink) {
   const ZipEntry& e = entries_[index];
-  std::vector<char> buf(kChunk);
+  std::vector<char> buf(detail::kChunk);
   std::uint64_t total = 0;
   bool ok = true;
   for (;;) {

@@ -13,7 +13,6 @@ namespace plat::zip {
 
 namespace {
 constexpr std::size_t kMaxNameBytes = 32767;  // leaves room for the UTF-8 form in the extra field
-constexpr std::size_t kChunk = 65536;
 constexpr std::uint64_t kZip64From = 0xFFFFFFFFull;
 constexpr std::size_t kLocalHeader = 30, kZip64LocalExtra = 20;
 }  // namespace
@@ -182,7 +181,7 @@ bool ZipWriter::WriteData(const void* data, std::size_t n) {
   Impl& im = *impl_;
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
-    unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, kChunk));
+    unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, detail::kChunk));
     if (zipWriteInFileInZip(im.zip, p, k) != ZIP_OK) {
       failed_ = true;
       return Fail("cannot write the entry " + im.entry.name);
@@ -235,7 +234,7 @@ bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, st
   if (!in.Open(filePath, "rb") || !(size = in.Size())) return Fail("cannot open " + std::string(filePath));
   std::time_t mtime = plat::fs::ModTime(filePath).value_or(std::time(nullptr));
   if (!BeginEntry(name, *size, mtime, MethodFor(*size), false)) return false;
-  std::vector<char> buf(kChunk);
+  std::vector<char> buf(detail::kChunk);
   for (;;) {
     long long got = in.Read(buf.data(), buf.size());
     if (got < 0) {

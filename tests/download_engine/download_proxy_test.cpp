@@ -21,7 +21,7 @@ using qt_test::ToHex;
 
 std::string PortBytes(std::uint16_t port) { return {static_cast<char>(port >> 8), static_cast<char>(port & 0xFF)}; }
 
-void AnswerHttp(PeerConn& c) {
+void AnswerProxied(PeerConn& c) {
   c.ReadRequest();
   c.Send(HttpAnswer("200 OK", "Content-Length: 7\r\n", "proxied"));
 }
@@ -45,7 +45,7 @@ class DownloadProxyTest : public EngineTest {
 };
 
 TEST_F(DownloadProxyTest, HttpProxyGetsWholeUrlAndCredentials) {
-  LoopbackPeer proxy([](PeerConn& c, int) { AnswerHttp(c); });
+  LoopbackPeer proxy([](PeerConn& c, int) { AnswerProxied(c); });
   UseProxy(dl::kProxyHttp, proxy.Port(), "pu", "pp");
   ASSERT_EQ(Fetch("http://www.test:8080/a/b.htm?x=1"), dl::kDownloadDone);
   std::string req = proxy.Requests().at(0);
@@ -60,7 +60,7 @@ TEST_F(DownloadProxyTest, Socks4SendsResolvedAddressAndUserId) {
     seen = c.ReadExact(8);
     seen += c.ReadZeroTerminated();
     c.Send(Hex("00 5A 00 00 00 00 00 00"));
-    AnswerHttp(c);
+    AnswerProxied(c);
   });
   UseProxy(dl::kProxySocks4, proxy.Port(), "reader");
   engine_.Connection.ProxyAuth = 0;  // SOCKS4 sends the user id whatever the flag says
@@ -75,7 +75,7 @@ TEST_F(DownloadProxyTest, Socks4aSendsNameThatDoesNotResolveLocally) {
     seen += c.ReadZeroTerminated() + "|";
     seen += c.ReadZeroTerminated();
     c.Send(Hex("00 5A 00 00 00 00 00 00"));
-    AnswerHttp(c);
+    AnswerProxied(c);
   });
   UseProxy(dl::kProxySocks4a, proxy.Port());
   ASSERT_EQ(Fetch("http://far.away.example:8080/a"), dl::kDownloadDone);
@@ -99,7 +99,7 @@ TEST_F(DownloadProxyTest, Socks5WithoutLoginSendsHostName) {
     c.Send(Hex("05 00"));
     request = c.ReadExact(5 + 16 + 2);
     c.Send(Hex("05 00 00 03 04") + "bind" + Hex("12 34"));
-    AnswerHttp(c);
+    AnswerProxied(c);
   });
   UseProxy(dl::kProxySocks5, proxy.Port());
   ASSERT_EQ(Fetch("http://far.away.example:8080/a"), dl::kDownloadDone);
@@ -116,7 +116,7 @@ TEST_F(DownloadProxyTest, Socks5WithLoginSendsAddress) {
     c.Send(Hex("01 00"));
     request = c.ReadExact(10);
     c.Send(Hex("05 00 00 01 7F 00 00 01 12 34"));
-    AnswerHttp(c);
+    AnswerProxied(c);
   });
   UseProxy(dl::kProxySocks5, proxy.Port(), "user", "secret");
   ASSERT_EQ(Fetch("http://www.test:8080/a"), dl::kDownloadDone);

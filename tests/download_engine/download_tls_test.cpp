@@ -17,7 +17,7 @@ using qt_test::ReadAll;
 using qt_test::ScopedEnv;
 using qt_test::WriteAll;
 
-void AnswerHttp(PeerConn& c) {
+void AnswerSecret(PeerConn& c) {
   c.ReadRequest();
   c.Send(HttpAnswer("200 OK", "Content-Length: 6\r\n", "secret"));
 }
@@ -40,7 +40,7 @@ TestCa DownloadTlsTest::ca_({"good.test"});
 
 TEST_F(DownloadTlsTest, VerifiedServerDeliversBody) {
   ScopedEnv trust("SSL_CERT_FILE", caFile_);
-  LoopbackPeer peer([](PeerConn& c, int) { AnswerHttp(c); }, ca_.ServerContext());
+  LoopbackPeer peer([](PeerConn& c, int) { AnswerSecret(c); }, ca_.ServerContext());
   ASSERT_EQ(Fetch(Https(peer.Port())), dl::kDownloadDone) << engine_.Error();
   EXPECT_EQ(ReadAll(target_), "secret");
   std::string req = peer.Requests().at(0);
@@ -62,7 +62,7 @@ TEST_F(DownloadTlsTest, UnverifiableServersAreRefusedWithoutRetry) {
   for (const auto& cs : cases) {
     SCOPED_TRACE(cs.name);
     ScopedEnv trust("SSL_CERT_FILE", cs.trustFile);
-    LoopbackPeer peer([](PeerConn& c, int) { AnswerHttp(c); }, ca_.ServerContext());
+    LoopbackPeer peer([](PeerConn& c, int) { AnswerSecret(c); }, ca_.ServerContext());
     EXPECT_EQ(Fetch(Https(peer.Port(), cs.host)), dl::kDownloadFailed);
     EXPECT_EQ(peer.Connections(), 1);
     EXPECT_TRUE(peer.Requests().empty());
@@ -92,7 +92,7 @@ TEST_F(DownloadTlsTest, HttpProxyTunnelsWithConnect) {
   LoopbackPeer proxy([&](PeerConn& c, int) {
     connect = c.ReadRequest();
     c.Send("HTTP/1.1 200 Connection established\r\n\r\n");
-    if (c.StartTls(ca_.ServerContext())) AnswerHttp(c);
+    if (c.StartTls(ca_.ServerContext())) AnswerSecret(c);
   });
   engine_.Connection.ProxyType = dl::kProxyHttp;
   engine_.Connection.ProxyHost = "127.0.0.1";

@@ -29,7 +29,6 @@ namespace book {
 
 namespace {
 
-const char* const kCrLf = "\r\n";
 using plat::text::G;
 
 std::string PageName(int n) {

@@ -5,6 +5,7 @@
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/text/encodings.h"
+#include "book_engine/text/text_utils.h"
 #include "platform/text/codepage.h"
 
 namespace book {
@@ -14,7 +15,6 @@ namespace {
 using plat::text::G;
 
 const std::string kRule(28, '-');
-const std::string kCrLf = "\r\n";
 const std::string kReaderLine = "QuilloBookReader v1.0";
 
 }  // namespace

@@ -2,6 +2,8 @@
 // ZIP archive read back by Python's zipfile.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -112,6 +114,27 @@ with zipfile.ZipFile(sys.argv[1]) as z:
     items.push_back({unhex(line.substr(0, t1)), unhex(line.substr(t1 + 1, t2 - t1 - 1)), unhex(line.substr(t2 + 1))});
   }
   return items;
+}
+
+// Reads a blob back the way DataInputStream.readUTF does: two length bytes, then the bytes;
+// a length that runs past the blob's end fails the test.
+inline std::vector<std::string> ReadUtfStrings(const std::string& blob) {
+  std::vector<std::string> out;
+  std::size_t p = 0;
+  while (p < blob.size()) {
+    if (p + 2 > blob.size()) {
+      ADD_FAILURE() << "a string's length is cut short at byte " << p << " of " << blob.size();
+      break;
+    }
+    std::size_t n = (static_cast<unsigned char>(blob[p]) << 8) | static_cast<unsigned char>(blob[p + 1]);
+    if (p + 2 + n > blob.size()) {
+      ADD_FAILURE() << "the string at byte " << p << " (" << n << " bytes) runs past the blob's " << blob.size();
+      break;
+    }
+    out.push_back(blob.substr(p + 2, n));
+    p += 2 + n;
+  }
+  return out;
 }
 
 }  // namespace build_test

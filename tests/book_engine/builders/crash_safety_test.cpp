@@ -41,7 +41,7 @@ int BuildJarOn(CJarBuilder& module, CBookSettings& s) {
   return module.BuildJarBook(s, rep);
 }
 
-std::string_view Templates(int) {
+std::string_view OneArchiveForEveryReader(int) {
   static const std::string archive = [] {
     plat::zip::ZipWriter w;
     w.CreateInMemory();
@@ -79,7 +79,7 @@ class Writers {
     if (plat::registry::SetString("HKLM\\Software\\QuilloJar", "Book", s.Intro)) ok |= 4;
     if (RunTxt(s) == 0) ok |= 8;
     std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
-    jar->TemplateSource = &Templates;
+    jar->TemplateSource = &OneArchiveForEveryReader;
     if (BuildJarOn(*jar, s) == 0) ok |= 16;
     return ok;
   }

@@ -19,12 +19,14 @@
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
+#include "tests/book_engine/builders/build_test_util.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
 
 using qt_test::G;
 using qt_test::Hex;
+using build_test::ReadUtfStrings;
 
 namespace {
 
@@ -107,19 +109,6 @@ struct Jar {
   std::vector<std::pair<std::string, std::string>> index;  // (title, name) in order
   long long estimateBeforeIndex = 800;
 };
-
-std::vector<std::string> ReadUtfStrings(const std::string& blob) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p + 2 <= blob.size()) {
-    std::size_t n = (static_cast<unsigned char>(blob[p]) << 8) | static_cast<unsigned char>(blob[p + 1]);
-    EXPECT_LE(p + 2 + n, blob.size());
-    out.push_back(blob.substr(p + 2, n));
-    p += 2 + n;
-  }
-  EXPECT_EQ(p, blob.size());
-  return out;
-}
 
 Jar ReadJar(const std::string& path, int phoneType) {
   Jar jar;

@@ -4,28 +4,16 @@
 #include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/maker_credits.h"
 #include "book_engine/text/encodings.h"
+#include "tests/book_engine/builders/build_test_util.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
 
 using qt_test::G;
 using qt_test::Hex;
+using build_test::ReadUtfStrings;
 
 namespace {
-
-// Reads a blob back the way DataInputStream.readUTF does: two length bytes, then the bytes.
-std::vector<std::string> ReadUtfStrings(const std::string& blob) {
-  std::vector<std::string> out;
-  std::size_t p = 0;
-  while (p < blob.size()) {
-    EXPECT_LE(p + 2, blob.size());
-    std::size_t n = (static_cast<unsigned char>(blob[p]) << 8) | static_cast<unsigned char>(blob[p + 1]);
-    EXPECT_LE(p + 2 + n, blob.size());
-    out.push_back(blob.substr(p + 2, n));
-    p += 2 + n;
-  }
-  return out;
-}
 
 std::vector<JarEntry> Entries() {
   return {{G(u8"关于"), 100, 0, "0.txt"}, {G(u8"第一章,开端"), 52, 0, "1.txt"}};
