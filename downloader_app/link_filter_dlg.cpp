@@ -58,7 +58,7 @@ void CLinkFilterDlg::CreateControls() {
   m_extensionList = new QListWidget;
   PlaceItem(kExtensions, m_extensionList, 244, 54, 220, 220);
 
-  PlaceItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 10, 290, 96, 20);
+  PlaceItem(kHomeLink, NewHomeLink(book::kDefaultHomePageUrl), 10, 290, 96, 20);
   auto* ok = new CSkinButton(G(u8"确定(&O)"));
   ok->setDefault(true);
   PlaceItem(fw::IDOK, ok, 298, 286, 80, 26);

@@ -197,7 +197,7 @@ void CLinkListDlg::CreateControls() {
   auto* location = new QLineEdit;
   location->setReadOnly(true);
   PlaceClientItem(kLocationUrl, location, 76, 9, 426, 22);
-  PlaceClientItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 514, 10, 96, 20);
+  PlaceClientItem(kHomeLink, NewHomeLink(book::kDefaultHomePageUrl), 514, 10, 96, 20);
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
   PlaceClientItem(kBookName, new QLineEdit, 76, 39, 426, 22);
 
