@@ -89,14 +89,14 @@ CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vec
       m_strBookName(std::move(bookName)),
       m_config(std::move(settings.Config)),
       m_rules(std::move(settings.Rules)),
-      scheduler_(std::make_unique<CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
+      scheduler_(std::make_unique<dlcore::CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
   m_titles.resize(m_urls.size());
   static const fw::Command<CChapterDownloadDlg> kCommands[] = {
       {kBrowse, &CChapterDownloadDlg::OnBrowse},
       {kOpenProject, &CChapterDownloadDlg::OnOpenProject},
   };
   SetCommands<CChapterDownloadDlg>(kCommands);
-  timer_.setInterval(kTickMs);
+  timer_.setInterval(dlcore::kTickMs);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     scheduler_->Tick();
     if (!scheduler_->IsTimerOn()) timer_.stop();
@@ -211,14 +211,14 @@ void CChapterDownloadDlg::OnOK() {
   if (scheduler_->Running()) return;
   if (m_strSaveName.empty() && !OnBrowseProject()) return;
 
-  std::vector<ChapterLink> links;
+  std::vector<dlcore::ChapterLink> links;
   std::vector<int> rows;
   for (int r = 0; r < m_list->GetRowCount() && r < static_cast<int>(m_urls.size()); ++r) {
     if (m_list->GetCellCheck(r, kTitleColumn) != 1) continue;
     links.push_back({m_urls[r], m_titles[r]});
     rows.push_back(r);
   }
-  CChapterProject next;
+  dlcore::CChapterProject next;
   next.Prepare(m_strSaveName, m_config, m_strLocationUrl, m_strLocationName);
   if (links.empty()) return;
   // A new run writes the project afresh: changes made to it since (in the e-book maker) are
@@ -238,7 +238,7 @@ void CChapterDownloadDlg::OnOK() {
   m_strProjectPath = project_.ProjectPath();
 
   for (int r = 0; r < m_list->GetRowCount(); ++r) m_list->SetCellText(r, kStatusColumn, G(u8" 未连接"));
-  std::vector<DownloadTask> tasks = project_.MakeTasks(links, rows);
+  std::vector<dlcore::DownloadTask> tasks = project_.MakeTasks(links, rows);
   SetDlgItemText(kStatus, Format(G(u8"开始下载，共%03d个文件正在下载 ... "), static_cast<int>(tasks.size())));
   m_progress->SetRange(0, static_cast<int>(tasks.size()));
   m_progress->SetPos(0);
@@ -260,9 +260,9 @@ void CChapterDownloadDlg::SetRunButtons(bool running) {
 }
 
 void CChapterDownloadDlg::OnDownloadFinished() {
-  const std::vector<DownloadTask>& tasks = scheduler_->Tasks();
+  const std::vector<dlcore::DownloadTask>& tasks = scheduler_->Tasks();
   m_progress->SetPos(static_cast<int>(tasks.size()));
-  SetDlgItemText(kStatus, CChapterProject::Summary(tasks));
+  SetDlgItemText(kStatus, dlcore::CChapterProject::Summary(tasks));
   if (!project_.SaveResults(tasks, std::time(nullptr))) {
     fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONERROR);

@@ -229,8 +229,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
                       m_strUrl);
     return false;
   }
-  std::vector<dlapp::PageLink> links;
-  dlapp::ExtractLinks(page, m_job->PageUrl, links);
+  std::vector<dlcore::PageLink> links;
+  dlcore::ExtractLinks(page, m_job->PageUrl, links);
   if (links.empty()) {
     *message = Format(G(u8" 该网页中没有链接,没有可下载的章节,请退出程序\n%s"), m_strUrl);
     return false;
@@ -240,8 +240,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
     return false;
   }
-  plat::handoff::LinkListWriter list(m_job->PageUrl, dlapp::GetPageTitle(page));
-  for (const dlapp::PageLink& l : links) {
+  plat::handoff::LinkListWriter list(m_job->PageUrl, dlcore::GetPageTitle(page));
+  for (const dlcore::PageLink& l : links) {
     const std::string title(plat::text::TrimWhite(l.title));
     if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;
   }

@@ -70,9 +70,9 @@ TEST(ProposedBookNameTest, FirstWordMadeSafe) {
 }
 
 TEST(SiteRulesTest, ScriptChapterLinksOnSiteA) {
-  const dlapp::SiteRules siteA{"books.example", "example", "other.example"};
+  const dlcore::SiteRules siteA{"books.example", "example", "other.example"};
   const struct {
-    dlapp::SiteRules rules;
+    dlcore::SiteRules rules;
     std::string host, object, link, result;
   } cases[] = {
       {siteA, "books.example", "/showbook.asp?bl_id=123&page=2", "javascript:gotopage(45)",
@@ -83,22 +83,22 @@ TEST(SiteRulesTest, ScriptChapterLinksOnSiteA) {
       {siteA, "books.example", "/showbook.asp?id=123", "javascript:gotopage(45)", "javascript:gotopage(45)"},
       {siteA, "books.example", "/showbook.asp?bl_id=1", "JavaScript:GoToPage(45)", "JavaScript:GoToPage(45)"},
       {siteA, "books.example", "/showbook.asp?bl_id=1", "http://books.example/1.htm", "http://books.example/1.htm"},
-      {dlapp::SiteRules{}, "", "/showbook.asp?bl_id=1", "javascript:gotopage(45)", "javascript:gotopage(45)"},
-      {dlapp::SiteRules{"Books.Example", "", ""}, "books.example", "/s.asp?bl_id=1", "javascript:gotopage(2)",
+      {dlcore::SiteRules{}, "", "/showbook.asp?bl_id=1", "javascript:gotopage(45)", "javascript:gotopage(45)"},
+      {dlcore::SiteRules{"Books.Example", "", ""}, "books.example", "/s.asp?bl_id=1", "javascript:gotopage(2)",
        "http://Books.Example/readchapter.asp?bu_id=2&bl_id=1"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(dlapp::ApplyScriptChapterRule(c.rules, c.host, c.object, c.link), c.result) << c.link << " " << c.host;
+    EXPECT_EQ(dlcore::ApplyScriptChapterRule(c.rules, c.host, c.object, c.link), c.result) << c.link << " " << c.host;
 }
 
 TEST(SiteRulesTest, HostsAreSettingsEmptyByDefault) {
   qt_test::TestHome home;
   const std::string ini = home.Join("QuConfig.ini");
-  dlapp::SiteRules rules = dlapp::LoadSiteRules(ini);
+  dlcore::SiteRules rules = dlcore::LoadSiteRules(ini);
   EXPECT_TRUE(rules.SiteAHost.empty() && rules.SiteADomain.empty() && rules.SiteBHost.empty());
   qt_test::WriteAll(ini, "[Other]\r\nSiteAHost=x\r\n[SiteRules]\r\nSiteAHost=a.example\r\nSiteADomain=example\r\n"
                          "SiteBHost=b.example\r\n");
-  rules = dlapp::LoadSiteRules(ini);
+  rules = dlcore::LoadSiteRules(ini);
   EXPECT_EQ(rules.SiteAHost, "a.example");
   EXPECT_EQ(rules.SiteADomain, "example");
   EXPECT_EQ(rules.SiteBHost, "b.example");
