@@ -15,6 +15,8 @@
 #include "framework/text.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
 using namespace browser_ids;
 
@@ -104,3 +106,5 @@ void CBrowserDlg::OnGo() {
   }
   UpdateData(false);
 }
+
+}  // namespace dlapp

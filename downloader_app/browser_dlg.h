@@ -12,6 +12,8 @@ class QFrame;
 class QLabel;
 class QWebEngineView;
 
+namespace dlapp {
+
 namespace browser_ids {
 inline constexpr int kViewFrame = 1008;
 inline constexpr int kAddress = 1057;
@@ -52,3 +54,5 @@ class CBrowserDlg : public fw::CDialog {
   QWebEngineView* m_view = nullptr;
   QLabel* m_notice = nullptr;
 };
+
+}  // namespace dlapp

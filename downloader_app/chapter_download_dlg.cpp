@@ -25,6 +25,8 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
 using namespace chapter_download_ids;
 
@@ -330,3 +332,5 @@ void CChapterDownloadDlg::SetRunProgress(int finished) { m_progress->SetPos(fini
 void CChapterDownloadDlg::SetAnimationFrame(int frame) {
   if (auto* ok = Item<CSkinButton>(fw::IDOK)) ok->setIcon(DownloadIcon(frame));
 }
+
+}  // namespace dlapp

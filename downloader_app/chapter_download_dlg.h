@@ -14,8 +14,11 @@
 #include "downloader_core/site_rules.h"
 #include "skin/skin_dialog.h"
 
-class CXListCtrl;
 class CGradientProgressCtrl;
+
+namespace dlapp {
+
+class CXListCtrl;
 
 namespace chapter_download_ids {
 inline constexpr int kOpenProject = 5;
@@ -101,3 +104,5 @@ class CChapterDownloadDlg : public CSkinDialog, public dlcore::IChapterRows {
   std::unique_ptr<dlcore::CChapterScheduler> scheduler_;
   QTimer timer_;
 };
+
+}  // namespace dlapp

@@ -10,6 +10,8 @@
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
 using namespace link_filter_ids;
 
@@ -130,3 +132,5 @@ void CLinkFilterDlg::OnOK() {
   ReadFlags(m_extensionList, m_extensionFlags);
   EndDialog(fw::IDOK);
 }
+
+}  // namespace dlapp

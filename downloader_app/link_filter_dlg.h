@@ -10,6 +10,8 @@
 class QCheckBox;
 class QListWidget;
 
+namespace dlapp {
+
 namespace link_filter_ids {
 inline constexpr int kSites = 6001;
 inline constexpr int kExtensions = 6002;
@@ -57,3 +59,5 @@ class CLinkFilterDlg : public fw::CDialog {
   QCheckBox* m_allSites = nullptr;
   QCheckBox* m_allExtensions = nullptr;
 };
+
+}  // namespace dlapp

@@ -19,6 +19,8 @@
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
 using namespace link_list_ids;
 
@@ -316,3 +318,5 @@ void CLinkListDlg::OnOK() {
   for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i].Ticked = IsRowTicked(static_cast<int>(i)) ? 1 : 0;
   EndDialog(fw::IDOK);
 }
+
+}  // namespace dlapp

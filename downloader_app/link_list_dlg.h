@@ -14,6 +14,9 @@
 
 class CSkinButton;
 class QTreeView;
+
+namespace dlapp {
+
 class LinkListModel;
 
 // One link, in the order added.
@@ -100,3 +103,5 @@ class CLinkListDlg : public CSkinDialog {
   // The index of each entry's site and extension in the lists above.
   std::vector<int> entrySite_, entryExtension_;
 };
+
+}  // namespace dlapp

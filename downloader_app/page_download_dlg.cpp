@@ -26,6 +26,8 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
 using namespace page_download_ids;
 
@@ -271,3 +273,5 @@ void CPageDownloadDlg::OnClose() {
 }
 
 void CPageDownloadDlg::OnDestroy() { StopWorker(); }
+
+}  // namespace dlapp

@@ -20,6 +20,8 @@
 
 class CGradientProgressCtrl;
 
+namespace dlapp {
+
 namespace page_download_ids {
 inline constexpr int kMessage = 6021;
 inline constexpr int kStatus = 2054;
@@ -99,3 +101,5 @@ class CPageDownloadDlg : public fw::CDialog {
   std::size_t m_leftOut = 0;
   CGradientProgressCtrl* m_progress = nullptr;
 };
+
+}  // namespace dlapp

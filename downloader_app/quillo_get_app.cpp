@@ -20,6 +20,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace dlapp {
+
 using fw::G;
 
 CQuilloGetApp theApp;
@@ -135,3 +137,5 @@ bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
   }
   return false;
 }
+
+}  // namespace dlapp

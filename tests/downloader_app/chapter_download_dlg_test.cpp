@@ -20,6 +20,7 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
 using namespace chapter_download_ids;
 using namespace get_test;
 using qt_test::G;

@@ -20,6 +20,7 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/handoff_recorder.h"
 
+using namespace dlapp;
 using qt_test::G;
 using namespace page_download_ids;
 
