@@ -14,12 +14,6 @@ class QWebEngineView;
 
 namespace dlapp {
 
-namespace browser_ids {
-inline constexpr int kViewFrame = 1008;
-inline constexpr int kAddress = 1057;
-inline constexpr int kGo = 1058;
-}  // namespace browser_ids
-
 class CBrowserDlg : public fw::CDialog {
  public:
   explicit CBrowserDlg(QWidget* parent = nullptr);

@@ -20,20 +20,10 @@ namespace dlapp {
 
 class CXListCtrl;
 
-namespace chapter_download_ids {
-inline constexpr int kOpenProject = 5;
-inline constexpr int kSaveName = 6001;
-inline constexpr int kBrowse = 2050;
-inline constexpr int kList = 6008;
-inline constexpr int kStatus = 2054;
-inline constexpr int kProgress = 2055;
-inline constexpr int kBack = 6006;
-inline constexpr int kView = 6007;
-// The list's columns.
+// The chapter list's columns.
 inline constexpr int kTitleColumn = 0;
 inline constexpr int kUrlColumn = 1;
 inline constexpr int kStatusColumn = 2;
-}  // namespace chapter_download_ids
 
 // What the dialog takes from the program's settings, read by the application before it opens:
 // the book defaults that a new project starts from and the site rules of the chapter run.

@@ -12,14 +12,6 @@ class QListWidget;
 
 namespace dlapp {
 
-namespace link_filter_ids {
-inline constexpr int kSites = 6001;
-inline constexpr int kExtensions = 6002;
-inline constexpr int kAllSites = 6003;
-inline constexpr int kAllExtensions = 6004;
-inline constexpr int kHomeLink = 6050;
-}  // namespace link_filter_ids
-
 class CLinkFilterDlg : public fw::CDialog {
  public:
   explicit CLinkFilterDlg(QWidget* parent = nullptr);

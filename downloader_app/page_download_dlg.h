@@ -22,13 +22,6 @@ class CGradientProgressCtrl;
 
 namespace dlapp {
 
-namespace page_download_ids {
-inline constexpr int kMessage = 6021;
-inline constexpr int kStatus = 2054;
-inline constexpr int kClose = 1036;
-inline constexpr int kProgress = 1012;
-}  // namespace page_download_ids
-
 // The dialog's record of its one fetch, shared with the worker of the moment.
 struct PageDownloadJob {
   std::string Url;        // the URL to fetch (= PageUrl)

@@ -9,6 +9,7 @@
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/page_download_dlg.h"
 #include "downloader_app/quillo_get_app.h"
@@ -22,6 +23,7 @@
 #include "tests/support/test_support.h"
 
 using namespace dlapp;
+using namespace res;
 using qt_test::G;
 
 namespace {
@@ -124,14 +126,14 @@ class StartUpTest : public ui_test::UiTest {
     ui.ExpectDialog([=, this](fw::CDialog& d) {
       auto& list = dynamic_cast<CLinkListDlg&>(d);
       EXPECT_EQ(list.m_strLocationUrl, "http://books.example/showbook.asp?bl_id=123");
-      EXPECT_EQ(d.GetDlgItemText(link_list_ids::kBookName), G(u8"茶园小记"));
+      EXPECT_EQ(d.GetDlgItemText(IDC_LINKS_BOOK_NAME), G(u8"茶园小记"));
       ASSERT_EQ(list.m_entries.size(), 3u);
       EXPECT_EQ(list.m_entries[1].Url, secondUrl);
       EXPECT_EQ(list.m_entries[2].Title, G(u8"第三章 上::下"));
       if (result == fw::IDOK) {
         list.SetRowTicked(0, false);
         list.SetRowTicked(1, true);
-        d.SetDlgItemText(link_list_ids::kBookName, "Tea/Garden");
+        d.SetDlgItemText(IDC_LINKS_BOOK_NAME, "Tea/Garden");
       }
       ui_test::Click(d.GetDlgItem(result));
     });
