@@ -62,11 +62,11 @@ void BM_SchedulerRun(benchmark::State& state) {
   for (auto _ : state) {
     plat::fs::TempDir out{"quillo-chapter-bench-out"};
     plat::fs::MakeDirs(out.Join("b_files"));
-    IChapterRows rows;  // shows nothing
-    CChapterScheduler scheduler(rows);
-    std::vector<DownloadTask> tasks;
+    dlcore::IChapterRows rows;  // shows nothing
+    dlcore::CChapterScheduler scheduler(rows);
+    std::vector<dlcore::DownloadTask> tasks;
     for (int i = 0; i < kChapters; ++i) {
-      DownloadTask t;
+      dlcore::DownloadTask t;
       t.Url = site.Url(i);
       t.Row = i;
       char name[32];
@@ -82,7 +82,7 @@ void BM_SchedulerRun(benchmark::State& state) {
       last = now;
     };
     while (scheduler.IsTimerOn()) {
-      next += std::chrono::milliseconds(kTickMs);
+      next += std::chrono::milliseconds(dlcore::kTickMs);
       scheduler.Channel().WaitWhileHandlingSends(
           [&] {
             mark();
@@ -96,7 +96,7 @@ void BM_SchedulerRun(benchmark::State& state) {
     }
     if (scheduler.FinishedCount() != kChapters) state.SkipWithError("not every chapter finished");
   }
-  state.counters["pace_bound_s"] = kChapters * kTickMs / 1000.0;
+  state.counters["pace_bound_s"] = kChapters * dlcore::kTickMs / 1000.0;
   state.counters["ui_longest_gap_ms"] = longestGapMs;
   state.counters["ui_longest_tick_ms"] = longestTickMs;
 }

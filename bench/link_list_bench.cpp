@@ -21,6 +21,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 
+using namespace dlapp;
+
 namespace {
 
 QApplication& App() {

@@ -28,8 +28,8 @@ void BM_ExtractLinks(benchmark::State& state) {
   const std::string page = Page(static_cast<std::size_t>(state.range(0)) << 20, static_cast<int>(state.range(1)));
   std::size_t count = 0;
   for (auto _ : state) {
-    std::vector<dlapp::PageLink> links;
-    dlapp::ExtractLinks(page, "http://host/book/index.htm", links);
+    std::vector<dlcore::PageLink> links;
+    dlcore::ExtractLinks(page, "http://host/book/index.htm", links);
     count = links.size();
     benchmark::DoNotOptimize(links.data());
   }

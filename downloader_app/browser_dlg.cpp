@@ -10,16 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "downloader_app/downloader_resources.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
-using namespace browser_ids;
+using namespace res;
 
 CBrowserDlg::CBrowserDlg(QWidget* parent) : fw::CDialog(parent) {
-  static const fw::Command<CBrowserDlg> kCommands[] = {{kGo, &CBrowserDlg::OnGo}};
+  static const fw::Command<CBrowserDlg> kCommands[] = {{IDC_BROWSER_GO, &CBrowserDlg::OnGo}};
   SetCommands<CBrowserDlg>(kCommands);
 }
 
@@ -37,13 +40,13 @@ QString CBrowserDlg::WebViewProblem() {
 void CBrowserDlg::CreateControls() {
   SetWindowText(G(u8"重下载对话框"));
   PlaceItem(0, new QLabel(fw::Qs(G(u8"目录地址:"))), 10, 13, 70, 20);
-  PlaceItem(kAddress, new QLineEdit, 80, 11, 300, 24);
+  PlaceItem(IDC_BROWSER_ADDRESS, new QLineEdit, 80, 11, 300, 24);
   auto* go = new CSkinButton("Button1");
   go->setDefault(true);  // Enter in the address opens it
-  PlaceItem(kGo, go, 390, 10, 90, 26);
+  PlaceItem(IDC_BROWSER_GO, go, 390, 10, 90, 26);
   m_frame = new QFrame;
   m_frame->setFrameStyle(QFrame::NoFrame);
-  PlaceItem(kViewFrame, m_frame, 10, 44, 470, 446);
+  PlaceItem(IDC_BROWSER_VIEW_FRAME, m_frame, 10, 44, 470, 446);
   auto* ok = new CSkinButton("OK");
   ok->setAutoDefault(false);
   PlaceItem(fw::IDOK, ok, 300, 502, 84, 28);
@@ -53,7 +56,7 @@ void CBrowserDlg::CreateControls() {
   resize(490, 540);
 }
 
-void CBrowserDlg::DoDataExchange(fw::DataExchange& dx) { dx.Text(kAddress, m_strAddress); }
+void CBrowserDlg::DoDataExchange(fw::DataExchange& dx) { dx.Text(IDC_BROWSER_ADDRESS, m_strAddress); }
 
 QRect CBrowserDlg::InsideFrame() const { return m_frame->geometry().adjusted(2, 2, -2, -2); }
 
@@ -104,3 +107,5 @@ void CBrowserDlg::OnGo() {
   }
   UpdateData(false);
 }
+
+}  // namespace dlapp

@@ -12,11 +12,7 @@ class QFrame;
 class QLabel;
 class QWebEngineView;
 
-namespace browser_ids {
-inline constexpr int kViewFrame = 1008;
-inline constexpr int kAddress = 1057;
-inline constexpr int kGo = 1058;
-}  // namespace browser_ids
+namespace dlapp {
 
 class CBrowserDlg : public fw::CDialog {
  public:
@@ -52,3 +48,5 @@ class CBrowserDlg : public fw::CDialog {
   QWebEngineView* m_view = nullptr;
   QLabel* m_notice = nullptr;
 };
+
+}  // namespace dlapp

@@ -11,6 +11,7 @@
 #include "book_engine/records/book_settings.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/project_opener.h"
 #include "downloader_app/x_list_ctrl.h"
 #include "downloader_core/site_rules.h"
@@ -25,8 +26,10 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
-using namespace chapter_download_ids;
+using namespace res;
 
 namespace {
 
@@ -89,14 +92,14 @@ CChapterDownloadDlg::CChapterDownloadDlg(std::vector<std::string> urls, std::vec
       m_strBookName(std::move(bookName)),
       m_config(std::move(settings.Config)),
       m_rules(std::move(settings.Rules)),
-      scheduler_(std::make_unique<CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
+      scheduler_(std::make_unique<dlcore::CChapterScheduler>(*this, [] { return fw::UiChannel::Create(); })) {
   m_titles.resize(m_urls.size());
   static const fw::Command<CChapterDownloadDlg> kCommands[] = {
-      {kBrowse, &CChapterDownloadDlg::OnBrowse},
-      {kOpenProject, &CChapterDownloadDlg::OnOpenProject},
+      {IDC_CHAPTERS_BROWSE, &CChapterDownloadDlg::OnBrowse},
+      {IDC_CHAPTERS_OPEN_PROJECT, &CChapterDownloadDlg::OnOpenProject},
   };
   SetCommands<CChapterDownloadDlg>(kCommands);
-  timer_.setInterval(kTickMs);
+  timer_.setInterval(dlcore::kTickMs);
   QObject::connect(&timer_, &QTimer::timeout, this, [this] {
     scheduler_->Tick();
     if (!scheduler_->IsTimerOn()) timer_.stop();
@@ -115,11 +118,11 @@ void CChapterDownloadDlg::CreateControls() {
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"保存文件名:"))), 10, 12, 76, 20);
   auto* edit = new QLineEdit;
   edit->setReadOnly(true);  // it only shows the chosen file
-  PlaceClientItem(kSaveName, edit, 88, 11, 462, 22);
-  PlaceClientButton(kBrowse, G(u8".."), 556, 9, 34);
+  PlaceClientItem(IDC_CHAPTERS_SAVE_NAME, edit, 88, 11, 462, 22);
+  PlaceClientButton(IDC_CHAPTERS_BROWSE, G(u8".."), 556, 9, 34);
 
   m_list = new CXListCtrl;
-  PlaceClientItem(kList, m_list, 10, 42, 580, 262);
+  PlaceClientItem(IDC_CHAPTERS_LIST, m_list, 10, 42, 580, 262);
   // The status column is as wide as the longest text a chapter ends with; the title and the
   // URL share the rest of the list's inner width.
   const int inner = m_list->width() - 2;
@@ -130,19 +133,19 @@ void CChapterDownloadDlg::CreateControls() {
   m_list->OnCellCheckClicked = [this](int, int) { UpdateSelectionCount(); };
   m_list->OnHeaderCheckClicked = [this](int) { UpdateSelectionCount(); };
 
-  PlaceClientItem(kStatus, new QLabel, 10, 310, 580, 20);
+  PlaceClientItem(IDC_CHAPTERS_STATUS, new QLabel, 10, 310, 580, 20);
   m_progress = new CGradientProgressCtrl;
   m_progress->StartColor = m_progress->EndColor = fw::Bgr(0xC87800);
   m_progress->FaceColor = fw::Bgr(0xFFFFFF);
   m_progress->LabelColor = fw::Bgr(0x64EA64);
   m_progress->BorderColor = fw::Bgr(0);
   m_progress->LabelMode = 1;
-  PlaceClientItem(kProgress, m_progress, 10, 334, 580, 20);
+  PlaceClientItem(IDC_CHAPTERS_PROGRESS, m_progress, 10, 334, 580, 20);
 
   const int by = 366;
-  PlaceClientButton(kBack, G(u8"上一步"), 10, by, 80);
-  PlaceClientButton(kView, G(u8"查看"), 96, by, 80);
-  PlaceClientButton(kOpenProject, G(u8"打开文件"), 330, by, 84);
+  PlaceClientButton(IDC_CHAPTERS_BACK, G(u8"上一步"), 10, by, 80);
+  PlaceClientButton(IDC_CHAPTERS_VIEW, G(u8"查看"), 96, by, 80);
+  PlaceClientButton(IDC_CHAPTERS_OPEN_PROJECT, G(u8"打开文件"), 330, by, 84);
   auto* ok = PlaceClientButton(fw::IDOK, G(u8"下载(&O)"), 420, by, 84);
   ok->setDefault(true);
   ok->setIcon(DownloadIcon(-1));
@@ -155,12 +158,12 @@ bool CChapterDownloadDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   FillList();
   m_strSaveName.clear();
-  SetDlgItemText(kSaveName, "");
+  SetDlgItemText(IDC_CHAPTERS_SAVE_NAME, "");
   SetWindowText("QuilloGet V1.00 - " + m_strBookName);
   UpdateSelectionCount();
-  EnableDlgItem(kOpenProject, false);
-  EnableDlgItem(kBack, false);
-  ShowDlgItem(kView, false);
+  EnableDlgItem(IDC_CHAPTERS_OPEN_PROJECT, false);
+  EnableDlgItem(IDC_CHAPTERS_BACK, false);
+  ShowDlgItem(IDC_CHAPTERS_VIEW, false);
   return true;
 }
 
@@ -180,7 +183,7 @@ void CChapterDownloadDlg::FillList() {
 void CChapterDownloadDlg::UpdateSelectionCount() {
   int ticked = 0;
   for (int r = 0; r < m_list->GetRowCount(); ++r) ticked += m_list->GetCellCheck(r, kTitleColumn) == 1 ? 1 : 0;
-  SetDlgItemText(kStatus, Format(G(u8"当前选定 %d 个链接文件准备下载"), ticked));
+  SetDlgItemText(IDC_CHAPTERS_STATUS, Format(G(u8"当前选定 %d 个链接文件准备下载"), ticked));
 }
 
 int CChapterDownloadDlg::OnBrowseProject() {
@@ -202,7 +205,7 @@ int CChapterDownloadDlg::OnBrowseProject() {
   book::CPathSplit split(m_strSaveName);
   split.Split();
   if (split.GetExt().empty()) m_strSaveName += ".proj";
-  SetDlgItemText(kSaveName, m_strSaveName);
+  SetDlgItemText(IDC_CHAPTERS_SAVE_NAME, m_strSaveName);
   return 1;
 }
 
@@ -211,14 +214,14 @@ void CChapterDownloadDlg::OnOK() {
   if (scheduler_->Running()) return;
   if (m_strSaveName.empty() && !OnBrowseProject()) return;
 
-  std::vector<ChapterLink> links;
+  std::vector<dlcore::ChapterLink> links;
   std::vector<int> rows;
   for (int r = 0; r < m_list->GetRowCount() && r < static_cast<int>(m_urls.size()); ++r) {
     if (m_list->GetCellCheck(r, kTitleColumn) != 1) continue;
     links.push_back({m_urls[r], m_titles[r]});
     rows.push_back(r);
   }
-  CChapterProject next;
+  dlcore::CChapterProject next;
   next.Prepare(m_strSaveName, m_config, m_strLocationUrl, m_strLocationName);
   if (links.empty()) return;
   // A new run writes the project afresh: changes made to it since (in the e-book maker) are
@@ -238,8 +241,8 @@ void CChapterDownloadDlg::OnOK() {
   m_strProjectPath = project_.ProjectPath();
 
   for (int r = 0; r < m_list->GetRowCount(); ++r) m_list->SetCellText(r, kStatusColumn, G(u8" 未连接"));
-  std::vector<DownloadTask> tasks = project_.MakeTasks(links, rows);
-  SetDlgItemText(kStatus, Format(G(u8"开始下载，共%03d个文件正在下载 ... "), static_cast<int>(tasks.size())));
+  std::vector<dlcore::DownloadTask> tasks = project_.MakeTasks(links, rows);
+  SetDlgItemText(IDC_CHAPTERS_STATUS, Format(G(u8"开始下载，共%03d个文件正在下载 ... "), static_cast<int>(tasks.size())));
   m_progress->SetRange(0, static_cast<int>(tasks.size()));
   m_progress->SetPos(0);
   scheduler_->Settings().Hosts = m_rules;
@@ -249,7 +252,7 @@ void CChapterDownloadDlg::OnOK() {
 }
 
 void CChapterDownloadDlg::SetRunButtons(bool running) {
-  EnableDlgItem(kOpenProject, !running);
+  EnableDlgItem(IDC_CHAPTERS_OPEN_PROJECT, !running);
   auto* stop = Item<CSkinButton>(fw::IDCANCEL);
   stop->setText(fw::Qs(running ? G(u8"中止") : G(u8"退出")));
   stop->setIcon(running ? StopIcon() : QIcon());
@@ -260,9 +263,9 @@ void CChapterDownloadDlg::SetRunButtons(bool running) {
 }
 
 void CChapterDownloadDlg::OnDownloadFinished() {
-  const std::vector<DownloadTask>& tasks = scheduler_->Tasks();
+  const std::vector<dlcore::DownloadTask>& tasks = scheduler_->Tasks();
   m_progress->SetPos(static_cast<int>(tasks.size()));
-  SetDlgItemText(kStatus, CChapterProject::Summary(tasks));
+  SetDlgItemText(IDC_CHAPTERS_STATUS, dlcore::CChapterProject::Summary(tasks));
   if (!project_.SaveResults(tasks, std::time(nullptr))) {
     fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONERROR);
@@ -330,3 +333,5 @@ void CChapterDownloadDlg::SetRunProgress(int finished) { m_progress->SetPos(fini
 void CChapterDownloadDlg::SetAnimationFrame(int frame) {
   if (auto* ok = Item<CSkinButton>(fw::IDOK)) ok->setIcon(DownloadIcon(frame));
 }
+
+}  // namespace dlapp

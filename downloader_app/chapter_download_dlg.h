@@ -14,32 +14,25 @@
 #include "downloader_core/site_rules.h"
 #include "skin/skin_dialog.h"
 
-class CXListCtrl;
 class CGradientProgressCtrl;
 
-namespace chapter_download_ids {
-inline constexpr int kOpenProject = 5;
-inline constexpr int kSaveName = 6001;
-inline constexpr int kBrowse = 2050;
-inline constexpr int kList = 6008;
-inline constexpr int kStatus = 2054;
-inline constexpr int kProgress = 2055;
-inline constexpr int kBack = 6006;
-inline constexpr int kView = 6007;
-// The list's columns.
+namespace dlapp {
+
+class CXListCtrl;
+
+// The chapter list's columns.
 inline constexpr int kTitleColumn = 0;
 inline constexpr int kUrlColumn = 1;
 inline constexpr int kStatusColumn = 2;
-}  // namespace chapter_download_ids
 
 // What the dialog takes from the program's settings, read by the application before it opens:
 // the book defaults that a new project starts from and the site rules of the chapter run.
 struct ChapterDownloadSettings {
   book::CBookSettings Config;
-  dlapp::SiteRules Rules;
+  dlcore::SiteRules Rules;
 };
 
-class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
+class CChapterDownloadDlg : public CSkinDialog, public dlcore::IChapterRows {
  public:
   // The ticked links' URLs and titles (same order, as the link list gave them), the page's
   // location URL and name, the book name the user confirmed (texts are GBK), and what the
@@ -58,8 +51,8 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
   void OnDownloadFinished();
 
   CXListCtrl* List() const { return m_list; }
-  CChapterScheduler& Scheduler() { return *scheduler_; }
-  const CChapterProject& Project() const { return project_; }
+  dlcore::CChapterScheduler& Scheduler() { return *scheduler_; }
+  const dlcore::CChapterProject& Project() const { return project_; }
   QTimer& Timer() { return timer_; }
 
   std::vector<std::string> m_urls;
@@ -70,7 +63,7 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
   std::string m_strSaveName;    // the project file the user chose
   std::string m_strProjectPath;  // the project file written
   book::CBookSettings m_config;  // the book defaults of QuConfig.ini, as the program gave them
-  dlapp::SiteRules m_rules;      // the site rules of QuConfig.ini, as the program gave them
+  dlcore::SiteRules m_rules;     // the site rules of QuConfig.ini, as the program gave them
 
  protected:
   void CreateControls() override;
@@ -97,7 +90,9 @@ class CChapterDownloadDlg : public CSkinDialog, public IChapterRows {
 
   CXListCtrl* m_list = nullptr;
   CGradientProgressCtrl* m_progress = nullptr;
-  CChapterProject project_;
-  std::unique_ptr<CChapterScheduler> scheduler_;
+  dlcore::CChapterProject project_;
+  std::unique_ptr<dlcore::CChapterScheduler> scheduler_;
   QTimer timer_;
 };
+
+}  // namespace dlapp

@@ -5,13 +5,16 @@
 #include <QListWidget>
 
 #include "book_engine/settings/home_page.h"
+#include "downloader_app/downloader_resources.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
-using namespace link_filter_ids;
+using namespace res;
 
 namespace {
 
@@ -37,8 +40,8 @@ class AllBox : public QCheckBox {
 
 CLinkFilterDlg::CLinkFilterDlg(QWidget* parent) : fw::CDialog(parent) {
   static const fw::Notify<CLinkFilterDlg> kNotify[] = {
-      {kAllSites, fw::Event::Clicked, &CLinkFilterDlg::OnAllSites},
-      {kAllExtensions, fw::Event::Clicked, &CLinkFilterDlg::OnAllExtensions},
+      {IDC_FILTER_ALL_SITES, fw::Event::Clicked, &CLinkFilterDlg::OnAllSites},
+      {IDC_FILTER_ALL_EXTENSIONS, fw::Event::Clicked, &CLinkFilterDlg::OnAllExtensions},
   };
   SetNotifications<CLinkFilterDlg>(kNotify);
 }
@@ -49,16 +52,16 @@ void CLinkFilterDlg::CreateControls() {
   SetWindowText(G(u8"选择连接"));
   PlaceItem(0, new QLabel(fw::Qs(G(u8"站点:"))), 10, 10, 120, 20);
   m_allSites = new AllBox(fw::Qs(G(u8"全部")));
-  PlaceItem(kAllSites, m_allSites, 10, 32, 200, 20);
+  PlaceItem(IDC_FILTER_ALL_SITES, m_allSites, 10, 32, 200, 20);
   m_siteList = new QListWidget;
-  PlaceItem(kSites, m_siteList, 10, 54, 220, 220);
+  PlaceItem(IDC_FILTER_SITES, m_siteList, 10, 54, 220, 220);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"文件扩展名:"))), 244, 10, 120, 20);
   m_allExtensions = new AllBox(fw::Qs(G(u8"全部")));
-  PlaceItem(kAllExtensions, m_allExtensions, 244, 32, 200, 20);
+  PlaceItem(IDC_FILTER_ALL_EXTENSIONS, m_allExtensions, 244, 32, 200, 20);
   m_extensionList = new QListWidget;
-  PlaceItem(kExtensions, m_extensionList, 244, 54, 220, 220);
+  PlaceItem(IDC_FILTER_EXTENSIONS, m_extensionList, 244, 54, 220, 220);
 
-  PlaceItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 10, 290, 96, 20);
+  PlaceItem(IDC_FILTER_HOME_LINK, NewHomeLink(book::kDefaultHomePageUrl), 10, 290, 96, 20);
   auto* ok = new CSkinButton(G(u8"确定(&O)"));
   ok->setDefault(true);
   PlaceItem(fw::IDOK, ok, 298, 286, 80, 26);
@@ -130,3 +133,5 @@ void CLinkFilterDlg::OnOK() {
   ReadFlags(m_extensionList, m_extensionFlags);
   EndDialog(fw::IDOK);
 }
+
+}  // namespace dlapp

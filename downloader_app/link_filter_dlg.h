@@ -10,13 +10,7 @@
 class QCheckBox;
 class QListWidget;
 
-namespace link_filter_ids {
-inline constexpr int kSites = 6001;
-inline constexpr int kExtensions = 6002;
-inline constexpr int kAllSites = 6003;
-inline constexpr int kAllExtensions = 6004;
-inline constexpr int kHomeLink = 6050;
-}  // namespace link_filter_ids
+namespace dlapp {
 
 class CLinkFilterDlg : public fw::CDialog {
  public:
@@ -57,3 +51,5 @@ class CLinkFilterDlg : public fw::CDialog {
   QCheckBox* m_allSites = nullptr;
   QCheckBox* m_allExtensions = nullptr;
 };
+
+}  // namespace dlapp

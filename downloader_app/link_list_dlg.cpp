@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "book_engine/settings/home_page.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "framework/data_exchange.h"
 #include "framework/ids.h"
@@ -19,8 +20,10 @@
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
-using namespace link_list_ids;
+using namespace res;
 
 // ---- links ----
 
@@ -166,9 +169,9 @@ class LinkListModel : public QAbstractTableModel {
 
 CLinkListDlg::CLinkListDlg(QWidget* parent) : CSkinDialog(parent) {
   static const fw::Command<CLinkListDlg> kCommands[] = {
-      {kOptions, &CLinkListDlg::OnOptions},     {kToggle, &CLinkListDlg::OnToggleSelected},
-      {kFilter, &CLinkListDlg::OnChooseFilter}, {kSelectAll, &CLinkListDlg::OnSelectAll},
-      {kClear, &CLinkListDlg::OnClearAll},
+      {IDC_LINKS_OPTIONS, &CLinkListDlg::OnOptions},     {IDC_LINKS_TOGGLE, &CLinkListDlg::OnToggleSelected},
+      {IDC_LINKS_FILTER, &CLinkListDlg::OnChooseFilter}, {IDC_LINKS_SELECT_ALL, &CLinkListDlg::OnSelectAll},
+      {IDC_LINKS_CLEAR, &CLinkListDlg::OnClearAll},
   };
   SetCommands<CLinkListDlg>(kCommands);
 }
@@ -196,10 +199,10 @@ void CLinkListDlg::CreateControls() {
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"当前URL:"))), 10, 10, 64, 20);
   auto* location = new QLineEdit;
   location->setReadOnly(true);
-  PlaceClientItem(kLocationUrl, location, 76, 9, 426, 22);
-  PlaceClientItem(kHomeLink, NewHomeLink(book::g_HomePageUrl), 514, 10, 96, 20);
+  PlaceClientItem(IDC_LINKS_LOCATION_URL, location, 76, 9, 426, 22);
+  PlaceClientItem(IDC_LINKS_HOME_LINK, NewHomeLink(book::kDefaultHomePageUrl), 514, 10, 96, 20);
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"标题名:"))), 10, 40, 64, 20);
-  PlaceClientItem(kBookName, new QLineEdit, 76, 39, 426, 22);
+  PlaceClientItem(IDC_LINKS_BOOK_NAME, new QLineEdit, 76, 39, 426, 22);
 
   auto* note = new QLabel(fw::Qs(G(u8"注意:只有标志的URL才会添加到任务列表中;另外使用鼠标右键可弹出菜单进行更好的控制")));
   note->setWordWrap(true);
@@ -217,16 +220,16 @@ void CLinkListDlg::CreateControls() {
   m_list->header()->setStretchLastSection(false);
   m_list->setColumnWidth(0, 250);
   m_list->setColumnWidth(1, 250);
-  PlaceClientItem(kList, m_list, 10, 106, 600, 286);
+  PlaceClientItem(IDC_LINKS_LIST, m_list, 10, 106, 600, 286);
   m_list->setContextMenuPolicy(Qt::NoContextMenu);  // the list has no context menu
 
   const int by = 404;
-  PlaceClientButton(kOptions, G(u8"选项"), 10, by, 60);
-  PlaceClientButton(kToggle, G(u8"选/不选"), 76, by, 72);
-  PlaceClientButton(kFilter, G(u8"选择持定"), 154, by, 80);
-  PlaceClientButton(kArrange, G(u8"排列"), 240, by, 60)->hide();
-  PlaceClientButton(kSelectAll, G(u8"全选"), 240, by, 60);
-  PlaceClientButton(kClear, G(u8"清除"), 306, by, 60);
+  PlaceClientButton(IDC_LINKS_OPTIONS, G(u8"选项"), 10, by, 60);
+  PlaceClientButton(IDC_LINKS_TOGGLE, G(u8"选/不选"), 76, by, 72);
+  PlaceClientButton(IDC_LINKS_FILTER, G(u8"选择持定"), 154, by, 80);
+  PlaceClientButton(IDC_LINKS_ARRANGE, G(u8"排列"), 240, by, 60)->hide();
+  PlaceClientButton(IDC_LINKS_SELECT_ALL, G(u8"全选"), 240, by, 60);
+  PlaceClientButton(IDC_LINKS_CLEAR, G(u8"清除"), 306, by, 60);
   auto* ok = PlaceClientButton(fw::IDOK, G(u8"确定(&O)"), 444, by, 80);
   ok->setDefault(true);
   PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 530, by, 80);
@@ -235,8 +238,8 @@ void CLinkListDlg::CreateControls() {
 }
 
 void CLinkListDlg::DoDataExchange(fw::DataExchange& dx) {
-  dx.Text(kBookName, m_strBookName);
-  dx.Text(kLocationUrl, m_strLocationUrl);
+  dx.Text(IDC_LINKS_BOOK_NAME, m_strBookName);
+  dx.Text(IDC_LINKS_LOCATION_URL, m_strLocationUrl);
 }
 
 void CLinkListDlg::BuildFilterLists() {
@@ -316,3 +319,5 @@ void CLinkListDlg::OnOK() {
   for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i].Ticked = IsRowTicked(static_cast<int>(i)) ? 1 : 0;
   EndDialog(fw::IDOK);
 }
+
+}  // namespace dlapp

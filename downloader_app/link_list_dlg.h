@@ -14,6 +14,9 @@
 
 class CSkinButton;
 class QTreeView;
+
+namespace dlapp {
+
 class LinkListModel;
 
 // One link, in the order added.
@@ -35,20 +38,6 @@ struct LinkParts {
 LinkParts SplitLink(const std::string& url);
 std::string GetLinkHost(const std::string& url);
 std::string GetLinkExtension(const std::string& url);
-
-// The controls.
-namespace link_list_ids {
-inline constexpr int kBookName = 6001;
-inline constexpr int kOptions = 6002;
-inline constexpr int kToggle = 6003;
-inline constexpr int kFilter = 6004;
-inline constexpr int kArrange = 6005;
-inline constexpr int kSelectAll = 6006;
-inline constexpr int kClear = 6007;
-inline constexpr int kList = 6008;
-inline constexpr int kLocationUrl = 6009;
-inline constexpr int kHomeLink = 6050;
-}  // namespace link_list_ids
 
 class CLinkListDlg : public CSkinDialog {
  public:
@@ -100,3 +89,5 @@ class CLinkListDlg : public CSkinDialog {
   // The index of each entry's site and extension in the lists above.
   std::vector<int> entrySite_, entryExtension_;
 };
+
+}  // namespace dlapp

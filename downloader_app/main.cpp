@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   // The browser dialog's web view shares its graphics contexts with the application.
   return fw::RunProgram(argc, argv, {"QuGeterDlg", true}, [](const std::vector<std::string>& args) {
-    theApp.InitInstance(args);
-    return theApp.ExitInstance();
+    dlapp::theApp.InitInstance(args);
+    return dlapp::theApp.ExitInstance();
   });
 }

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/handoff/link_list.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_core/page_links.h"
 #include "download_engine/download_engine.h"
 #include "framework/ids.h"
@@ -26,8 +27,10 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace dlapp {
+
 using fw::G;
-using namespace page_download_ids;
+using namespace res;
 
 namespace {
 
@@ -84,7 +87,7 @@ void CPageDownloadDlg::SweepKilledPageFolders() {
 
 CPageDownloadDlg::CPageDownloadDlg(std::string url, QWidget* parent)
     : fw::CDialog(parent), m_strUrl(std::move(url)), m_fetcher(&EngineFetch) {
-  static const fw::Command<CPageDownloadDlg> kCommands[] = {{kClose, &CPageDownloadDlg::OnCloseButton}};
+  static const fw::Command<CPageDownloadDlg> kCommands[] = {{IDC_PAGE_CLOSE, &CPageDownloadDlg::OnCloseButton}};
   SetCommands<CPageDownloadDlg>(kCommands);
 }
 
@@ -93,15 +96,15 @@ CPageDownloadDlg::~CPageDownloadDlg() { StopWorker(); }
 // Dialog units of the template (224 x 67) at 1.5 x 1.625 pixels each.
 void CPageDownloadDlg::CreateControls() {
   SetWindowText(G(u8"正在下载Http页,请稍候"));
-  auto* message = PlaceItem(kMessage, new QLabel, 10, 11, 315, 44);
+  auto* message = PlaceItem(IDC_PAGE_MESSAGE, new QLabel, 10, 11, 315, 44);
   message->setFrameStyle(QFrame::Box | QFrame::Plain);
   message->setWordWrap(true);
   message->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   message->setTextInteractionFlags(Qt::NoTextInteraction);
-  PlaceItem(kStatus, new QLabel, 10, 61, 315, 18);
-  auto* close = PlaceItem(kClose, new CSkinButton(G(u8"确认(&C)")), 111, 70, 92, 28);
+  PlaceItem(IDC_PAGE_STATUS, new QLabel, 10, 61, 315, 18);
+  auto* close = PlaceItem(IDC_PAGE_CLOSE, new CSkinButton(G(u8"确认(&C)")), 111, 70, 92, 28);
   close->setAutoDefault(false);
-  m_progress = PlaceItem(kProgress, new CGradientProgressCtrl, 10, 81, 315, 16);
+  m_progress = PlaceItem(IDC_PAGE_PROGRESS, new CGradientProgressCtrl, 10, 81, 315, 16);
   setFixedSize(336, 109);
 }
 
@@ -120,10 +123,10 @@ bool CPageDownloadDlg::OnInitDialog() {
   m_job = std::make_shared<PageDownloadJob>();
   m_job->PageUrl = m_job->Url = m_strUrl;
   m_job->LocalPath = MakeTempPageName();
-  SetDlgItemText(kMessage, G(u8" 正在下载网页,请稍候....\n") + m_strUrl);
+  SetDlgItemText(IDC_PAGE_MESSAGE, G(u8" 正在下载网页,请稍候....\n") + m_strUrl);
   m_retryCount = 0;
-  ShowDlgItem(kStatus, true);
-  ShowDlgItem(kClose, false);
+  ShowDlgItem(IDC_PAGE_STATUS, true);
+  ShowDlgItem(IDC_PAGE_CLOSE, false);
   if (!m_folder.Ok()) {
     GiveUp(G(u8" 无法建立临时文件夹,无法下载该网页,请退出程序\n") + m_strUrl);
     return true;
@@ -186,7 +189,7 @@ void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
   if (r.Code == dl::kNotifyBodyStart && r.Value1 != 0) m_progress->SetRange(0, 100);
   if (r.Code == dl::kNotifyProgress && r.Value1 != 0) m_progress->SetPos(static_cast<int>(r.Value2 * 100 / r.Value1));
   const std::string status = StatusText(r, m_retryCount, m_strUrl);
-  if (!status.empty()) SetDlgItemText(kStatus, status);
+  if (!status.empty()) SetDlgItemText(IDC_PAGE_STATUS, status);
 }
 
 void CPageDownloadDlg::OnDownloadFinished(int result) {
@@ -207,15 +210,15 @@ void CPageDownloadDlg::OnDownloadFinished(int result) {
     return;
   }
   ++m_retryCount;
-  SetDlgItemText(kStatus, Format(G(u8" 有错误,重下,这是第%d 次.."), m_retryCount));
+  SetDlgItemText(IDC_PAGE_STATUS, Format(G(u8" 有错误,重下,这是第%d 次.."), m_retryCount));
   StartWorker();
 }
 
 void CPageDownloadDlg::GiveUp(const std::string& messageGbk) {
-  SetDlgItemText(kMessage, messageGbk);
-  ShowDlgItem(kStatus, false);
-  ShowDlgItem(kProgress, false);
-  ShowDlgItem(kClose, true);
+  SetDlgItemText(IDC_PAGE_MESSAGE, messageGbk);
+  ShowDlgItem(IDC_PAGE_STATUS, false);
+  ShowDlgItem(IDC_PAGE_PROGRESS, false);
+  ShowDlgItem(IDC_PAGE_CLOSE, true);
 }
 
 bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
@@ -229,8 +232,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
                       m_strUrl);
     return false;
   }
-  std::vector<dlapp::PageLink> links;
-  dlapp::ExtractLinks(page, m_job->PageUrl, links);
+  std::vector<dlcore::PageLink> links;
+  dlcore::ExtractLinks(page, m_job->PageUrl, links);
   if (links.empty()) {
     *message = Format(G(u8" 该网页中没有链接,没有可下载的章节,请退出程序\n%s"), m_strUrl);
     return false;
@@ -240,8 +243,8 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     *message = G(u8" 找不到下载程序的路径(ExePathName),无法显示链接,请退出程序");
     return false;
   }
-  plat::handoff::LinkListWriter list(m_job->PageUrl, dlapp::GetPageTitle(page));
-  for (const dlapp::PageLink& l : links) {
+  plat::handoff::LinkListWriter list(m_job->PageUrl, dlcore::GetPageTitle(page));
+  for (const dlcore::PageLink& l : links) {
     const std::string title(plat::text::TrimWhite(l.title));
     if (!list.Add(l.url, title.empty() ? l.url : title) && list.Full()) break;
   }
@@ -271,3 +274,5 @@ void CPageDownloadDlg::OnClose() {
 }
 
 void CPageDownloadDlg::OnDestroy() { StopWorker(); }
+
+}  // namespace dlapp

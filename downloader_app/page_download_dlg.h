@@ -20,12 +20,7 @@
 
 class CGradientProgressCtrl;
 
-namespace page_download_ids {
-inline constexpr int kMessage = 6021;
-inline constexpr int kStatus = 2054;
-inline constexpr int kClose = 1036;
-inline constexpr int kProgress = 1012;
-}  // namespace page_download_ids
+namespace dlapp {
 
 // The dialog's record of its one fetch, shared with the worker of the moment.
 struct PageDownloadJob {
@@ -99,3 +94,5 @@ class CPageDownloadDlg : public fw::CDialog {
   std::size_t m_leftOut = 0;
   CGradientProgressCtrl* m_progress = nullptr;
 };
+
+}  // namespace dlapp

@@ -8,6 +8,8 @@
 #include "platform/registry/program_paths.h"
 #include "platform/registry/registry.h"
 
+namespace dlapp {
+
 namespace {
 
 // What xdg-mime answers to a query, its line end removed; empty when it could not run.
@@ -39,3 +41,5 @@ bool OpenProjectWithDesktop(const std::string& path) {
   if (!maker || maker->type != plat::registry::ValueType::Sz || maker->text.empty()) return false;
   return fw::Desktop().StartProgram(maker->text, {path});
 }
+
+}  // namespace dlapp

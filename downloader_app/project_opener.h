@@ -5,9 +5,13 @@
 
 #include <string>
 
+namespace dlapp {
+
 inline constexpr const char* kProjectMimeType = "application/x-quillo-project";
 
 // True when the desktop names a program for project files (xdg-mime's default).
 bool ProjectTypeHasHandler();
 // False when neither way could start anything.
 bool OpenProjectWithDesktop(const std::string& projectPathGbk);
+
+}  // namespace dlapp

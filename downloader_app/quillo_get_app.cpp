@@ -20,6 +20,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
+namespace dlapp {
+
 using fw::G;
 
 CQuilloGetApp theApp;
@@ -95,12 +97,12 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
   // give a downloaded project, whose rules the e-book maker chooses).
   ChapterDownloadSettings settings;
   m_store.LoadConfig(settings.Config);
-  settings.Rules = dlapp::LoadSiteRules(m_store.ConfigIni);
-  const dlapp::SiteRules& rules = settings.Rules;
+  settings.Rules = dlcore::LoadSiteRules(m_store.ConfigIni);
+  const dlcore::SiteRules& rules = settings.Rules;
 
   CLinkListDlg list;
   for (const plat::handoff::IndexLink& link : index.Links)
-    list.AddLink(dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title);
+    list.AddLink(dlcore::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title);
   list.m_strLocationUrl = index.LocationUrl;
   list.m_strBookName = ProposedBookName(index.LocationName);
   if (list.DoModal() != fw::IDOK) return;
@@ -135,3 +137,5 @@ bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
   }
   return false;
 }
+
+}  // namespace dlapp

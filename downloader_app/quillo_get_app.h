@@ -7,6 +7,8 @@
 
 #include "book_engine/settings/settings_store.h"
 
+namespace dlapp {
+
 // What the program's argument calls for.
 enum class StartDialog {
   kBrowser,       // nothing, or neither a page address nor an index file
@@ -46,3 +48,5 @@ class CQuilloGetApp {
 };
 
 extern CQuilloGetApp theApp;
+
+}  // namespace dlapp

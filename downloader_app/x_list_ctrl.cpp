@@ -9,6 +9,8 @@
 #include "framework/colors.h"
 #include "framework/text.h"
 
+namespace dlapp {
+
 namespace {
 
 enum Role : int {
@@ -318,3 +320,5 @@ void CXListCtrl::OnHeaderClicked(int column) {
   header_->viewport()->update();
   if (OnHeaderCheckClicked) OnHeaderCheckClicked(column);
 }
+
+}  // namespace dlapp

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace dlapp {
+
 class CXListCtrl : public QTreeWidget {
  public:
   explicit CXListCtrl(QWidget* parent = nullptr);
@@ -67,3 +69,5 @@ class CXListCtrl : public QTreeWidget {
   Header* header_;
   std::vector<int> headerImages_;
 };
+
+}  // namespace dlapp

@@ -6,6 +6,8 @@
 #include "platform/fs/fs.h"
 #include "platform/net/url.h"
 
+namespace dlcore {
+
 namespace {
 
 // Forwards the engine's records, stamped with the worker's tag.
@@ -47,7 +49,7 @@ std::string FindContentSource(const std::vector<std::string>& sources, const std
 
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send) {
-  const dlapp::SiteRules& hosts = settings.Hosts;
+  const SiteRules& hosts = settings.Hosts;
   TagSink sink(tag, send);
   const int result = Fetch(slot.Url, slot.NoResume, slot, settings, sink);
   if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome
@@ -62,7 +64,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
     // script elements, if any, beyond what is read, and simply keeps the page.
     std::string page;
     if (plat::fs::ReadPrefix(slot.LocalPath, settings.MaxContentScanBytes, page)) {
-      const std::string content = FindContentSource(dlapp::FindScriptSources(page, slot.Url), hosts.SiteADomain);
+      const std::string content = FindContentSource(FindScriptSources(page, slot.Url), hosts.SiteADomain);
       if (!content.empty()) {
         // The content is fetched from its start: the page's part file must never be resumed
         // by it, nor its own by a later page fetch. Its outcome is the chapter's: a failed
@@ -83,3 +85,5 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
   send(tag, done);
   return 0;
 }
+
+}  // namespace dlcore

@@ -10,11 +10,14 @@
 
 #include "downloader_core/chapter_scheduler.h"
 
+namespace dlcore {
+
 // The worker's thread procedure; reads the slot's Url, LocalPath and NoResume, and stops
 // when its StopSource is asked to. Returns 0.
 int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
                           const ChapterRecordSender& send);
 
-// The content file among a page's script sources (dlapp::FindScriptSources), or empty.
+// The content file among a page's script sources (FindScriptSources of page_links.h), or empty.
 std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain);
 
+}  // namespace dlcore

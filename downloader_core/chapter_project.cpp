@@ -12,6 +12,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 
+namespace dlcore {
+
 namespace {
 // A project file larger than this is not compared byte for byte (only size and time).
 constexpr std::uint64_t kMaxStampBytes = 64u << 20;
@@ -146,3 +148,5 @@ std::string CChapterProject::Summary(const std::vector<DownloadTask>& tasks) {
   return plat::text::Format(plat::text::G(u8"共%03d个文件下载,成功%03d,存在未下载%02d,失败%03d"),
                             static_cast<int>(tasks.size()), done, unchanged, rest);
 }
+
+}  // namespace dlcore

@@ -13,6 +13,8 @@
 #include "book_engine/records/book_settings.h"
 #include "downloader_core/chapter_scheduler.h"
 
+namespace dlcore {
+
 struct ChapterLink {
   std::string Url;    // GBK
   std::string Title;
@@ -67,3 +69,5 @@ class CChapterProject {
   std::optional<Stamp> written_;
   std::string error_;
 };
+
+}  // namespace dlcore

@@ -7,6 +7,8 @@
 #include "platform/text/codepage.h"
 #include "platform/text/format.h"
 
+namespace dlcore {
+
 using plat::text::G;
 
 namespace {
@@ -277,3 +279,5 @@ void CChapterScheduler::OnDownloadProgress(const WorkerTag& tag, const dl::Downl
   }
   if (!status.empty()) rows_.SetRowStatus(row, status);
 }
+
+}  // namespace dlcore

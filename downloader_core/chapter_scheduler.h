@@ -24,6 +24,8 @@
 #include "platform/thread/sync_channel.h"
 #include "platform/thread/worker_host.h"
 
+namespace dlcore {
+
 // One chapter to fetch, in list order.
 struct DownloadTask {
   std::string Url;       // GBK
@@ -105,7 +107,7 @@ class IChapterRows {
 // Settings the workers use.
 struct WorkerSettings {
   int TimeoutMs = 25000;  // the engine's connect, send and receive waits
-  dlapp::SiteRules Hosts;  // of the content rule
+  SiteRules Hosts;  // of the content rule
   // Bound of the chapter file read for the content rule.
   std::size_t MaxContentScanBytes = 4u << 20;
   // The largest chapter file taken: far beyond any chapter page, well short of filling a disk.
@@ -188,3 +190,5 @@ class CChapterScheduler {
   int animFrame_ = 0;
   int animTick_ = 0;
 };
+
+}  // namespace dlcore

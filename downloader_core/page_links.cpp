@@ -5,7 +5,7 @@
 #include "platform/net/url.h"
 #include "platform/text/gbk.h"
 
-namespace dlapp {
+namespace dlcore {
 
 using plat::text::Find;
 using plat::text::FindNoCase;
@@ -166,4 +166,4 @@ std::vector<std::string> FindScriptSources(const std::string& page, const std::s
   return sources;
 }
 
-}  // namespace dlapp
+}  // namespace dlcore

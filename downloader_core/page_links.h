@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dlapp {
+namespace dlcore {
 
 inline constexpr std::size_t kMaxLinkTitleScan = 64u << 10;
 
@@ -45,4 +45,4 @@ std::string GetTagAttribute(const std::string& tag, const std::string& name);
 // text), trimmed, with every CR and LF removed.
 std::string StripHtmlTags(std::string_view text);
 
-}  // namespace dlapp
+}  // namespace dlcore

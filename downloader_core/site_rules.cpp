@@ -3,7 +3,7 @@
 #include "platform/profile/profile.h"
 #include "platform/text/gbk.h"
 
-namespace dlapp {
+namespace dlcore {
 
 SiteRules LoadSiteRules(const std::string& configIni) {
   SiteRules rules;
@@ -29,4 +29,4 @@ std::string ApplyScriptChapterRule(const SiteRules& rules, const std::string& lo
   return "http://" + rules.SiteAHost + "/readchapter.asp?bu_id=" + number + "&" + locationObject.substr(book);
 }
 
-}  // namespace dlapp
+}  // namespace dlcore

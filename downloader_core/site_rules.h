@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace dlapp {
+namespace dlcore {
 
 inline constexpr const char* kSiteRulesSection = "SiteRules";
 
@@ -27,4 +27,4 @@ SiteRules LoadSiteRules(const std::string& configIni);
 std::string ApplyScriptChapterRule(const SiteRules& rules, const std::string& locationHost,
                                    const std::string& locationObject, const std::string& linkUrl);
 
-}  // namespace dlapp
+}  // namespace dlcore

@@ -8,12 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t nl = input.find('\n');
   const std::string url(input.substr(0, nl == std::string_view::npos ? 0 : nl));
   const std::string_view page = nl == std::string_view::npos ? input : input.substr(nl + 1);
-  dlapp::GetPageTitle(page);
-  std::vector<dlapp::PageLink> links;
-  dlapp::ExtractLinks(page, url, links);
+  dlcore::GetPageTitle(page);
+  std::vector<dlcore::PageLink> links;
+  dlcore::ExtractLinks(page, url, links);
   for (const auto& l : links)
-    if (l.title.size() > dlapp::kMaxLinkTitleScan) std::abort();
-  dlapp::StripHtmlTags(page);
-  dlapp::FindScriptSources(std::string(page), url);
+    if (l.title.size() > dlcore::kMaxLinkTitleScan) std::abort();
+  dlcore::StripHtmlTags(page);
+  dlcore::FindScriptSources(std::string(page), url);
   return 0;
 }

@@ -75,7 +75,7 @@ bool CAboutDlg::OnInitDialog() {
   m_credits->SetSpeed(1, 0);
   m_credits->SetColor(0, QColor(0, 0, 0xFF));  // 0xFF0000 as a COLORREF: blue
   m_credits->StartScrolling();
-  m_link->SetLink(G(u8"Quillo 电子书主页"), book::g_HomePageUrl);
+  m_link->SetLink(G(u8"Quillo 电子书主页"), book::kDefaultHomePageUrl);
   m_link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return true;
 }

@@ -60,7 +60,7 @@ void CNewProjectDlg::CreateControls() {
   };
 
   auto* link = new CHyperLink;
-  link->SetLink(G(u8"新建JAR书工程 - Quilloruzoz"), book::g_HomePageUrl);
+  link->SetLink(G(u8"新建JAR书工程 - Quilloruzoz"), book::kDefaultHomePageUrl);
   link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   link->setAlignment(Qt::AlignCenter);
   PlaceItem(IDC_NEW_HOME_LINK, link, 0, 0, 400, 28);

@@ -68,7 +68,7 @@ void CProjectSettingsDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"工程设置")));
   setFixedSize(600, 424);
   auto* link = new CHyperLink;
-  link->SetLink(G(u8"Quillo电子书制作"), book::g_HomePageUrl);
+  link->SetLink(G(u8"Quillo电子书制作"), book::kDefaultHomePageUrl);
   link->SetBkColor(fw::Bgr(0xE6E6E6));
   PlaceItem(IDC_HOME_LINK, link, 14, 30, 176, 22);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"当前工程名:"))), 14, 58, 176, 20);

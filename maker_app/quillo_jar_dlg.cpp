@@ -174,7 +174,7 @@ void CQuilloJarDlg::CreateControls() {
   place(IDC_BOOK_TITLE, new QLineEdit, 114, 8, 226, 22);
   label(IDC_FILE_NAME_LABEL, u8"文件名：", 356, 9, 56);
   place(IDC_FILE_NAME, new QLineEdit, 412, 8, 160, 22);
-  place(IDC_HOME_LINK, NewHomeLink(g_HomePageUrl), 584, 9, 88, 20);
+  place(IDC_HOME_LINK, NewHomeLink(kDefaultHomePageUrl), 584, 9, 88, 20);
 
   place(IDC_PROJECT_GROUP, new CaptionGroupBox(fw::Qs(G(u8"编辑形成Quillo电子书的文本"))), 8, 36, 664, 320);
   m_rows = new CChapterTableModel(Project(), this);

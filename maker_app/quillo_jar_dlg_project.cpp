@@ -204,7 +204,7 @@ void CQuilloJarDlg::OnOpenSourceUrl() {
   if (fw::IsWebUrl(url)) fw::Desktop().OpenUrl(url);
 }
 
-void CQuilloJarDlg::OnVisitHomePage() { fw::Desktop().OpenUrl(g_HomePageUrl); }
+void CQuilloJarDlg::OnVisitHomePage() { fw::Desktop().OpenUrl(kDefaultHomePageUrl); }
 
 void CQuilloJarDlg::OnOnlineUpgrade() {
   const std::string updater = plat::fs::ModuleDir() + "Updrift.exe";

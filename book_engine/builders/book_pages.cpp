@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "book_engine/builders/book_clock.h"
-#include "book_engine/builders/maker_credits.h"
-#include "book_engine/settings/home_page.h"
 #include "book_engine/text/text_utils.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
@@ -45,8 +43,7 @@ std::string StyleSheet(const std::string& size) {
 }
 
 // The about page's fixed statement; %DOWNLOAD_URL% marks the download address.
-std::string AboutTemplate() {
-  const MakerCredits& c = GetMakerCredits();
+std::string AboutTemplate(const MakerCredits& c) {
   const std::string sp = "\xA1\xA1\xA1\xA1";  // two full-width blanks
   std::string t;
   t += G("<p class=title2>相关声明</p>\r\n");
@@ -89,8 +86,7 @@ std::string BuildPageHead(const std::string& title, const PageStyle& style) {
   return out;
 }
 
-std::string BuildPageBanner() {
-  const MakerCredits& c = GetMakerCredits();
+std::string BuildPageBanner(const MakerCredits& c) {
   std::string out = "<table width=800 height=60 border=0 bgcolor=#FFFFFF align=center><tr><td>";
   out += "<a href=" + c.HomePageUrl + " target=_blank><img src=" + c.LogoImageUrl + " height=60 border=0></a>";
   out += "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" "
@@ -128,19 +124,20 @@ std::string BuildBookInfoTable(const CBookSettings& s) {
   return out;
 }
 
-std::string BuildPageFooter() {
-  return "<HR>" + G("本书由") + " <a href=" + g_HomePageUrl +
+std::string BuildPageFooter(const MakerCredits& c) {
+  return "<HR>" + G("本书由") + " <a href=" + c.HomePageUrl +
          "><font color=blue>Quillo ruzoz</font></a> " + G("制作");
 }
 
-std::string BuildTopLinks() {
+std::string BuildTopLinks(const MakerCredits& c) {
   return "<div align=center><Table width=95% align=center border=0><tr><td><p align=left><a href=" +
-         g_HomePageUrl + ">Quillo ruzoz</a> - <a href=about.htm>" + G("关于本书") +
+         c.HomePageUrl + ">Quillo ruzoz</a> - <a href=about.htm>" + G("关于本书") +
          "</a></td></tr></table></div>";
 }
 
-std::string BuildChmIndexPage(const CBookSettings& s, const ChapterList& chapters, const PageStyle& style) {
-  std::string out = BuildPageHead(s.BookTitle, style) + BuildPageBanner() + BuildTopLinks();
+std::string BuildChmIndexPage(const CBookSettings& s, const ChapterList& chapters, const PageStyle& style,
+                              const MakerCredits& c) {
+  std::string out = BuildPageHead(s.BookTitle, style) + BuildPageBanner(c) + BuildTopLinks(c);
   out += std::string("<P><P>") + kCrLf + "<DIV class=booktitle align=center>" + s.BookTitle + "</DIV><P>" + kCrLf;
   out += "<table borderColor=#ccccef cellSpacing=0 cellPadding=5 rules=all width=95% align=center border=1>";
   out += G(" <TR>    <TD class=parttitle align=middle width=100% bgColor=#ccccef   colSpan=4>【目 录 表】</TD></TR>") +
@@ -164,18 +161,18 @@ std::string BuildChmIndexPage(const CBookSettings& s, const ChapterList& chapter
   }
   out += std::string("</table>") + kCrLf + "<BR>";
   out += G("<p class=title2 align=center>本电子书相关信息</p>") + BuildBookInfoTable(s);
-  out += "\t<div align=center><Table width=95% align=center border=0><tr><td width=100%>" + BuildPageFooter() +
+  out += "\t<div align=center><Table width=95% align=center border=0><tr><td width=100%>" + BuildPageFooter(c) +
          "</td></tr></table></div>" + kCrLf + "</BODY></HTML>" + kCrLf;
   return out;
 }
 
-std::string BuildAboutPage(const CBookSettings& s, const PageStyle& style) {
+std::string BuildAboutPage(const CBookSettings& s, const PageStyle& style, const MakerCredits& c) {
   std::string inner = G("<p class=title2 align=center>本电子书相关信息</p>") + BuildBookInfoTable(s) +
-                      plat::text::ReplaceAll(AboutTemplate(), "%DOWNLOAD_URL%", s.LocationUrl);
-  std::string out = BuildPageHead(s.BookTitle, style) + BuildPageBanner();
+                      plat::text::ReplaceAll(AboutTemplate(c), "%DOWNLOAD_URL%", s.LocationUrl);
+  std::string out = BuildPageHead(s.BookTitle, style) + BuildPageBanner(c);
   out += std::string("<P><P>") + kCrLf + G("<DIV class=title  align=center>版 权 声 明<HR width=85%></DIV><P>") + kCrLf;
   out += "<div align=center><Table width=85% align=center border=0><tr><td>" + inner + "</td></tr></div>";
-  out += "<BR><div align=center><Table width=85% align=center border=0><tr><td width=100%>" + BuildPageFooter() +
+  out += "<BR><div align=center><Table width=85% align=center border=0><tr><td width=100%>" + BuildPageFooter(c) +
          "</td></tr></table></div>" + kCrLf + "</BODY></HTML>" + kCrLf;
   return out;
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "book_engine/builders/maker_credits.h"
 #include "book_engine/records/book_settings.h"
 
 namespace book {
@@ -18,12 +19,15 @@ struct PageStyle {
 // "#RRGGBB" of a colour with red in the lowest byte.
 std::string FormatHtmlColor(int color);
 std::string BuildPageHead(const std::string& title, const PageStyle& style);
-std::string BuildPageBanner();
+// The pages name the maker from `credits` (its home page, logo and texts); a test hands in others.
+std::string BuildPageBanner(const MakerCredits& credits = GetMakerCredits());
 std::string BuildBookInfoTable(const CBookSettings& settings);
-std::string BuildPageFooter();
+std::string BuildPageFooter(const MakerCredits& credits = GetMakerCredits());
 // The links line at the top of the contents and chapter pages.
-std::string BuildTopLinks();
-std::string BuildChmIndexPage(const CBookSettings& settings, const ChapterList& chapters, const PageStyle& style);
-std::string BuildAboutPage(const CBookSettings& settings, const PageStyle& style);
+std::string BuildTopLinks(const MakerCredits& credits = GetMakerCredits());
+std::string BuildChmIndexPage(const CBookSettings& settings, const ChapterList& chapters, const PageStyle& style,
+                              const MakerCredits& credits = GetMakerCredits());
+std::string BuildAboutPage(const CBookSettings& settings, const PageStyle& style,
+                           const MakerCredits& credits = GetMakerCredits());
 
 }  // namespace book

@@ -11,6 +11,7 @@
 
 #include "book_engine/project_files/project_file.h"
 #include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/x_list_ctrl.h"
 #include "framework/ids.h"
 #include "framework/text.h"
@@ -20,7 +21,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
-using namespace chapter_download_ids;
+using namespace dlapp;
+using namespace res;
 using namespace get_test;
 using qt_test::G;
 
@@ -65,14 +67,14 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     EXPECT_EQ(list.GetHeaderImage(kTitleColumn), 2);
     EXPECT_EQ(list.GetCellTextColour(0, kUrlColumn), 0x80001C);
     EXPECT_EQ(list.GetCellText(0, kStatusColumn), "  no link...");
-    EXPECT_FALSE(d.GetDlgItem(kOpenProject)->isEnabled());
-    EXPECT_FALSE(d.GetDlgItem(kBack)->isEnabled());
-    EXPECT_FALSE(d.GetDlgItem(kView)->isVisible());
-    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 7 个链接文件准备下载"));
+    EXPECT_FALSE(d.GetDlgItem(IDC_CHAPTERS_OPEN_PROJECT)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(IDC_CHAPTERS_BACK)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(IDC_CHAPTERS_VIEW)->isVisible());
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"当前选定 7 个链接文件准备下载"));
     // Rows 2 and 5 unticked by the user.
     for (int row : {2, 5}) ui_test::Click(list.viewport(), list.CellRect(row, kTitleColumn).center());
     EXPECT_EQ(list.GetHeaderImage(kTitleColumn), 1);
-    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 5 个链接文件准备下载"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"当前选定 5 个链接文件准备下载"));
 
     // The chosen title has a ";": the paths get "_", the book title keeps it.
     ui.ExpectSaveFile(home.Join("Sw;ord"));
@@ -81,7 +83,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     EXPECT_TRUE(dlg.Scheduler().Busy());
     EXPECT_EQ(d.GetDlgItem(fw::IDCANCEL)->property("text").toString(), fw::Qs(G(u8"中止")));
     EXPECT_FALSE(d.GetDlgItem(fw::IDOK)->isEnabled());
-    EXPECT_EQ(Label(d, kStatus), G(u8"开始下载，共005个文件正在下载 ... "));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"开始下载，共005个文件正在下载 ... "));
     EXPECT_EQ(list.GetCellText(2, kStatusColumn), G(u8" 未连接"));
 
     // Enter during the run changes nothing.
@@ -102,10 +104,10 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     ASSERT_TRUE(WaitRunOver(dlg));
     ui_test::SaveArtefact(ui_test::Render(d), "chapter_download_done");
 
-    EXPECT_EQ(Label(d, kStatus), G(u8"共005个文件下载,成功004,存在未下载00,失败001"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"共005个文件下载,成功004,存在未下载00,失败001"));
     EXPECT_EQ(d.GetDlgItem(fw::IDOK)->property("text").toString(), fw::Qs(G(u8"重下载")));
     EXPECT_EQ(d.GetDlgItem(fw::IDCANCEL)->property("text").toString(), fw::Qs(G(u8"退出")));
-    EXPECT_TRUE(d.GetDlgItem(kOpenProject)->isEnabled());
+    EXPECT_TRUE(d.GetDlgItem(IDC_CHAPTERS_OPEN_PROJECT)->isEnabled());
     EXPECT_EQ(list.GetCellText(0, kStatusColumn), G(u8"下载成功"));
     EXPECT_EQ(list.GetCellText(2, kStatusColumn), G(u8" 未连接"));
     EXPECT_EQ(list.GetCellToolTip(1, kStatusColumn), G(u8"下载成功"));
@@ -147,7 +149,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
 
     // Opening: no desktop association here, so the e-book maker from the registry.
     plat::registry::SetString(plat::registry::kQuilloJarKey, "ExeCreateBookName", "/opt/quillo/QuilloJar");
-    ui_test::Click(d.GetDlgItem(kOpenProject));
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_OPEN_PROJECT));
     ASSERT_FALSE(ui.DesktopCalls().empty());
     EXPECT_EQ(ui.DesktopCalls().back(), "start /opt/quillo/QuilloJar " + home.Join("Sw_ord.proj"));
 
@@ -170,7 +172,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     ui.ExpectMessage(fw::IDYES);
     ui_test::Click(d.GetDlgItem(fw::IDOK));
     ASSERT_TRUE(WaitRunOver(dlg));
-    EXPECT_EQ(Label(d, kStatus), G(u8"共005个文件下载,成功001,存在未下载03,失败001"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"共005个文件下载,成功001,存在未下载03,失败001"));
     EXPECT_EQ(list.GetCellText(1, kStatusColumn), G(u8"未下载，文件相同"));
     EXPECT_EQ(list.GetCellTextColour(1, kUrlColumn), 0x696969);
     // A run over without further changes: no question this time.
@@ -196,7 +198,7 @@ TEST_F(ChapterDownloadDlgTest, AStoppedRunEndsWithTheSummaryAndTheSecondWrite) {
     ui_test::Click(d.GetDlgItem(fw::IDCANCEL));  // while stopping: nothing
     EXPECT_FALSE(d.IsEnded());
     ASSERT_TRUE(WaitRunOver(dlg));
-    EXPECT_EQ(Label(d, kStatus), G(u8"共007个文件下载,成功000,存在未下载00,失败007"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"共007个文件下载,成功000,存在未下载00,失败007"));
     EXPECT_EQ(StatusOf(dlg, 0), G(u8"下载失败，用户中止"));
     book::CBookSettings settings;
     book::ChapterList chapters;
@@ -254,7 +256,7 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
     });
     site.Open();
     ASSERT_TRUE(WaitRunOver(dlg));
-    EXPECT_EQ(Label(d, kStatus), G(u8"共001个文件下载,成功001,存在未下载00,失败000"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"共001个文件下载,成功001,存在未下载00,失败000"));
     d.EndDialog(fw::IDCANCEL);
   });
   dlg.DoModal();
@@ -289,7 +291,7 @@ TEST_F(ChapterDownloadDlgTest, CancelledChoiceOrNoTickedRowWritesNothing) {
     ui_test::Click(d.GetDlgItem(fw::IDOK));
     EXPECT_FALSE(dlg.Scheduler().Running());
     ui_test::Click(dlg.List()->header()->viewport(), QPoint(30, 8));  // clears every row
-    EXPECT_EQ(Label(d, kStatus), G(u8"当前选定 0 个链接文件准备下载"));
+    EXPECT_EQ(Label(d, IDC_CHAPTERS_STATUS), G(u8"当前选定 0 个链接文件准备下载"));
     ui.ExpectSaveFile(home.Join("none.proj"));
     ui_test::Click(d.GetDlgItem(fw::IDOK));
     EXPECT_FALSE(dlg.Scheduler().Running());
@@ -337,7 +339,7 @@ TEST_F(ChapterDownloadDlgTest, ListColumnsAndTheSaveRequest) {
     EXPECT_GT(list.columnWidth(kUrlColumn), 100);
 
     ui.ExpectSaveFile(std::nullopt);
-    ui_test::Click(d.GetDlgItem(kBrowse));
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_BROWSE));
     ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
   });
   dlg.DoModal();

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QTreeView>
 
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "downloader_app/link_list_dlg.h"
 #include "framework/ids.h"
@@ -16,6 +17,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
+using namespace res;
 using qt_test::G;
 using ui_test::Click;
 
@@ -111,8 +114,8 @@ TEST_F(LinkListTest, OkHandsOverTheTickedLinksInOrderWithTheEditedBookName) {
   dlg.m_strBookName = G(u8"旧名");
   for (int i = 1; i <= 5; ++i) dlg.AddLink("http://a/b/" + std::to_string(i) + ".htm", G(u8"第") + std::to_string(i));
   ui.ExpectDialog([&](fw::CDialog& d) {
-    EXPECT_EQ(d.GetDlgItemText(link_list_ids::kLocationUrl), "http://a/book/");
-    EXPECT_TRUE(d.Item<QLineEdit>(link_list_ids::kLocationUrl)->isReadOnly());
+    EXPECT_EQ(d.GetDlgItemText(IDC_LINKS_LOCATION_URL), "http://a/book/");
+    EXPECT_TRUE(d.Item<QLineEdit>(IDC_LINKS_LOCATION_URL)->isReadOnly());
     EXPECT_EQ(Ticks(dlg), "11111");
     // Untick rows 2 and 4 with the keyboard, as the user does.
     for (int row : {1, 3}) {
@@ -120,7 +123,7 @@ TEST_F(LinkListTest, OkHandsOverTheTickedLinksInOrderWithTheEditedBookName) {
       QTest::keyClick(dlg.List(), Qt::Key_Space);
     }
     EXPECT_EQ(Ticks(dlg), "10101");
-    auto* name = d.Item<QLineEdit>(link_list_ids::kBookName);
+    auto* name = d.Item<QLineEdit>(IDC_LINKS_BOOK_NAME);
     name->selectAll();
     QTest::keyClick(name, Qt::Key_Delete);
     ui_test::TypeText(name, QString::fromUtf8(u8"新书名"));
@@ -141,22 +144,22 @@ TEST_F(LinkListTest, ButtonsTickEverythingNothingAndToggleTheSelection) {
   dlg.AddLink("http://a/4.htm", "4");
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(Ticks(dlg), "1101");
-    Click(d.GetDlgItem(link_list_ids::kClear));
+    Click(d.GetDlgItem(IDC_LINKS_CLEAR));
     EXPECT_EQ(Ticks(dlg), "0000");
-    Click(d.GetDlgItem(link_list_ids::kSelectAll));
+    Click(d.GetDlgItem(IDC_LINKS_SELECT_ALL));
     EXPECT_EQ(Ticks(dlg), "1111");
     // Toggle: the selected rows all take the opposite of the first selected row's tick.
     dlg.SetRowTicked(1, false);
     Select(dlg, 3);
     Select(dlg, 1);
-    Click(d.GetDlgItem(link_list_ids::kToggle));
+    Click(d.GetDlgItem(IDC_LINKS_TOGGLE));
     EXPECT_EQ(Ticks(dlg), "1111");
-    Click(d.GetDlgItem(link_list_ids::kToggle));
+    Click(d.GetDlgItem(IDC_LINKS_TOGGLE));
     EXPECT_EQ(Ticks(dlg), "1010");
     dlg.List()->clearSelection();
-    Click(d.GetDlgItem(link_list_ids::kToggle));
+    Click(d.GetDlgItem(IDC_LINKS_TOGGLE));
     EXPECT_EQ(Ticks(dlg), "1010") << "nothing selected: nothing changes";
-    EXPECT_FALSE(d.GetDlgItem(link_list_ids::kArrange)->isVisible());
+    EXPECT_FALSE(d.GetDlgItem(IDC_LINKS_ARRANGE)->isVisible());
     Click(d.GetDlgItem(fw::IDCANCEL));
   });
   EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
@@ -196,23 +199,23 @@ TEST_F(LinkListTest, FilterCancelKeepsTheTicksAndOkReappliesTheFilter) {
     ui.ExpectDialog([&](fw::CDialog& f) {
       auto& filter = dynamic_cast<CLinkFilterDlg&>(f);
       EXPECT_EQ(filter.GetWindowText(), G(u8"选择连接"));
-      Click(f.GetDlgItem(link_filter_ids::kAllSites));
+      Click(f.GetDlgItem(IDC_FILTER_ALL_SITES));
       Click(f.GetDlgItem(fw::IDCANCEL));
     });
-    Click(d.GetDlgItem(link_list_ids::kFilter));
+    Click(d.GetDlgItem(IDC_LINKS_FILTER));
     EXPECT_EQ(Ticks(dlg), "11001");
     EXPECT_EQ(dlg.m_siteFlags, (std::vector<int>{1, 0}));
 
     // OK: every site (mixed -> clear -> ticked), extension "txt" only; the filter replaces all ticks.
     ui.ExpectDialog([&](fw::CDialog& f) {
       auto& filter = dynamic_cast<CLinkFilterDlg&>(f);
-      Click(f.GetDlgItem(link_filter_ids::kAllSites));
-      Click(f.GetDlgItem(link_filter_ids::kAllSites));
+      Click(f.GetDlgItem(IDC_FILTER_ALL_SITES));
+      Click(f.GetDlgItem(IDC_FILTER_ALL_SITES));
       filter.ExtensionList()->item(0)->setCheckState(Qt::Unchecked);
       filter.ExtensionList()->item(1)->setCheckState(Qt::Checked);
       Click(f.GetDlgItem(fw::IDOK));
     });
-    Click(d.GetDlgItem(link_list_ids::kFilter));
+    Click(d.GetDlgItem(IDC_LINKS_FILTER));
     EXPECT_EQ(dlg.m_siteFlags, (std::vector<int>{1, 1}));
     EXPECT_EQ(dlg.m_extensionFlags, (std::vector<int>{0, 1}));
     EXPECT_EQ(Ticks(dlg), "00011");
@@ -233,8 +236,8 @@ class LinkFilterTest : public ui_test::UiTest {
 
 TEST_F(LinkFilterTest, AllBoxesFollowTheirEntries) {
   ui.ExpectDialog([&](fw::CDialog& d) {
-    auto* allSites = d.Item<QCheckBox>(link_filter_ids::kAllSites);
-    auto* allExts = d.Item<QCheckBox>(link_filter_ids::kAllExtensions);
+    auto* allSites = d.Item<QCheckBox>(IDC_FILTER_ALL_SITES);
+    auto* allExts = d.Item<QCheckBox>(IDC_FILTER_ALL_EXTENSIONS);
     EXPECT_EQ(allSites->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(allExts->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(dlg.ExtensionList()->item(1)->text(), QStringLiteral("<No Ext>"));
@@ -285,8 +288,8 @@ TEST_F(LinkFilterTest, OneEntryAndEmptyLists) {
   dlg.m_extensions.clear();
   dlg.m_extensionFlags.clear();
   ui.ExpectDialog([&](fw::CDialog& d) {
-    auto* allExts = d.Item<QCheckBox>(link_filter_ids::kAllExtensions);
-    EXPECT_EQ(d.Item<QCheckBox>(link_filter_ids::kAllSites)->checkState(), Qt::Checked);
+    auto* allExts = d.Item<QCheckBox>(IDC_FILTER_ALL_EXTENSIONS);
+    EXPECT_EQ(d.Item<QCheckBox>(IDC_FILTER_ALL_SITES)->checkState(), Qt::Checked);
     EXPECT_EQ(allExts->checkState(), Qt::Unchecked);
     Click(allExts);
     EXPECT_EQ(allExts->checkState(), Qt::Unchecked) << "an empty list: the box stays clear";

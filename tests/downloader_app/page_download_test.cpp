@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/page_download_dlg.h"
 #include "framework/ids.h"
 #include "platform/registry/registry.h"
@@ -20,8 +21,9 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/handoff_recorder.h"
 
+using namespace dlapp;
+using namespace res;
 using qt_test::G;
-using namespace page_download_ids;
 
 namespace {
 
@@ -154,15 +156,15 @@ TEST_F(PageDownloadTest, TwoFailuresThenTheLinkListGoesToASecondProgram) {
   CPageDownloadDlg dlg(kPageUrl);
   dlg.SetFetcher(fetch.Fetcher());
   ui.ExpectDialog([&](fw::CDialog& d) {
-    EXPECT_EQ(Text(d, kMessage), G(u8" 正在下载网页,请稍候....\n") + kPageUrl);
-    EXPECT_FALSE(Shown(d, kClose));
+    EXPECT_EQ(Text(d, IDC_PAGE_MESSAGE), G(u8" 正在下载网页,请稍候....\n") + kPageUrl);
+    EXPECT_FALSE(Shown(d, IDC_PAGE_CLOSE));
     const std::string statuses[] = {"", G(u8" 有错误,重下,这是第1 次.."), G(u8" 有错误,重下,这是第2 次..")};
     for (int attempt = 1; attempt <= 3; ++attempt) {
       ASSERT_TRUE(ui_test::WaitUntil([&] { return fetch.Calls() == attempt; })) << attempt;
-      EXPECT_EQ(Text(d, kStatus), statuses[attempt - 1]) << attempt;
+      EXPECT_EQ(Text(d, IDC_PAGE_STATUS), statuses[attempt - 1]) << attempt;
       EXPECT_EQ(dlg.RetryCount(), attempt - 1);
       if (attempt == 3) {
-        auto* progress = d.Item<CGradientProgressCtrl>(kProgress);
+        auto* progress = d.Item<CGradientProgressCtrl>(IDC_PAGE_PROGRESS);
         ASSERT_TRUE(ui_test::WaitUntil([&] { return progress->Pos == 40; }));
         ui_test::SaveArtefact(ui_test::Render(d), "qugeterdlg_page_download");
       }
@@ -181,15 +183,15 @@ TEST_F(PageDownloadTest, SixFailuresGiveUpWithTheButton) {
   CPageDownloadDlg dlg(kPageUrl);
   dlg.SetFetcher(fetch.Fetcher());
   ui.ExpectDialog([&](fw::CDialog& d) {
-    ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, kClose); }));
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, IDC_PAGE_CLOSE); }));
     EXPECT_EQ(fetch.Calls(), 6);
     EXPECT_EQ(dlg.RetryCount(), 5);
-    EXPECT_EQ(Text(d, kMessage), G(u8" 错误太多,无法下载该网页,请退出程序\n") + kPageUrl);
-    EXPECT_FALSE(Shown(d, kStatus));
-    EXPECT_FALSE(Shown(d, kProgress));
+    EXPECT_EQ(Text(d, IDC_PAGE_MESSAGE), G(u8" 错误太多,无法下载该网页,请退出程序\n") + kPageUrl);
+    EXPECT_FALSE(Shown(d, IDC_PAGE_STATUS));
+    EXPECT_FALSE(Shown(d, IDC_PAGE_PROGRESS));
     ui_test::SaveArtefact(ui_test::Render(d), "qugeterdlg_page_download_failed");
     EXPECT_FALSE(d.IsEnded());
-    ui_test::Click(d.GetDlgItem(kClose));
+    ui_test::Click(d.GetDlgItem(IDC_PAGE_CLOSE));
     EXPECT_TRUE(d.IsEnded());
   });
   EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
@@ -215,9 +217,9 @@ TEST_F(PageDownloadTest, ATooLargePageIsSaidAtOnceAndKilledRunsAreSwept) {
     return int{dl::kDownloadTooLarge};
   });
   ui.ExpectDialog([&](fw::CDialog& d) {
-    ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, kClose); }));
-    EXPECT_EQ(Text(d, kMessage), G(u8" 网页太大(超过32MB),无法读取,请退出程序\n") + kPageUrl);
-    ui_test::Click(d.GetDlgItem(kClose));
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, IDC_PAGE_CLOSE); }));
+    EXPECT_EQ(Text(d, IDC_PAGE_MESSAGE), G(u8" 网页太大(超过32MB),无法读取,请退出程序\n") + kPageUrl);
+    ui_test::Click(d.GetDlgItem(IDC_PAGE_CLOSE));
   });
   EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
   EXPECT_EQ(calls.load(), 1);
@@ -245,9 +247,9 @@ TEST_F(PageDownloadTest, NoLinksOrNoProgramPathIsSaid) {
       CPageDownloadDlg dlg(kPageUrl);
       dlg.SetFetcher(fetch.Fetcher());
       ui.ExpectDialog([&](fw::CDialog& d) {
-        ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, kClose); })) << c.name;
-        EXPECT_EQ(Text(d, kMessage), c.message) << c.name;
-        ui_test::Click(d.GetDlgItem(kClose));
+        ASSERT_TRUE(ui_test::WaitUntil([&] { return Shown(d, IDC_PAGE_CLOSE); })) << c.name;
+        EXPECT_EQ(Text(d, IDC_PAGE_MESSAGE), c.message) << c.name;
+        ui_test::Click(d.GetDlgItem(IDC_PAGE_CLOSE));
       });
       EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL) << c.name;
     }

@@ -12,6 +12,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
+
 namespace {
 
 class ProjectOpenerTest : public ui_test::UiTest {

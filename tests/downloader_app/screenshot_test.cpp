@@ -7,6 +7,7 @@
 #include <QTreeView>
 
 #include "platform/handoff/index_file.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/link_filter_dlg.h"
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/quillo_get_app.h"
@@ -14,6 +15,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
+using namespace res;
 using qt_test::G;
 
 namespace {
@@ -58,7 +61,7 @@ TEST_F(ScreenshotTest, LinkListAndLinkFilterOn300Links) {
       EXPECT_EQ(filter.ExtensionList()->count(), 2);
       ui_test::SaveArtefact(ui_test::Render(f), "qugeterdlg_link_filter");
     });
-    ui_test::Click(d.GetDlgItem(link_list_ids::kFilter));
+    ui_test::Click(d.GetDlgItem(IDC_LINKS_FILTER));
   });
   CQuilloGetApp app;
   app.InitInstance({path});

@@ -9,6 +9,7 @@
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
 #include "downloader_app/chapter_download_dlg.h"
+#include "downloader_app/downloader_resources.h"
 #include "downloader_app/link_list_dlg.h"
 #include "downloader_app/page_download_dlg.h"
 #include "downloader_app/quillo_get_app.h"
@@ -21,6 +22,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
+using namespace res;
 using qt_test::G;
 
 namespace {
@@ -70,9 +73,9 @@ TEST(ProposedBookNameTest, FirstWordMadeSafe) {
 }
 
 TEST(SiteRulesTest, ScriptChapterLinksOnSiteA) {
-  const dlapp::SiteRules siteA{"books.example", "example", "other.example"};
+  const dlcore::SiteRules siteA{"books.example", "example", "other.example"};
   const struct {
-    dlapp::SiteRules rules;
+    dlcore::SiteRules rules;
     std::string host, object, link, result;
   } cases[] = {
       {siteA, "books.example", "/showbook.asp?bl_id=123&page=2", "javascript:gotopage(45)",
@@ -83,22 +86,22 @@ TEST(SiteRulesTest, ScriptChapterLinksOnSiteA) {
       {siteA, "books.example", "/showbook.asp?id=123", "javascript:gotopage(45)", "javascript:gotopage(45)"},
       {siteA, "books.example", "/showbook.asp?bl_id=1", "JavaScript:GoToPage(45)", "JavaScript:GoToPage(45)"},
       {siteA, "books.example", "/showbook.asp?bl_id=1", "http://books.example/1.htm", "http://books.example/1.htm"},
-      {dlapp::SiteRules{}, "", "/showbook.asp?bl_id=1", "javascript:gotopage(45)", "javascript:gotopage(45)"},
-      {dlapp::SiteRules{"Books.Example", "", ""}, "books.example", "/s.asp?bl_id=1", "javascript:gotopage(2)",
+      {dlcore::SiteRules{}, "", "/showbook.asp?bl_id=1", "javascript:gotopage(45)", "javascript:gotopage(45)"},
+      {dlcore::SiteRules{"Books.Example", "", ""}, "books.example", "/s.asp?bl_id=1", "javascript:gotopage(2)",
        "http://Books.Example/readchapter.asp?bu_id=2&bl_id=1"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(dlapp::ApplyScriptChapterRule(c.rules, c.host, c.object, c.link), c.result) << c.link << " " << c.host;
+    EXPECT_EQ(dlcore::ApplyScriptChapterRule(c.rules, c.host, c.object, c.link), c.result) << c.link << " " << c.host;
 }
 
 TEST(SiteRulesTest, HostsAreSettingsEmptyByDefault) {
   qt_test::TestHome home;
   const std::string ini = home.Join("QuConfig.ini");
-  dlapp::SiteRules rules = dlapp::LoadSiteRules(ini);
+  dlcore::SiteRules rules = dlcore::LoadSiteRules(ini);
   EXPECT_TRUE(rules.SiteAHost.empty() && rules.SiteADomain.empty() && rules.SiteBHost.empty());
   qt_test::WriteAll(ini, "[Other]\r\nSiteAHost=x\r\n[SiteRules]\r\nSiteAHost=a.example\r\nSiteADomain=example\r\n"
                          "SiteBHost=b.example\r\n");
-  rules = dlapp::LoadSiteRules(ini);
+  rules = dlcore::LoadSiteRules(ini);
   EXPECT_EQ(rules.SiteAHost, "a.example");
   EXPECT_EQ(rules.SiteADomain, "example");
   EXPECT_EQ(rules.SiteBHost, "b.example");
@@ -123,14 +126,14 @@ class StartUpTest : public ui_test::UiTest {
     ui.ExpectDialog([=, this](fw::CDialog& d) {
       auto& list = dynamic_cast<CLinkListDlg&>(d);
       EXPECT_EQ(list.m_strLocationUrl, "http://books.example/showbook.asp?bl_id=123");
-      EXPECT_EQ(d.GetDlgItemText(link_list_ids::kBookName), G(u8"茶园小记"));
+      EXPECT_EQ(d.GetDlgItemText(IDC_LINKS_BOOK_NAME), G(u8"茶园小记"));
       ASSERT_EQ(list.m_entries.size(), 3u);
       EXPECT_EQ(list.m_entries[1].Url, secondUrl);
       EXPECT_EQ(list.m_entries[2].Title, G(u8"第三章 上::下"));
       if (result == fw::IDOK) {
         list.SetRowTicked(0, false);
         list.SetRowTicked(1, true);
-        d.SetDlgItemText(link_list_ids::kBookName, "Tea/Garden");
+        d.SetDlgItemText(IDC_LINKS_BOOK_NAME, "Tea/Garden");
       }
       ui_test::Click(d.GetDlgItem(result));
     });

@@ -7,6 +7,7 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
 using qt_test::G;
 
 namespace {

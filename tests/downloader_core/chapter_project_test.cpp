@@ -8,6 +8,8 @@
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
+using namespace dlcore;
+
 namespace {
 
 std::uint32_t U32(const std::string& bytes, std::size_t at) {

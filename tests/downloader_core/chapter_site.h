@@ -18,6 +18,8 @@
 
 namespace get_test {
 
+using namespace dlcore;
+
 // HalfThenHold: the header and half the page, the rest once the site is open.
 enum class Answer { Page, Close, HoldUntilOpen, HalfThenHold, HoldUntilClosed, NotFound };
 

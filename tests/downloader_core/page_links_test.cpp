@@ -3,13 +3,13 @@
 #include "downloader_core/page_links.h"
 #include "tests/support/test_support.h"
 
-using namespace dlapp;
+using namespace dlcore;
 
 using qt_test::G;
 
-namespace dlapp {
+namespace dlcore {
 void PrintTo(const PageLink& l, std::ostream* os) { *os << "{" << l.url << ", " << l.title << "}"; }
-}  // namespace dlapp
+}  // namespace dlcore
 
 namespace {
 const std::string kBase = "http://host/book/index.htm";

@@ -47,9 +47,9 @@ TEST_F(AboutDlgTest, ScrollsTheCreditsLinksHomeAndEndsWithOk) {
     for (int i = 0; i < 15 + 21 + 15 + 17 + 15 * 6; ++i) credits.OnTimer();
     const QImage img = ui_test::Render(d);
     ui_test::SaveArtefact(img, "quillojar_about_box");
-    EXPECT_EQ(dlg.m_link->Url(), book::g_HomePageUrl);
+    EXPECT_EQ(dlg.m_link->Url(), book::kDefaultHomePageUrl);
     QTest::mouseClick(dlg.m_link, Qt::LeftButton, Qt::NoModifier, dlg.m_link->rect().center());
-    EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{"url " + book::g_HomePageUrl});
+    EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + book::kDefaultHomePageUrl});
     Click(dlg.m_btnOk);
   });
   EXPECT_EQ(dlg.DoModal(), fw::IDOK);

@@ -154,7 +154,7 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     EXPECT_EQ(d.Project().Settings().JarLength, 64000);
     // The home-page link hands its address to the desktop.
     QTest::mouseClick(Peer(d).m_linkHome, Qt::LeftButton, Qt::NoModifier, Peer(d).m_linkHome->rect().center());
-    EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + g_HomePageUrl});
+    EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + kDefaultHomePageUrl});
     ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
   });

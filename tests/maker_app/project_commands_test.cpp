@@ -453,7 +453,7 @@ TEST_F(ProjectCommandsTest, DesktopCommandsOpenOnlyWhatTheyMay) {
   const std::vector<std::string> expected = {
       "file " + dir + G(u8"使用说明.htm"),
       "file " + dir + G(u8"QuilloGet使用说明.htm"),
-      std::string("url ") + g_HomePageUrl,
+      std::string("url ") + kDefaultHomePageUrl,
       "url http://127.0.0.1/novel/",
       "start " + updater,
   };

@@ -26,7 +26,7 @@
 
 namespace {
 
-class PrintRows : public IChapterRows {
+class PrintRows : public dlcore::IChapterRows {
  public:
   void SetRowStatus(int row, const std::string& text) override {
     std::string& last = status_[row];
@@ -54,38 +54,39 @@ int RunGetChapters(const tool::Args& args) {
   plat::net::ParseUrl(index.LocationUrl, location);
   const std::string host = plat::text::ToLowerAscii(location.Server);
   // The site rules of the settings folder's configuration, as the downloader reads them.
-  const dlapp::SiteRules rules =
-      dlapp::LoadSiteRules(plat::registry::SettingsDir() + "/" + book::kConfigIniFile);
-  std::vector<ChapterLink> links;
+  const dlcore::SiteRules rules =
+      dlcore::LoadSiteRules(plat::registry::SettingsDir() + "/" + book::kConfigIniFile);
+  std::vector<dlcore::ChapterLink> links;
   for (const plat::handoff::IndexLink& link : index.Links) {
-    links.push_back({dlapp::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
+    links.push_back({dlcore::ApplyScriptChapterRule(rules, host, location.Object, link.url), link.title});
   }
 
-  CChapterProject project;
+  dlcore::CChapterProject project;
   project.Prepare(plat::text::Utf8ToGbk(args[1]), book::CBookSettings(), index.LocationUrl, index.LocationName);
   if (!project.WriteFirst(links)) return tool::Fail(plat::text::GbkToUtf8(project.Error()));
 
   PrintRows rows;
-  CChapterScheduler scheduler(rows);
+  dlcore::CChapterScheduler scheduler(rows);
   scheduler.Settings().Hosts = rules;
   std::vector<int> rowNumbers;
   for (std::size_t i = 0; i < links.size(); ++i) rowNumbers.push_back(static_cast<int>(i));
   scheduler.BeginRun(project.MakeTasks(links, rowNumbers), project.Folder());
   auto next = std::chrono::steady_clock::now();
   while (scheduler.IsTimerOn()) {
-    next += std::chrono::milliseconds(kTickMs);
+    next += std::chrono::milliseconds(dlcore::kTickMs);
     const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
     if (wait.count() > 0) scheduler.Channel().WaitWhileHandlingSends([] { return false; }, wait);
     scheduler.Tick();
   }
   const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr));
-  std::printf("%s\n", plat::text::GbkToUtf8(CChapterProject::Summary(scheduler.Tasks())).c_str());
+  std::printf("%s\n", plat::text::GbkToUtf8(dlcore::CChapterProject::Summary(scheduler.Tasks())).c_str());
   std::fflush(stdout);
   if (!saved) return tool::Fail(plat::text::GbkToUtf8(project.Error()));
   // A chapter that could be neither fetched nor written (nor left as it was) is a failure of
   // the run, as a failed fetch is.
   std::size_t failed = 0;
-  for (const DownloadTask& t : scheduler.Tasks()) failed += t.State != kTaskDone && t.State != kTaskUnchanged;
+  for (const dlcore::DownloadTask& t : scheduler.Tasks())
+    failed += t.State != dlcore::kTaskDone && t.State != dlcore::kTaskUnchanged;
   if (failed != 0)
     return tool::Fail(std::to_string(failed) + " of " + std::to_string(scheduler.Tasks().size()) + " chapters failed");
   return 0;

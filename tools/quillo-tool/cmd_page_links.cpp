@@ -33,9 +33,9 @@ int RunPageLinks(const tool::Args& args) {
   std::string page, err;
   if (!plat::fs::ReadFile(plat::fs::GbkName(args[0]), page, kMaxPageBytes, &err))
     return tool::Fail(args[0] + ": " + (err.empty() ? "cannot read the page" : GbkToUtf8(err)));
-  std::vector<dlapp::PageLink> links;
-  dlapp::ExtractLinks(page, plat::text::Utf8ToGbk(args[1]), links);
-  std::printf("title\t%s\n", Field(dlapp::GetPageTitle(page)).c_str());
+  std::vector<dlcore::PageLink> links;
+  dlcore::ExtractLinks(page, plat::text::Utf8ToGbk(args[1]), links);
+  std::printf("title\t%s\n", Field(dlcore::GetPageTitle(page)).c_str());
   for (const auto& l : links) std::printf("link\t%s\t%s\n", Field(l.url).c_str(), Field(l.title).c_str());
   return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : tool::Fail("cannot write the output");
 }

@@ -2,7 +2,6 @@
 
 #include "book_engine/builders/book_clock.h"
 #include "book_engine/builders/book_pages.h"
-#include "book_engine/settings/home_page.h"
 #include "tests/support/test_support.h"
 
 using namespace book;
@@ -61,14 +60,13 @@ TEST(BookPages, AboutPageFillsTheDownloadAddress) {
   SetBookClock({});
 }
 
-// The footer and the links line point at the program's home-page setting.
-TEST(BookPages, FooterAndTopLinksFollowTheHomePageSetting) {
-  const std::string saved = g_HomePageUrl;
-  g_HomePageUrl = "http://home.example/";
-  std::string footer = BuildPageFooter(), links = BuildTopLinks();
+// The footer and the links line point at the home page of the credits they are given.
+TEST(BookPages, FooterAndTopLinksFollowTheCreditsHomePage) {
+  MakerCredits credits = GetMakerCredits();
+  credits.HomePageUrl = "http://home.example/";
+  std::string footer = BuildPageFooter(credits), links = BuildTopLinks(credits);
   CBookSettings s;
-  std::string index = BuildChmIndexPage(s, {}, PageStyle{}), about = BuildAboutPage(s, PageStyle{});
-  g_HomePageUrl = saved;
+  std::string index = BuildChmIndexPage(s, {}, PageStyle{}, credits), about = BuildAboutPage(s, PageStyle{}, credits);
   EXPECT_NE(footer.find("<a href=http://home.example/>"), std::string::npos) << footer;
   EXPECT_EQ(links.find("<div align=center><Table width=95% align=center border=0><tr><td><p align=left>"
                        "<a href=http://home.example/>Quillo ruzoz</a>"),

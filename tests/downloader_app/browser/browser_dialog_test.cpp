@@ -8,11 +8,14 @@
 #include <QWebEngineView>
 
 #include "downloader_app/browser_dlg.h"
+#include "downloader_app/downloader_resources.h"
 #include "framework/ids.h"
 #include "framework/text.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace dlapp;
+using namespace res;
 using qt_test::G;
 
 namespace {
@@ -39,12 +42,12 @@ TEST_F(BrowserDialogTest, OpensABlankPageThenTheTypedAddress) {
     bool loaded = false;
     QObject::connect(dlg.View(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
     // A path without a scheme is read as a user types it: a local file.
-    auto* edit = d.Item<QLineEdit>(browser_ids::kAddress);
+    auto* edit = d.Item<QLineEdit>(IDC_BROWSER_ADDRESS);
     ui_test::TypeText(edit, fw::Qs(page));
-    ui_test::Click(d.GetDlgItem(browser_ids::kGo));
+    ui_test::Click(d.GetDlgItem(IDC_BROWSER_GO));
     ASSERT_TRUE(ui_test::WaitUntil([&] { return loaded; }, std::chrono::seconds(60)));
     EXPECT_EQ(dlg.View()->url(), QUrl::fromLocalFile(fw::Qs(page)));
-    EXPECT_EQ(d.GetDlgItemText(browser_ids::kAddress), page);
+    EXPECT_EQ(d.GetDlgItemText(IDC_BROWSER_ADDRESS), page);
     // Let the page paint before the picture is taken.
     QImage img;
     ui_test::WaitUntil([&] {
