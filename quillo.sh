@@ -210,6 +210,12 @@ build_programs() {
   mv -f "$stamp.next" "$stamp"
 }
 
+# The test command's trees are built as unity builds: the sources of a library or test program
+# are compiled a batch at a time, so that the headers (Qt's above all, whose reading is most
+# of a file's compile time) are read once a batch instead of once a file. A tree built by the
+# test command keeps the setting when `run` builds in it.
+UNITY=-DCMAKE_UNITY_BUILD=ON
+
 run_tests() {  # dir [ctest args...]
   local dir=$1; shift
   (cd "$dir" && ctest --output-on-failure -j "$(jobs)" --timeout 300 "$@")
@@ -221,7 +227,7 @@ run_tests() {  # dir [ctest args...]
 tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
-    -DQUILLO_TESTS=ON
+    -DQUILLO_TESTS=ON "$UNITY"
   cmake --build "$dir" -j "$(jobs)" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
     run_tests "$dir" -L threads
@@ -257,10 +263,10 @@ case "$cmd" in
   test)
     install_packages
     # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md).
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON "$UNITY"
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON
+    configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON "$UNITY"
     run_tests build/sanitize
     unset ASAN_OPTIONS UBSAN_OPTIONS
     tsan_tests

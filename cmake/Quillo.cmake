@@ -75,9 +75,15 @@ function(quillo_discover_tests name)
 endfunction()
 
 # Test programs compile at -O1 (the libraries keep the build type's flags) with GoogleTest
-# and the standard headers precompiled: most of the build's time is spent on tests.
+# and the standard headers precompiled: most of the build's time is spent on tests. Under the
+# sanitizers, whose instrumentation makes optimising the tests' own code slow, they compile
+# at -O0 (the libraries under test keep -O1 there).
 function(quillo_test_build_options name)
-  target_compile_options(${name} PRIVATE -O1)
+  if(QUILLO_SANITIZE OR QUILLO_TSAN)
+    target_compile_options(${name} PRIVATE -O0)
+  else()
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
 endfunction()
 

@@ -57,8 +57,8 @@ std::string GetLinkExtension(const std::string& url) { return SplitLink(url).Ext
 
 namespace {
 
-constexpr int kClientWidth = 620;
-constexpr int kClientHeight = 440;
+constexpr int kLinkListClientWidth = 620;
+constexpr int kLinkListClientHeight = 440;
 
 
 // The small picture every row shows: a page with a link.
@@ -234,7 +234,7 @@ void CLinkListDlg::CreateControls() {
   ok->setDefault(true);
   PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 530, by, 80);
 
-  resize(ox + kClientWidth + kClientMargins.right(), oy + kClientHeight + kClientMargins.bottom());
+  resize(ox + kLinkListClientWidth + kClientMargins.right(), oy + kLinkListClientHeight + kClientMargins.bottom());
 }
 
 void CLinkListDlg::DoDataExchange(fw::DataExchange& dx) {
