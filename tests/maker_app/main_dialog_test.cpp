@@ -317,7 +317,6 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       d.UpdateCommands();
       for (const Rule& r : rules) {
         SCOPED_TRACE(r.id);
-        EXPECT_EQ(d.CommandRule(r.id), r.on[state]);
         const bool enabled = r.on[state];
         EXPECT_EQ(d.IsCommandEnabled(r.id), enabled);
         // Every menu and toolbar item of the command shows the same.
@@ -339,7 +338,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     ASSERT_TRUE(ui_test::WaitUntil([&] { return !d.IsWorkerRunning(); }));
     Peer(d).m_buildHost.Stop();
     d.UpdateCommands();
-    EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
+    EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
     ui.ExpectPopup([&](QMenu& menu) {
       for (QAction* a : menu.findChildren<QAction*>()) {
@@ -412,7 +411,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     job->Release();
     BuildProgress stopped;
     stopped.Code = BUILD_STOPPED;
-    d.OnBuildProgress(stopped);
+    Peer(d).m_jobs.OnBuildProgress(stopped);
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });
