@@ -11,9 +11,17 @@
 
 using fw::G;
 
-CInputValueDlg::CInputValueDlg(QWidget* parent) : fw::CDialog(parent), Label(G(u8"删除文件开始处行数:")) {}
+CInputValueDlg::CInputValueDlg(QWidget* parent) : fw::CDialog(parent), Prompt(G(u8"删除文件开始处行数:")) {}
 
 int CInputValueDlg::LeadingNumber(std::string_view text) { return plat::profile::ParseDecimal(text); }
+
+std::optional<int> CInputValueDlg::AskLineCount(QWidget* parent, int ruleId, int current) {
+  CInputValueDlg input(parent);
+  input.Value = std::to_string(current);
+  if (ruleId == 189) input.Prompt = G(u8"删除文件结尾行数:");
+  if (input.DoModal() != fw::IDOK) return std::nullopt;
+  return LeadingNumber(input.Value);
+}
 
 void CInputValueDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"输入数值")));
@@ -31,7 +39,7 @@ bool CInputValueDlg::OnInitDialog() {
     for (int i = 0; i < 20; ++i) box->addItem(QString::number(i));
   });
   SetDlgItemText(IDC_VALUE, Value);
-  SetDlgItemText(IDC_LABEL, Label);
+  SetDlgItemText(IDC_LABEL, Prompt);
   return true;
 }
 

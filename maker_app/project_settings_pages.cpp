@@ -245,11 +245,9 @@ void CSchemeTab::OnDblClkStep() {
   if (n < 0 || n >= static_cast<int>(Rules.size())) return;
   const int id = Rules[n].ID;
   if (id != 188 && id != 189) return;
-  CInputValueDlg input(this);
-  input.Value = std::to_string(Rules[n].Int1);
-  if (id == 189) input.Label = G(u8"删除文件结尾行数:");
-  if (input.DoModal() != fw::IDOK) return;
-  Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  const std::optional<int> count = CInputValueDlg::AskLineCount(this, id, Rules[n].Int1);
+  if (!count) return;
+  Rules[n].Int1 = *count;
   ListSteps();
 }
 

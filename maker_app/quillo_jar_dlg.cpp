@@ -28,12 +28,12 @@
 #include "maker_app/chapter_prop_dlg.h"
 #include "maker_app/chapter_table_model.h"
 #include "maker_app/intro_dlg.h"
+#include "maker_app/maker_desktop.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "maker_app/title_dlg.h"
-#include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/hyper_link.h"
@@ -456,13 +456,8 @@ bool CQuilloJarDlg::SaveModifiedFirst() {
 void CQuilloJarDlg::OnOpenProject() {
   if (!SaveModifiedFirst()) return;
   bool readOnly = false;
-  fw::FileRequest request;
-  request.title = G(u8"打开工程文件(Open Project)");
-  request.filter = G(u8"Quillo Jar 工程文件(*.proj,*.prbk)|*.proj;*.prbk|工程文件(.index,*.proj,*.prbk)|"
-                     u8"*.index;*.proj;*.prbk|All File(*.*)|*.*||");
-  request.initialPath = GetDriveDir(Project().Settings().ProjectPath);
-  request.readOnly = &readOnly;
-  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, request);
+  const std::vector<std::string> files = fw::Prompts().OpenFiles(
+      this, maker_desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
   if (files.empty()) return;
   // The project just opened has no changes yet; its buttons were set as it was shown.
   if (OpenProject(files.front(), readOnly) == 0) return;
@@ -488,12 +483,7 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
   const std::string caption = G(u8"保存工程");
   CMakerSession::SaveQuestions ask;
   ask.chooseName = [this](const std::string& path) {
-    fw::FileRequest request;
-    request.title = G(u8"保存新的工程文件(Save Project)");
-    request.filter = G(u8"Quillo Jar 工程文件(*.proj)|*.proj||");
-    request.initialPath = path;
-    request.defaultExt = "proj";
-    return fw::Prompts().SaveFile(this, request);
+    return fw::Prompts().SaveFile(this, maker_desktop::SaveProjectRequest(path));
   };
   ask.replaceBeside = [&](const std::string& path) {
     return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
@@ -557,24 +547,11 @@ void CQuilloJarDlg::OnEditSchemeLibrary() {
 
 // ---- the desktop ----
 
-void CQuilloJarDlg::OnHelpMaker() { fw::Desktop().OpenFile(plat::fs::ModuleDir() + G(u8"使用说明.htm")); }
-
-void CQuilloJarDlg::OnHelpDownloader() {
-  fw::Desktop().OpenFile(plat::fs::ModuleDir() + G(u8"QuilloGet使用说明.htm"));
-}
-
-void CQuilloJarDlg::OnOpenSourceUrl() {
-  // The address comes from the project file: only a web address goes to the desktop.
-  const std::string& url = Project().Settings().LocationUrl;
-  if (fw::IsWebUrl(url)) fw::Desktop().OpenUrl(url);
-}
-
+void CQuilloJarDlg::OnHelpMaker() { maker_desktop::OpenMakerHelp(); }
+void CQuilloJarDlg::OnHelpDownloader() { maker_desktop::OpenDownloaderHelp(); }
+void CQuilloJarDlg::OnOpenSourceUrl() { maker_desktop::OpenSourceUrl(Project().Settings().LocationUrl); }
 void CQuilloJarDlg::OnVisitHomePage() { fw::Desktop().OpenUrl(g_HomePageUrl); }
-
-void CQuilloJarDlg::OnOnlineUpgrade() {
-  const std::string updater = plat::fs::ModuleDir() + "Updrift.exe";
-  if (plat::fs::IsRegularFile(updater)) fw::Desktop().StartProgram(updater, {});
-}
+void CQuilloJarDlg::OnOnlineUpgrade() { maker_desktop::StartUpdater(); }
 
 void CQuilloJarDlg::ShowAboutBox() {
   CAboutDlg dlg(this);
@@ -584,12 +561,7 @@ void CQuilloJarDlg::ShowAboutBox() {
 // ---- the chapter list ----
 
 void CQuilloJarDlg::OnAddFiles() {
-  fw::FileRequest request;
-  request.title = G(u8"选择要加入工程的文件");
-  request.filter = G(u8"文本文件(*.txt)|*.txt|HTML文件(*.html,*htm)|*.htm;*html|文本及HTML文件|"
-                     u8"*.htm;*.html;*.txt|All File(*.*)|*.*||");
-  request.multiple = true;
-  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, request);
+  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, maker_desktop::AddFilesRequest());
   if (files.empty()) return;
   m_rows->AddFiles(files);
   UpdateStatusText();
@@ -614,18 +586,7 @@ void CQuilloJarDlg::OnDeleteChapters() {
 }
 
 void CQuilloJarDlg::MoveSelectedRow(RowMove how) {
-  const std::vector<int> selected = m_list->GetSelectedRows();
-  if (selected.empty()) return;
-  const int row = selected.front();
-  const int moved = m_rows->Move(row, how);
-  if (moved == row) return;
-  // The other selected rows keep their places; the moved row is selected where it went.
-  m_list->clearSelection();
-  for (int r : selected)
-    if (r != row) m_list->SelectRow(r, true);
-  m_list->SelectRow(moved, true);
-  m_list->scrollTo(m_rows->index(moved, 0));
-  UpdateButtons();
+  if (m_list->MoveFirstSelected(how)) UpdateButtons();
 }
 
 void CQuilloJarDlg::OnMoveUp() { MoveSelectedRow(RowMove::Up); }

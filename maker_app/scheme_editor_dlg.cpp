@@ -536,12 +536,10 @@ void CSchemeEditorDlg::OnDblClkStep() {
   if (n < 0 || !CurrentScheme || n >= static_cast<int>(CurrentScheme->Rules.size())) return;
   FixRule& rule = CurrentScheme->Rules[n];
   if (rule.ID != 188 && rule.ID != 189) return;
-  CInputValueDlg input(this);
-  input.Value = std::to_string(rule.Int1);
-  if (rule.ID == 189) input.Label = G(u8"删除文件结尾行数:");
-  if (input.DoModal() != fw::IDOK) return;
+  const std::optional<int> count = CInputValueDlg::AskLineCount(this, rule.ID, rule.Int1);
+  if (!count) return;
   // The dialog ran its own loop: take the rule again by position.
-  CurrentScheme->Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  CurrentScheme->Rules[n].Int1 = *count;
   CurrentScheme->Changed = 1;
   RefreshSteps();
   EnableDlgItem(IDC_SAVE_SCHEME, true);

@@ -607,7 +607,7 @@ TEST_F(SchemeDialogsTest, Screenshots) {
   import.DoModal();
   CInputValueDlg input;
   input.Value = "3";
-  input.Label = G(u8"删除文件结尾行数:");
+  input.Prompt = G(u8"删除文件结尾行数:");
   ui.ExpectDialog([&](fw::CDialog& d) { ui_test::SaveArtefact(ui_test::Render(d), "input_value"); });
   input.DoModal();
 }
