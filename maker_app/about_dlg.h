@@ -13,8 +13,6 @@ class CSkinButton;
 class CAboutDlg : public fw::CDialog {
  public:
   static constexpr int IDD = 255;
-  static constexpr int IDC_CREDITS = 1038;
-  static constexpr int IDC_HOME_LINK = 6050;
 
   explicit CAboutDlg(QWidget* parent = nullptr);
 

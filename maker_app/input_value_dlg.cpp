@@ -8,6 +8,7 @@
 #include "framework/text.h"
 #include "platform/profile/profile.h"
 #include "skin/skin_button.h"
+#include "resources/maker/maker_resources.h"
 
 using fw::G;
 
@@ -26,23 +27,23 @@ std::optional<int> CInputValueDlg::AskLineCount(QWidget* parent, int ruleId, int
 void CInputValueDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"输入数值")));
   setFixedSize(300, 100);
-  PlaceItem(IDC_LABEL, new QLabel, 12, 16, 150, 22);
-  PlaceItem(IDC_VALUE, new QComboBox, 164, 14, 80, 24)->setEditable(true);
+  PlaceItem(res::IDC_INPUT_LABEL, new QLabel, 12, 16, 150, 22);
+  PlaceItem(res::IDC_INPUT_VALUE, new QComboBox, 164, 14, 80, 24)->setEditable(true);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"行"))), 250, 16, 30, 22);
   PlaceItem(fw::IDOK, new CSkinButton(G(u8"确定(&O)")), 110, 58, 80, 28)->setDefault(true);
 }
 
 bool CInputValueDlg::OnInitDialog() {
-  auto* box = Item<QComboBox>(IDC_VALUE);
+  auto* box = Item<QComboBox>(res::IDC_INPUT_VALUE);
   FromCode([&] {
     box->clear();
     for (int i = 0; i < 20; ++i) box->addItem(QString::number(i));
   });
-  SetDlgItemText(IDC_VALUE, Value);
-  SetDlgItemText(IDC_LABEL, Prompt);
+  SetDlgItemText(res::IDC_INPUT_VALUE, Value);
+  SetDlgItemText(res::IDC_INPUT_LABEL, Prompt);
   return true;
 }
 
 void CInputValueDlg::DoDataExchange(fw::DataExchange& dx) {
-  if (dx.Saving()) dx.Text(IDC_VALUE, Value);
+  if (dx.Saving()) dx.Text(res::IDC_INPUT_VALUE, Value);
 }

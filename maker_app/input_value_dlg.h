@@ -11,7 +11,6 @@
 
 class CInputValueDlg : public fw::CDialog {
  public:
-  enum : int { IDC_VALUE = 6001, IDC_LABEL = 6021 };
 
   explicit CInputValueDlg(QWidget* parent = nullptr);
 

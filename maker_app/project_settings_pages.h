@@ -53,8 +53,6 @@ class CSettingsPage : public fw::CDialog {
 
 class CBookInfoTab : public CSettingsPage {
  public:
-  enum : int { IDC_FILE_NAME = 6001, IDC_TITLE = 6002, IDC_AUTHOR = 6003, IDC_WHERE_FROM = 6004,
-               IDC_PRODUCERS = 6005, IDC_PRODUCERS_EMAIL = 6006 };
   CBookInfoTab() : CSettingsPage(u8"确定电子书基本信息") {}
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -68,7 +66,6 @@ class CBookInfoTab : public CSettingsPage {
 
 class CSchemeTab : public CSettingsPage {
  public:
-  enum : int { IDC_STEPS = 6020, IDC_EDIT_SCHEME = 6052, IDC_HTM2TXT = 6060, IDC_FIX_TEXT = 6061, IDC_IMPORT = 6062 };
   CSchemeTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -94,7 +91,6 @@ class CSchemeTab : public CSettingsPage {
 
 class CSaveDirTab : public CSettingsPage {
  public:
-  enum : int { IDC_SAVE_PATH = 6007, IDC_PROJECT_PATH = 6008, IDC_FLAG_FIRST = 6010, IDC_BROWSE = 6016 };
   CSaveDirTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -114,8 +110,6 @@ class CSaveDirTab : public CSettingsPage {
 
 class CJarTab : public CSettingsPage {
  public:
-  enum : int { IDC_SIZE = 6007, IDC_JAR_TITLE = 6008, IDC_JAR_FILE = 6009, IDC_PHONE = 6010, IDC_SIZE_FIRST = 6020,
-               IDC_SAME_TITLE = 6070, IDC_COVER = 6071, IDC_SAME_FILE = 6072 };
   static constexpr unsigned kMaxCustomSize = 10240000;
   CJarTab();
   void Load(const book::CBookSettings& s) override;
@@ -144,8 +138,6 @@ class CJarTab : public CSettingsPage {
 
 class CChmTab : public CSettingsPage {
  public:
-  enum : int { IDC_TEXT_COLOR = 6001, IDC_BACK_COLOR = 6002, IDC_FONT_SIZE = 6003, IDC_SAMPLE = 6004,
-               IDC_DELETE_HHP = 6070, IDC_COVER = 6071 };
   CChmTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -177,7 +169,6 @@ class CPdfTab : public CSettingsPage {
 
 class CTxtTab : public CSettingsPage {
  public:
-  enum : int { IDC_FORMAT_FIRST = 6010, IDC_NAMING_FIRST = 6012 };
   CTxtTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;

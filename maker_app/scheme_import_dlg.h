@@ -7,7 +7,6 @@
 
 class CSchemeImportDlg : public CSkinDialog {
  public:
-  enum : int { IDC_STEPS = 6020, IDC_SCHEMES = 6021, IDC_EDIT_SCHEME = 6052 };
 
   explicit CSchemeImportDlg(QWidget* parent = nullptr);
 
