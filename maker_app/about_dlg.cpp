@@ -8,6 +8,8 @@
 #include "skin/skin_button.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using fw::G;
 
 CAboutDlg::CAboutDlg(QWidget* parent) : fw::CDialog(parent) {}
@@ -80,3 +82,5 @@ bool CAboutDlg::OnInitDialog() {
   m_link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return true;
 }
+
+}  // namespace maker

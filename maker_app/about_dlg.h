@@ -10,6 +10,8 @@ class CCreditsStatic;
 class CHyperLink;
 class CSkinButton;
 
+namespace maker {
+
 class CAboutDlg : public fw::CDialog {
  public:
   static constexpr int IDD = 255;
@@ -27,3 +29,5 @@ class CAboutDlg : public fw::CDialog {
   void CreateControls() override;
   bool OnInitDialog() override;
 };
+
+}  // namespace maker

@@ -13,6 +13,8 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using namespace book;
 using fw::G;
 
@@ -214,3 +216,5 @@ void CBuildJobView::StopAndWait() {
   // joins it when it is destroyed.
   if (IsWorkerRunning()) channel->Detach();
 }
+
+}  // namespace maker

@@ -17,6 +17,8 @@ class CGradientProgressCtrl;
 class CSkinButton;
 class QWidget;
 
+namespace maker {
+
 class CBuildJobView {
  public:
   // What the view asks of the window it shows the job in.
@@ -75,3 +77,5 @@ class CBuildJobView {
   CSkinButton* exit_;
   plat::thread::WorkerHost host_;
 };
+
+}  // namespace maker

@@ -8,6 +8,8 @@
 #include "framework/text.h"
 #include "maker_app/chapter_table_model.h"
 
+namespace maker {
+
 CChapterListCtrl::CChapterListCtrl(CChapterTableModel* model, QWidget* parent) : QTableView(parent) {
   setModel(model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -159,3 +161,5 @@ void CChapterListCtrl::ShowPendingTip() {
   tip_->show();
   tip_->raise();
 }
+
+}  // namespace maker

@@ -13,6 +13,8 @@
 
 #include "book_engine/project_model/chapter_moves.h"
 
+namespace maker {
+
 class CChapterTableModel;
 
 class CChapterListCtrl : public QTableView {
@@ -58,3 +60,5 @@ class CChapterListCtrl : public QTableView {
   QString tipText_;
   QRect tipCell_;
 };
+
+}  // namespace maker

@@ -10,6 +10,8 @@
 #include "skin/skin_button.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using fw::G;
 
 CInputValueDlg::CInputValueDlg(QWidget* parent) : fw::CDialog(parent), Prompt(G(u8"删除文件开始处行数:")) {}
@@ -47,3 +49,5 @@ bool CInputValueDlg::OnInitDialog() {
 void CInputValueDlg::DoDataExchange(fw::DataExchange& dx) {
   if (dx.Saving()) dx.Text(res::IDC_INPUT_VALUE, Value);
 }
+
+}  // namespace maker

@@ -9,6 +9,8 @@
 
 #include "framework/dialog.h"
 
+namespace maker {
+
 class CInputValueDlg : public fw::CDialog {
  public:
 
@@ -29,3 +31,5 @@ class CInputValueDlg : public fw::CDialog {
   bool OnInitDialog() override;
   void DoDataExchange(fw::DataExchange& dx) override;
 };
+
+}  // namespace maker

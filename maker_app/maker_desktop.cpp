@@ -4,9 +4,11 @@
 #include "framework/text.h"
 #include "platform/fs/fs.h"
 
+namespace maker {
+
 using fw::G;
 
-namespace maker_desktop {
+namespace desktop {
 
 void OpenMakerHelp() { fw::Desktop().OpenFile(plat::fs::ModuleDir() + G(u8"使用说明.htm")); }
 
@@ -49,4 +51,6 @@ fw::FileRequest AddFilesRequest() {
   return request;
 }
 
-}  // namespace maker_desktop
+}  // namespace desktop
+
+}  // namespace maker

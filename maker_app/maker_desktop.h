@@ -6,7 +6,9 @@
 
 #include "framework/prompts.h"
 
-namespace maker_desktop {
+namespace maker {
+
+namespace desktop {
 
 // The help page of the maker, or of the downloader, beside the program.
 void OpenMakerHelp();
@@ -22,4 +24,6 @@ fw::FileRequest OpenProjectRequest(const std::string& folder, bool* readOnly);
 fw::FileRequest SaveProjectRequest(const std::string& path);
 fw::FileRequest AddFilesRequest();
 
-}  // namespace maker_desktop
+}  // namespace desktop
+
+}  // namespace maker

@@ -15,6 +15,8 @@
 #include "skin/page_tab_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using fw::G;
 
 namespace {
@@ -137,3 +139,5 @@ void CProjectSettingsDlg::OnOK() {
   settings = std::move(out);
   EndDialog(fw::IDOK);
 }
+
+}  // namespace maker

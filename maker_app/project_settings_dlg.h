@@ -10,6 +10,9 @@
 #include "skin/skin_dialog.h"
 
 class CPageTabCtrl;
+
+namespace maker {
+
 class CSettingsPage;
 
 class CProjectSettingsDlg : public CSkinDialog {
@@ -46,3 +49,5 @@ class CProjectSettingsDlg : public CSkinDialog {
   std::unique_ptr<CSettingsPage> pages_[kPageCount];
   CPageTabCtrl* tabs_ = nullptr;
 };
+
+}  // namespace maker

@@ -29,6 +29,8 @@
 #include "skin/color_picker.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using book::CBookSettings;
 using fw::G;
 
@@ -631,3 +633,5 @@ bool CTxtTab::Read(CBookSettings& s) {
   StoreFields<CTxtTab>(*this, kTxtFields, s);
   return true;
 }
+
+}  // namespace maker

@@ -11,6 +11,8 @@
 
 class QGroupBox;
 
+namespace maker {
+
 // Copies the values of the CHM tab of the project settings dialog: the font-size text
 // ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
 // the check box that deletes the HHP file after the build.
@@ -184,3 +186,5 @@ class CTxtTab : public CSettingsPage {
   void OnFormat();
   void OnNaming();
 };
+
+}  // namespace maker

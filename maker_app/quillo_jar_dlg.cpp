@@ -40,6 +40,8 @@
 #include "skin/skin_bar_theme.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using namespace book;
 using namespace res;
 using fw::G;
@@ -457,7 +459,7 @@ void CQuilloJarDlg::OnOpenProject() {
   if (!SaveModifiedFirst()) return;
   bool readOnly = false;
   const std::vector<std::string> files = fw::Prompts().OpenFiles(
-      this, maker_desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
+      this, desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
   if (files.empty()) return;
   // The project just opened has no changes yet; its buttons were set as it was shown.
   if (OpenProject(files.front(), readOnly) == 0) return;
@@ -483,7 +485,7 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
   const std::string caption = G(u8"保存工程");
   CMakerSession::SaveQuestions ask;
   ask.chooseName = [this](const std::string& path) {
-    return fw::Prompts().SaveFile(this, maker_desktop::SaveProjectRequest(path));
+    return fw::Prompts().SaveFile(this, desktop::SaveProjectRequest(path));
   };
   ask.replaceBeside = [&](const std::string& path) {
     return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
@@ -547,11 +549,11 @@ void CQuilloJarDlg::OnEditSchemeLibrary() {
 
 // ---- the desktop ----
 
-void CQuilloJarDlg::OnHelpMaker() { maker_desktop::OpenMakerHelp(); }
-void CQuilloJarDlg::OnHelpDownloader() { maker_desktop::OpenDownloaderHelp(); }
-void CQuilloJarDlg::OnOpenSourceUrl() { maker_desktop::OpenSourceUrl(Project().Settings().LocationUrl); }
+void CQuilloJarDlg::OnHelpMaker() { desktop::OpenMakerHelp(); }
+void CQuilloJarDlg::OnHelpDownloader() { desktop::OpenDownloaderHelp(); }
+void CQuilloJarDlg::OnOpenSourceUrl() { desktop::OpenSourceUrl(Project().Settings().LocationUrl); }
 void CQuilloJarDlg::OnVisitHomePage() { fw::Desktop().OpenUrl(g_HomePageUrl); }
-void CQuilloJarDlg::OnOnlineUpgrade() { maker_desktop::StartUpdater(); }
+void CQuilloJarDlg::OnOnlineUpgrade() { desktop::StartUpdater(); }
 
 void CQuilloJarDlg::ShowAboutBox() {
   CAboutDlg dlg(this);
@@ -561,7 +563,7 @@ void CQuilloJarDlg::ShowAboutBox() {
 // ---- the chapter list ----
 
 void CQuilloJarDlg::OnAddFiles() {
-  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, maker_desktop::AddFilesRequest());
+  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, desktop::AddFilesRequest());
   if (files.empty()) return;
   m_rows->AddFiles(files);
   UpdateStatusText();
@@ -693,3 +695,5 @@ void CQuilloJarDlg::RunJobCommand(BuildJobKind kind) {
 }
 
 void CQuilloJarDlg::OnViewResult() { m_jobs->OnResultButton(); }
+
+}  // namespace maker

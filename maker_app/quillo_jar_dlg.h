@@ -14,11 +14,16 @@
 #include "book_engine/settings/settings_store.h"
 #include "skin/skin_dialog.h"
 
+class QMenuBar;
+class QToolBar;
+
+class CQuilloJarDlgTestPeer;
+
+namespace maker {
+
 class CBuildJobView;
 class CChapterListCtrl;
 class CChapterTableModel;
-class QMenuBar;
-class QToolBar;
 
 class CQuilloJarDlg : public CSkinDialog {
  public:
@@ -110,7 +115,7 @@ class CQuilloJarDlg : public CSkinDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class CQuilloJarDlgTestPeer;
+  friend class ::CQuilloJarDlgTestPeer;
 
   // Writes the configuration and the state file once, when the window ends; a file that
   // cannot be written is said while the window is still there.
@@ -139,3 +144,5 @@ class CQuilloJarDlg : public CSkinDialog {
   CChapterTableModel* m_rows = nullptr;
   std::unique_ptr<CBuildJobView> m_jobs;
 };
+
+}  // namespace maker

@@ -26,6 +26,8 @@
 #include "skin/skin_button.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using book::FixRule;
 using book::FixScheme;
 using fw::G;
@@ -695,3 +697,5 @@ void CSchemeEditorDlg::keyPressEvent(QKeyEvent* event) {
     default: CSkinDialog::keyPressEvent(event);
   }
 }
+
+}  // namespace maker

@@ -19,6 +19,8 @@
 
 class QTabBar;
 
+namespace maker {
+
 class CSchemeEditorDlg : public CSkinDialog {
  public:
   // The eight punctuation marks in their fixed order: "，" "；" "：" "？" "！" "“”" "‘’" "。".
@@ -108,3 +110,5 @@ class CSchemeEditorDlg : public CSkinDialog {
   std::unique_ptr<book::FixScheme> ownScratch_;  // project mode without a caller's scheme
   book::ProgramSettings ownProgram_;             // library mode without the program's
 };
+
+}  // namespace maker

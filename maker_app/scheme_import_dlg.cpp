@@ -10,6 +10,8 @@
 #include "skin/skin_button.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using fw::G;
 
 CSchemeImportDlg::CSchemeImportDlg(QWidget* parent) : CSkinDialog(parent) {
@@ -58,3 +60,5 @@ void CSchemeImportDlg::OnSelChangeScheme() {
 void CSchemeImportDlg::ListChosen() {
   ListSchemeRules(*Item<QListWidget>(res::IDC_IMPORT_STEPS), Chosen ? Chosen->Rules : std::vector<book::FixRule>{});
 }
+
+}  // namespace maker

@@ -5,6 +5,8 @@
 #include "book_engine/records/book_settings.h"
 #include "skin/skin_dialog.h"
 
+namespace maker {
+
 class CSchemeImportDlg : public CSkinDialog {
  public:
 
@@ -23,3 +25,5 @@ class CSchemeImportDlg : public CSkinDialog {
   void OnSelChangeScheme();
   void ListChosen();
 };
+
+}  // namespace maker

@@ -16,6 +16,8 @@
 #include "skin/skin_button.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using namespace book;
 using fw::G;
 
@@ -169,3 +171,5 @@ void CTextViewDlg::OnOK() {
   UpdateData(false);
   LoadChapterText(NeedsTidy, HtmlToTxt);
 }
+
+}  // namespace maker

@@ -16,6 +16,8 @@ class CProject;
 class CColorEdit;
 class CSkinButton;
 
+namespace maker {
+
 class CTextViewDlg : public CSkinDialog {
  public:
   static constexpr int IDD = 243;
@@ -60,3 +62,5 @@ class CTextViewDlg : public CSkinDialog {
 
   book::CProject& project_;
 };
+
+}  // namespace maker

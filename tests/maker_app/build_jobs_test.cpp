@@ -31,6 +31,8 @@
 #include "tests/maker_app/settings_home_fixture.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 using namespace res;
 using qt_test::G;

@@ -37,6 +37,8 @@
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 
 using namespace res;

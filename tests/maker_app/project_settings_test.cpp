@@ -28,6 +28,8 @@
 #include "tests/support/test_support.h"
 #include "resources/maker/maker_resources.h"
 
+using namespace maker;
+
 using namespace book;
 using qt_test::G;
 using ui_test::Click;

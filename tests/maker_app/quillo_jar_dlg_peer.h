@@ -17,6 +17,8 @@
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+using namespace maker;
+
 class CQuilloJarDlgTestPeer {
  public:
   explicit CQuilloJarDlgTestPeer(CQuilloJarDlg& d)

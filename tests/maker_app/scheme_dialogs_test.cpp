@@ -23,6 +23,8 @@
 #include "resources/maker/maker_resources.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 using qt_test::G;
 using ui_test::Click;
