@@ -29,6 +29,8 @@
 #include "platform/fs/fs.h"
 #include "platform/text/codepage.h"
 
+using namespace maker;
+
 namespace {
 
 using Fixture = bench::BigProject;

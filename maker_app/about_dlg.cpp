@@ -6,6 +6,9 @@
 #include "skin/credits_static.h"
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
+#include "resources/maker/maker_resources.h"
+
+namespace maker {
 
 using fw::G;
 
@@ -62,8 +65,8 @@ void CAboutDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"关于Quillo Jar V1.00")));
   // Template 255: 235 x 161 dialog units.
   setFixedSize(352, 242);
-  m_credits = PlaceItem(IDC_CREDITS, new CCreditsStatic, 10, 10, 332, 184);
-  m_link = PlaceItem(IDC_HOME_LINK, new CHyperLink, 10, 206, 180, 22);
+  m_credits = PlaceItem(res::IDC_ABOUT_CREDITS, new CCreditsStatic, 10, 10, 332, 184);
+  m_link = PlaceItem(res::IDC_ABOUT_HOME_LINK, new CHyperLink, 10, 206, 180, 22);
   m_btnOk = new CSkinButton(G(u8"确认(&O)"));
   m_btnOk->setDefault(true);
   PlaceItem(fw::IDOK, m_btnOk, 262, 204, 80, 28);
@@ -79,3 +82,5 @@ bool CAboutDlg::OnInitDialog() {
   m_link->SetBkColor(QColor(0xE6, 0xE6, 0xE6));
   return true;
 }
+
+}  // namespace maker

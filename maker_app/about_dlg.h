@@ -10,11 +10,11 @@ class CCreditsStatic;
 class CHyperLink;
 class CSkinButton;
 
+namespace maker {
+
 class CAboutDlg : public fw::CDialog {
  public:
   static constexpr int IDD = 255;
-  static constexpr int IDC_CREDITS = 1038;
-  static constexpr int IDC_HOME_LINK = 6050;
 
   explicit CAboutDlg(QWidget* parent = nullptr);
 
@@ -29,3 +29,5 @@ class CAboutDlg : public fw::CDialog {
   void CreateControls() override;
   bool OnInitDialog() override;
 };
+
+}  // namespace maker

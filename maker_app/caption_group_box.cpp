@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 
+namespace maker {
+
 CaptionGroupBox::CaptionGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent) {
   setStyleSheet(QStringLiteral(
       "QGroupBox { border: 1px solid #a0a0a0; border-radius: 2px; margin-top: 9px; }"
@@ -22,3 +24,5 @@ void CaptionGroupBox::paintEvent(QPaintEvent*) {
   p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   p.drawText(caption.adjusted(3, 1, -3, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, title());
 }
+
+}  // namespace maker

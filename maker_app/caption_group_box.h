@@ -5,6 +5,8 @@
 
 #include <QGroupBox>
 
+namespace maker {
+
 class CaptionGroupBox : public QGroupBox {
  public:
   explicit CaptionGroupBox(const QString& title, QWidget* parent = nullptr);
@@ -12,3 +14,5 @@ class CaptionGroupBox : public QGroupBox {
  protected:
   void paintEvent(QPaintEvent*) override;
 };
+
+}  // namespace maker

@@ -8,6 +8,8 @@
 #include "framework/text.h"
 #include "maker_app/chapter_table_model.h"
 
+namespace maker {
+
 CChapterListCtrl::CChapterListCtrl(CChapterTableModel* model, QWidget* parent) : QTableView(parent) {
   setModel(model);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -78,6 +80,21 @@ void CChapterListCtrl::SelectRow(int row, bool select) {
                                                        QItemSelectionModel::Rows);
 }
 
+bool CChapterListCtrl::MoveFirstSelected(book::RowMove how) {
+  const std::vector<int> selected = GetSelectedRows();
+  if (selected.empty()) return false;
+  const int row = selected.front();
+  auto* rows = static_cast<CChapterTableModel*>(model());
+  const int moved = rows->Move(row, how);
+  if (moved == row) return false;
+  clearSelection();
+  for (int r : selected)
+    if (r != row) SelectRow(r, true);
+  SelectRow(moved, true);
+  scrollTo(rows->index(moved, 0));
+  return true;
+}
+
 void CChapterListCtrl::mousePressEvent(QMouseEvent* event) {
   lastClick_ = event->position().toPoint();
   QTableView::mousePressEvent(event);
@@ -144,3 +161,5 @@ void CChapterListCtrl::ShowPendingTip() {
   tip_->show();
   tip_->raise();
 }
+
+}  // namespace maker

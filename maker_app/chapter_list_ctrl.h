@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "book_engine/project_model/chapter_moves.h"
+
+namespace maker {
+
 class CChapterTableModel;
 
 class CChapterListCtrl : public QTableView {
@@ -28,6 +32,9 @@ class CChapterListCtrl : public QTableView {
   std::vector<int> GetSelectedRows() const;
   int GetFirstSelectedRow() const;
   void SelectRow(int row, bool select);
+  // Moves the first selected row through the model; the other selected rows keep their places
+  // and the moved row is selected where it went. False when nothing moved.
+  bool MoveFirstSelected(book::RowMove how);
 
   // Where the last mouse press or double click hit the list (viewport coordinates): the
   // handlers of the list's clicks ask for the row and column under it.
@@ -53,3 +60,5 @@ class CChapterListCtrl : public QTableView {
   QString tipText_;
   QRect tipCell_;
 };
+
+}  // namespace maker

@@ -16,6 +16,8 @@
 #include "resources/maker/maker_resources.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using book::ChapterItem;
 using fw::G;
 using namespace res;
@@ -215,3 +217,5 @@ void CChapterPropDlg::OnOK() {
   ApplyTitle();
   EndDialog(fw::IDOK);
 }
+
+}  // namespace maker

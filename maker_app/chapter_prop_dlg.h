@@ -11,9 +11,12 @@
 #include "framework/dialog.h"
 
 class QTableWidget;
+
 namespace book {
 class CProject;
 }
+
+namespace maker {
 
 class CChapterPropDlg : public fw::CDialog {
  public:
@@ -46,3 +49,5 @@ class CChapterPropDlg : public fw::CDialog {
   QTableWidget* properties_ = nullptr;
   std::string positionFormat_;
 };
+
+}  // namespace maker

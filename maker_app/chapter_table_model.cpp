@@ -7,6 +7,8 @@
 #include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using book::ChapterItem;
 
 const CChapterTableModel::Column CChapterTableModel::kColumns[kColumnCount] = {
@@ -168,3 +170,5 @@ QVariant CChapterTableModel::headerData(int section, Qt::Orientation orientation
   if (role == Qt::DecorationRole && !headerImages_[section].isNull()) return headerImages_[section];
   return {};
 }
+
+}  // namespace maker

@@ -17,6 +17,8 @@
 
 #include "book_engine/project_model/project.h"
 
+namespace maker {
+
 class CChapterTableModel : public QAbstractTableModel {
  public:
   // The columns: header caption (UTF-8), width in pixels, fixed (the user cannot resize it).
@@ -70,3 +72,5 @@ class CChapterTableModel : public QAbstractTableModel {
   // that cannot be found); it moves with its row.
   mutable std::vector<std::optional<QString>> sizes_;
 };
+
+}  // namespace maker

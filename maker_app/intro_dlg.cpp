@@ -8,6 +8,8 @@
 #include "framework/text.h"
 #include "resources/maker/maker_resources.h"
 
+namespace maker {
+
 using fw::G;
 using namespace res;
 
@@ -52,3 +54,5 @@ void CIntroDlg::DoDataExchange(fw::DataExchange& dx) {
     SetDlgItemText(IDC_INTRO_TEXT, WithLineEnds(Text, "\n"));
   }
 }
+
+}  // namespace maker

@@ -5,6 +5,8 @@
 
 #include "framework/dialog.h"
 
+namespace maker {
+
 class CIntroDlg : public fw::CDialog {
  public:
   explicit CIntroDlg(QWidget* parent = nullptr);
@@ -15,3 +17,5 @@ class CIntroDlg : public fw::CDialog {
   void CreateControls() override;
   void DoDataExchange(fw::DataExchange& dx) override;
 };
+
+}  // namespace maker

@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
   return fw::RunProgram(argc, argv, {"QuilloJar"}, [](const std::vector<std::string>& args) {
-    theApp.InitInstance(args);
-    return theApp.ExitInstance();
+    maker::theApp.InitInstance(args);
+    return maker::theApp.ExitInstance();
   });
 }

@@ -18,6 +18,8 @@
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using fw::G;
 using namespace res;
 
@@ -170,3 +172,5 @@ void CNewProjectDlg::OnOK() {
   UpdateData(false);
   EndDialog(fw::IDOK);
 }
+
+}  // namespace maker

@@ -9,6 +9,8 @@
 #include "book_engine/records/book_settings.h"
 #include "framework/dialog.h"
 
+namespace maker {
+
 // The rule of the file-name edits: the file name is made safe (an empty one stays empty),
 // and the title follows it while the title is empty or the beginning of the file name.
 void FollowFileName(std::string& fileName, std::string& title);
@@ -33,3 +35,5 @@ class CNewProjectDlg : public fw::CDialog {
   void DoDataExchange(fw::DataExchange& dx) override;
   void OnOK() override;
 };
+
+}  // namespace maker

@@ -15,6 +15,8 @@
 #include "skin/page_tab_ctrl.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using fw::G;
 
 namespace {
@@ -48,7 +50,7 @@ CProjectSettingsDlg::CProjectSettingsDlg(const book::CBookSettings& s, std::stri
   pages_[kPdf] = std::make_unique<CPdfTab>();
   pages_[kTxt] = std::make_unique<CTxtTab>();
   static const fw::Command<CProjectSettingsDlg> commands[] = {
-      {IDC_RESET, &CProjectSettingsDlg::OnReset},
+      {res::IDC_SETTINGS_RESET, &CProjectSettingsDlg::OnReset},
   };
   SetCommands<CProjectSettingsDlg>(commands);
 }
@@ -70,20 +72,20 @@ void CProjectSettingsDlg::CreateControls() {
   auto* link = new CHyperLink;
   link->SetLink(G(u8"Quillo电子书制作"), book::kDefaultHomePageUrl);
   link->SetBkColor(fw::Bgr(0xE6E6E6));
-  PlaceItem(IDC_HOME_LINK, link, 14, 30, 176, 22);
+  PlaceItem(res::IDC_SETTINGS_HOME_LINK, link, 14, 30, 176, 22);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"当前工程名:"))), 14, 58, 176, 20);
   auto* name = new QLineEdit;
   name->setReadOnly(true);
-  PlaceItem(IDC_PROJECT_NAME, name, 14, 78, 176, 22);
+  PlaceItem(res::IDC_SETTINGS_PROJECT_NAME, name, 14, 78, 176, 22);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"原始下载URL:"))), 14, 106, 176, 20);
   PlaceItem(0, new QLabel(fw::Qs(G(u8"作品简介:(请输入本作品说明)"))), 14, 126, 186, 20);
   // The introduction is edited in its own dialog; this box only shows it.
   auto* info = new QPlainTextEdit;
   info->setReadOnly(true);
-  PlaceItem(IDC_INFO, info, 14, 148, 176, 226);
+  PlaceItem(res::IDC_SETTINGS_INFO, info, 14, 148, 176, 226);
 
   tabs_ = new CPageTabCtrl;
-  PlaceItem(IDC_TABS, tabs_, 200, 30, 386, 344);
+  PlaceItem(res::IDC_SETTINGS_TABS, tabs_, 200, 30, 386, 344);
 
   auto button = [&](int id, const char8_t* text, int x) {
     auto* b = new CSkinButton(G(text));
@@ -91,7 +93,7 @@ void CProjectSettingsDlg::CreateControls() {
     PlaceItem(id, b, x, 384, 88, 28);
   };
   button(fw::IDOK, u8"确定(&O)", 302);
-  button(IDC_RESET, u8"Reset(&R)", 398);
+  button(res::IDC_SETTINGS_RESET, u8"Reset(&R)", 398);
   button(fw::IDCANCEL, u8"取消(&C)", 494);
 }
 
@@ -99,8 +101,8 @@ bool CProjectSettingsDlg::OnInitDialog() {
   const std::string info = G(u8"工程文件名:") + settings.ProjectPath + G(u8"\r\n书名:") + settings.BookTitle +
                            G(u8"\r\n来源:") + settings.LocationUrl + "\r\n\r\n" + G(u8"简介:\r\n") + settings.Intro;
   CSkinDialog::OnInitDialog();
-  SetDlgItemText(IDC_PROJECT_NAME, projectName_);
-  SetDlgItemText(IDC_INFO, DisplayLines(info));
+  SetDlgItemText(res::IDC_SETTINGS_PROJECT_NAME, projectName_);
+  SetDlgItemText(res::IDC_SETTINGS_INFO, DisplayLines(info));
   const QIcon icon(res::ProgramIcon());
   setWindowIcon(icon);
   LoadPages();
@@ -137,3 +139,5 @@ void CProjectSettingsDlg::OnOK() {
   settings = std::move(out);
   EndDialog(fw::IDOK);
 }
+
+}  // namespace maker

@@ -10,11 +10,13 @@
 #include "skin/skin_dialog.h"
 
 class CPageTabCtrl;
+
+namespace maker {
+
 class CSettingsPage;
 
 class CProjectSettingsDlg : public CSkinDialog {
  public:
-  enum : int { IDC_TABS = 6001, IDC_RESET = 6002, IDC_INFO = 6003, IDC_PROJECT_NAME = 6004, IDC_HOME_LINK = 6050 };
   // The pages in the order of their tabs.
   enum Page { kBookInfo, kScheme, kSaveDir, kJar, kChm, kPdf, kTxt, kPageCount };
 
@@ -47,3 +49,5 @@ class CProjectSettingsDlg : public CSkinDialog {
   std::unique_ptr<CSettingsPage> pages_[kPageCount];
   CPageTabCtrl* tabs_ = nullptr;
 };
+
+}  // namespace maker

@@ -24,9 +24,12 @@
 #include "maker_app/scheme_import_dlg.h"
 #include "maker_app/scheme_rule_list.h"
 #include "platform/profile/profile.h"
+#include "resources/maker/maker_resources.h"
 #include "skin/color_edit.h"
 #include "skin/color_picker.h"
 #include "skin/skin_button.h"
+
+namespace maker {
 
 using book::CBookSettings;
 using fw::G;
@@ -125,12 +128,12 @@ QGroupBox* CSettingsPage::Group(const char8_t* title, int x, int y, int width, i
 namespace {
 using Info = CBookInfoTab;
 const PageField<Info> kBookInfoFields[] = {
-    Field(&Info::BookFileName, &CBookSettings::BookFileName, Info::IDC_FILE_NAME),
-    Field(&Info::BookTitle, &CBookSettings::BookTitle, Info::IDC_TITLE),
-    Field(&Info::BookAuthor, &CBookSettings::BookAuthor, Info::IDC_AUTHOR),
-    Field(&Info::BookWhereForm, &CBookSettings::BookWhereForm, Info::IDC_WHERE_FROM),
-    Field(&Info::Producers, &CBookSettings::Producers, Info::IDC_PRODUCERS),
-    Field(&Info::ProducersEmail, &CBookSettings::ProducersEmail, Info::IDC_PRODUCERS_EMAIL),
+    Field(&Info::BookFileName, &CBookSettings::BookFileName, res::IDC_INFO_FILE_NAME),
+    Field(&Info::BookTitle, &CBookSettings::BookTitle, res::IDC_INFO_TITLE),
+    Field(&Info::BookAuthor, &CBookSettings::BookAuthor, res::IDC_INFO_AUTHOR),
+    Field(&Info::BookWhereForm, &CBookSettings::BookWhereForm, res::IDC_INFO_WHERE_FROM),
+    Field(&Info::Producers, &CBookSettings::Producers, res::IDC_INFO_PRODUCERS),
+    Field(&Info::ProducersEmail, &CBookSettings::ProducersEmail, res::IDC_INFO_PRODUCERS_EMAIL),
 };
 }  // namespace
 
@@ -141,13 +144,13 @@ void CBookInfoTab::CreatePageControls() {
   const char8_t* labels[] = {u8"电子书文件名:", u8"电子书标题名:", u8"作者:", u8"来源(网站):"};
   for (int i = 0; i < 4; ++i) {
     Label(labels[i], 24, 48 + 30 * i, 96);
-    PlaceItem(IDC_FILE_NAME + i, new QLineEdit, 122, 48 + 30 * i, 234, 22);
+    PlaceItem(res::IDC_INFO_FILE_NAME + i, new QLineEdit, 122, 48 + 30 * i, 234, 22);
   }
   Group(u8"电子书制作者", 14, 184, 352, 98);
   Label(u8"制作者:", 24, 206, 96);
-  PlaceItem(IDC_PRODUCERS, new QLineEdit, 122, 206, 234, 22);
+  PlaceItem(res::IDC_INFO_PRODUCERS, new QLineEdit, 122, 206, 234, 22);
   Label(u8"制作者Email:", 24, 242, 96);
-  PlaceItem(IDC_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
+  PlaceItem(res::IDC_INFO_PRODUCERS_EMAIL, new QLineEdit, 122, 242, 234, 22);
 }
 
 void CBookInfoTab::DoDataExchange(fw::DataExchange& dx) { ExchangeFields<Info>(*this, kBookInfoFields, dx); }
@@ -162,11 +165,11 @@ bool CBookInfoTab::Read(CBookSettings& s) {
 
 CSchemeTab::CSchemeTab() : CSettingsPage(u8"确定文本整理方案") {
   static const fw::Notify<CSchemeTab> notify[] = {
-      {IDC_HTM2TXT, fw::Event::Clicked, &CSchemeTab::OnCheckHtm2Txt},
-      {IDC_FIX_TEXT, fw::Event::Clicked, &CSchemeTab::OnCheckFixText},
-      {IDC_EDIT_SCHEME, fw::Event::Clicked, &CSchemeTab::OnEditScheme},
-      {IDC_IMPORT, fw::Event::Clicked, &CSchemeTab::OnImport},
-      {IDC_STEPS, fw::Event::DblClk, &CSchemeTab::OnDblClkStep},
+      {res::IDC_STEPS_HTM2TXT, fw::Event::Clicked, &CSchemeTab::OnCheckHtm2Txt},
+      {res::IDC_STEPS_FIX_TEXT, fw::Event::Clicked, &CSchemeTab::OnCheckFixText},
+      {res::IDC_STEPS_EDIT_SCHEME, fw::Event::Clicked, &CSchemeTab::OnEditScheme},
+      {res::IDC_STEPS_IMPORT, fw::Event::Clicked, &CSchemeTab::OnImport},
+      {res::IDC_STEPS_STEPS, fw::Event::DblClk, &CSchemeTab::OnDblClkStep},
   };
   SetNotifications<CSchemeTab>(notify);
 }
@@ -174,25 +177,25 @@ CSchemeTab::CSchemeTab() : CSettingsPage(u8"确定文本整理方案") {
 namespace {
 const PageField<CSchemeTab> kSchemeFields[] = {
     Field(&CSchemeTab::Rules, &CBookSettings::Rules),
-    Field(&CSchemeTab::Htm2Txt, &CBookSettings::Htm2Txt, CSchemeTab::IDC_HTM2TXT),
-    Field(&CSchemeTab::FixText, &CBookSettings::FixText, CSchemeTab::IDC_FIX_TEXT),
+    Field(&CSchemeTab::Htm2Txt, &CBookSettings::Htm2Txt, res::IDC_STEPS_HTM2TXT),
+    Field(&CSchemeTab::FixText, &CBookSettings::FixText, res::IDC_STEPS_FIX_TEXT),
 };
 }  // namespace
 
 void CSchemeTab::Load(const CBookSettings& s) { LoadFields<CSchemeTab>(*this, kSchemeFields, s); }
 
 void CSchemeTab::CreatePageControls() {
-  PlaceItem(IDC_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
-  PlaceItem(IDC_FIX_TEXT, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 16, 50, 300, 22);
+  PlaceItem(res::IDC_STEPS_HTM2TXT, new QCheckBox(fw::Qs(G(u8"HTML自动转成TXT文件"))), 16, 26, 300, 22);
+  PlaceItem(res::IDC_STEPS_FIX_TEXT, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 16, 50, 300, 22);
   Label(u8"整理方案：", 16, 76, 120);
-  PlaceItem(IDC_STEPS, new QListWidget, 16, 98, 244, 184);
+  PlaceItem(res::IDC_STEPS_STEPS, new QListWidget, 16, 98, 244, 184);
   auto button = [&](int id, const char8_t* text, int y) {
     auto* b = new CSkinButton(G(text));
     b->setAutoDefault(false);
     PlaceItem(id, b, 268, y, 100, 28);
   };
-  button(IDC_EDIT_SCHEME, u8"方案编辑(&E)", 98);
-  button(IDC_IMPORT, u8"方案库导入(&L)", 134);
+  button(res::IDC_STEPS_EDIT_SCHEME, u8"方案编辑(&E)", 98);
+  button(res::IDC_STEPS_IMPORT, u8"方案库导入(&L)", 134);
 }
 
 void CSchemeTab::FillControls() {
@@ -204,17 +207,17 @@ void CSchemeTab::FillControls() {
 
 void CSchemeTab::UpdateControls() {
   const bool on = FixText != 0;
-  for (int id : {IDC_EDIT_SCHEME, IDC_IMPORT, IDC_STEPS}) EnableDlgItem(id, on);
+  for (int id : {res::IDC_STEPS_EDIT_SCHEME, res::IDC_STEPS_IMPORT, res::IDC_STEPS_STEPS}) EnableDlgItem(id, on);
 }
 
 void CSchemeTab::ListSteps() {
-  if (auto* list = Item<QListWidget>(IDC_STEPS)) ListSchemeRules(*list, Rules);
+  if (auto* list = Item<QListWidget>(res::IDC_STEPS_STEPS)) ListSchemeRules(*list, Rules);
 }
 
-void CSchemeTab::OnCheckHtm2Txt() { Htm2Txt = IsDlgButtonChecked(IDC_HTM2TXT); }
+void CSchemeTab::OnCheckHtm2Txt() { Htm2Txt = IsDlgButtonChecked(res::IDC_STEPS_HTM2TXT); }
 
 void CSchemeTab::OnCheckFixText() {
-  FixText = IsDlgButtonChecked(IDC_FIX_TEXT);
+  FixText = IsDlgButtonChecked(res::IDC_STEPS_FIX_TEXT);
   UpdateControls();
 }
 
@@ -238,18 +241,16 @@ void CSchemeTab::OnImport() {
 }
 
 void CSchemeTab::OnDblClkStep() {
-  auto* list = Item<QListWidget>(IDC_STEPS);
+  auto* list = Item<QListWidget>(res::IDC_STEPS_STEPS);
   const QList<QListWidgetItem*> sel = list->selectedItems();
   if (sel.isEmpty()) return;
   const int n = list->row(sel.front());
   if (n < 0 || n >= static_cast<int>(Rules.size())) return;
   const int id = Rules[n].ID;
   if (id != 188 && id != 189) return;
-  CInputValueDlg input(this);
-  input.Value = std::to_string(Rules[n].Int1);
-  if (id == 189) input.Label = G(u8"删除文件结尾行数:");
-  if (input.DoModal() != fw::IDOK) return;
-  Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  const std::optional<int> count = CInputValueDlg::AskLineCount(this, id, Rules[n].Int1);
+  if (!count) return;
+  Rules[n].Int1 = *count;
   ListSteps();
 }
 
@@ -268,13 +269,13 @@ constexpr const char8_t* kSaveFlags[] = {
 
 CSaveDirTab::CSaveDirTab() : CSettingsPage(u8"确定保存目标电子书文件目录") {
   static const fw::Notify<CSaveDirTab> notify[] = {
-      {IDC_FLAG_FIRST + 0, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_FLAG_FIRST + 1, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_FLAG_FIRST + 2, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_FLAG_FIRST + 3, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_FLAG_FIRST + 4, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_FLAG_FIRST + 5, fw::Event::Clicked, &CSaveDirTab::OnFlag},
-      {IDC_BROWSE, fw::Event::Clicked, &CSaveDirTab::OnBrowse},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 0, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 1, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 2, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 3, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 4, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_FLAG_FIRST + 5, fw::Event::Clicked, &CSaveDirTab::OnFlag},
+      {res::IDC_SAVEDIR_BROWSE, fw::Event::Clicked, &CSaveDirTab::OnBrowse},
   };
   SetNotifications<CSaveDirTab>(notify);
 }
@@ -282,8 +283,8 @@ CSaveDirTab::CSaveDirTab() : CSettingsPage(u8"确定保存目标电子书文件�
 namespace {
 // The project's path is shown, never stored; the flag shows as one of the six radios.
 const PageField<CSaveDirTab> kSaveDirFields[] = {
-    ShownField(&CSaveDirTab::ProjectPath, &CBookSettings::ProjectPath, CSaveDirTab::IDC_PROJECT_PATH),
-    Field(&CSaveDirTab::SavePath, &CBookSettings::SavePath, CSaveDirTab::IDC_SAVE_PATH),
+    ShownField(&CSaveDirTab::ProjectPath, &CBookSettings::ProjectPath, res::IDC_SAVEDIR_PROJECT_PATH),
+    Field(&CSaveDirTab::SavePath, &CBookSettings::SavePath, res::IDC_SAVEDIR_SAVE_PATH),
     Field(&CSaveDirTab::SaveFlag, &CBookSettings::SaveFlag),
 };
 }  // namespace
@@ -294,38 +295,38 @@ void CSaveDirTab::CreatePageControls() {
   Label(u8"工程文件:", 16, 28, 70);
   auto* project = new QLineEdit;
   project->setReadOnly(true);
-  PlaceItem(IDC_PROJECT_PATH, project, 88, 28, 278, 22);
+  PlaceItem(res::IDC_SAVEDIR_PROJECT_PATH, project, 88, 28, 278, 22);
   for (int i = 0; i < 6; ++i)
-    PlaceItem(IDC_FLAG_FIRST + i, new QRadioButton(fw::Qs(G(kSaveFlags[i]))), 16, 60 + 25 * i, 350, 22);
+    PlaceItem(res::IDC_SAVEDIR_FLAG_FIRST + i, new QRadioButton(fw::Qs(G(kSaveFlags[i]))), 16, 60 + 25 * i, 350, 22);
   Label(u8"保存目录:", 16, 216, 70);
-  PlaceItem(IDC_SAVE_PATH, new QLineEdit, 88, 216, 244, 22);
+  PlaceItem(res::IDC_SAVEDIR_SAVE_PATH, new QLineEdit, 88, 216, 244, 22);
   auto* browse = new CSkinButton(std::string_view(".."));
   browse->setAutoDefault(false);
-  PlaceItem(IDC_BROWSE, browse, 336, 215, 30, 24);
+  PlaceItem(res::IDC_SAVEDIR_BROWSE, browse, 336, 215, 30, 24);
 }
 
 void CSaveDirTab::DoDataExchange(fw::DataExchange& dx) {
   ExchangeFields<CSaveDirTab>(*this, kSaveDirFields, dx);
   int flag = SaveFlag < 0 || SaveFlag > 5 ? 0 : SaveFlag;
-  dx.Radio({IDC_FLAG_FIRST, IDC_FLAG_FIRST + 1, IDC_FLAG_FIRST + 2, IDC_FLAG_FIRST + 3, IDC_FLAG_FIRST + 4,
-            IDC_FLAG_FIRST + 5},
+  dx.Radio({res::IDC_SAVEDIR_FLAG_FIRST, res::IDC_SAVEDIR_FLAG_FIRST + 1, res::IDC_SAVEDIR_FLAG_FIRST + 2, res::IDC_SAVEDIR_FLAG_FIRST + 3, res::IDC_SAVEDIR_FLAG_FIRST + 4,
+            res::IDC_SAVEDIR_FLAG_FIRST + 5},
            flag);
   if (dx.Saving()) SaveFlag = flag < 0 ? 0 : flag;
 }
 
 void CSaveDirTab::UpdateControls() {
   bool own = false;
-  for (int i = 3; i < 6; ++i) own = own || IsDlgButtonChecked(IDC_FLAG_FIRST + i);
-  EnableDlgItem(IDC_SAVE_PATH, own);
-  EnableDlgItem(IDC_BROWSE, own);
+  for (int i = 3; i < 6; ++i) own = own || IsDlgButtonChecked(res::IDC_SAVEDIR_FLAG_FIRST + i);
+  EnableDlgItem(res::IDC_SAVEDIR_SAVE_PATH, own);
+  EnableDlgItem(res::IDC_SAVEDIR_BROWSE, own);
 }
 
 void CSaveDirTab::OnFlag() { UpdateControls(); }
 
 void CSaveDirTab::OnBrowse() {
   fw::FileRequest request;
-  request.initialPath = GetDlgItemText(IDC_SAVE_PATH);
-  if (std::optional<std::string> folder = fw::Prompts().ChooseFolder(this, request)) SetDlgItemText(IDC_SAVE_PATH, *folder);
+  request.initialPath = GetDlgItemText(res::IDC_SAVEDIR_SAVE_PATH);
+  if (std::optional<std::string> folder = fw::Prompts().ChooseFolder(this, request)) SetDlgItemText(res::IDC_SAVEDIR_SAVE_PATH, *folder);
 }
 
 bool CSaveDirTab::Read(CBookSettings& s) {
@@ -346,15 +347,15 @@ constexpr const char8_t* kPhones[] = {u8"NOKIA 诺基亚专用(Vorn模块)", u8"
 
 CJarTab::CJarTab() : CSettingsPage(u8"确定保存JAR手机电子书的相关信息") {
   static const fw::Notify<CJarTab> notify[] = {
-      {IDC_SIZE_FIRST + 0, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SIZE_FIRST + 1, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SIZE_FIRST + 2, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SIZE_FIRST + 3, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SIZE_FIRST + 4, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SIZE_FIRST + 5, fw::Event::Clicked, &CJarTab::OnSizeRadio},
-      {IDC_SAME_TITLE, fw::Event::Clicked, &CJarTab::OnCheck},
-      {IDC_SAME_FILE, fw::Event::Clicked, &CJarTab::OnCheck},
-      {IDC_COVER, fw::Event::Clicked, nullptr},
+      {res::IDC_JARTAB_SIZE_FIRST + 0, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SIZE_FIRST + 1, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SIZE_FIRST + 2, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SIZE_FIRST + 3, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SIZE_FIRST + 4, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SIZE_FIRST + 5, fw::Event::Clicked, &CJarTab::OnSizeRadio},
+      {res::IDC_JARTAB_SAME_TITLE, fw::Event::Clicked, &CJarTab::OnCheck},
+      {res::IDC_JARTAB_SAME_FILE, fw::Event::Clicked, &CJarTab::OnCheck},
+      {res::IDC_JARTAB_COVER, fw::Event::Clicked, nullptr},
   };
   SetNotifications<CJarTab>(notify);
 }
@@ -373,10 +374,10 @@ int CJarTab::SetSizeRadio(int jarLength) {
 namespace {
 // The size shows as a radio and a number, the phone type as the box's entry.
 const PageField<CJarTab> kJarFields[] = {
-    Field(&CJarTab::Bjarname, &CBookSettings::Bjarname, CJarTab::IDC_SAME_TITLE),
-    Field(&CJarTab::BookBjarFile, &CBookSettings::BookBjarFile, CJarTab::IDC_SAME_FILE),
-    Field(&CJarTab::JarBookTitle, &CBookSettings::JarBookTitle, CJarTab::IDC_JAR_TITLE),
-    Field(&CJarTab::JarFileName, &CBookSettings::JarFileName, CJarTab::IDC_JAR_FILE),
+    Field(&CJarTab::Bjarname, &CBookSettings::Bjarname, res::IDC_JARTAB_SAME_TITLE),
+    Field(&CJarTab::BookBjarFile, &CBookSettings::BookBjarFile, res::IDC_JARTAB_SAME_FILE),
+    Field(&CJarTab::JarBookTitle, &CBookSettings::JarBookTitle, res::IDC_JARTAB_JAR_TITLE),
+    Field(&CJarTab::JarFileName, &CBookSettings::JarFileName, res::IDC_JARTAB_JAR_FILE),
     Field(&CJarTab::JarLength, &CBookSettings::JarLength),
     Field(&CJarTab::PhoneType, &CBookSettings::PhoneType),
 };
@@ -385,22 +386,22 @@ const PageField<CJarTab> kJarFields[] = {
 void CJarTab::Load(const CBookSettings& s) { LoadFields<CJarTab>(*this, kJarFields, s); }
 
 void CJarTab::CreatePageControls() {
-  PlaceItem(IDC_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
-  PlaceItem(IDC_JAR_TITLE, new QLineEdit, 36, 46, 330, 22);
-  PlaceItem(IDC_SAME_FILE, new QCheckBox(fw::Qs(G(u8"JAR文件名同电子书名"))), 16, 70, 300, 22);
-  PlaceItem(IDC_JAR_FILE, new QLineEdit, 36, 92, 330, 22);
+  PlaceItem(res::IDC_JARTAB_SAME_TITLE, new QCheckBox(fw::Qs(G(u8"JAR书名同电子书名"))), 16, 24, 300, 22);
+  PlaceItem(res::IDC_JARTAB_JAR_TITLE, new QLineEdit, 36, 46, 330, 22);
+  PlaceItem(res::IDC_JARTAB_SAME_FILE, new QCheckBox(fw::Qs(G(u8"JAR文件名同电子书名"))), 16, 70, 300, 22);
+  PlaceItem(res::IDC_JARTAB_JAR_FILE, new QLineEdit, 36, 92, 330, 22);
   Label(u8"手机类型:", 16, 122, 70);
   auto* phone = new QComboBox;
   for (const char8_t* p : kPhones) phone->addItem(fw::Qs(G(p)));
-  PlaceItem(IDC_PHONE, phone, 88, 121, 278, 24);
+  PlaceItem(res::IDC_JARTAB_PHONE, phone, 88, 121, 278, 24);
 
   QGroupBox* sizes = Group(u8"JAR文件长度", 14, 150, 228, 134);
   for (int i = 0; i < 6; ++i)
-    PlaceItem(IDC_SIZE_FIRST + i, new QRadioButton(fw::Qs(G(kSizes[i]))), i % 2 ? 100 : 8, 20 + 24 * (i / 2),
+    PlaceItem(res::IDC_JARTAB_SIZE_FIRST + i, new QRadioButton(fw::Qs(G(kSizes[i]))), i % 2 ? 100 : 8, 20 + 24 * (i / 2),
           i % 2 ? 124 : 90, 22, sizes);
   auto* size = new QLineEdit;
   size->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), size));
-  PlaceItem(IDC_SIZE, size, 8, 98, 150, 22, sizes);
+  PlaceItem(res::IDC_JARTAB_SIZE, size, 8, 98, 150, 22, sizes);
   Label(u8"Byte", 164, 98, 40, sizes);
 
   QGroupBox* cover = Group(u8"JAR书封面", 250, 150, 116, 134);
@@ -409,19 +410,19 @@ void CJarTab::CreatePageControls() {
   PlaceItem(0, picture, 12, 22, 92, 70, cover);
   auto* load = new CSkinButton(G(u8"导入(&L)"));
   load->setAutoDefault(false);
-  PlaceItem(IDC_COVER, load, 18, 98, 80, 26, cover);
+  PlaceItem(res::IDC_JARTAB_COVER, load, 18, 98, 80, 26, cover);
 }
 
 void CJarTab::FillControls() {
   fw::DataExchange dx(*this, false);
   ExchangeFields<CJarTab>(*this, kJarFields, dx);
   int phone = PhoneType;
-  dx.Index(IDC_PHONE, phone);
+  dx.Index(res::IDC_JARTAB_PHONE, phone);
   int radio = SetSizeRadio(JarLength);
-  dx.Radio({IDC_SIZE_FIRST, IDC_SIZE_FIRST + 1, IDC_SIZE_FIRST + 2, IDC_SIZE_FIRST + 3, IDC_SIZE_FIRST + 4,
-            IDC_SIZE_FIRST + 5},
+  dx.Radio({res::IDC_JARTAB_SIZE_FIRST, res::IDC_JARTAB_SIZE_FIRST + 1, res::IDC_JARTAB_SIZE_FIRST + 2, res::IDC_JARTAB_SIZE_FIRST + 3, res::IDC_JARTAB_SIZE_FIRST + 4,
+            res::IDC_JARTAB_SIZE_FIRST + 5},
            radio);
-  SetDlgItemText(IDC_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
+  SetDlgItemText(res::IDC_JARTAB_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
   UpdateControls();
   // A stored size beyond the custom bound is reported as the page opens.
   if (static_cast<unsigned>(JarLength) > kMaxCustomSize) {
@@ -431,21 +432,21 @@ void CJarTab::FillControls() {
 }
 
 void CJarTab::UpdateControls() {
-  EnableDlgItem(IDC_JAR_TITLE, !IsDlgButtonChecked(IDC_SAME_TITLE));
-  EnableDlgItem(IDC_JAR_FILE, !IsDlgButtonChecked(IDC_SAME_FILE));
-  EnableDlgItem(IDC_SIZE, CheckedSizeRadio() == 5);
+  EnableDlgItem(res::IDC_JARTAB_JAR_TITLE, !IsDlgButtonChecked(res::IDC_JARTAB_SAME_TITLE));
+  EnableDlgItem(res::IDC_JARTAB_JAR_FILE, !IsDlgButtonChecked(res::IDC_JARTAB_SAME_FILE));
+  EnableDlgItem(res::IDC_JARTAB_SIZE, CheckedSizeRadio() == 5);
 }
 
 int CJarTab::CheckedSizeRadio() const {
   for (int i = 0; i < 6; ++i)
-    if (IsDlgButtonChecked(IDC_SIZE_FIRST + i)) return i;
+    if (IsDlgButtonChecked(res::IDC_JARTAB_SIZE_FIRST + i)) return i;
   return -1;
 }
 
 bool CJarTab::ReadSize(unsigned& size) {
   fw::DataExchange dx(*this, true);
-  dx.Number(IDC_SIZE, size, 0, kMaxCustomSize);
-  failed_ = dx.Failed() ? GetDlgItem(IDC_SIZE) : nullptr;
+  dx.Number(res::IDC_JARTAB_SIZE, size, 0, kMaxCustomSize);
+  failed_ = dx.Failed() ? GetDlgItem(res::IDC_JARTAB_SIZE) : nullptr;
   return !dx.Failed();
 }
 
@@ -453,13 +454,13 @@ void CJarTab::OnSizeRadio() {
   unsigned typed = 0;
   ReadSize(typed);
   // What was typed is dropped: the box shows the stored size again.
-  SetDlgItemText(IDC_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
+  SetDlgItemText(res::IDC_JARTAB_SIZE, std::to_string(static_cast<unsigned>(JarLength)));
   UpdateControls();
 }
 
 void CJarTab::OnCheck() {
-  Bjarname = IsDlgButtonChecked(IDC_SAME_TITLE);
-  BookBjarFile = IsDlgButtonChecked(IDC_SAME_FILE);
+  Bjarname = IsDlgButtonChecked(res::IDC_JARTAB_SAME_TITLE);
+  BookBjarFile = IsDlgButtonChecked(res::IDC_JARTAB_SAME_FILE);
   UpdateControls();
 }
 
@@ -474,7 +475,7 @@ bool CJarTab::Read(CBookSettings& s) {
   }
   fw::DataExchange dx(*this, true);
   ExchangeFields<CJarTab>(*this, kJarFields, dx);
-  PhoneType = Item<QComboBox>(IDC_PHONE)->currentIndex();
+  PhoneType = Item<QComboBox>(res::IDC_JARTAB_PHONE)->currentIndex();
   StoreFields<CJarTab>(*this, kJarFields, s);
   return true;
 }
@@ -483,10 +484,10 @@ bool CJarTab::Read(CBookSettings& s) {
 
 CChmTab::CChmTab() : CSettingsPage(u8"确定CHM电子书的相关信息") {
   static const fw::Notify<CChmTab> notify[] = {
-      {IDC_TEXT_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
-      {IDC_BACK_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
-      {IDC_DELETE_HHP, fw::Event::Clicked, &CChmTab::OnDeleteHhp},
-      {IDC_COVER, fw::Event::Clicked, nullptr},
+      {res::IDC_CHMTAB_TEXT_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
+      {res::IDC_CHMTAB_BACK_COLOR, fw::Event::Clicked, &CChmTab::OnColor},
+      {res::IDC_CHMTAB_DELETE_HHP, fw::Event::Clicked, &CChmTab::OnDeleteHhp},
+      {res::IDC_CHMTAB_COVER, fw::Event::Clicked, nullptr},
   };
   SetNotifications<CChmTab>(notify);
 }
@@ -507,21 +508,21 @@ void CChmTab::CreatePageControls() {
   Label(u8"文字颜色:", 16, 28, 70);
   auto* text = new CColorPicker(G(u8"文字色"));
   text->SetDefaultColor(fw::ToBgr(palette().color(QPalette::WindowText)));
-  PlaceItem(IDC_TEXT_COLOR, text, 88, 26, 120, 26);
+  PlaceItem(res::IDC_CHMTAB_TEXT_COLOR, text, 88, 26, 120, 26);
   Label(u8"背景颜色:", 16, 60, 70);
   auto* back = new CColorPicker(G(u8"背景色"));
   back->SetDefaultColor(fw::ToBgr(palette().color(QPalette::Base)));
-  PlaceItem(IDC_BACK_COLOR, back, 88, 58, 120, 26);
+  PlaceItem(res::IDC_CHMTAB_BACK_COLOR, back, 88, 58, 120, 26);
   Label(u8"文字字号:", 16, 92, 70);
   auto* size = new QComboBox;
   size->setEditable(true);
   for (int pt = 8; pt <= 16; ++pt) size->addItem(QStringLiteral("%1pt").arg(pt));
-  PlaceItem(IDC_FONT_SIZE, size, 88, 91, 120, 24);
+  PlaceItem(res::IDC_CHMTAB_FONT_SIZE, size, 88, 91, 120, 24);
   auto* sample = new CColorEdit;
   sample->setReadOnly(true);
   sample->setPlainText(fw::Qs(G(u8"  生成的CHM 电子书的文字颜色及背景颜色如本示例! 请选定最适合的搭配!")));
-  PlaceItem(IDC_SAMPLE, sample, 16, 124, 226, 110);
-  PlaceItem(IDC_DELETE_HHP, new QCheckBox(fw::Qs(G(u8"生成CHM后是否删除过渡的HPP文件"))), 16, 246, 340, 22);
+  PlaceItem(res::IDC_CHMTAB_SAMPLE, sample, 16, 124, 226, 110);
+  PlaceItem(res::IDC_CHMTAB_DELETE_HHP, new QCheckBox(fw::Qs(G(u8"生成CHM后是否删除过渡的HPP文件"))), 16, 246, 340, 22);
 
   QGroupBox* cover = Group(u8"电子书封面", 250, 22, 116, 212);
   auto* picture = new QFrame;
@@ -529,19 +530,19 @@ void CChmTab::CreatePageControls() {
   PlaceItem(0, picture, 12, 24, 92, 132, cover);
   auto* load = new CSkinButton(G(u8"导入(&L)"));
   load->setAutoDefault(false);
-  PlaceItem(IDC_COVER, load, 18, 168, 80, 26, cover);
+  PlaceItem(res::IDC_CHMTAB_COVER, load, 18, 168, 80, 26, cover);
 }
 
 void CChmTab::FillControls() {
-  Item<CColorPicker>(IDC_TEXT_COLOR)->SetColor(TextColor);
-  Item<CColorPicker>(IDC_BACK_COLOR)->SetColor(BackColor);
-  SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
-  CheckDlgButton(IDC_DELETE_HHP, DeleteHhp);
+  Item<CColorPicker>(res::IDC_CHMTAB_TEXT_COLOR)->SetColor(TextColor);
+  Item<CColorPicker>(res::IDC_CHMTAB_BACK_COLOR)->SetColor(BackColor);
+  SetDlgItemText(res::IDC_CHMTAB_FONT_SIZE, std::to_string(TextHight) + "pt");
+  CheckDlgButton(res::IDC_CHMTAB_DELETE_HHP, DeleteHhp);
   ColourSample();
 }
 
 void CChmTab::ColourSample() {
-  auto* sample = Item<CColorEdit>(IDC_SAMPLE);
+  auto* sample = Item<CColorEdit>(res::IDC_CHMTAB_SAMPLE);
   sample->SetTextColor(fw::Bgr(TextColor));
   sample->SetBkColor(fw::Bgr(BackColor));
 }
@@ -558,18 +559,18 @@ void ReadChmPageOptions(const std::string& fontSizeText, int textColor, int back
 }
 
 void CChmTab::OnColor() {
-  TextColor = Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor();
-  BackColor = Item<CColorPicker>(IDC_BACK_COLOR)->GetColor();
+  TextColor = Item<CColorPicker>(res::IDC_CHMTAB_TEXT_COLOR)->GetColor();
+  BackColor = Item<CColorPicker>(res::IDC_CHMTAB_BACK_COLOR)->GetColor();
   ColourSample();
 }
 
-void CChmTab::OnDeleteHhp() { DeleteHhp = IsDlgButtonChecked(IDC_DELETE_HHP); }
+void CChmTab::OnDeleteHhp() { DeleteHhp = IsDlgButtonChecked(res::IDC_CHMTAB_DELETE_HHP); }
 
 bool CChmTab::Read(CBookSettings& s) {
-  ReadChmPageOptions(GetDlgItemText(IDC_FONT_SIZE), Item<CColorPicker>(IDC_TEXT_COLOR)->GetColor(),
-                     Item<CColorPicker>(IDC_BACK_COLOR)->GetColor(), IsDlgButtonChecked(IDC_DELETE_HHP) != 0, s);
+  ReadChmPageOptions(GetDlgItemText(res::IDC_CHMTAB_FONT_SIZE), Item<CColorPicker>(res::IDC_CHMTAB_TEXT_COLOR)->GetColor(),
+                     Item<CColorPicker>(res::IDC_CHMTAB_BACK_COLOR)->GetColor(), IsDlgButtonChecked(res::IDC_CHMTAB_DELETE_HHP) != 0, s);
   LoadFields<CChmTab>(*this, kChmFields, s);  // the values as they were taken
-  SetDlgItemText(IDC_FONT_SIZE, std::to_string(TextHight) + "pt");
+  SetDlgItemText(res::IDC_CHMTAB_FONT_SIZE, std::to_string(TextHight) + "pt");
   return true;
 }
 
@@ -577,11 +578,11 @@ bool CChmTab::Read(CBookSettings& s) {
 
 CTxtTab::CTxtTab() : CSettingsPage(u8"确定TXT电子书的相关信息") {
   static const fw::Notify<CTxtTab> notify[] = {
-      {IDC_FORMAT_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnFormat},
-      {IDC_FORMAT_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnFormat},
-      {IDC_NAMING_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnNaming},
-      {IDC_NAMING_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnNaming},
-      {IDC_NAMING_FIRST + 2, fw::Event::Clicked, &CTxtTab::OnNaming},
+      {res::IDC_TXTTAB_FORMAT_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnFormat},
+      {res::IDC_TXTTAB_FORMAT_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnFormat},
+      {res::IDC_TXTTAB_NAMING_FIRST + 0, fw::Event::Clicked, &CTxtTab::OnNaming},
+      {res::IDC_TXTTAB_NAMING_FIRST + 1, fw::Event::Clicked, &CTxtTab::OnNaming},
+      {res::IDC_TXTTAB_NAMING_FIRST + 2, fw::Event::Clicked, &CTxtTab::OnNaming},
   };
   SetNotifications<CTxtTab>(notify);
 }
@@ -598,33 +599,33 @@ void CTxtTab::Load(const CBookSettings& s) { LoadFields<CTxtTab>(*this, kTxtFiel
 
 void CTxtTab::CreatePageControls() {
   QGroupBox* format = Group(u8"选定生成TXT文件格式", 14, 26, 352, 84);
-  PlaceItem(IDC_FORMAT_FIRST, new QRadioButton(fw::Qs(G(u8"DOS 格式，即ASCII格式"))), 12, 24, 330, 22, format);
-  PlaceItem(IDC_FORMAT_FIRST + 1, new QRadioButton(fw::Qs(G(u8"UNICODE格式，手机上可直接阅读"))), 12, 50, 330, 22,
+  PlaceItem(res::IDC_TXTTAB_FORMAT_FIRST, new QRadioButton(fw::Qs(G(u8"DOS 格式，即ASCII格式"))), 12, 24, 330, 22, format);
+  PlaceItem(res::IDC_TXTTAB_FORMAT_FIRST + 1, new QRadioButton(fw::Qs(G(u8"UNICODE格式，手机上可直接阅读"))), 12, 50, 330, 22,
         format);
   QGroupBox* naming = Group(u8"确定TXT文件命名规则", 14, 120, 352, 110);
   const char8_t* ways[] = {u8"以章节标题名命名", u8"章节标题前加数序（如前加001_）", u8"按“第nnn篇”命名"};
   for (int i = 0; i < 3; ++i)
-    PlaceItem(IDC_NAMING_FIRST + i, new QRadioButton(fw::Qs(G(ways[i]))), 12, 24 + 26 * i, 330, 22, naming);
+    PlaceItem(res::IDC_TXTTAB_NAMING_FIRST + i, new QRadioButton(fw::Qs(G(ways[i]))), 12, 24 + 26 * i, 330, 22, naming);
 }
 
 void CTxtTab::FillControls() {
   fw::DataExchange dx(*this, false);
   int format = TextFormat, naming = TextNameWay;
-  dx.Radio({IDC_FORMAT_FIRST, IDC_FORMAT_FIRST + 1}, format);
-  dx.Radio({IDC_NAMING_FIRST, IDC_NAMING_FIRST + 1, IDC_NAMING_FIRST + 2}, naming);
+  dx.Radio({res::IDC_TXTTAB_FORMAT_FIRST, res::IDC_TXTTAB_FORMAT_FIRST + 1}, format);
+  dx.Radio({res::IDC_TXTTAB_NAMING_FIRST, res::IDC_TXTTAB_NAMING_FIRST + 1, res::IDC_TXTTAB_NAMING_FIRST + 2}, naming);
 }
 
 void CTxtTab::OnFormat() {
   fw::DataExchange dx(*this, true);
   int v = 0;
-  dx.Radio({IDC_FORMAT_FIRST, IDC_FORMAT_FIRST + 1}, v);
+  dx.Radio({res::IDC_TXTTAB_FORMAT_FIRST, res::IDC_TXTTAB_FORMAT_FIRST + 1}, v);
   TextFormat = v < 0 ? 0 : v;
 }
 
 void CTxtTab::OnNaming() {
   fw::DataExchange dx(*this, true);
   int v = 0;
-  dx.Radio({IDC_NAMING_FIRST, IDC_NAMING_FIRST + 1, IDC_NAMING_FIRST + 2}, v);
+  dx.Radio({res::IDC_TXTTAB_NAMING_FIRST, res::IDC_TXTTAB_NAMING_FIRST + 1, res::IDC_TXTTAB_NAMING_FIRST + 2}, v);
   TextNameWay = v < 0 ? 0 : v;
 }
 
@@ -632,3 +633,5 @@ bool CTxtTab::Read(CBookSettings& s) {
   StoreFields<CTxtTab>(*this, kTxtFields, s);
   return true;
 }
+
+}  // namespace maker

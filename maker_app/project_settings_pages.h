@@ -11,6 +11,8 @@
 
 class QGroupBox;
 
+namespace maker {
+
 // Copies the values of the CHM tab of the project settings dialog: the font-size text
 // ("12pt"; 10 unless it reads as 6..16), the text and background colours and the state of
 // the check box that deletes the HHP file after the build.
@@ -53,8 +55,6 @@ class CSettingsPage : public fw::CDialog {
 
 class CBookInfoTab : public CSettingsPage {
  public:
-  enum : int { IDC_FILE_NAME = 6001, IDC_TITLE = 6002, IDC_AUTHOR = 6003, IDC_WHERE_FROM = 6004,
-               IDC_PRODUCERS = 6005, IDC_PRODUCERS_EMAIL = 6006 };
   CBookInfoTab() : CSettingsPage(u8"确定电子书基本信息") {}
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -68,7 +68,6 @@ class CBookInfoTab : public CSettingsPage {
 
 class CSchemeTab : public CSettingsPage {
  public:
-  enum : int { IDC_STEPS = 6020, IDC_EDIT_SCHEME = 6052, IDC_HTM2TXT = 6060, IDC_FIX_TEXT = 6061, IDC_IMPORT = 6062 };
   CSchemeTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -94,7 +93,6 @@ class CSchemeTab : public CSettingsPage {
 
 class CSaveDirTab : public CSettingsPage {
  public:
-  enum : int { IDC_SAVE_PATH = 6007, IDC_PROJECT_PATH = 6008, IDC_FLAG_FIRST = 6010, IDC_BROWSE = 6016 };
   CSaveDirTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -114,8 +112,6 @@ class CSaveDirTab : public CSettingsPage {
 
 class CJarTab : public CSettingsPage {
  public:
-  enum : int { IDC_SIZE = 6007, IDC_JAR_TITLE = 6008, IDC_JAR_FILE = 6009, IDC_PHONE = 6010, IDC_SIZE_FIRST = 6020,
-               IDC_SAME_TITLE = 6070, IDC_COVER = 6071, IDC_SAME_FILE = 6072 };
   static constexpr unsigned kMaxCustomSize = 10240000;
   CJarTab();
   void Load(const book::CBookSettings& s) override;
@@ -144,8 +140,6 @@ class CJarTab : public CSettingsPage {
 
 class CChmTab : public CSettingsPage {
  public:
-  enum : int { IDC_TEXT_COLOR = 6001, IDC_BACK_COLOR = 6002, IDC_FONT_SIZE = 6003, IDC_SAMPLE = 6004,
-               IDC_DELETE_HHP = 6070, IDC_COVER = 6071 };
   CChmTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -177,7 +171,6 @@ class CPdfTab : public CSettingsPage {
 
 class CTxtTab : public CSettingsPage {
  public:
-  enum : int { IDC_FORMAT_FIRST = 6010, IDC_NAMING_FIRST = 6012 };
   CTxtTab();
   void Load(const book::CBookSettings& s) override;
   bool Read(book::CBookSettings& s) override;
@@ -193,3 +186,5 @@ class CTxtTab : public CSettingsPage {
   void OnFormat();
   void OnNaming();
 };
+
+}  // namespace maker

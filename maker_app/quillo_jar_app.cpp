@@ -7,6 +7,8 @@
 #include "platform/registry/program_paths.h"
 #include "resources/bin_resources.h"
 
+namespace maker {
+
 using namespace book;
 
 CQuilloJarApp theApp;
@@ -25,3 +27,5 @@ bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
   dlg.DoModal();
   return false;
 }
+
+}  // namespace maker

@@ -7,6 +7,8 @@
 
 #include "book_engine/settings/settings_store.h"
 
+namespace maker {
+
 class CQuilloJarApp {
  public:
   CQuilloJarApp() = default;
@@ -30,3 +32,5 @@ extern CQuilloJarApp theApp;
 // The project path given to the program: its arguments joined by single blanks, with the
 // white space around them removed; the case is kept. Empty: none.
 std::string ProjectPathFromArgs(const std::vector<std::string>& args);
+
+}  // namespace maker

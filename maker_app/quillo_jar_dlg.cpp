@@ -3,19 +3,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <cstdio>
 
 #include "book_engine/settings/home_page.h"
-#include "book_engine/settings/settings_store.h"
+#include "book_engine/text/path_split.h"
+#include "book_engine/text/text_utils.h"
 #include "framework/colors.h"
 #include "framework/command_bar_theme.h"
 #include "framework/data_exchange.h"
@@ -23,19 +21,28 @@
 #include "framework/ids.h"
 #include "framework/prompts.h"
 #include "framework/text.h"
-#include "framework/ui_channel.h"
+#include "maker_app/about_dlg.h"
+#include "maker_app/build_job_view.h"
 #include "maker_app/caption_group_box.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/chapter_prop_dlg.h"
 #include "maker_app/chapter_table_model.h"
-#include "platform/fs/fs.h"
+#include "maker_app/intro_dlg.h"
+#include "maker_app/maker_desktop.h"
+#include "maker_app/new_project_dlg.h"
+#include "maker_app/project_settings_dlg.h"
+#include "maker_app/scheme_editor_dlg.h"
+#include "maker_app/text_view_dlg.h"
+#include "maker_app/title_dlg.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/hyper_link.h"
 #include "skin/skin_bar_theme.h"
 #include "skin/skin_button.h"
 
-using namespace book;
+namespace maker {
 
+using namespace book;
 using namespace res;
 using fw::G;
 
@@ -44,8 +51,6 @@ namespace {
 // The client area of template 102 (below the bars), in pixels.
 constexpr int kClientWidth = 680;
 constexpr int kClientHeight = 440;
-
-using fw::Bgr;
 
 using Dlg = CQuilloJarDlg;
 
@@ -65,8 +70,7 @@ bool CanMoveDown(const Dlg& d) {
 }
 
 // The command table: id, handler (null: the command does nothing), update rule. The buttons
-// of the chapter list take their rules too (UpdateButtons); the menu items of the view and
-// properties commands stay enabled, their buttons need a selected row.
+// beside the chapter list follow their commands' rules (UpdateButtons).
 const fw::Command<Dlg> kCommandTable[] = {
     {ID_NEW_PROJECT, &Dlg::OnNewProject, Always},
     {ID_OPEN_PROJECT, &Dlg::OnOpenProject, Always},
@@ -110,17 +114,11 @@ const fw::Command<Dlg> kCommandTable[] = {
     {IDC_MOVE_DOWN, &Dlg::OnMoveDown, CanMoveDown},
     {ID_MOVE_TO_TOP, &Dlg::OnMoveToTop, CanMoveUp},
     {ID_MOVE_TO_BOTTOM, &Dlg::OnMoveToBottom, CanMoveDown},
-    // Buttons only: the job state enables 1020 and the exit button.
+    // Buttons only: the job view enables the result and exit buttons.
     {IDC_PROPERTIES, &Dlg::OnChapterProperties, nullptr},
     {IDC_VIEW_RESULT, &Dlg::OnViewResult, nullptr},
     {IDC_EXIT, &Dlg::OnExit, nullptr},
 };
-
-const fw::Command<Dlg>* FindCommand(int id) {
-  for (const fw::Command<Dlg>& row : kCommandTable)
-    if (row.id == id) return &row;
-  return nullptr;
-}
 
 const fw::Notify<Dlg> kNotifications[] = {
     {IDC_CHAPTER_LIST, fw::Event::SelChange, &Dlg::OnListItemChanged},
@@ -129,6 +127,23 @@ const fw::Notify<Dlg> kNotifications[] = {
     {IDC_CHAPTER_LIST, fw::Event::DblClk, &Dlg::OnListDblClk},
     {IDC_CHAPTER_LIST, fw::Event::RClick, &Dlg::OnListRClick},
 };
+
+// The buttons beside the chapter list: the add buttons follow their commands; the others
+// also need a selected row (the view and properties menu items stay enabled without one).
+constexpr int kAddButtons[] = {ID_ADD_FILES, ID_ADD_DIRECTORY};
+constexpr int kRowButtons[] = {IDC_PROPERTIES, IDC_VIEW_TEXT, ID_EDIT_CLEAR, IDC_MOVE_UP, IDC_MOVE_DOWN};
+
+std::string FileNameOf(const std::string& path) {
+  CPathSplit split(path);
+  split.Split();
+  return split.GetFileName();
+}
+
+// Deliberate: a new or saved project's title prefix differs from the opened one's.
+const std::string& CreatorTitle() {
+  static const std::string s = G(u8"手机小说生成器 Quillo Creater - ");
+  return s;
+}
 
 }  // namespace
 
@@ -140,9 +155,8 @@ CQuilloJarDlg::CQuilloJarDlg(ProgramSettings& program, QWidget* parent) : CSkinD
 
 CQuilloJarDlg::~CQuilloJarDlg() {
   qApp->removeEventFilter(this);
-  // A worker still running here is told to stop (again) and joined before the window goes;
-  // its sends return at once from now on, so it cannot wait for this thread.
-  m_buildHost.Shutdown(std::chrono::milliseconds(0));
+  // A worker still running here is told to stop (again) and joined before the window goes.
+  m_jobs.reset();
   // The chapter rows read the session's project, which goes before the child widgets do: the list shows
   // no model from here on (hiding the window still asks it for rows).
   delete m_rows;
@@ -189,12 +203,12 @@ void CQuilloJarDlg::CreateControls() {
   button(IDC_VIEW_TEXT, u8"查看", bx, 234, bw, bh);
   button(IDC_PROPERTIES, u8"属性", bx, 266, bw, bh);
 
-  m_progress = new CGradientProgressCtrl;
-  place(IDC_PROGRESS, m_progress, 8, 362, 664, 16);
+  auto* progress = new CGradientProgressCtrl;
+  place(IDC_PROGRESS, progress, 8, 362, 664, 16);
   place(IDC_JOB_STATUS, new QLabel, 8, 382, 664, 18);
   place(IDC_PROJECT_STATUS, new QLabel, 8, 408, 468, 20);
-  m_btnResult = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
-  m_btnExit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
+  CSkinButton* result = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
+  CSkinButton* exit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
   // Deliberate: the window's template holds a tree control that is made hidden and never used.
   auto* tree = new QTreeWidget;
   place(IDC_TREE_UNUSED, tree, 0, 0, 10, 10);
@@ -203,8 +217,18 @@ void CQuilloJarDlg::CreateControls() {
   resize(kClientMargins.left() + kClientWidth + kClientMargins.right(),
          kClientMargins.top() + kClientHeight + kClientMargins.bottom());
 
-  SetUpList();
-  SetUpButtons();
+  CBuildJobView::Window window;
+  window.owner = this;
+  window.showStatus = [this](const std::string& line) {
+    UpdateData(true);
+    SetDlgItemText(IDC_JOB_STATUS, line);
+    UpdateData(false);
+  };
+  window.reopen = [this](const std::string& path, bool readOnly) { OpenProject(path, readOnly); };
+  window.commandsChanged = [this] { UpdateCommands(); };
+  m_jobs = std::make_unique<CBuildJobView>(m_session, std::move(window), progress, result, exit);
+
+  SetUpControls();
   CreateBars();
   qApp->installEventFilter(this);
 }
@@ -227,7 +251,7 @@ bool CQuilloJarDlg::OnInitDialog() {
     SetWindowText("Quillo ruzoz - " + G(u8"未命名.proj"));
     SetDlgItemText(IDC_PROJECT_GROUP, Project().Settings().ProjectPath);
   }
-  m_buildHost.Stop();
+  m_jobs->Host().Stop();
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
   UpdateCommands();
@@ -259,27 +283,27 @@ void CQuilloJarDlg::CreateBars() {
   }
 }
 
-// The chapter list: images, header pictures.
-void CQuilloJarDlg::SetUpList() {
+// The chapter list's images and header pictures, the progress bar's colours, the buttons'
+// pictures.
+void CQuilloJarDlg::SetUpControls() {
   m_rows->SetImageList(BitmapWithKey(IDB_LIST_IMAGES, QColor(0xFF, 0xFF, 0xFF)), 16);
   const QColor green(0, 0xFF, 0);
   m_rows->SetHeaderImage(CChapterTableModel::kTitle, BitmapWithKey(IDB_HEADER_TITLE, green));
   m_rows->SetHeaderImage(CChapterTableModel::kFile, BitmapWithKey(IDB_HEADER_FILE, green));
   m_rows->SetHeaderImage(CChapterTableModel::kSource, BitmapWithKey(IDB_HEADER_SOURCE, green));
-}
 
-void CQuilloJarDlg::SetUpButtons() {
-  m_progress->StartColor = Bgr(0xC87800);
-  m_progress->EndColor = Bgr(0xC87800);
-  m_progress->FaceColor = Bgr(0xFFFFFF);
-  m_progress->LabelColor = Bgr(0x64EA64);
-  m_progress->BorderColor = Bgr(0);
-  m_progress->LabelMode = 1;
+  auto* progress = Item<CGradientProgressCtrl>(IDC_PROGRESS);
+  progress->StartColor = fw::Bgr(0xC87800);
+  progress->EndColor = fw::Bgr(0xC87800);
+  progress->FaceColor = fw::Bgr(0xFFFFFF);
+  progress->LabelColor = fw::Bgr(0x64EA64);
+  progress->BorderColor = fw::Bgr(0);
+  progress->LabelMode = 1;
 
   for (int id : {ID_EDIT_CLEAR, IDC_MOVE_UP, IDC_MOVE_DOWN}) Item<CSkinButton>(id)->setIconSize(QSize(16, 16));
-  m_btnExit->setIcon(QIcon(Bitmap(IDB_EXIT)));
-  m_btnResult->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
-  for (CSkinButton* b : {m_btnExit, m_btnResult}) b->setIconSize(QSize(20, 20));
+  Item<CSkinButton>(IDC_EXIT)->setIcon(QIcon(Bitmap(IDB_EXIT)));
+  Item<CSkinButton>(IDC_VIEW_RESULT)->setIcon(QIcon(Bitmap(IDB_VIEW_RESULT)));
+  for (int id : {IDC_EXIT, IDC_VIEW_RESULT}) Item<CSkinButton>(id)->setIconSize(QSize(20, 20));
 }
 
 void CQuilloJarDlg::PlaceBars(QMenuBar* menuBar, QToolBar* toolBar) {
@@ -300,7 +324,7 @@ void CQuilloJarDlg::PlaceBars(QMenuBar* menuBar, QToolBar* toolBar) {
   toolBar->raise();
 }
 
-// ---- the project ----
+// ---- what the window shows ----
 
 void CQuilloJarDlg::UpdateStatusText() {
   char count[32];
@@ -310,25 +334,25 @@ void CQuilloJarDlg::UpdateStatusText() {
 }
 
 void CQuilloJarDlg::UpdateButtons() {
-  for (int id : {IDC_PROPERTIES, IDC_VIEW_TEXT}) EnableDlgItem(id, Selected(*this));
-  for (int id : {ID_EDIT_CLEAR, IDC_MOVE_UP, IDC_MOVE_DOWN}) EnableDlgItem(id, CommandRule(id));
+  for (int id : kAddButtons) EnableDlgItem(id, IsCommandEnabled(id));
+  for (int id : kRowButtons) EnableDlgItem(id, Selected(*this) && IsCommandEnabled(id));
 }
 
-void CQuilloJarDlg::EnableAddButtons(bool enable) {
-  EnableDlgItem(ID_ADD_FILES, enable);
-  EnableDlgItem(ID_ADD_DIRECTORY, enable);
-}
-
-// ---- commands ----
-
-bool CQuilloJarDlg::CommandRule(int id) const {
-  const fw::Command<Dlg>* row = FindCommand(id);
-  return row && row->update && row->update(*this);
-}
-
-bool CQuilloJarDlg::IsWorkerRunning() const { return m_buildHost.IsRunning(); }
+bool CQuilloJarDlg::IsWorkerRunning() const { return m_jobs && m_jobs->IsWorkerRunning(); }
 
 int CQuilloJarDlg::FirstSelectedRow() const { return m_list ? m_list->GetFirstSelectedRow() : -1; }
+
+void CQuilloJarDlg::ShowProject(const std::string& titlePrefix) {
+  const std::string& path = Project().Settings().ProjectPath;
+  SetWindowText(titlePrefix + FileNameOf(path));
+  SetDlgItemText(IDC_PROJECT_GROUP, path);
+  m_rows->Reset();
+  UpdateData(false);
+  UpdateStatusText();
+  UpdateButtons();
+}
+
+// ---- the window's end ----
 
 void CQuilloJarDlg::OnListItemChanged() {
   UpdateButtons();
@@ -382,15 +406,7 @@ void CQuilloJarDlg::ReportSettingsNotWritten(const CMakerSession::NotWritten& fa
 
 void CQuilloJarDlg::OnDestroy() {
   if (m_list) m_list->HideCellTip();
-  if (IsWorkerRunning()) {
-    m_buildHost.Stop();
-    // Up to 2 seconds, handling the worker's sends meanwhile.
-    const std::shared_ptr<plat::thread::SyncChannel>& channel = m_buildHost.Run().channel;
-    channel->WaitWhileHandlingSends([this] { return !IsWorkerRunning(); }, std::chrono::seconds(2));
-    // Still running (an outside compiler, say): it reports to nobody from now on; the
-    // window joins it when it is destroyed.
-    if (IsWorkerRunning()) channel->Detach();
-  }
+  if (m_jobs) m_jobs->StopAndWait();
   // The scheme library and the defaults belong to the application: nothing a worker could
   // still read is freed here (a job works on its own copies). The settings files are written
   // when the window is cancelled; here only when it ended otherwise.
@@ -398,20 +414,286 @@ void CQuilloJarDlg::OnDestroy() {
   CSkinDialog::OnDestroy();
 }
 
-// ---- keyboard and mouse ----
-
 bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return CSkinDialog::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::KeyPress: {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
-      break;
-    }
-    default:
-      break;
+  // Enter and Esc never end the window.
+  if (widget && widget->window() == this && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
   }
   return CSkinDialog::eventFilter(watched, event);
 }
 
+// ---- project: open, new, save ----
+
+int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
+  const std::string caption = G(u8"打开工程文件");
+  // A file that fails to load leaves the open project as it was.
+  switch (m_session.Open(path, readOnly)) {
+    case ProjectLoad::Loaded:
+      break;
+    case ProjectLoad::NotAProject:
+      fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
+    case ProjectLoad::Unreadable:
+      fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + Project().Error(), caption,
+                     fw::MB_OK | fw::MB_ICONERROR);
+      return 0;
+  }
+  // Deliberate: an opened project's title prefix has two blanks before the dash.
+  ShowProject("Quillo ruzoz  - ");
+  return 1;
+}
+
+bool CQuilloJarDlg::SaveModifiedFirst() {
+  if (!m_session.HasUnsavedChanges()) return true;
+  const int answer = fw::MessageBox(this, G(u8"当前工程已经修改，要保存吗?\n") + Project().Settings().ProjectPath,
+                                    G(u8"保存工程"), fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION);
+  if (answer == fw::IDNO) return true;
+  if (answer != fw::IDYES) return false;
+  return SaveProject() == SaveResult::Saved;
+}
+
+void CQuilloJarDlg::OnOpenProject() {
+  if (!SaveModifiedFirst()) return;
+  bool readOnly = false;
+  const std::vector<std::string> files = fw::Prompts().OpenFiles(
+      this, desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
+  if (files.empty()) return;
+  // The project just opened has no changes yet; its buttons were set as it was shown.
+  if (OpenProject(files.front(), readOnly) == 0) return;
+  m_jobs->DisableResultWhenIdle();
+}
+
+void CQuilloJarDlg::OnNewProject() {
+  // A modified project is saved without a question, edits included; a cancelled name or a
+  // failed write keeps it open (a read-only project is never written, and goes).
+  if (m_session.HasUnsavedChanges() && SaveProject() != SaveResult::Saved) return;
+  CNewProjectDlg dlg(this);
+  dlg.settings = m_session.NewProjectSettings();
+  dlg.Directory = GetDriveDir(Project().Settings().ProjectPath);
+  dlg.Library = &m_session.Program().Schemes;
+  if (dlg.DoModal() != fw::IDOK) return;
+  m_session.NewProject(dlg.settings);
+  ShowProject(CreatorTitle());
+  m_jobs->DisableResultWhenIdle();
+}
+
+CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
+  if (!UpdateData(true)) return SaveResult::NotSaved;
+  const std::string caption = G(u8"保存工程");
+  CMakerSession::SaveQuestions ask;
+  ask.chooseName = [this](const std::string& path) {
+    return fw::Prompts().SaveFile(this, desktop::SaveProjectRequest(path));
+  };
+  ask.replaceBeside = [&](const std::string& path) {
+    return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
+                          fw::MB_YESNO | fw::MB_ICONQUESTION) == fw::IDYES;
+  };
+  const SaveResult result = m_session.Save(ask);
+  UpdateData(false);  // the file name made safe
+  const std::string& path = m_session.LastSavePath();
+  if (result == SaveResult::Failed) {
+    fw::MessageBox(this, G(u8"工程文件保存失败:\n") + path + "\n" + Project().Error() + G(u8"\n原来的文件没有改动。"), caption,
+                   fw::MB_OK | fw::MB_ICONERROR);
+  } else if (result == SaveResult::Saved) {
+    SetDlgItemText(IDC_PROJECT_GROUP, path);
+    SetWindowText(CreatorTitle() + FileNameOf(path));
+    SetDlgItemText(IDC_PROJECT_STATUS, G(u8"工程文件: < ") + path + G(u8" > 已保存..."));
+  }
+  return result;
+}
+
+// ---- the two edits, the settings and the introduction ----
+
+void CQuilloJarDlg::OnChangeBookTitle() { Project().SetModified(); }
+
+void CQuilloJarDlg::OnChangeFileName() {
+  Project().SetModified();
+  if (!UpdateData(true)) return;
+  std::string& fileName = m_session.FileName;
+  std::string& title = m_session.BookTitle;
+  FollowFileName(fileName, title);
+  for (const auto& [id, text] : {std::pair{IDC_FILE_NAME, &fileName}, std::pair{IDC_BOOK_TITLE, &title}})
+    if (GetDlgItemText(id) != *text) SetDlgItemText(id, *text);
+}
+
+int CQuilloJarDlg::OnConfig() {
+  if (!UpdateData(true)) return fw::IDCANCEL;
+  m_session.NamesIntoProject();
+  CProjectSettingsDlg dlg(Project().Settings(), Project().Settings().ProjectPath, 0, this);
+  dlg.Library = &m_session.Program().Schemes;
+  const int result = dlg.DoModal();
+  if (result != fw::IDOK) return result;
+  // The program-wide defaults follow the project's output options.
+  const CMakerSession::NotWritten failed = m_session.SettingsConfirmed(dlg.settings);
+  UpdateData(false);
+  ReportSettingsNotWritten(failed);
+  return fw::IDOK;
+}
+
+void CQuilloJarDlg::OnEditIntroduction() {
+  CIntroDlg dlg(this);
+  dlg.Text = Project().Settings().Intro;
+  if (dlg.DoModal() != fw::IDOK) return;
+  Project().Settings().Intro = dlg.Text;
+  Project().SetModified();
+}
+
+void CQuilloJarDlg::OnEditSchemeLibrary() {
+  CSchemeEditorDlg editor(this);
+  editor.Program = &m_session.Program();
+  editor.DoModal();
+}
+
+// ---- the desktop ----
+
+void CQuilloJarDlg::OnHelpMaker() { desktop::OpenMakerHelp(); }
+void CQuilloJarDlg::OnHelpDownloader() { desktop::OpenDownloaderHelp(); }
+void CQuilloJarDlg::OnOpenSourceUrl() { desktop::OpenSourceUrl(Project().Settings().LocationUrl); }
+void CQuilloJarDlg::OnVisitHomePage() { fw::Desktop().OpenUrl(kDefaultHomePageUrl); }
+void CQuilloJarDlg::OnOnlineUpgrade() { desktop::StartUpdater(); }
+
+void CQuilloJarDlg::ShowAboutBox() {
+  CAboutDlg dlg(this);
+  dlg.DoModal();
+}
+
+// ---- the chapter list ----
+
+void CQuilloJarDlg::OnAddFiles() {
+  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, desktop::AddFilesRequest());
+  if (files.empty()) return;
+  m_rows->AddFiles(files);
+  UpdateStatusText();
+}
+
+void CQuilloJarDlg::OnAddDirectory() {
+  if (!UpdateData(true)) return;
+  fw::FileRequest request;
+  request.title = G(u8"请选择要加入工程文本所在目录:");
+  const auto folder = fw::Prompts().ChooseFolder(this, request);
+  if (!folder) return;
+  m_rows->AddFiles(CProject::ChapterFilesOf(*folder));
+  Project().SetModified();
+  UpdateData(false);
+  UpdateStatusText();
+}
+
+void CQuilloJarDlg::OnDeleteChapters() {
+  m_rows->Delete(m_list->GetSelectedRows());
+  UpdateStatusText();
+  UpdateButtons();
+}
+
+void CQuilloJarDlg::MoveSelectedRow(RowMove how) {
+  if (m_list->MoveFirstSelected(how)) UpdateButtons();
+}
+
+void CQuilloJarDlg::OnMoveUp() { MoveSelectedRow(RowMove::Up); }
+void CQuilloJarDlg::OnMoveDown() { MoveSelectedRow(RowMove::Down); }
+void CQuilloJarDlg::OnMoveToTop() { MoveSelectedRow(RowMove::ToTop); }
+void CQuilloJarDlg::OnMoveToBottom() { MoveSelectedRow(RowMove::ToBottom); }
+
+void CQuilloJarDlg::ToggleLocks(const std::vector<int>& rows, CProject::LockKind kind) {
+  if (Project().ToggleLocks(rows, kind)) m_rows->RowsChanged(rows);
+}
+
+void CQuilloJarDlg::OnToggleEditLock() { ToggleLocks(m_list->GetSelectedRows(), CProject::LockKind::Edit); }
+void CQuilloJarDlg::OnToggleDownloadLock() {
+  ToggleLocks(m_list->GetSelectedRows(), CProject::LockKind::Download);
+}
+
+void CQuilloJarDlg::OnChangeChapterTitle() {
+  for (int row : m_list->GetSelectedRows()) {
+    CTitleDlg dlg(this);
+    dlg.Text = Project().At(row)->Item.Title;
+    const int result = dlg.DoModal();
+    if (result == IDC_TITLE_CANCEL_ALL) break;
+    if (result != fw::IDOK) continue;
+    m_rows->Retitle(row, dlg.Text);
+  }
+}
+
+void CQuilloJarDlg::OnChapterProperties() {
+  CChapterPropDlg dlg(Project(), FirstSelectedRow(), this);
+  dlg.RowChanged = [this](int row) { m_rows->RowsChanged({row}); };
+  dlg.DoModal();
+  // Deliberate: the properties dialog marks the project modified whatever its result.
+  Project().SetModified();
+}
+
+void CQuilloJarDlg::OnViewText() {
+  const int row = FirstSelectedRow();
+  if (row < 0) return;
+  CTextViewDlg dlg(Project(), row, this);
+  dlg.Library = &m_session.Program().Schemes;
+  dlg.DoModal();
+  // Deliberate: viewing a chapter marks the project modified, though nothing changed.
+  Project().SetModified();
+}
+
+void CQuilloJarDlg::OnListDblClk() {
+  const QModelIndex index = m_list->indexAt(m_list->LastClickPos());
+  if (!index.isValid()) return;
+  const int row = index.row();
+  switch (index.column()) {
+    case CChapterTableModel::kEditLock:
+    case CChapterTableModel::kDownloadLock:
+      // The row's own lock flips; its record decides (a row without one stays as it is).
+      ToggleLocks({row}, index.column() == CChapterTableModel::kEditLock ? CProject::LockKind::Edit
+                                                                         : CProject::LockKind::Download);
+      Project().SetModified();
+      break;
+    case CChapterTableModel::kTitle:
+      OnChapterProperties();
+      break;
+    case CChapterTableModel::kFile:
+    case CChapterTableModel::kSource:
+    case CChapterTableModel::kSize:
+      m_list->clearSelection();
+      m_list->SelectRow(row, true);
+      OnCommand(IDC_VIEW_TEXT);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQuilloJarDlg::OnListRClick() {
+  const QPoint pos = m_list->LastClickPos();
+  if (!m_list->indexAt(pos).isValid()) return;
+  TrackPopupMenu(ChapterPopupMenu(), m_list->viewport()->mapToGlobal(pos));
+}
+
+// ---- build jobs ----
+
+void CQuilloJarDlg::OnBuildJar() { RunJobCommand(BuildJobKind::Jar); }
+void CQuilloJarDlg::OnBuildChm() { RunJobCommand(BuildJobKind::Chm); }
+void CQuilloJarDlg::OnBuildTxt() { RunJobCommand(BuildJobKind::Txt); }
+void CQuilloJarDlg::OnTidyProject() { RunJobCommand(BuildJobKind::Tidy); }
+
+void CQuilloJarDlg::RunJobCommand(BuildJobKind kind) {
+  // One job at a time, whatever the menus show.
+  switch (m_session.CanStartJob(kind, IsWorkerRunning())) {
+    case CMakerSession::JobStart::Go:
+      break;
+    case CMakerSession::JobStart::Ignored:
+      return;
+    case CMakerSession::JobStart::ReadOnlyTidy:
+      fw::MessageBox(this, G(u8"工程以只读方式打开,不能整理工程文件。"), fw::AppTitle(),
+                     fw::MB_OK | fw::MB_ICONWARNING);
+      return;
+  }
+  if (OnConfig() != fw::IDOK) return;
+  // A read-only project is built from its file as it is; otherwise the file must hold what
+  // the window shows (a failed save has said why; a cancelled one just stops).
+  if (!Project().IsReadOnly() && SaveProject() != SaveResult::Saved) return;
+  // The session's names are the edits' texts: the settings and the save took them.
+  m_jobs->Start(Project().Settings().ProjectPath, kind);
+}
+
+void CQuilloJarDlg::OnViewResult() { m_jobs->OnResultButton(); }
+
+}  // namespace maker

@@ -1,31 +1,29 @@
 // QuilloJar's main window: it shows the open project and its chapter list, the menu bar and
 // toolbar with their command table, and the job; it asks the user. What happens is decided by
-// its session (book_engine/session/maker_session.h), which holds the project and the job state.
-//
-// The handlers live in several files: quillo_jar_dlg.cpp (the window, its start and end, the
-// command table), quillo_jar_dlg_project.cpp (project and program commands) and
-// quillo_jar_dlg_chapters.cpp (the chapter list's commands).
+// its session (book_engine/session/maker_session.h), which holds the project and the job state;
+// the build job and its progress are shown by its job view (maker_app/build_job_view.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "book_engine/builders/build_job.h"
-#include "book_engine/builders/jobs/build_jobs.h"
-#include "book_engine/records/book_settings.h"
 #include "book_engine/project_model/chapter_moves.h"
 #include "book_engine/project_model/project.h"
 #include "book_engine/session/maker_session.h"
 #include "book_engine/settings/settings_store.h"
-#include "platform/thread/worker_host.h"
 #include "skin/skin_dialog.h"
 
-class CChapterListCtrl;
-class CChapterTableModel;
-class CGradientProgressCtrl;
-class CSkinButton;
 class QMenuBar;
 class QToolBar;
+
+class CQuilloJarDlgTestPeer;
+
+namespace maker {
+
+class CBuildJobView;
+class CChapterListCtrl;
+class CChapterTableModel;
 
 class CQuilloJarDlg : public CSkinDialog {
  public:
@@ -51,23 +49,19 @@ class CQuilloJarDlg : public CSkinDialog {
   // The save of every command: the edits go into the project, which is written to its path
   // (asking for a name when it is untitled); a failed write is said.
   SaveResult SaveProject();
+  // The buttons beside the chapter list as the command table's rules have them.
   void UpdateButtons();
-  void EnableAddButtons(bool enable);
   void UpdateStatusText();
 
-  // The rule that enables a command's menu, toolbar and button items in the current state, as
-  // the command table gives it (whether or not the command's handler is in place yet).
-  bool CommandRule(int id) const;
-  // True while the last job's worker thread runs.
+  // What the command table's rules read: whether the last job's worker thread runs, and the
+  // chapter list's first selected row (-1: none).
   bool IsWorkerRunning() const;
   int FirstSelectedRow() const;
 
   // ---- handlers (the command table's; tests call them as the menu does) ----
-  // Window
   void OnExit();
   void OnFileExit();
   void OnListItemChanged();
-  // The scheme editor on the scheme library.
   void OnEditSchemeLibrary();
   // The About box (system-menu items 16..31 and the About command).
   void ShowAboutBox();
@@ -100,25 +94,15 @@ class CQuilloJarDlg : public CSkinDialog {
   void OnChapterProperties();
   void OnListDblClk();
   void OnListRClick();
-
-  // ---- build jobs (quillo_jar_dlg_build.cpp) ----
+  // The chapter of the selected row in the text view dialog.
+  void OnViewText();
+  // Build jobs: settings, save, start.
   void OnBuildJar();
   void OnBuildChm();
   void OnBuildTxt();
   void OnTidyProject();
-  // Button 1020: stops the running job, or opens the last job's result.
+  // The result button: stops the running job, or opens the last job's result.
   void OnViewResult();
-  // The chapter of the selected row in the text view dialog.
-  void OnViewText();
-  // Starts the job of that kind on the project file path on a worker thread, which reports
-  // through a channel of its own; the window is "running". False (nothing started) while the
-  // last job's worker still runs: one job at a time, and the window's thread never waits for
-  // a worker that may be waiting for it.
-  bool StartBuild(const std::string& path, book::BuildJobKind kind);
-  // A job's record (on the UI thread, while the worker waits).
-  void OnBuildProgress(const book::BuildProgress& record);
-  // The job function has returned: a job that sent no end record ends here, with an error.
-  void OnBuildFinal(int result);
 
  protected:
   void CreateControls() override;
@@ -131,7 +115,7 @@ class CQuilloJarDlg : public CSkinDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  friend class CQuilloJarDlgTestPeer;
+  friend class ::CQuilloJarDlgTestPeer;
 
   // Writes the configuration and the state file once, when the window ends; a file that
   // cannot be written is said while the window is still there.
@@ -141,36 +125,24 @@ class CQuilloJarDlg : public CSkinDialog {
 
   // One-time set-up of the controls (CreateControls).
   void CreateBars();
-  void SetUpList();
-  void SetUpButtons();
+  void SetUpControls();
   void PlaceBars(QMenuBar* menuBar, QToolBar* toolBar);
   // Shows the project just opened, made or saved: the window title (prefix and the file's
   // name), its path, the edits, the chapters and the status line.
   void ShowProject(const std::string& titlePrefix);
   // The four job commands: settings, save, start.
   void RunJobCommand(book::BuildJobKind kind);
-  // Button 1020 and the exit button as the job state has them.
-  void ShowJobState();
-  // The end of a job: its worker stopped, the window idle again.
-  void EndJob();
-  void SetJobStatus(const std::string& line);
-  // Button 1020 disabled (a project was opened or made), unless it is a job's abort button.
-  void DisableResultWhenIdle();
-
   // Asks whether to save a modified project first; false when the command must stop.
   bool SaveModifiedFirst();
-  // Chapter helpers (quillo_jar_dlg_chapters.cpp).
   // Moves the first selected row; the selection goes with it.
   void MoveSelectedRow(book::RowMove how);
   // The project's lock toggle on rows, shown in the list.
   void ToggleLocks(const std::vector<int>& rows, book::CProject::LockKind kind);
 
   book::CMakerSession m_session;
-  CSkinButton* m_btnExit = nullptr;
-  CSkinButton* m_btnResult = nullptr;
-  CGradientProgressCtrl* m_progress = nullptr;
   CChapterListCtrl* m_list = nullptr;
   CChapterTableModel* m_rows = nullptr;
-  // The jobs' worker: the stop and the channel of the current job, a fresh one for each.
-  plat::thread::WorkerHost m_buildHost;
+  std::unique_ptr<CBuildJobView> m_jobs;
 };
+
+}  // namespace maker

@@ -24,6 +24,9 @@
 #include "skin/color_button.h"
 #include "skin/color_static.h"
 #include "skin/skin_button.h"
+#include "resources/maker/maker_resources.h"
+
+namespace maker {
 
 using book::FixRule;
 using book::FixScheme;
@@ -111,36 +114,36 @@ std::string CSchemeEditorDlg::PunctuationEntry(const std::array<bool, kMarkCount
 
 CSchemeEditorDlg::CSchemeEditorDlg(QWidget* parent) : CSkinDialog(parent) {
   static const fw::Notify<Dlg> notify[] = {
-      {IDC_OPERATIONS, fw::Event::SelChange, &Dlg::OnSelChangeOperation},
-      {IDC_OPERATIONS, fw::Event::DblClk, &Dlg::OnAdd},
-      {IDC_ADD, fw::Event::Clicked, &Dlg::OnAdd},
-      {IDC_STEPS, fw::Event::SelChange, &Dlg::OnSelChangeStep},
-      {IDC_STEPS, fw::Event::DblClk, &Dlg::OnDblClkStep},
-      {IDC_UP, fw::Event::Clicked, &Dlg::OnMoveUp},
-      {IDC_DOWN, fw::Event::Clicked, &Dlg::OnMoveDown},
-      {IDC_DELETE, fw::Event::Clicked, &Dlg::OnDeleteStep},
-      {IDC_CLEAR, fw::Event::Clicked, &Dlg::OnClearSteps},
-      {IDC_SCHEMES, fw::Event::SelChange, &Dlg::OnSelChangeScheme},
-      {IDC_SCHEMES, fw::Event::Changed, &Dlg::OnChangeSchemeText},
-      {IDC_SAVE_SCHEME, fw::Event::Clicked, &Dlg::OnSaveScheme},
-      {IDC_DELETE_SCHEME, fw::Event::Clicked, &Dlg::OnDeleteScheme},
-      {IDC_IMPORT, fw::Event::Clicked, &Dlg::OnImport},
-      {IDC_INDENT_COUNT, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_WRAP_WIDTH, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_END_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_START_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_REPLACE_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_REPLACE_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_SPAN_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_SPAN_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_SPAN_WITH, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_FIRST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_LAST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
-      {IDC_HALF_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
-      {IDC_FULL_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
-      {IDC_TAB_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
-      {IDC_HALF_TO_FULL, fw::Event::Clicked, &Dlg::OnDirection},
-      {IDC_FULL_TO_HALF, fw::Event::Clicked, &Dlg::OnDirection},
+      {res::IDC_SCHEME_OPERATIONS, fw::Event::SelChange, &Dlg::OnSelChangeOperation},
+      {res::IDC_SCHEME_OPERATIONS, fw::Event::DblClk, &Dlg::OnAdd},
+      {res::IDC_SCHEME_ADD, fw::Event::Clicked, &Dlg::OnAdd},
+      {res::IDC_SCHEME_STEPS, fw::Event::SelChange, &Dlg::OnSelChangeStep},
+      {res::IDC_SCHEME_STEPS, fw::Event::DblClk, &Dlg::OnDblClkStep},
+      {res::IDC_SCHEME_UP, fw::Event::Clicked, &Dlg::OnMoveUp},
+      {res::IDC_SCHEME_DOWN, fw::Event::Clicked, &Dlg::OnMoveDown},
+      {res::IDC_SCHEME_DELETE, fw::Event::Clicked, &Dlg::OnDeleteStep},
+      {res::IDC_SCHEME_CLEAR, fw::Event::Clicked, &Dlg::OnClearSteps},
+      {res::IDC_SCHEME_SCHEMES, fw::Event::SelChange, &Dlg::OnSelChangeScheme},
+      {res::IDC_SCHEME_SCHEMES, fw::Event::Changed, &Dlg::OnChangeSchemeText},
+      {res::IDC_SCHEME_SAVE_SCHEME, fw::Event::Clicked, &Dlg::OnSaveScheme},
+      {res::IDC_SCHEME_DELETE_SCHEME, fw::Event::Clicked, &Dlg::OnDeleteScheme},
+      {res::IDC_SCHEME_IMPORT, fw::Event::Clicked, &Dlg::OnImport},
+      {res::IDC_SCHEME_INDENT_COUNT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_WRAP_WIDTH, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_END_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_START_TEXT, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_REPLACE_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_REPLACE_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_SPAN_FROM, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_SPAN_TO, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_SPAN_WITH, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_FIRST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_LAST_LINES, fw::Event::Changed, &Dlg::OnParameterChanged},
+      {res::IDC_SCHEME_HALF_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {res::IDC_SCHEME_FULL_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {res::IDC_SCHEME_TAB_SPACE, fw::Event::Clicked, &Dlg::OnIndentKind},
+      {res::IDC_SCHEME_HALF_TO_FULL, fw::Event::Clicked, &Dlg::OnDirection},
+      {res::IDC_SCHEME_FULL_TO_HALF, fw::Event::Clicked, &Dlg::OnDirection},
       {5505, fw::Event::Clicked, &Dlg::OnMark},
       {5506, fw::Event::Clicked, &Dlg::OnMark},
       {5507, fw::Event::Clicked, &Dlg::OnMark},
@@ -213,36 +216,36 @@ void CSchemeEditorDlg::CreateControls() {
   PlaceItem(0, area, 12, 52, 376, 210);
   tabs_ = new QTabBar;
   tabs_->setDrawBase(false);
-  PlaceItem(IDC_TABS, tabs_, 12, 29, 376, 24);
-  PlaceItem(IDC_OPERATIONS, new QListWidget, 20, 60, 280, 112);
-  button(IDC_ADD, u8"添加", 308, 60, 72);
-  edit(IDC_INDENT_COUNT, true, 134, 178, 40);
-  edit(IDC_WRAP_WIDTH, true, 134, 232, 50);
-  edit(IDC_END_TEXT, false, 112, 178, 200);
-  edit(IDC_START_TEXT, false, 112, 205, 200);
-  edit(IDC_FIRST_LINES, true, 122, 232, 40);
-  edit(IDC_LAST_LINES, true, 302, 232, 40);
-  edit(IDC_REPLACE_FROM, false, 20, 178, 140);
-  edit(IDC_REPLACE_TO, false, 216, 178, 160);
-  edit(IDC_SPAN_FROM, false, 72, 205, 100);
-  edit(IDC_SPAN_TO, false, 236, 205, 100);
-  edit(IDC_SPAN_WITH, false, 72, 232, 100);
+  PlaceItem(res::IDC_SCHEME_TABS, tabs_, 12, 29, 376, 24);
+  PlaceItem(res::IDC_SCHEME_OPERATIONS, new QListWidget, 20, 60, 280, 112);
+  button(res::IDC_SCHEME_ADD, u8"添加", 308, 60, 72);
+  edit(res::IDC_SCHEME_INDENT_COUNT, true, 134, 178, 40);
+  edit(res::IDC_SCHEME_WRAP_WIDTH, true, 134, 232, 50);
+  edit(res::IDC_SCHEME_END_TEXT, false, 112, 178, 200);
+  edit(res::IDC_SCHEME_START_TEXT, false, 112, 205, 200);
+  edit(res::IDC_SCHEME_FIRST_LINES, true, 122, 232, 40);
+  edit(res::IDC_SCHEME_LAST_LINES, true, 302, 232, 40);
+  edit(res::IDC_SCHEME_REPLACE_FROM, false, 20, 178, 140);
+  edit(res::IDC_SCHEME_REPLACE_TO, false, 216, 178, 160);
+  edit(res::IDC_SCHEME_SPAN_FROM, false, 72, 205, 100);
+  edit(res::IDC_SCHEME_SPAN_TO, false, 236, 205, 100);
+  edit(res::IDC_SCHEME_SPAN_WITH, false, 72, 232, 100);
 
   auto* group = new QGroupBox(fw::Qs(G(u8"整理方案")));
   PlaceItem(0, group, 12, 270, 376, 196);
-  PlaceItem(IDC_STEPS, new QListWidget, 88, 292, 292, 166);
-  button(IDC_UP, u8"上移", 20, 292, 60);
-  button(IDC_DOWN, u8"下移", 20, 324, 60);
-  button(IDC_DELETE, u8"删除", 20, 356, 60);
-  button(IDC_CLEAR, u8"清空", 20, 388, 60);
-  PlaceItem(IDC_LIBRARY_LABEL, new QLabel(fw::Qs(G(u8"库存整理方案:"))), 16, 476, 100, 22);
+  PlaceItem(res::IDC_SCHEME_STEPS, new QListWidget, 88, 292, 292, 166);
+  button(res::IDC_SCHEME_UP, u8"上移", 20, 292, 60);
+  button(res::IDC_SCHEME_DOWN, u8"下移", 20, 324, 60);
+  button(res::IDC_SCHEME_DELETE, u8"删除", 20, 356, 60);
+  button(res::IDC_SCHEME_CLEAR, u8"清空", 20, 388, 60);
+  PlaceItem(res::IDC_SCHEME_LIBRARY_LABEL, new QLabel(fw::Qs(G(u8"库存整理方案:"))), 16, 476, 100, 22);
   auto* box = new QComboBox;
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);
-  PlaceItem(IDC_SCHEMES, box, 116, 475, 272, 24);
-  button(IDC_IMPORT, u8"从方案库导入", 12, 508, 120);
-  button(IDC_SAVE_SCHEME, u8"保存此方案", 140, 508, 120);
-  button(IDC_DELETE_SCHEME, u8"删除此方案", 268, 508, 120);
+  PlaceItem(res::IDC_SCHEME_SCHEMES, box, 116, 475, 272, 24);
+  button(res::IDC_SCHEME_IMPORT, u8"从方案库导入", 12, 508, 120);
+  button(res::IDC_SCHEME_SAVE_SCHEME, u8"保存此方案", 140, 508, 120);
+  button(res::IDC_SCHEME_DELETE_SCHEME, u8"删除此方案", 268, 508, 120);
   button(fw::IDOK, u8"确定(&O)", 204, 548, 88);
   button(fw::IDCANCEL, u8"取消(&C)", 300, 548, 88);
 
@@ -275,14 +278,14 @@ void CSchemeEditorDlg::CreateParameterControls() {
     for (int id : ids) g->addButton(Item<QAbstractButton>(id));
   };
   label(5517, 5517, 20, 178, 112);
-  choice(IDC_HALF_SPACE, K::RadioButton, u8"半角空格", 20, 205, 80);
-  choice(IDC_FULL_SPACE, K::RadioButton, u8"全角空格", 104, 205, 80);
-  choice(IDC_TAB_SPACE, K::RadioButton, u8"跳格", 188, 205, 60);
+  choice(res::IDC_SCHEME_HALF_SPACE, K::RadioButton, u8"半角空格", 20, 205, 80);
+  choice(res::IDC_SCHEME_FULL_SPACE, K::RadioButton, u8"全角空格", 104, 205, 80);
+  choice(res::IDC_SCHEME_TAB_SPACE, K::RadioButton, u8"跳格", 188, 205, 60);
   label(5518, 5518, 20, 232, 112);
-  choice(IDC_HALF_TO_FULL, K::RadioButton, u8"半角转全角", 20, 178, 100);
-  choice(IDC_FULL_TO_HALF, K::RadioButton, u8"全角转半角", 124, 178, 100);
-  group({IDC_HALF_SPACE, IDC_FULL_SPACE, IDC_TAB_SPACE});
-  group({IDC_HALF_TO_FULL, IDC_FULL_TO_HALF});
+  choice(res::IDC_SCHEME_HALF_TO_FULL, K::RadioButton, u8"半角转全角", 20, 178, 100);
+  choice(res::IDC_SCHEME_FULL_TO_HALF, K::RadioButton, u8"全角转半角", 124, 178, 100);
+  group({res::IDC_SCHEME_HALF_SPACE, res::IDC_SCHEME_FULL_SPACE, res::IDC_SCHEME_TAB_SPACE});
+  group({res::IDC_SCHEME_HALF_TO_FULL, res::IDC_SCHEME_FULL_TO_HALF});
   for (int i = 0; i < kMarkCount; ++i) choice(kMarkIds[i], K::CheckBox, kMarks[i].full, 20 + 44 * i, 205, 42);
   label(5503, 5503, 20, 178, 90);
   label(5504, 5504, 20, 205, 90);
@@ -295,12 +298,12 @@ void CSchemeEditorDlg::CreateParameterControls() {
   label(5516, 5516, 184, 205, 50);
   label(kReplaceWith2, 5514, 20, 232, 50);
 
-  tabControls_[1] = {5517, IDC_INDENT_COUNT, IDC_HALF_SPACE, IDC_FULL_SPACE, IDC_TAB_SPACE, 5518, IDC_WRAP_WIDTH};
-  tabControls_[2] = {IDC_HALF_TO_FULL, IDC_FULL_TO_HALF};
+  tabControls_[1] = {5517, res::IDC_SCHEME_INDENT_COUNT, res::IDC_SCHEME_HALF_SPACE, res::IDC_SCHEME_FULL_SPACE, res::IDC_SCHEME_TAB_SPACE, 5518, res::IDC_SCHEME_WRAP_WIDTH};
+  tabControls_[2] = {res::IDC_SCHEME_HALF_TO_FULL, res::IDC_SCHEME_FULL_TO_HALF};
   tabControls_[2].insert(tabControls_[2].end(), kMarkIds.begin(), kMarkIds.end());
-  tabControls_[4] = {5503, IDC_END_TEXT, 5504, IDC_START_TEXT, 5500, IDC_FIRST_LINES, 5501, 5502, IDC_LAST_LINES, kLinesWord2};
-  tabControls_[5] = {IDC_REPLACE_FROM, 5514, IDC_REPLACE_TO, 5515, IDC_SPAN_FROM, 5516, IDC_SPAN_TO, kReplaceWith2,
-                     IDC_SPAN_WITH};
+  tabControls_[4] = {5503, res::IDC_SCHEME_END_TEXT, 5504, res::IDC_SCHEME_START_TEXT, 5500, res::IDC_SCHEME_FIRST_LINES, 5501, 5502, res::IDC_SCHEME_LAST_LINES, kLinesWord2};
+  tabControls_[5] = {res::IDC_SCHEME_REPLACE_FROM, 5514, res::IDC_SCHEME_REPLACE_TO, 5515, res::IDC_SCHEME_SPAN_FROM, 5516, res::IDC_SCHEME_SPAN_TO, kReplaceWith2,
+                     res::IDC_SCHEME_SPAN_WITH};
   for (const auto& ids : tabControls_)
     for (int id : ids) ShowDlgItem(id, false);
 }
@@ -308,11 +311,11 @@ void CSchemeEditorDlg::CreateParameterControls() {
 bool CSchemeEditorDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   CreateParameterControls();
-  CheckDlgButton(IDC_FULL_SPACE, 1);
-  CheckDlgButton(IDC_HALF_TO_FULL, 1);
-  for (int id : {IDC_INDENT_COUNT, IDC_WRAP_WIDTH, IDC_FIRST_LINES, IDC_LAST_LINES}) {
-    const int v = id == IDC_INDENT_COUNT ? IndentCount : id == IDC_WRAP_WIDTH ? WrapWidth
-                  : id == IDC_FIRST_LINES ? FirstLines : LastLines;
+  CheckDlgButton(res::IDC_SCHEME_FULL_SPACE, 1);
+  CheckDlgButton(res::IDC_SCHEME_HALF_TO_FULL, 1);
+  for (int id : {res::IDC_SCHEME_INDENT_COUNT, res::IDC_SCHEME_WRAP_WIDTH, res::IDC_SCHEME_FIRST_LINES, res::IDC_SCHEME_LAST_LINES}) {
+    const int v = id == res::IDC_SCHEME_INDENT_COUNT ? IndentCount : id == res::IDC_SCHEME_WRAP_WIDTH ? WrapWidth
+                  : id == res::IDC_SCHEME_FIRST_LINES ? FirstLines : LastLines;
     SetDlgItemText(id, std::to_string(v));
   }
   {
@@ -325,10 +328,10 @@ bool CSchemeEditorDlg::OnInitDialog() {
   FillOperations();
 
   if (LibraryMode) {
-    ShowDlgItem(IDC_IMPORT, false);
+    ShowDlgItem(res::IDC_SCHEME_IMPORT, false);
     LibraryHead = Lib().Head();
     CurrentScheme = Lib().Current();
-    auto* box = Item<QComboBox>(IDC_SCHEMES);
+    auto* box = Item<QComboBox>(res::IDC_SCHEME_SCHEMES);
     FromCode([&] {
       box->clear();
       int current = 0;
@@ -343,9 +346,9 @@ bool CSchemeEditorDlg::OnInitDialog() {
       ownScratch_ = std::make_unique<FixScheme>();
       CurrentScheme = ownScratch_.get();
     }
-    for (int id : {IDC_SCHEMES, IDC_DELETE_SCHEME, IDC_LIBRARY_LABEL}) ShowDlgItem(id, false);
+    for (int id : {res::IDC_SCHEME_SCHEMES, res::IDC_SCHEME_DELETE_SCHEME, res::IDC_SCHEME_LIBRARY_LABEL}) ShowDlgItem(id, false);
   }
-  for (int id : {IDC_UP, IDC_DOWN, IDC_DELETE, IDC_CLEAR, IDC_ADD, IDC_SAVE_SCHEME}) EnableDlgItem(id, false);
+  for (int id : {res::IDC_SCHEME_UP, res::IDC_SCHEME_DOWN, res::IDC_SCHEME_DELETE, res::IDC_SCHEME_CLEAR, res::IDC_SCHEME_ADD, res::IDC_SCHEME_SAVE_SCHEME}) EnableDlgItem(id, false);
   RefreshSteps();
   return true;
 }
@@ -353,14 +356,14 @@ bool CSchemeEditorDlg::OnInitDialog() {
 // ---- operations ----
 
 void CSchemeEditorDlg::FillOperations() {
-  auto* list = Item<QListWidget>(IDC_OPERATIONS);
+  auto* list = Item<QListWidget>(res::IDC_SCHEME_OPERATIONS);
   const QSignalBlocker quiet(list);
   list->clear();
   for (const std::string& text : labels_[CurrentTab]) list->addItem(fw::Qs(text));
 }
 
 void CSchemeEditorDlg::OnSelChangeTab(int tab) {
-  EnableDlgItem(IDC_ADD, false);
+  EnableDlgItem(res::IDC_SCHEME_ADD, false);
   if (tab == CurrentTab || tab < 0 || tab >= book::kFixTabCount) return;
   for (int id : tabControls_[CurrentTab]) ShowDlgItem(id, false);
   for (int id : tabControls_[tab]) ShowDlgItem(id, true);
@@ -369,7 +372,7 @@ void CSchemeEditorDlg::OnSelChangeTab(int tab) {
 }
 
 void CSchemeEditorDlg::OnSelChangeOperation() {
-  EnableDlgItem(IDC_ADD, Item<QListWidget>(IDC_OPERATIONS)->currentRow() >= 0);
+  EnableDlgItem(res::IDC_SCHEME_ADD, Item<QListWidget>(res::IDC_SCHEME_OPERATIONS)->currentRow() >= 0);
 }
 
 void CSchemeEditorDlg::ReadParameters() {
@@ -377,8 +380,8 @@ void CSchemeEditorDlg::ReadParameters() {
     int id;
     int* value;
   };
-  const NumberEdit numbers[] = {{IDC_INDENT_COUNT, &IndentCount}, {IDC_WRAP_WIDTH, &WrapWidth},
-                                {IDC_FIRST_LINES, &FirstLines}, {IDC_LAST_LINES, &LastLines}};
+  const NumberEdit numbers[] = {{res::IDC_SCHEME_INDENT_COUNT, &IndentCount}, {res::IDC_SCHEME_WRAP_WIDTH, &WrapWidth},
+                                {res::IDC_SCHEME_FIRST_LINES, &FirstLines}, {res::IDC_SCHEME_LAST_LINES, &LastLines}};
   for (const NumberEdit& n : numbers) {
     const std::string text = GetDlgItemText(n.id);
     int v = 0;
@@ -391,20 +394,20 @@ void CSchemeEditorDlg::ReadParameters() {
     }
     *n.value = v;
   }
-  EndText = GetDlgItemText(IDC_END_TEXT);
-  StartText = GetDlgItemText(IDC_START_TEXT);
-  ReplaceFrom = GetDlgItemText(IDC_REPLACE_FROM);
-  ReplaceTo = GetDlgItemText(IDC_REPLACE_TO);
-  SpanFrom = GetDlgItemText(IDC_SPAN_FROM);
-  SpanTo = GetDlgItemText(IDC_SPAN_TO);
-  SpanWith = GetDlgItemText(IDC_SPAN_WITH);
+  EndText = GetDlgItemText(res::IDC_SCHEME_END_TEXT);
+  StartText = GetDlgItemText(res::IDC_SCHEME_START_TEXT);
+  ReplaceFrom = GetDlgItemText(res::IDC_SCHEME_REPLACE_FROM);
+  ReplaceTo = GetDlgItemText(res::IDC_SCHEME_REPLACE_TO);
+  SpanFrom = GetDlgItemText(res::IDC_SCHEME_SPAN_FROM);
+  SpanTo = GetDlgItemText(res::IDC_SCHEME_SPAN_TO);
+  SpanWith = GetDlgItemText(res::IDC_SCHEME_SPAN_WITH);
 }
 
 void CSchemeEditorDlg::UpdateLiveEntries() {
   for (int tab = 0; tab < book::kFixTabCount; ++tab)
     for (int entry = 0; entry < static_cast<int>(labels_[tab].size()); ++entry)
       labels_[tab][entry] = EntryText(tab, entry, false);
-  auto* list = Item<QListWidget>(IDC_OPERATIONS);
+  auto* list = Item<QListWidget>(res::IDC_SCHEME_OPERATIONS);
   const QSignalBlocker quiet(list);
   for (int i = 0; i < list->count() && i < static_cast<int>(labels_[CurrentTab].size()); ++i)
     list->item(i)->setText(fw::Qs(labels_[CurrentTab][i]));
@@ -416,13 +419,13 @@ void CSchemeEditorDlg::OnParameterChanged() {
 }
 
 void CSchemeEditorDlg::OnIndentKind() {
-  IndentKind = IsDlgButtonChecked(IDC_HALF_SPACE) ? 1 : IsDlgButtonChecked(IDC_TAB_SPACE) ? 4 : 2;
+  IndentKind = IsDlgButtonChecked(res::IDC_SCHEME_HALF_SPACE) ? 1 : IsDlgButtonChecked(res::IDC_SCHEME_TAB_SPACE) ? 4 : 2;
   ReadParameters();
   UpdateLiveEntries();
 }
 
 void CSchemeEditorDlg::OnDirection() {
-  Direction = IsDlgButtonChecked(IDC_FULL_TO_HALF) ? 1 : 0;
+  Direction = IsDlgButtonChecked(res::IDC_SCHEME_FULL_TO_HALF) ? 1 : 0;
   ReadParameters();
   UpdateLiveEntries();
 }
@@ -434,11 +437,11 @@ void CSchemeEditorDlg::OnMark() {
 }
 
 void CSchemeEditorDlg::OnAdd() {
-  const int entry = Item<QListWidget>(IDC_OPERATIONS)->currentRow();
+  const int entry = Item<QListWidget>(res::IDC_SCHEME_OPERATIONS)->currentRow();
   if (entry < 0 || !CurrentScheme) return;
   ReadParameters();
   UpdateLiveEntries();
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   auto append = [&](const FixRule& r, const std::string& line) {
     CurrentScheme->Rules.push_back(r);
     const QSignalBlocker quiet(steps);
@@ -456,31 +459,31 @@ void CSchemeEditorDlg::OnAdd() {
 // ---- steps ----
 
 int CSchemeEditorDlg::SelectedStep() const {
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   const QList<QListWidgetItem*> sel = steps->selectedItems();
   return sel.isEmpty() ? -1 : steps->row(sel.front());
 }
 
 void CSchemeEditorDlg::RefreshSteps() {
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   ListSchemeRules(*steps, CurrentScheme ? CurrentScheme->Rules : std::vector<FixRule>{});
-  EnableDlgItem(IDC_SAVE_SCHEME, CurrentScheme && CurrentScheme->Changed != 0);
+  EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, CurrentScheme && CurrentScheme->Changed != 0);
   UpdateStepButtons();
 }
 
 void CSchemeEditorDlg::UpdateStepButtons() {
   const int n = SelectedStep();
-  const int count = Item<QListWidget>(IDC_STEPS)->count();
-  EnableDlgItem(IDC_DELETE, n >= 0);
-  EnableDlgItem(IDC_CLEAR, count > 0);
-  EnableDlgItem(IDC_UP, n > 0);
-  EnableDlgItem(IDC_DOWN, n >= 0 && n < count - 1);
+  const int count = Item<QListWidget>(res::IDC_SCHEME_STEPS)->count();
+  EnableDlgItem(res::IDC_SCHEME_DELETE, n >= 0);
+  EnableDlgItem(res::IDC_SCHEME_CLEAR, count > 0);
+  EnableDlgItem(res::IDC_SCHEME_UP, n > 0);
+  EnableDlgItem(res::IDC_SCHEME_DOWN, n >= 0 && n < count - 1);
 }
 
 void CSchemeEditorDlg::StepsChanged() {
   UpdateStepButtons();
   if (CurrentScheme) CurrentScheme->Changed = 1;
-  EnableDlgItem(IDC_SAVE_SCHEME, true);
+  EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, true);
 }
 
 void CSchemeEditorDlg::OnSelChangeStep() { UpdateStepButtons(); }
@@ -490,7 +493,7 @@ void CSchemeEditorDlg::OnMoveUp() {
   auto& rules = CurrentScheme->Rules;
   if (n <= 0 || n >= static_cast<int>(rules.size())) return;
   std::swap(rules[n - 1], rules[n]);
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   FromCode([&] {
     steps->insertItem(n - 1, steps->takeItem(n));
     steps->setCurrentRow(n - 1);
@@ -503,7 +506,7 @@ void CSchemeEditorDlg::OnMoveDown() {
   auto& rules = CurrentScheme->Rules;
   if (n < 0 || n + 1 >= static_cast<int>(rules.size())) return;
   std::swap(rules[n], rules[n + 1]);
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   FromCode([&] {
     steps->insertItem(n + 1, steps->takeItem(n));
     steps->setCurrentRow(n + 1);
@@ -516,7 +519,7 @@ void CSchemeEditorDlg::OnDeleteStep() {
   auto& rules = CurrentScheme->Rules;
   if (n < 0 || n >= static_cast<int>(rules.size())) return;
   rules.erase(rules.begin() + n);
-  auto* steps = Item<QListWidget>(IDC_STEPS);
+  auto* steps = Item<QListWidget>(res::IDC_SCHEME_STEPS);
   FromCode([&] {
     delete steps->takeItem(n);
     steps->clearSelection();
@@ -527,7 +530,7 @@ void CSchemeEditorDlg::OnDeleteStep() {
 
 void CSchemeEditorDlg::OnClearSteps() {
   CurrentScheme->Rules.clear();
-  FromCode([&] { Item<QListWidget>(IDC_STEPS)->clear(); });
+  FromCode([&] { Item<QListWidget>(res::IDC_SCHEME_STEPS)->clear(); });
   StepsChanged();
 }
 
@@ -536,21 +539,19 @@ void CSchemeEditorDlg::OnDblClkStep() {
   if (n < 0 || !CurrentScheme || n >= static_cast<int>(CurrentScheme->Rules.size())) return;
   FixRule& rule = CurrentScheme->Rules[n];
   if (rule.ID != 188 && rule.ID != 189) return;
-  CInputValueDlg input(this);
-  input.Value = std::to_string(rule.Int1);
-  if (rule.ID == 189) input.Label = G(u8"删除文件结尾行数:");
-  if (input.DoModal() != fw::IDOK) return;
+  const std::optional<int> count = CInputValueDlg::AskLineCount(this, rule.ID, rule.Int1);
+  if (!count) return;
   // The dialog ran its own loop: take the rule again by position.
-  CurrentScheme->Rules[n].Int1 = CInputValueDlg::LeadingNumber(input.Value);
+  CurrentScheme->Rules[n].Int1 = *count;
   CurrentScheme->Changed = 1;
   RefreshSteps();
-  EnableDlgItem(IDC_SAVE_SCHEME, true);
+  EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, true);
 }
 
 // ---- schemes ----
 
 int CSchemeEditorDlg::FindSchemeEntry(const std::string& text) const {
-  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  auto* box = Item<QComboBox>(res::IDC_SCHEME_SCHEMES);
   for (int i = 0; i < box->count(); ++i)
     if (EqualNoCase(fw::Gbk(box->itemText(i)), text)) return i;
   return -1;
@@ -574,7 +575,7 @@ bool CSchemeEditorDlg::WriteLibrary() {
 
 void CSchemeEditorDlg::OnSelChangeScheme() {
   if (!LibraryMode) return;
-  FixScheme* s = LibraryScheme(Item<QComboBox>(IDC_SCHEMES)->currentIndex());
+  FixScheme* s = LibraryScheme(Item<QComboBox>(res::IDC_SCHEME_SCHEMES)->currentIndex());
   if (!s) return;
   CurrentScheme = s;
   if (s == Lib().Head()) {  // "新方案" always starts empty
@@ -584,20 +585,20 @@ void CSchemeEditorDlg::OnSelChangeScheme() {
   RefreshSteps();
 }
 
-void CSchemeEditorDlg::OnChangeSchemeText() { EnableDlgItem(IDC_SAVE_SCHEME, true); }
+void CSchemeEditorDlg::OnChangeSchemeText() { EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, true); }
 
 void CSchemeEditorDlg::OnSaveScheme() {
   if (!LibraryMode) {
-    EnableDlgItem(IDC_SAVE_SCHEME, false);
+    EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, false);
     return;
   }
-  std::string name = GetDlgItemText(IDC_SCHEMES);
+  std::string name = GetDlgItemText(res::IDC_SCHEME_SCHEMES);
   if (name.empty() || name == book::BuiltInSchemeName()) {
     fw::MessageBox(nullptr, G(u8"方案名不能为空或“新方案”！"), G(u8"警告"), fw::MB_OK);
     return;
   }
   if (name.front() == '*') name.erase(0, 1);
-  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  auto* box = Item<QComboBox>(res::IDC_SCHEME_SCHEMES);
   const int n = FindSchemeEntry(name);
   if (n < 0) {
     FixScheme* last = Lib().Head();
@@ -619,13 +620,13 @@ void CSchemeEditorDlg::OnSaveScheme() {
   }
   // A failed write leaves the button on: the scheme is not in the file yet.
   const bool failed = !WriteLibrary() && Prog().Store;
-  EnableDlgItem(IDC_SAVE_SCHEME, failed);
+  EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, failed);
 }
 
 void CSchemeEditorDlg::OnDeleteScheme() {
   if (!LibraryMode || !CurrentScheme) return;
-  auto* box = Item<QComboBox>(IDC_SCHEMES);
-  const std::string text = GetDlgItemText(IDC_SCHEMES);
+  auto* box = Item<QComboBox>(res::IDC_SCHEME_SCHEMES);
+  const std::string text = GetDlgItemText(res::IDC_SCHEME_SCHEMES);
   const int n = text.empty() ? -1 : FindSchemeEntry(text);
   FixScheme* builtIn = Lib().Head();
   // With an empty box, with the built-in scheme shown, or with the box naming the built-in
@@ -663,7 +664,7 @@ void CSchemeEditorDlg::OnImport() {
   if (import.DoModal() != fw::IDOK || !import.Chosen) return;
   CurrentScheme->Rules = import.Chosen->Rules;
   RefreshSteps();
-  EnableDlgItem(IDC_SAVE_SCHEME, true);
+  EnableDlgItem(res::IDC_SCHEME_SAVE_SCHEME, true);
 }
 
 // ---- ending ----
@@ -696,3 +697,5 @@ void CSchemeEditorDlg::keyPressEvent(QKeyEvent* event) {
     default: CSkinDialog::keyPressEvent(event);
   }
 }
+
+}  // namespace maker

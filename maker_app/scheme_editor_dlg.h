@@ -19,19 +19,10 @@
 
 class QTabBar;
 
+namespace maker {
+
 class CSchemeEditorDlg : public CSkinDialog {
  public:
-  enum : int {
-    IDC_TABS = 6001, IDC_OPERATIONS = 6002, IDC_UP = 6003, IDC_DOWN = 6004, IDC_DELETE = 6005,
-    IDC_CLEAR = 6006, IDC_STEPS = 6007, IDC_SCHEMES = 6008, IDC_ADD = 6009, IDC_INDENT_COUNT = 6010,
-    IDC_WRAP_WIDTH = 6011, IDC_END_TEXT = 6012, IDC_START_TEXT = 6013, IDC_REPLACE_FROM = 6014,
-    IDC_REPLACE_TO = 6015, IDC_SPAN_FROM = 6016, IDC_SPAN_TO = 6017, IDC_SPAN_WITH = 6018,
-    IDC_SAVE_SCHEME = 6019, IDC_DELETE_SCHEME = 6020, IDC_LIBRARY_LABEL = 6021, IDC_FIRST_LINES = 6022,
-    IDC_LAST_LINES = 6023, IDC_IMPORT = 6025,
-    // The created parameter labels, radios and check boxes carry their caption's string id.
-    IDC_HALF_SPACE = 5519, IDC_FULL_SPACE = 5520, IDC_TAB_SPACE = 5521, IDC_HALF_TO_FULL = 5522,
-    IDC_FULL_TO_HALF = 5523,
-  };
   // The eight punctuation marks in their fixed order: "，" "；" "：" "？" "！" "“”" "‘’" "。".
   static constexpr int kMarkCount = 8;
   static const std::array<int, kMarkCount> kMarkIds;  // their check boxes
@@ -119,3 +110,5 @@ class CSchemeEditorDlg : public CSkinDialog {
   std::unique_ptr<book::FixScheme> ownScratch_;  // project mode without a caller's scheme
   book::ProgramSettings ownProgram_;             // library mode without the program's
 };
+
+}  // namespace maker

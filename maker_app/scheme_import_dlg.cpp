@@ -8,12 +8,15 @@
 #include "framework/text.h"
 #include "maker_app/scheme_rule_list.h"
 #include "skin/skin_button.h"
+#include "resources/maker/maker_resources.h"
+
+namespace maker {
 
 using fw::G;
 
 CSchemeImportDlg::CSchemeImportDlg(QWidget* parent) : CSkinDialog(parent) {
   static const fw::Notify<CSchemeImportDlg> notify[] = {
-      {IDC_SCHEMES, fw::Event::SelChange, &CSchemeImportDlg::OnSelChangeScheme},
+      {res::IDC_IMPORT_SCHEMES, fw::Event::SelChange, &CSchemeImportDlg::OnSelChangeScheme},
   };
   SetNotifications<CSchemeImportDlg>(notify);
 }
@@ -22,9 +25,9 @@ void CSchemeImportDlg::CreateControls() {
   setWindowTitle(fw::Qs(G(u8"从整理方案库导入")));
   setFixedSize(340, 270);
   PlaceClientItem(0, new QLabel(fw::Qs(G(u8"从库中选定整理方案："))), 10, 8, 200, 20);
-  PlaceClientItem(IDC_SCHEMES, new QComboBox, 10, 30, 306, 24);
-  PlaceClientItem(IDC_STEPS, new QListWidget, 10, 60, 306, 140);
-  PlaceClientItem(IDC_EDIT_SCHEME, new CSkinButton(G(u8"编辑整理方案(&E)")), 10, 208, 110, 28)->hide();
+  PlaceClientItem(res::IDC_IMPORT_SCHEMES, new QComboBox, 10, 30, 306, 24);
+  PlaceClientItem(res::IDC_IMPORT_STEPS, new QListWidget, 10, 60, 306, 140);
+  PlaceClientItem(res::IDC_IMPORT_EDIT_SCHEME, new CSkinButton(G(u8"编辑整理方案(&E)")), 10, 208, 110, 28)->hide();
   PlaceClientItem(fw::IDOK, new CSkinButton(G(u8"导入方案(&O)")), 126, 208, 92, 28);
   PlaceClientItem(fw::IDCANCEL, new CSkinButton(G(u8"取消(&C)")), 224, 208, 92, 28);
 }
@@ -32,7 +35,7 @@ void CSchemeImportDlg::CreateControls() {
 bool CSchemeImportDlg::OnInitDialog() {
   CSkinDialog::OnInitDialog();
   Chosen = Library ? Library->Current() : nullptr;
-  auto* box = Item<QComboBox>(IDC_SCHEMES);
+  auto* box = Item<QComboBox>(res::IDC_IMPORT_SCHEMES);
   FromCode([&] {
     box->clear();
     for (const book::FixScheme* s = Library ? Library->Head()->Next.get() : nullptr; s; s = s->Next.get())
@@ -45,7 +48,7 @@ bool CSchemeImportDlg::OnInitDialog() {
 }
 
 void CSchemeImportDlg::OnSelChangeScheme() {
-  const int n = Item<QComboBox>(IDC_SCHEMES)->currentIndex();
+  const int n = Item<QComboBox>(res::IDC_IMPORT_SCHEMES)->currentIndex();
   if (n < 0 || !Library) return;
   const book::FixScheme* s = Library->Head()->Next.get();
   for (int i = 0; s && i < n; ++i) s = s->Next.get();
@@ -55,5 +58,7 @@ void CSchemeImportDlg::OnSelChangeScheme() {
 }
 
 void CSchemeImportDlg::ListChosen() {
-  ListSchemeRules(*Item<QListWidget>(IDC_STEPS), Chosen ? Chosen->Rules : std::vector<book::FixRule>{});
+  ListSchemeRules(*Item<QListWidget>(res::IDC_IMPORT_STEPS), Chosen ? Chosen->Rules : std::vector<book::FixRule>{});
 }
+
+}  // namespace maker

@@ -5,9 +5,10 @@
 #include "book_engine/records/book_settings.h"
 #include "skin/skin_dialog.h"
 
+namespace maker {
+
 class CSchemeImportDlg : public CSkinDialog {
  public:
-  enum : int { IDC_STEPS = 6020, IDC_SCHEMES = 6021, IDC_EDIT_SCHEME = 6052 };
 
   explicit CSchemeImportDlg(QWidget* parent = nullptr);
 
@@ -24,3 +25,5 @@ class CSchemeImportDlg : public CSkinDialog {
   void OnSelChangeScheme();
   void ListChosen();
 };
+
+}  // namespace maker

@@ -9,4 +9,8 @@
 
 class QListWidget;
 
+namespace maker {
+
 void ListSchemeRules(QListWidget& list, const std::vector<book::FixRule>& rules);
+
+}  // namespace maker

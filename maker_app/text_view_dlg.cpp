@@ -14,6 +14,9 @@
 #include "maker_app/scheme_editor_dlg.h"
 #include "skin/color_edit.h"
 #include "skin/skin_button.h"
+#include "resources/maker/maker_resources.h"
+
+namespace maker {
 
 using namespace book;
 using fw::G;
@@ -23,10 +26,10 @@ namespace {
 using Dlg = CTextViewDlg;
 
 const fw::Notify<Dlg> kNotifications[] = {
-    {Dlg::IDC_NEEDS_TIDY, fw::Event::Clicked, &Dlg::OnNeedsTidy},
-    {Dlg::IDC_HTML_TO_TXT, fw::Event::Clicked, &Dlg::OnHtmlToTxt},
-    {Dlg::IDC_PREV_CHAPTER, fw::Event::Clicked, &Dlg::OnPrevChapter},
-    {Dlg::IDC_NEXT_CHAPTER, fw::Event::Clicked, &Dlg::OnNextChapter},
+    {res::IDC_TEXTVIEW_NEEDS_TIDY, fw::Event::Clicked, &Dlg::OnNeedsTidy},
+    {res::IDC_TEXTVIEW_HTML_TO_TXT, fw::Event::Clicked, &Dlg::OnHtmlToTxt},
+    {res::IDC_TEXTVIEW_PREV_CHAPTER, fw::Event::Clicked, &Dlg::OnPrevChapter},
+    {res::IDC_TEXTVIEW_NEXT_CHAPTER, fw::Event::Clicked, &Dlg::OnNextChapter},
 };
 
 using fw::Bgr;
@@ -49,20 +52,20 @@ void CTextViewDlg::CreateControls() {
   m_edit = new CColorEdit;
   m_edit->setReadOnly(true);
   m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  PlaceClientItem(IDC_TEXT, m_edit, 8, 8, 436, 392);
-  PlaceClientItem(IDC_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
-  PlaceClientItem(IDC_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
-  PlaceClientItem(IDC_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
-  PlaceClientButton(IDC_PREV_CHAPTER, G(u8"<-"), 290, 406, 44);
-  PlaceClientButton(IDC_NEXT_CHAPTER, G(u8"->"), 340, 406, 44);
+  PlaceClientItem(res::IDC_TEXTVIEW_TEXT, m_edit, 8, 8, 436, 392);
+  PlaceClientItem(res::IDC_TEXTVIEW_HTML_TO_TXT, new QCheckBox(fw::Qs(G(u8"HTML转成TXT文件"))), 8, 408, 150, 22);
+  PlaceClientItem(res::IDC_TEXTVIEW_NEEDS_TIDY, new QCheckBox(fw::Qs(G(u8"文件需要整理"))), 162, 408, 120, 22);
+  PlaceClientItem(res::IDC_TEXTVIEW_LOCK_MESSAGE, new QLabel, 8, 436, 274, 22);
+  PlaceClientButton(res::IDC_TEXTVIEW_PREV_CHAPTER, G(u8"<-"), 290, 406, 44);
+  PlaceClientButton(res::IDC_TEXTVIEW_NEXT_CHAPTER, G(u8"->"), 340, 406, 44);
   m_btnScheme = PlaceClientButton(fw::IDOK, G(u8"整理方案"), 290, 436, 76);
   m_btnClose = PlaceClientButton(fw::IDCANCEL, G(u8"退出"), 372, 436, 72);
   resize(x0 + 452 + kClientMargins.right(), y0 + 470 + kClientMargins.bottom());
 }
 
 void CTextViewDlg::DoDataExchange(fw::DataExchange& dx) {
-  dx.Check(IDC_NEEDS_TIDY, NeedsTidy);
-  dx.Check(IDC_HTML_TO_TXT, HtmlToTxt);
+  dx.Check(res::IDC_TEXTVIEW_NEEDS_TIDY, NeedsTidy);
+  dx.Check(res::IDC_TEXTVIEW_HTML_TO_TXT, HtmlToTxt);
 }
 
 bool CTextViewDlg::OnInitDialog() {
@@ -91,7 +94,7 @@ const ChapterItem* CTextViewDlg::RowRecord() const { return project_.Record(Row)
 void CTextViewDlg::OnNeedsTidy() {
   UpdateData(true);
   EnableDlgItem(fw::IDOK, NeedsTidy != 0);
-  EnableDlgItem(IDC_LOCK_MESSAGE, NeedsTidy != 0);
+  EnableDlgItem(res::IDC_TEXTVIEW_LOCK_MESSAGE, NeedsTidy != 0);
   UpdateData(false);
   LoadChapterText(NeedsTidy, HtmlToTxt);
 }
@@ -106,12 +109,12 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
   const ChapterItem* record = RowRecord();
   const bool locked = record && record->IsEditLocked();
   if (locked) {
-    EnableDlgItem(IDC_NEEDS_TIDY, false);
+    EnableDlgItem(res::IDC_TEXTVIEW_NEEDS_TIDY, false);
     EnableDlgItem(fw::IDOK, false);
-    SetDlgItemText(IDC_LOCK_MESSAGE, G(u8"本章节被编辑锁定，文本不能整理"));
+    SetDlgItemText(res::IDC_TEXTVIEW_LOCK_MESSAGE, G(u8"本章节被编辑锁定，文本不能整理"));
   } else {
-    EnableDlgItem(IDC_NEEDS_TIDY, true);
-    SetDlgItemText(IDC_LOCK_MESSAGE, "");
+    EnableDlgItem(res::IDC_TEXTVIEW_NEEDS_TIDY, true);
+    SetDlgItemText(res::IDC_TEXTVIEW_LOCK_MESSAGE, "");
     EnableDlgItem(fw::IDOK, NeedsTidy != 0);
   }
   CBookSettings work = project_.Settings();
@@ -129,7 +132,7 @@ void CTextViewDlg::LoadChapterText(int needsTidy, int htmlToTxt) {
     }
     Text = file.Text;
   }
-  SetDlgItemText(IDC_TEXT, Text);
+  SetDlgItemText(res::IDC_TEXTVIEW_TEXT, Text);
   // A rule that could not be applied was left out: the text shown is formatted without it.
   if (loaded && !file.Error().empty())
     fw::MessageBox(this, file.Error(), fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
@@ -168,3 +171,5 @@ void CTextViewDlg::OnOK() {
   UpdateData(false);
   LoadChapterText(NeedsTidy, HtmlToTxt);
 }
+
+}  // namespace maker

@@ -16,15 +16,11 @@ class CProject;
 class CColorEdit;
 class CSkinButton;
 
+namespace maker {
+
 class CTextViewDlg : public CSkinDialog {
  public:
   static constexpr int IDD = 243;
-  static constexpr int IDC_TEXT = 1004;
-  static constexpr int IDC_LOCK_MESSAGE = 1026;
-  static constexpr int IDC_PREV_CHAPTER = 1067;
-  static constexpr int IDC_NEXT_CHAPTER = 1068;
-  static constexpr int IDC_HTML_TO_TXT = 6060;
-  static constexpr int IDC_NEEDS_TIDY = 6061;
 
   // Shows the chapter at row of project (its rules change through the scheme editor): the
   // title, the file and the two switches are set from them here.
@@ -66,3 +62,5 @@ class CTextViewDlg : public CSkinDialog {
 
   book::CProject& project_;
 };
+
+}  // namespace maker

@@ -9,6 +9,8 @@
 #include "resources/maker/maker_resources.h"
 #include "skin/skin_button.h"
 
+namespace maker {
+
 using fw::G;
 using namespace res;
 
@@ -40,3 +42,5 @@ void CTitleDlg::CreateControls() {
 void CTitleDlg::DoDataExchange(fw::DataExchange& dx) { dx.Text(IDC_TITLE_TEXT, Text); }
 
 void CTitleDlg::OnCancelAll() { EndDialog(IDC_TITLE_CANCEL_ALL); }
+
+}  // namespace maker

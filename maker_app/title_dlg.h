@@ -6,6 +6,8 @@
 
 #include "framework/dialog.h"
 
+namespace maker {
+
 class CTitleDlg : public fw::CDialog {
  public:
   explicit CTitleDlg(QWidget* parent = nullptr);
@@ -18,3 +20,5 @@ class CTitleDlg : public fw::CDialog {
   void CreateControls() override;
   void DoDataExchange(fw::DataExchange& dx) override;
 };
+
+}  // namespace maker

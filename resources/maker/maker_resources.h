@@ -62,6 +62,105 @@ inline constexpr int IDC_TITLE_CANCEL_ALL = 1050;
 inline constexpr int IDD_INTRODUCTION = 298;
 inline constexpr int IDC_INTRO_TEXT = 1066;
 
+// About box.
+inline constexpr int IDC_ABOUT_CREDITS = 1038;
+inline constexpr int IDC_ABOUT_HOME_LINK = 6050;
+
+// "输入数值" dialog.
+inline constexpr int IDC_INPUT_VALUE = 6001;
+inline constexpr int IDC_INPUT_LABEL = 6021;
+
+// Text view dialog.
+inline constexpr int IDC_TEXTVIEW_TEXT = 1004;
+inline constexpr int IDC_TEXTVIEW_LOCK_MESSAGE = 1026;
+inline constexpr int IDC_TEXTVIEW_PREV_CHAPTER = 1067;
+inline constexpr int IDC_TEXTVIEW_NEXT_CHAPTER = 1068;
+inline constexpr int IDC_TEXTVIEW_HTML_TO_TXT = 6060;
+inline constexpr int IDC_TEXTVIEW_NEEDS_TIDY = 6061;
+
+// Project settings dialog (its frame; the pages are below).
+inline constexpr int IDC_SETTINGS_TABS = 6001;
+inline constexpr int IDC_SETTINGS_RESET = 6002;
+inline constexpr int IDC_SETTINGS_INFO = 6003;
+inline constexpr int IDC_SETTINGS_PROJECT_NAME = 6004;
+inline constexpr int IDC_SETTINGS_HOME_LINK = 6050;
+
+// Project settings pages.
+// The book information page.
+inline constexpr int IDC_INFO_FILE_NAME = 6001;
+inline constexpr int IDC_INFO_TITLE = 6002;
+inline constexpr int IDC_INFO_AUTHOR = 6003;
+inline constexpr int IDC_INFO_WHERE_FROM = 6004;
+inline constexpr int IDC_INFO_PRODUCERS = 6005;
+inline constexpr int IDC_INFO_PRODUCERS_EMAIL = 6006;
+// The text tidying scheme page.
+inline constexpr int IDC_STEPS_STEPS = 6020;
+inline constexpr int IDC_STEPS_EDIT_SCHEME = 6052;
+inline constexpr int IDC_STEPS_HTM2TXT = 6060;
+inline constexpr int IDC_STEPS_FIX_TEXT = 6061;
+inline constexpr int IDC_STEPS_IMPORT = 6062;
+// The save folder page.
+inline constexpr int IDC_SAVEDIR_SAVE_PATH = 6007;
+inline constexpr int IDC_SAVEDIR_PROJECT_PATH = 6008;
+inline constexpr int IDC_SAVEDIR_FLAG_FIRST = 6010;
+inline constexpr int IDC_SAVEDIR_BROWSE = 6016;
+// The JAR book page.
+inline constexpr int IDC_JARTAB_SIZE = 6007;
+inline constexpr int IDC_JARTAB_JAR_TITLE = 6008;
+inline constexpr int IDC_JARTAB_JAR_FILE = 6009;
+inline constexpr int IDC_JARTAB_PHONE = 6010;
+inline constexpr int IDC_JARTAB_SIZE_FIRST = 6020;
+inline constexpr int IDC_JARTAB_SAME_TITLE = 6070;
+inline constexpr int IDC_JARTAB_COVER = 6071;
+inline constexpr int IDC_JARTAB_SAME_FILE = 6072;
+// The CHM book page.
+inline constexpr int IDC_CHMTAB_TEXT_COLOR = 6001;
+inline constexpr int IDC_CHMTAB_BACK_COLOR = 6002;
+inline constexpr int IDC_CHMTAB_FONT_SIZE = 6003;
+inline constexpr int IDC_CHMTAB_SAMPLE = 6004;
+inline constexpr int IDC_CHMTAB_DELETE_HHP = 6070;
+inline constexpr int IDC_CHMTAB_COVER = 6071;
+// The TXT book page.
+inline constexpr int IDC_TXTTAB_FORMAT_FIRST = 6010;
+inline constexpr int IDC_TXTTAB_NAMING_FIRST = 6012;
+
+// Scheme import dialog.
+inline constexpr int IDC_IMPORT_STEPS = 6020;
+inline constexpr int IDC_IMPORT_SCHEMES = 6021;
+inline constexpr int IDC_IMPORT_EDIT_SCHEME = 6052;
+
+// Scheme editor.
+inline constexpr int IDC_SCHEME_TABS = 6001;
+inline constexpr int IDC_SCHEME_OPERATIONS = 6002;
+inline constexpr int IDC_SCHEME_UP = 6003;
+inline constexpr int IDC_SCHEME_DOWN = 6004;
+inline constexpr int IDC_SCHEME_DELETE = 6005;
+inline constexpr int IDC_SCHEME_CLEAR = 6006;
+inline constexpr int IDC_SCHEME_STEPS = 6007;
+inline constexpr int IDC_SCHEME_SCHEMES = 6008;
+inline constexpr int IDC_SCHEME_ADD = 6009;
+inline constexpr int IDC_SCHEME_INDENT_COUNT = 6010;
+inline constexpr int IDC_SCHEME_WRAP_WIDTH = 6011;
+inline constexpr int IDC_SCHEME_END_TEXT = 6012;
+inline constexpr int IDC_SCHEME_START_TEXT = 6013;
+inline constexpr int IDC_SCHEME_REPLACE_FROM = 6014;
+inline constexpr int IDC_SCHEME_REPLACE_TO = 6015;
+inline constexpr int IDC_SCHEME_SPAN_FROM = 6016;
+inline constexpr int IDC_SCHEME_SPAN_TO = 6017;
+inline constexpr int IDC_SCHEME_SPAN_WITH = 6018;
+inline constexpr int IDC_SCHEME_SAVE_SCHEME = 6019;
+inline constexpr int IDC_SCHEME_DELETE_SCHEME = 6020;
+inline constexpr int IDC_SCHEME_LIBRARY_LABEL = 6021;
+inline constexpr int IDC_SCHEME_FIRST_LINES = 6022;
+inline constexpr int IDC_SCHEME_LAST_LINES = 6023;
+inline constexpr int IDC_SCHEME_IMPORT = 6025;
+// The created parameter labels, radios and check boxes carry their caption's string id.
+inline constexpr int IDC_SCHEME_HALF_SPACE = 5519;
+inline constexpr int IDC_SCHEME_FULL_SPACE = 5520;
+inline constexpr int IDC_SCHEME_TAB_SPACE = 5521;
+inline constexpr int IDC_SCHEME_HALF_TO_FULL = 5522;
+inline constexpr int IDC_SCHEME_FULL_TO_HALF = 5523;
+
 // Commands of menu 131, popup 252 and toolbar 129.
 inline constexpr int ID_NEW_PROJECT = 57600;
 inline constexpr int ID_OPEN_PROJECT = 57601;

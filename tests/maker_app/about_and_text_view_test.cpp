@@ -22,6 +22,9 @@
 #include "skin/skin_button.h"
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
+#include "resources/maker/maker_resources.h"
+
+using namespace maker;
 
 using namespace book;
 using qt_test::G;
@@ -36,7 +39,7 @@ TEST_F(AboutDlgTest, ScrollsTheCreditsLinksHomeAndEndsWithOk) {
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(qt_test::U(d.GetWindowText()), "关于Quillo Jar V1.00");
     CCreditsStatic& credits = *dlg.m_credits;
-    EXPECT_EQ(d.GetDlgItem(CAboutDlg::IDC_CREDITS), &credits);
+    EXPECT_EQ(d.GetDlgItem(res::IDC_ABOUT_CREDITS), &credits);
     EXPECT_TRUE(credits.IsScrolling());
     EXPECT_EQ(credits.RunningInterval(), 40);
     EXPECT_EQ(credits.Colors[0], QColor(0, 0, 0xFF));
@@ -100,7 +103,7 @@ class TextViewTest : public ui_test::UiTest {
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     dlg.DoModal();
   }
-  static std::string Shown(CTextViewDlg& d) { return d.GetDlgItemText(CTextViewDlg::IDC_TEXT); }
+  static std::string Shown(CTextViewDlg& d) { return d.GetDlgItemText(res::IDC_TEXTVIEW_TEXT); }
   static void SetCheck(CTextViewDlg& d, int id, int state) {
     if (d.IsDlgButtonChecked(id) != state) Click(d.GetDlgItem(id));
     ASSERT_EQ(d.IsDlgButtonChecked(id), state);
@@ -129,15 +132,15 @@ TEST_F(TextViewTest, ChapterAsTheSwitchesAndTheLockSay) {
       for (const Case& c : cases) {
         if (c.row != row) continue;
         SCOPED_TRACE(testing::Message() << "row " << row << " tidy " << c.tidy << " html2txt " << c.html2txt);
-        SetCheck(d, CTextViewDlg::IDC_HTML_TO_TXT, c.html2txt);
-        if (!locked) SetCheck(d, CTextViewDlg::IDC_NEEDS_TIDY, c.tidy);
+        SetCheck(d, res::IDC_TEXTVIEW_HTML_TO_TXT, c.html2txt);
+        if (!locked) SetCheck(d, res::IDC_TEXTVIEW_NEEDS_TIDY, c.tidy);
         const std::string text = Shown(d);
         EXPECT_EQ(text.find('<') != std::string::npos, c.tags) << qt_test::U(text);
         EXPECT_EQ(text.find("pear") != std::string::npos, c.replaced) << qt_test::U(text);
         EXPECT_NE(text.find(c.replaced ? "pear" : "apple"), std::string::npos) << qt_test::U(text);
-        EXPECT_EQ(d.GetDlgItem(CTextViewDlg::IDC_NEEDS_TIDY)->isEnabled(), !locked);
+        EXPECT_EQ(d.GetDlgItem(res::IDC_TEXTVIEW_NEEDS_TIDY)->isEnabled(), !locked);
         EXPECT_EQ(d.GetDlgItem(fw::IDOK)->isEnabled(), !locked && c.tidy == 1);
-        EXPECT_EQ(qt_test::U(d.GetDlgItemText(CTextViewDlg::IDC_LOCK_MESSAGE)),
+        EXPECT_EQ(qt_test::U(d.GetDlgItemText(res::IDC_TEXTVIEW_LOCK_MESSAGE)),
                   locked ? "本章节被编辑锁定，文本不能整理" : "");
       }
       if (row == 0) ui_test::SaveArtefact(ui_test::Render(d), "quillojar_text_view");
@@ -151,23 +154,23 @@ TEST_F(TextViewTest, ChapterAsTheSwitchesAndTheLockSay) {
 
 TEST_F(TextViewTest, ArrowsStepThroughTheListAndStopAtItsEnds) {
   Open(0, [&](CTextViewDlg& d) {
-    Click(d.GetDlgItem(CTextViewDlg::IDC_PREV_CHAPTER));
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_PREV_CHAPTER));
     EXPECT_EQ(d.Row, 0);
-    Click(d.GetDlgItem(CTextViewDlg::IDC_NEXT_CHAPTER));
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_NEXT_CHAPTER));
     EXPECT_EQ(d.Row, 1);
     EXPECT_EQ(d.FilePath, home.Join("book_files\\002.txt"));
     EXPECT_EQ(qt_test::U(d.GetWindowText()), "查看文本 - 第二章");
     EXPECT_EQ(d.Text, "pear <b>tart</b>\r\n");
-    Click(d.GetDlgItem(CTextViewDlg::IDC_NEXT_CHAPTER));  // to the locked html chapter
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_NEXT_CHAPTER));  // to the locked html chapter
     EXPECT_NE(Shown(d).find("<p>apple pie</p>"), std::string::npos);
-    Click(d.GetDlgItem(CTextViewDlg::IDC_PREV_CHAPTER));
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_PREV_CHAPTER));
     EXPECT_EQ(d.Row, 1);
     d.Row = 3;
-    Click(d.GetDlgItem(CTextViewDlg::IDC_NEXT_CHAPTER));  // to the last row, the missing file
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_NEXT_CHAPTER));  // to the last row, the missing file
     EXPECT_EQ(d.Row, 4);
     // A file that cannot be read says so instead of showing an empty text.
     EXPECT_EQ(qt_test::U(Shown(d)), "无法读取文件 [" + qt_test::U(home.Join("book_files\\gone.txt")) + "]: 文件不存在");
-    Click(d.GetDlgItem(CTextViewDlg::IDC_NEXT_CHAPTER));
+    Click(d.GetDlgItem(res::IDC_TEXTVIEW_NEXT_CHAPTER));
     EXPECT_EQ(d.Row, 4);
     Click(d.m_btnClose);
   });

@@ -31,6 +31,8 @@
 #include "tests/maker_app/settings_home_fixture.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 using namespace res;
 using qt_test::G;
@@ -313,7 +315,7 @@ TEST_F(JobStatesTest, CommandsInEachJobState) {
           flag = p.m_buildHost.Run().stop;
           // Another start is refused at once: joining the worker, which waits in a send for
           // this thread, would never return.
-          EXPECT_FALSE(d.StartBuild(project, book::BuildJobKind::Txt));
+          EXPECT_FALSE(Peer(d).m_jobs.Start(project, book::BuildJobKind::Txt));
           if (state == State::Stopping) {
             d.OnCommand(IDC_VIEW_RESULT);
             EXPECT_EQ(d.Session().Job(), JobState::Stopping);

@@ -25,6 +25,8 @@
 #include "tests/maker_app/input_helpers.h"
 #include "tests/maker_app/main_window_fixture.h"
 
+using namespace maker;
+
 using namespace book;
 using namespace res;
 using qt_test::G;

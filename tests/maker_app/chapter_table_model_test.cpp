@@ -14,6 +14,8 @@
 #include "resources/maker/maker_resources.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 
 namespace {

@@ -37,6 +37,8 @@
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 
 using namespace res;
@@ -317,7 +319,6 @@ TEST_F(MainDialogTest, CommandRulesByState) {
       d.UpdateCommands();
       for (const Rule& r : rules) {
         SCOPED_TRACE(r.id);
-        EXPECT_EQ(d.CommandRule(r.id), r.on[state]);
         const bool enabled = r.on[state];
         EXPECT_EQ(d.IsCommandEnabled(r.id), enabled);
         // Every menu and toolbar item of the command shows the same.
@@ -339,7 +340,7 @@ TEST_F(MainDialogTest, CommandRulesByState) {
     ASSERT_TRUE(ui_test::WaitUntil([&] { return !d.IsWorkerRunning(); }));
     Peer(d).m_buildHost.Stop();
     d.UpdateCommands();
-    EXPECT_TRUE(d.CommandRule(ID_BUILD_JAR));
+    EXPECT_TRUE(d.IsCommandEnabled(ID_BUILD_JAR));
     // The chapter popup offers the same commands under the same rules.
     ui.ExpectPopup([&](QMenu& menu) {
       for (QAction* a : menu.findChildren<QAction*>()) {
@@ -412,7 +413,7 @@ TEST_F(MainDialogTest, CloseDuringJobIsRefusedExitButtonIgnored) {
     job->Release();
     BuildProgress stopped;
     stopped.Code = BUILD_STOPPED;
-    d.OnBuildProgress(stopped);
+    Peer(d).m_jobs.OnBuildProgress(stopped);
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

@@ -11,6 +11,8 @@
 #include "tests/maker_app/quillo_jar_dlg_peer.h"
 #include "tests/maker_app/settings_home_fixture.h"
 
+using namespace maker;
+
 class MainWindowTest : public SettingsHomeTest {
  protected:
   // Runs script on the shown main window; returns the modal result.

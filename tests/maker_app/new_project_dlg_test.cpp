@@ -14,6 +14,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace res;
 using qt_test::G;
 using qt_test::U;

@@ -21,6 +21,8 @@
 #include "skin/skin_button.h"
 #include "tests/maker_app/main_window_fixture.h"
 
+using namespace maker;
+
 using namespace book;
 using namespace res;
 using qt_test::G;

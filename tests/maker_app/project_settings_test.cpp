@@ -26,6 +26,9 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/maker_app/input_helpers.h"
 #include "tests/support/test_support.h"
+#include "resources/maker/maker_resources.h"
+
+using namespace maker;
 
 using namespace book;
 using qt_test::G;
@@ -119,54 +122,54 @@ TEST_F(ProjectSettingsTest, PagesShowTheRecordInTabOrderAndOkStoresThem) {
     const std::vector<std::string> titles = {G(u8"基本"), G(u8"整理"), G(u8"目录"), G(u8"JAR书"),
                                              G(u8"CHM书"), G(u8"PDF书"), G(u8"TXT书")};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(fw::Gbk(d.Tabs()->TabBar()->tabText(i)), titles[i]);
-    EXPECT_EQ(d.GetDlgItemText(Dlg::IDC_PROJECT_NAME), s.ProjectPath);
-    auto* info = d.Item<QPlainTextEdit>(Dlg::IDC_INFO);
+    EXPECT_EQ(d.GetDlgItemText(res::IDC_SETTINGS_PROJECT_NAME), s.ProjectPath);
+    auto* info = d.Item<QPlainTextEdit>(res::IDC_SETTINGS_INFO);
     EXPECT_TRUE(info->isReadOnly());
     EXPECT_EQ(fw::Gbk(info->toPlainText()), G(u8"工程文件名:") + s.ProjectPath + G(u8"\n书名:") + s.BookTitle +
                                                 G(u8"\n来源:") + s.LocationUrl + G(u8"\n\n简介:\n第一行\n第二行"));
-    EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(CBookInfoTab::IDC_TITLE), s.BookTitle);
+    EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(res::IDC_INFO_TITLE), s.BookTitle);
     // 目录: option 4 with its folder enabled.
     Show(d, Dlg::kSaveDir);
-    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 4)->isChecked());
-    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
-    Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 1));
-    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
-    Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 5));
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_FLAG_FIRST + 4)->isChecked());
+    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_SAVE_PATH)->isEnabled());
+    Click(On<QRadioButton>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_FLAG_FIRST + 1));
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_SAVE_PATH)->isEnabled());
+    Click(On<QRadioButton>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_FLAG_FIRST + 5));
     ui.ExpectFolder(std::string("/srv/other"));
-    Click(d.GetPage(Dlg::kSaveDir)->GetDlgItem(CSaveDirTab::IDC_BROWSE));
+    Click(d.GetPage(Dlg::kSaveDir)->GetDlgItem(res::IDC_SAVEDIR_BROWSE));
     // 整理: one line per rule; unchecking 文件需要整理 disables the scheme controls but keeps the steps.
     Show(d, Dlg::kScheme);
-    EXPECT_EQ(On<QListWidget>(d, Dlg::kScheme, CSchemeTab::IDC_STEPS)->count(), 3);
-    Click(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_FIX_TEXT));
-    for (int id : {CSchemeTab::IDC_STEPS, CSchemeTab::IDC_EDIT_SCHEME, CSchemeTab::IDC_IMPORT})
+    EXPECT_EQ(On<QListWidget>(d, Dlg::kScheme, res::IDC_STEPS_STEPS)->count(), 3);
+    Click(On<QCheckBox>(d, Dlg::kScheme, res::IDC_STEPS_FIX_TEXT));
+    for (int id : {res::IDC_STEPS_STEPS, res::IDC_STEPS_EDIT_SCHEME, res::IDC_STEPS_IMPORT})
       EXPECT_FALSE(d.GetPage(Dlg::kScheme)->GetDlgItem(id)->isEnabled()) << id;
     // JAR书: 256K shown; the title edit follows its check.
     Show(d, Dlg::kJar);
-    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 2)->isChecked());
-    EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, CJarTab::IDC_PHONE)->currentIndex(), 2);
-    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_TITLE)->isEnabled());
-    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_FILE)->isEnabled());
-    Click(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_TITLE));
-    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_JAR_TITLE)->isEnabled());
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + 2)->isChecked());
+    EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, res::IDC_JARTAB_PHONE)->currentIndex(), 2);
+    EXPECT_TRUE(On<QLineEdit>(d, Dlg::kJar, res::IDC_JARTAB_JAR_TITLE)->isEnabled());
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, res::IDC_JARTAB_JAR_FILE)->isEnabled());
+    Click(On<QCheckBox>(d, Dlg::kJar, res::IDC_JARTAB_SAME_TITLE));
+    EXPECT_FALSE(On<QLineEdit>(d, Dlg::kJar, res::IDC_JARTAB_JAR_TITLE)->isEnabled());
     // CHM书: a chosen colour is kept in the stored byte order and recolours the sample.
     Show(d, Dlg::kChm);
-    EXPECT_EQ(fw::Gbk(On<QComboBox>(d, Dlg::kChm, CChmTab::IDC_FONT_SIZE)->currentText()), "12pt");
+    EXPECT_EQ(fw::Gbk(On<QComboBox>(d, Dlg::kChm, res::IDC_CHMTAB_FONT_SIZE)->currentText()), "12pt");
     ui.ExpectColor(QColor(0x12, 0x34, 0x56));
-    Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_BACK_COLOR));
-    EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->BkColor, QColor(0x12, 0x34, 0x56));
+    Click(d.GetPage(Dlg::kChm)->GetDlgItem(res::IDC_CHMTAB_BACK_COLOR));
+    EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, res::IDC_CHMTAB_SAMPLE)->BkColor, QColor(0x12, 0x34, 0x56));
     // Each chooser offers the system colour its picker stands for as its default.
     ui.ExpectColor(std::nullopt);
-    Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_TEXT_COLOR));
+    Click(d.GetPage(Dlg::kChm)->GetDlgItem(res::IDC_CHMTAB_TEXT_COLOR));
     const QPalette system = d.GetPage(Dlg::kChm)->palette();
     ASSERT_EQ(ui.OfferedDefaultColors().size(), 2u);
     EXPECT_EQ(ui.OfferedDefaultColors()[0], system.color(QPalette::Base)) << "the window colour for the background";
     EXPECT_EQ(ui.OfferedDefaultColors()[1], system.color(QPalette::WindowText)) << "the window-text colour for the text";
     // TXT书
     Show(d, Dlg::kTxt);
-    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());
-    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_NAMING_FIRST + 2)->isChecked());
-    Click(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_NAMING_FIRST + 0));
-    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_AUTHOR), G(u8"王五"));
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, res::IDC_TXTTAB_FORMAT_FIRST + 1)->isChecked());
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, res::IDC_TXTTAB_NAMING_FIRST + 2)->isChecked());
+    Click(On<QRadioButton>(d, Dlg::kTxt, res::IDC_TXTTAB_NAMING_FIRST + 0));
+    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, res::IDC_INFO_AUTHOR), G(u8"王五"));
     Click(d.GetDlgItem(fw::IDOK));
   });
   ASSERT_EQ(result, fw::IDOK);
@@ -230,25 +233,25 @@ TEST_F(ProjectSettingsTest, EveryFieldOfEveryPageGoesThroughItsControlsUnchanged
                     std::string text;
                   };
                   const Shown shown[] = {
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_FILE_NAME, s.BookFileName},
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_TITLE, s.BookTitle},
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_AUTHOR, s.BookAuthor},
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_WHERE_FROM, s.BookWhereForm},
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_PRODUCERS, s.Producers},
-                      {Dlg::kBookInfo, CBookInfoTab::IDC_PRODUCERS_EMAIL, s.ProducersEmail},
-                      {Dlg::kSaveDir, CSaveDirTab::IDC_PROJECT_PATH, s.ProjectPath},
-                      {Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH, s.SavePath},
-                      {Dlg::kJar, CJarTab::IDC_JAR_TITLE, s.JarBookTitle},
-                      {Dlg::kJar, CJarTab::IDC_JAR_FILE, s.JarFileName},
+                      {Dlg::kBookInfo, res::IDC_INFO_FILE_NAME, s.BookFileName},
+                      {Dlg::kBookInfo, res::IDC_INFO_TITLE, s.BookTitle},
+                      {Dlg::kBookInfo, res::IDC_INFO_AUTHOR, s.BookAuthor},
+                      {Dlg::kBookInfo, res::IDC_INFO_WHERE_FROM, s.BookWhereForm},
+                      {Dlg::kBookInfo, res::IDC_INFO_PRODUCERS, s.Producers},
+                      {Dlg::kBookInfo, res::IDC_INFO_PRODUCERS_EMAIL, s.ProducersEmail},
+                      {Dlg::kSaveDir, res::IDC_SAVEDIR_PROJECT_PATH, s.ProjectPath},
+                      {Dlg::kSaveDir, res::IDC_SAVEDIR_SAVE_PATH, s.SavePath},
+                      {Dlg::kJar, res::IDC_JARTAB_JAR_TITLE, s.JarBookTitle},
+                      {Dlg::kJar, res::IDC_JARTAB_JAR_FILE, s.JarFileName},
                   };
                   for (int p = 0; p < Dlg::kPageCount; ++p) Show(d, static_cast<Dlg::Page>(p));
                   for (const Shown& w : shown)
                     EXPECT_EQ(d.GetPage(w.page)->GetDlgItemText(w.id), w.text) << "control " << w.id;
-                  EXPECT_FALSE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(CSchemeTab::IDC_HTM2TXT));
-                  EXPECT_TRUE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(CSchemeTab::IDC_FIX_TEXT));
-                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(CJarTab::IDC_SAME_TITLE));
-                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(CJarTab::IDC_SAME_FILE));
-                  EXPECT_FALSE(d.GetPage(Dlg::kChm)->IsDlgButtonChecked(CChmTab::IDC_DELETE_HHP));
+                  EXPECT_FALSE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(res::IDC_STEPS_HTM2TXT));
+                  EXPECT_TRUE(d.GetPage(Dlg::kScheme)->IsDlgButtonChecked(res::IDC_STEPS_FIX_TEXT));
+                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(res::IDC_JARTAB_SAME_TITLE));
+                  EXPECT_FALSE(d.GetPage(Dlg::kJar)->IsDlgButtonChecked(res::IDC_JARTAB_SAME_FILE));
+                  EXPECT_FALSE(d.GetPage(Dlg::kChm)->IsDlgButtonChecked(res::IDC_CHMTAB_DELETE_HHP));
                   Click(d.GetDlgItem(fw::IDOK));
                 }),
             fw::IDOK);
@@ -308,9 +311,9 @@ TEST_F(ProjectSettingsTest, JarSizeChoicesStoreTheirValues) {
     Dlg dlg(s, "p");
     Run(dlg, [&](Dlg& d) {
       Show(d, Dlg::kJar);
-      auto* size = On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_SIZE);
+      auto* size = On<QLineEdit>(d, Dlg::kJar, res::IDC_JARTAB_SIZE);
       EXPECT_EQ(fw::Gbk(size->text()), std::to_string(c.stored));
-      if (c.click >= 0) Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + c.click));
+      if (c.click >= 0) Click(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + c.click));
       EXPECT_EQ(size->isEnabled(), CJarTab::SetSizeRadio(c.click >= 0 ? (c.click == 5 ? 7 : c.click) : c.stored) == 5);
       if (c.typed) TypeInto(size, c.typed);
       Click(d.GetDlgItem(fw::IDOK));
@@ -326,10 +329,10 @@ TEST_F(ProjectSettingsTest, FailedCustomSizeKeepsTheDialogOpenWithTheSizeBoxFocu
   Dlg dlg(s, "p");
   const int result = Run(dlg, [&](Dlg& d) {
     Show(d, Dlg::kJar);
-    Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 5));
-    auto* size = On<QLineEdit>(d, Dlg::kJar, CJarTab::IDC_SIZE);
+    Click(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + 5));
+    auto* size = On<QLineEdit>(d, Dlg::kJar, res::IDC_JARTAB_SIZE);
     TypeInto(size, "20000000");
-    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_TITLE), "after");
+    TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, res::IDC_INFO_TITLE), "after");
     Show(d, Dlg::kTxt);
     ui.ExpectMessage([](const fw::MessageRequest& m) {
       EXPECT_EQ(m.text, "Please enter an integer between 0 and 10240000.");
@@ -355,7 +358,7 @@ TEST_F(ProjectSettingsTest, StoredSizeBeyondTheBoundIsReportedAsThePageOpens) {
   Dlg dlg(s, "p");
   ui.ExpectMessage(fw::IDOK);
   Run(dlg, [&](Dlg& d) {
-    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 5)->isChecked());
+    EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + 5)->isChecked());
     d.EndDialog(fw::IDCANCEL);
   });
   EXPECT_EQ(ui.Messages().size(), 1u);
@@ -385,8 +388,8 @@ TEST_F(ProjectSettingsTest, PhoneAndFontSizeOutsideTheirListsAreStoredAsDocument
     s.TextHight = c.hight;
     Dlg dlg(s, "p");
     Run(dlg, [&](Dlg& d) {
-      EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, CJarTab::IDC_PHONE)->currentIndex(), c.shownPhone);
-      auto* size = On<QComboBox>(d, Dlg::kChm, CChmTab::IDC_FONT_SIZE);
+      EXPECT_EQ(On<QComboBox>(d, Dlg::kJar, res::IDC_JARTAB_PHONE)->currentIndex(), c.shownPhone);
+      auto* size = On<QComboBox>(d, Dlg::kChm, res::IDC_CHMTAB_FONT_SIZE);
       EXPECT_EQ(fw::Gbk(size->currentText()), c.shownSize);
       Show(d, Dlg::kChm);
       if (c.typed) TypeInto(size->lineEdit(), c.typed);
@@ -404,38 +407,38 @@ TEST_F(ProjectSettingsTest, ResetShowsTheCallersValuesAgainAndCancelKeepsThem) {
     Dlg dlg(s, "p");
     const int result = Run(dlg, [&](Dlg& d) {
       auto change = [&] {
-        TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, CBookInfoTab::IDC_TITLE), "changed");
+        TypeInto(On<QLineEdit>(d, Dlg::kBookInfo, res::IDC_INFO_TITLE), "changed");
         Show(d, Dlg::kScheme);
-        Click(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_HTM2TXT));
+        Click(On<QCheckBox>(d, Dlg::kScheme, res::IDC_STEPS_HTM2TXT));
         Show(d, Dlg::kSaveDir);
-        Click(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 0));
+        Click(On<QRadioButton>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_FLAG_FIRST + 0));
         Show(d, Dlg::kJar);
-        Click(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 0));
-        Click(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_FILE));
+        Click(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + 0));
+        Click(On<QCheckBox>(d, Dlg::kJar, res::IDC_JARTAB_SAME_FILE));
         Show(d, Dlg::kChm);
         ui.ExpectColor(QColor(1, 2, 3));
-        Click(d.GetPage(Dlg::kChm)->GetDlgItem(CChmTab::IDC_TEXT_COLOR));
-        Click(On<QCheckBox>(d, Dlg::kChm, CChmTab::IDC_DELETE_HHP));
+        Click(d.GetPage(Dlg::kChm)->GetDlgItem(res::IDC_CHMTAB_TEXT_COLOR));
+        Click(On<QCheckBox>(d, Dlg::kChm, res::IDC_CHMTAB_DELETE_HHP));
         Show(d, Dlg::kTxt);
-        Click(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 0));
+        Click(On<QRadioButton>(d, Dlg::kTxt, res::IDC_TXTTAB_FORMAT_FIRST + 0));
       };
       change();
       if (cancel) {
         Click(d.GetDlgItem(fw::IDCANCEL));
         return;
       }
-      Click(d.GetDlgItem(Dlg::IDC_RESET));
+      Click(d.GetDlgItem(res::IDC_SETTINGS_RESET));
       EXPECT_FALSE(d.IsEnded());
-      EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(CBookInfoTab::IDC_TITLE), s.BookTitle);
-      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kScheme, CSchemeTab::IDC_HTM2TXT)->isChecked());
-      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, CSaveDirTab::IDC_FLAG_FIRST + 4)->isChecked());
-      EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, CSaveDirTab::IDC_SAVE_PATH)->isEnabled());
-      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, CJarTab::IDC_SIZE_FIRST + 2)->isChecked());
-      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kJar, CJarTab::IDC_SAME_FILE)->isChecked());
-      EXPECT_EQ(On<CColorPicker>(d, Dlg::kChm, CChmTab::IDC_TEXT_COLOR)->GetColor(), s.TextColor);
-      EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, CChmTab::IDC_SAMPLE)->ForeColor, fw::Bgr(s.TextColor));
-      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kChm, CChmTab::IDC_DELETE_HHP)->isChecked());
-      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, CTxtTab::IDC_FORMAT_FIRST + 1)->isChecked());
+      EXPECT_EQ(d.GetPage(Dlg::kBookInfo)->GetDlgItemText(res::IDC_INFO_TITLE), s.BookTitle);
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kScheme, res::IDC_STEPS_HTM2TXT)->isChecked());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_FLAG_FIRST + 4)->isChecked());
+      EXPECT_TRUE(On<QLineEdit>(d, Dlg::kSaveDir, res::IDC_SAVEDIR_SAVE_PATH)->isEnabled());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kJar, res::IDC_JARTAB_SIZE_FIRST + 2)->isChecked());
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kJar, res::IDC_JARTAB_SAME_FILE)->isChecked());
+      EXPECT_EQ(On<CColorPicker>(d, Dlg::kChm, res::IDC_CHMTAB_TEXT_COLOR)->GetColor(), s.TextColor);
+      EXPECT_EQ(On<CColorEdit>(d, Dlg::kChm, res::IDC_CHMTAB_SAMPLE)->ForeColor, fw::Bgr(s.TextColor));
+      EXPECT_TRUE(On<QCheckBox>(d, Dlg::kChm, res::IDC_CHMTAB_DELETE_HHP)->isChecked());
+      EXPECT_TRUE(On<QRadioButton>(d, Dlg::kTxt, res::IDC_TXTTAB_FORMAT_FIRST + 1)->isChecked());
       Click(d.GetDlgItem(fw::IDOK));
     });
     EXPECT_EQ(result, cancel ? fw::IDCANCEL : fw::IDOK);
@@ -457,10 +460,10 @@ TEST_F(ProjectSettingsTest, SchemePageEditsItsStepsThroughTheEditorAndTheInputVa
   Dlg dlg(s, "p");
   Run(dlg, [&](Dlg& d) {
     Show(d, Dlg::kScheme);
-    auto* steps = On<QListWidget>(d, Dlg::kScheme, CSchemeTab::IDC_STEPS);
+    auto* steps = On<QListWidget>(d, Dlg::kScheme, res::IDC_STEPS_STEPS);
     ui.ExpectDialog([](fw::CDialog& input) {
-      EXPECT_EQ(input.GetDlgItemText(CInputValueDlg::IDC_LABEL), G(u8"删除文件结尾行数:"));
-      TypeInto(input.Item<QComboBox>(CInputValueDlg::IDC_VALUE)->lineEdit(), "99999999999999");
+      EXPECT_EQ(input.GetDlgItemText(res::IDC_INPUT_LABEL), G(u8"删除文件结尾行数:"));
+      TypeInto(input.Item<QComboBox>(res::IDC_INPUT_VALUE)->lineEdit(), "99999999999999");
       Click(input.GetDlgItem(fw::IDOK));
     });
     maker_test::DoubleClickRow(steps, 1);
@@ -470,13 +473,13 @@ TEST_F(ProjectSettingsTest, SchemePageEditsItsStepsThroughTheEditorAndTheInputVa
       auto* e = dynamic_cast<CSchemeEditorDlg*>(&editor);
       ASSERT_NE(e, nullptr);
       EXPECT_EQ(e->LibraryMode, 0);
-      auto* list = editor.Item<QListWidget>(CSchemeEditorDlg::IDC_STEPS);
+      auto* list = editor.Item<QListWidget>(res::IDC_SCHEME_STEPS);
       EXPECT_EQ(list->count(), 2);
       maker_test::ClickRow(list, 0);
-      Click(editor.GetDlgItem(CSchemeEditorDlg::IDC_DELETE));
+      Click(editor.GetDlgItem(res::IDC_SCHEME_DELETE));
       Click(editor.GetDlgItem(fw::IDOK));
     });
-    Click(d.GetPage(Dlg::kScheme)->GetDlgItem(CSchemeTab::IDC_EDIT_SCHEME));
+    Click(d.GetPage(Dlg::kScheme)->GetDlgItem(res::IDC_STEPS_EDIT_SCHEME));
     EXPECT_EQ(steps->count(), 1);
     Click(d.GetDlgItem(fw::IDOK));
   });

@@ -1,5 +1,5 @@
-// Tests reach the main window's controls (by their ids) and its job host through this peer:
-// Peer(dlg).m_list and so on. What the window decides by (the project, the edits' texts, the
+// Tests reach the main window's controls (by their ids) and its job view and host through this
+// peer: Peer(dlg).m_list and so on. What the window decides by (the project, the edits' texts, the
 // job state, the last job's output) is read through its session, dlg.Session(); rows are
 // added and removed through the chapter list's model, as the helpers below do.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <numeric>
 
+#include "maker_app/build_job_view.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_table_model.h"
 #include "maker_app/quillo_jar_dlg.h"
@@ -15,6 +16,8 @@
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/hyper_link.h"
 #include "skin/skin_button.h"
+
+using namespace maker;
 
 class CQuilloJarDlgTestPeer {
  public:
@@ -29,7 +32,8 @@ class CQuilloJarDlgTestPeer {
         m_list(d.Item<CChapterListCtrl>(res::IDC_CHAPTER_LIST)),
         m_toolBar(d.findChild<QToolBar*>(QString(), Qt::FindDirectChildrenOnly)),
         m_menuBar(d.findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly)),
-        m_buildHost(d.m_buildHost) {}
+        m_jobs(*d.m_jobs),
+        m_buildHost(d.m_jobs->Host()) {}
 
   CSkinButton* m_btnExit;
   CSkinButton* m_btnProperties;
@@ -41,6 +45,8 @@ class CQuilloJarDlgTestPeer {
   CChapterListCtrl* m_list;
   QToolBar* m_toolBar;
   QMenuBar* m_menuBar;
+  // Starts jobs and takes their records as the worker's sink hands them over.
+  CBuildJobView& m_jobs;
   plat::thread::WorkerHost& m_buildHost;
 };
 

@@ -23,6 +23,8 @@
 #include "resources/maker/maker_resources.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 using qt_test::G;
 using ui_test::Click;
@@ -101,14 +103,14 @@ class SchemeDialogsTest : public ui_test::UiTest {
     ui.ExpectDialog([&](fw::CDialog&) { script(dlg); });
     return dlg.DoModal();
   }
-  static QListWidget* Steps(Ed& d) { return d.Item<QListWidget>(Ed::IDC_STEPS); }
-  static QListWidget* Ops(Ed& d) { return d.Item<QListWidget>(Ed::IDC_OPERATIONS); }
-  static QComboBox* Box(Ed& d) { return d.Item<QComboBox>(Ed::IDC_SCHEMES); }
+  static QListWidget* Steps(Ed& d) { return d.Item<QListWidget>(res::IDC_SCHEME_STEPS); }
+  static QListWidget* Ops(Ed& d) { return d.Item<QListWidget>(res::IDC_SCHEME_OPERATIONS); }
+  static QComboBox* Box(Ed& d) { return d.Item<QComboBox>(res::IDC_SCHEME_SCHEMES); }
   static void AddEntry(Ed& d, int tab, int entry) {
-    QTabBar* tabs = d.Item<QTabBar>(Ed::IDC_TABS);
+    QTabBar* tabs = d.Item<QTabBar>(res::IDC_SCHEME_TABS);
     if (tabs->currentIndex() != tab) Click(tabs, tabs->tabRect(tab).center());
     ClickRow(Ops(d), entry);
-    Click(d.GetDlgItem(Ed::IDC_ADD));
+    Click(d.GetDlgItem(res::IDC_SCHEME_ADD));
   }
 
   qt_test::TestHome home;
@@ -177,32 +179,32 @@ TEST_F(SchemeDialogsTest, AddsStepsFromTheTabsWithTheirParameters) {
   Ed dlg;
   const int result = Run(dlg, [&](Ed& d) {
     // The indent kinds and the directions are separate radio groups.
-    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_FULL_SPACE));
-    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_HALF_TO_FULL));
+    EXPECT_TRUE(d.IsDlgButtonChecked(res::IDC_SCHEME_FULL_SPACE));
+    EXPECT_TRUE(d.IsDlgButtonChecked(res::IDC_SCHEME_HALF_TO_FULL));
     // 段落: four tabs as indent, then the entry text follows the parameters across tab switches.
-    Click(d.Item<QTabBar>(Ed::IDC_TABS), d.Item<QTabBar>(Ed::IDC_TABS)->tabRect(1).center());
-    TypeInto(d.Item<QLineEdit>(Ed::IDC_INDENT_COUNT), "4");
-    Click(d.GetDlgItem(Ed::IDC_TAB_SPACE));
+    Click(d.Item<QTabBar>(res::IDC_SCHEME_TABS), d.Item<QTabBar>(res::IDC_SCHEME_TABS)->tabRect(1).center());
+    TypeInto(d.Item<QLineEdit>(res::IDC_SCHEME_INDENT_COUNT), "4");
+    Click(d.GetDlgItem(res::IDC_SCHEME_TAB_SPACE));
     EXPECT_EQ(d.TabEntries(1)[0], G(u8"段首缩进--4跳格"));
-    EXPECT_FALSE(d.IsDlgButtonChecked(Ed::IDC_FULL_SPACE));
-    EXPECT_TRUE(d.IsDlgButtonChecked(Ed::IDC_HALF_TO_FULL));
+    EXPECT_FALSE(d.IsDlgButtonChecked(res::IDC_SCHEME_FULL_SPACE));
+    EXPECT_TRUE(d.IsDlgButtonChecked(res::IDC_SCHEME_HALF_TO_FULL));
     AddEntry(d, 0, 0);
     EXPECT_EQ(fw::Gbk(Ops(d)->item(0)->text()), G(u8"去除所有空格"));
     AddEntry(d, 1, 0);
     EXPECT_EQ(fw::Gbk(Ops(d)->item(0)->text()), G(u8"段首缩进--4跳格"));
     // 标点 with “” and ，
-    Click(d.Item<QTabBar>(Ed::IDC_TABS), d.Item<QTabBar>(Ed::IDC_TABS)->tabRect(2).center());
+    Click(d.Item<QTabBar>(res::IDC_SCHEME_TABS), d.Item<QTabBar>(res::IDC_SCHEME_TABS)->tabRect(2).center());
     Click(d.GetDlgItem(Ed::kMarkIds[5]));
     Click(d.GetDlgItem(Ed::kMarkIds[0]));
     AddEntry(d, 2, 0);
     // 替换: the span with an empty replacement
-    Click(d.Item<QTabBar>(Ed::IDC_TABS), d.Item<QTabBar>(Ed::IDC_TABS)->tabRect(5).center());
-    TypeInto(d.Item<QLineEdit>(Ed::IDC_SPAN_FROM), "<");
-    TypeInto(d.Item<QLineEdit>(Ed::IDC_SPAN_TO), ">");
+    Click(d.Item<QTabBar>(res::IDC_SCHEME_TABS), d.Item<QTabBar>(res::IDC_SCHEME_TABS)->tabRect(5).center());
+    TypeInto(d.Item<QLineEdit>(res::IDC_SCHEME_SPAN_FROM), "<");
+    TypeInto(d.Item<QLineEdit>(res::IDC_SCHEME_SPAN_TO), ">");
     AddEntry(d, 5, 1);
     // 调整: last lines
-    Click(d.Item<QTabBar>(Ed::IDC_TABS), d.Item<QTabBar>(Ed::IDC_TABS)->tabRect(4).center());
-    TypeInto(d.Item<QLineEdit>(Ed::IDC_LAST_LINES), "2");
+    Click(d.Item<QTabBar>(res::IDC_SCHEME_TABS), d.Item<QTabBar>(res::IDC_SCHEME_TABS)->tabRect(4).center());
+    TypeInto(d.Item<QLineEdit>(res::IDC_SCHEME_LAST_LINES), "2");
     AddEntry(d, 4, 3);
 
     const std::vector<FixRule>& rules = d.CurrentScheme->Rules;
@@ -219,7 +221,7 @@ TEST_F(SchemeDialogsTest, AddsStepsFromTheTabsWithTheirParameters) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4], G(u8"<、>--替换为--"));
     EXPECT_EQ(lines[5], G(u8"删除文件结尾处2行。"));
-    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_SAVE_SCHEME)->isEnabled());
+    EXPECT_TRUE(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME)->isEnabled());
     Click(d.GetDlgItem(fw::IDOK));
   });
   EXPECT_EQ(result, fw::IDOK);
@@ -309,22 +311,22 @@ TEST_F(SchemeDialogsTest, StepCommandsAddressTheRuleOfTheSelectedLineEvenWithout
   Ed dlg;
   Run(dlg, [&](Ed& d) {
     ASSERT_EQ(Steps(d)->count(), 4);  // 101, 106, 131 (no label of their own), 188
-    EXPECT_FALSE(d.GetDlgItem(Ed::IDC_UP)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(res::IDC_SCHEME_UP)->isEnabled());
     ClickRow(Steps(d), 2);
-    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_UP)->isEnabled());
-    Click(d.GetDlgItem(Ed::IDC_UP));  // 131 moves before 106
+    EXPECT_TRUE(d.GetDlgItem(res::IDC_SCHEME_UP)->isEnabled());
+    Click(d.GetDlgItem(res::IDC_SCHEME_UP));  // 131 moves before 106
     EXPECT_EQ(Codes(d.CurrentScheme->Rules), (std::vector<int>{101, 131, 106, 188}));
     EXPECT_EQ(Steps(d)->currentRow(), 1);
     ClickRow(Steps(d), 2);
-    Click(d.GetDlgItem(Ed::IDC_DELETE));  // 106 goes; 188 is selected now
+    Click(d.GetDlgItem(res::IDC_SCHEME_DELETE));  // 106 goes; 188 is selected now
     EXPECT_EQ(Codes(d.CurrentScheme->Rules), (std::vector<int>{101, 131, 188}));
     EXPECT_EQ(Lines(Steps(d)), FixRuleLines(d.CurrentScheme->Rules));
-    EXPECT_FALSE(d.GetDlgItem(Ed::IDC_DOWN)->isEnabled());  // the last step
+    EXPECT_FALSE(d.GetDlgItem(res::IDC_SCHEME_DOWN)->isEnabled());  // the last step
     // A double click on the 188 step asks for its line count.
     ui.ExpectDialog([](fw::CDialog& input) {
-      auto* box = input.Item<QComboBox>(CInputValueDlg::IDC_VALUE);
+      auto* box = input.Item<QComboBox>(res::IDC_INPUT_VALUE);
       EXPECT_EQ(fw::Gbk(box->currentText()), "3");
-      EXPECT_EQ(input.GetDlgItemText(CInputValueDlg::IDC_LABEL), G(u8"删除文件开始处行数:"));
+      EXPECT_EQ(input.GetDlgItemText(res::IDC_INPUT_LABEL), G(u8"删除文件开始处行数:"));
       TypeInto(box->lineEdit(), "25");
       Click(input.GetDlgItem(fw::IDOK));
     });
@@ -335,7 +337,7 @@ TEST_F(SchemeDialogsTest, StepCommandsAddressTheRuleOfTheSelectedLineEvenWithout
     ui.ExpectDialog([](fw::CDialog& input) { input.EndDialog(fw::IDCANCEL); });
     DoubleClickRow(Steps(d), 2);
     EXPECT_EQ(d.CurrentScheme->Rules[2].Int1, 25);
-    Click(d.GetDlgItem(Ed::IDC_CLEAR));
+    Click(d.GetDlgItem(res::IDC_SCHEME_CLEAR));
     EXPECT_TRUE(d.CurrentScheme->Rules.empty());
     EXPECT_EQ(Steps(d)->count(), 0);
     Click(d.GetDlgItem(fw::IDCANCEL));
@@ -394,9 +396,9 @@ TEST_F(SchemeDialogsTest, SavingUnderTheNamingCasesWritesWhatTheReloadShows) {
           return fw::IDOK;
         });
       }
-      Click(d.GetDlgItem(Ed::IDC_SAVE_SCHEME));
+      Click(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME));
       if (!c.refused) {
-        EXPECT_FALSE(d.GetDlgItem(Ed::IDC_SAVE_SCHEME)->isEnabled());
+        EXPECT_FALSE(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME)->isEnabled());
         // A new scheme's entry is appended without the star; a found one shows the typed text.
         EXPECT_EQ(fw::Gbk(Box(d)->itemText(c.typed[0] == '*' ? 3 : 1)),
                   c.typed[0] == '*' ? c.typed.substr(1) : c.typed);
@@ -417,7 +419,7 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   const int result = Run(dlg, [&](Ed& d) {
     EXPECT_EQ(d.CurrentScheme, program.Schemes.Current());
     EXPECT_EQ(fw::Gbk(Box(d)->currentText()), "Alpha");
-    Click(d.GetDlgItem(Ed::IDC_DELETE_SCHEME));
+    Click(d.GetDlgItem(res::IDC_SCHEME_DELETE_SCHEME));
     // Written at once: "茶" is scheme 1 now and the built-in scheme is current.
     EXPECT_EQ(Reload(), (Stored{{BuiltInSchemeName(), G(u8"茶")}, {{}, {120}}, 0}));
     EXPECT_EQ(program.Schemes.Current(), program.Schemes.Head());
@@ -428,7 +430,7 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
     // The scheme that was deleted is used by nothing: add, save under a new name, import.
     AddEntry(d, 0, 1);
     TypeInto(Box(d)->lineEdit(), "Gamma");
-    Click(d.GetDlgItem(Ed::IDC_SAVE_SCHEME));
+    Click(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME));
     Click(d.GetDlgItem(fw::IDOK));
   });
   EXPECT_EQ(result, fw::IDOK);
@@ -437,7 +439,7 @@ TEST_F(SchemeDialogsTest, DeletingTheCurrentSchemeMovesEveryPointerBeforeItIsFre
   import.Library = &program.Schemes;
   ui.ExpectDialog([&](fw::CDialog& d) {
     EXPECT_EQ(import.Chosen, program.Schemes.Current());
-    EXPECT_EQ(d.Item<QComboBox>(CSchemeImportDlg::IDC_SCHEMES)->currentIndex(), 1);
+    EXPECT_EQ(d.Item<QComboBox>(res::IDC_IMPORT_SCHEMES)->currentIndex(), 1);
     d.EndDialog(fw::IDOK);
   });
   EXPECT_EQ(import.DoModal(), fw::IDOK);
@@ -476,7 +478,7 @@ TEST_F(SchemeDialogsTest, DeleteRemovesTheShownSchemeOrEmptiesItsSteps) {
     Run(dlg, [&](Ed& d) {
       if (c.showBuiltIn) ChooseEntry(Box(d), 0);
       TypeInto(Box(d)->lineEdit(), c.typed);
-      Click(d.GetDlgItem(Ed::IDC_DELETE_SCHEME));
+      Click(d.GetDlgItem(res::IDC_SCHEME_DELETE_SCHEME));
       EXPECT_TRUE(d.CurrentScheme->Rules.empty());
       EXPECT_EQ(Steps(d)->count(), 0);
       std::vector<std::string> entries;
@@ -512,8 +514,8 @@ TEST_F(SchemeDialogsTest, AFailedLibraryWriteIsSaidAndTheEditorKeepsItsSchemes) 
     AddEntry(d, 0, 1);
     TypeInto(Box(d)->lineEdit(), "Gamma");
     ui.ExpectMessage(said);
-    Click(d.GetDlgItem(Ed::IDC_SAVE_SCHEME));
-    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_SAVE_SCHEME)->isEnabled()) << "not in the file yet";
+    Click(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME));
+    EXPECT_TRUE(d.GetDlgItem(res::IDC_SCHEME_SAVE_SCHEME)->isEnabled()) << "not in the file yet";
     ui.ExpectMessage(said);
     Click(d.GetDlgItem(fw::IDOK));
     EXPECT_FALSE(d.IsEnded());
@@ -534,7 +536,7 @@ TEST_F(SchemeDialogsTest, ChoosingTheBuiltInSchemeAlwaysShowsItEmpty) {
     ChooseEntry(Box(d), 0);
     EXPECT_EQ(d.CurrentScheme, program.Schemes.Head());
     EXPECT_EQ(Steps(d)->count(), 0);
-    EXPECT_FALSE(d.GetDlgItem(Ed::IDC_CLEAR)->isEnabled());
+    EXPECT_FALSE(d.GetDlgItem(res::IDC_SCHEME_CLEAR)->isEnabled());
     // Enter and Esc do not close the editor.
     QTest::keyClick(&d, Qt::Key_Escape);
     QTest::keyClick(&d, Qt::Key_Return);
@@ -552,19 +554,19 @@ TEST_F(SchemeDialogsTest, ProjectModeEditsTheScratchSchemeAndImportsFromTheLibra
   dlg.CurrentScheme = &scratch;
   Run(dlg, [&](Ed& d) {
     EXPECT_FALSE(Box(d)->isVisible());
-    EXPECT_FALSE(d.GetDlgItem(Ed::IDC_DELETE_SCHEME)->isVisible());
-    EXPECT_TRUE(d.GetDlgItem(Ed::IDC_IMPORT)->isVisible());
+    EXPECT_FALSE(d.GetDlgItem(res::IDC_SCHEME_DELETE_SCHEME)->isVisible());
+    EXPECT_TRUE(d.GetDlgItem(res::IDC_SCHEME_IMPORT)->isVisible());
     ui.ExpectDialog([](fw::CDialog& import) {
-      auto* box = import.Item<QComboBox>(CSchemeImportDlg::IDC_SCHEMES);
+      auto* box = import.Item<QComboBox>(res::IDC_IMPORT_SCHEMES);
       EXPECT_EQ(box->count(), 2);  // the built-in scheme is not offered
       EXPECT_EQ(box->currentIndex(), 0);
-      EXPECT_EQ(import.Item<QListWidget>(CSchemeImportDlg::IDC_STEPS)->count(), 4);
+      EXPECT_EQ(import.Item<QListWidget>(res::IDC_IMPORT_STEPS)->count(), 4);
       ChooseEntry(box, 1);
-      EXPECT_EQ(Lines(import.Item<QListWidget>(CSchemeImportDlg::IDC_STEPS)),
+      EXPECT_EQ(Lines(import.Item<QListWidget>(res::IDC_IMPORT_STEPS)),
                 (std::vector<std::string>{G(u8"重新分行--40字节/行")}));
       Click(import.GetDlgItem(fw::IDOK));
     });
-    Click(d.GetDlgItem(Ed::IDC_IMPORT));
+    Click(d.GetDlgItem(res::IDC_SCHEME_IMPORT));
     EXPECT_EQ(Codes(scratch.Rules), (std::vector<int>{120}));
     AddEntry(d, 3, 0);
     Click(d.GetDlgItem(fw::IDOK));
@@ -596,7 +598,7 @@ TEST_F(SchemeDialogsTest, Screenshots) {
   Run(dlg, [&](Ed& d) {
     const char* names[] = {"spaces", "paragraphs", "punctuation", "code_pages", "adjust", "replace"};
     for (int tab = 0; tab < 6; ++tab) {
-      QTabBar* tabs = d.Item<QTabBar>(Ed::IDC_TABS);
+      QTabBar* tabs = d.Item<QTabBar>(res::IDC_SCHEME_TABS);
       Click(tabs, tabs->tabRect(tab).center());
       ui_test::SaveArtefact(ui_test::Render(d), std::string("scheme_editor_") + names[tab]);
     }
@@ -607,7 +609,7 @@ TEST_F(SchemeDialogsTest, Screenshots) {
   import.DoModal();
   CInputValueDlg input;
   input.Value = "3";
-  input.Label = G(u8"删除文件结尾行数:");
+  input.Prompt = G(u8"删除文件结尾行数:");
   ui.ExpectDialog([&](fw::CDialog& d) { ui_test::SaveArtefact(ui_test::Render(d), "input_value"); });
   input.DoModal();
 }

@@ -17,6 +17,8 @@
 #include "tests/framework/support/ui_test.h"
 #include "tests/support/test_support.h"
 
+using namespace maker;
+
 using namespace book;
 
 namespace {
