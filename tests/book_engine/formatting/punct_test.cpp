@@ -12,13 +12,13 @@ using qt_test::U;
 
 namespace {
 
-struct Case {
+struct PunctCase {
   int id, int1;
   std::string in, out;
   int changed;
 };
 
-void RunCases(const std::vector<Case>& cases) {
+void RunPunctCases(const std::vector<PunctCase>& cases) {
   for (const auto& c : cases) {
     auto o = Apply(Rule(c.id, c.int1), c.in);
     EXPECT_EQ(o.changed, c.changed) << c.id << " on " << U(c.in);
@@ -29,7 +29,7 @@ void RunCases(const std::vector<Case>& cases) {
 }  // namespace
 
 TEST(PunctuationRules, MarkTablesBothWays) {
-  RunCases({
+  RunPunctCases({
       {136, 0, "a,b;c:d?e!", G(u8"a，b；c：d？e！"), 1},
       {136, 1, G(u8"a，b；c：d？e！"), "a,b;c:d?e!", 1},
       {131, 0, "a,b;", G(u8"a，b;"), 1},
@@ -66,7 +66,7 @@ TEST(PunctuationRules, MarkTablesBothWays) {
 
 TEST(PunctuationRules, SecondBytesAreNeverMarks) {
   // 81 5B and 81 7B end in '[' and '{'; 81 41 ends in 'A'.
-  RunCases({
+  RunPunctCases({
       {143, 0, "\x81\x5B[", "\x81\x5B" + G(u8"〔"), 1},
       {144, 0, "\x81\x7B", "\x81\x7B", 0},
       {176, 0, "\x81\x41" "B", "\x81\x41" "b", 1},
@@ -75,7 +75,7 @@ TEST(PunctuationRules, SecondBytesAreNeverMarks) {
 }
 
 TEST(PunctuationRules, StraightQuotesCurled) {
-  RunCases({
+  RunPunctCases({
       {137, 0, "x\"y\"z", G(u8"x“y”z"), 1},
       // The curly quote already in the text makes the next straight one closing.
       {137, 0, G(u8"“a") + "\"", G(u8"“a”"), 1},
@@ -95,7 +95,7 @@ TEST(PunctuationRules, StraightQuotesCurled) {
 }
 
 TEST(LetterDigitRules, Tables) {
-  RunCases({
+  RunPunctCases({
       {174, 0, G(u8"ＡＢｚ"), "ABz", 1},
       {175, 0, "aZ1", G(u8"ａＺ1"), 1},
       {176, 0, G(u8"AbＣ"), G(u8"abＣ"), 1},
@@ -107,7 +107,7 @@ TEST(LetterDigitRules, Tables) {
 }
 
 TEST(NumberRule, ChineseCapitals) {
-  RunCases({
+  RunPunctCases({
       {180, 0, "120000", G(u8"壹拾贰万"), 1},
       {180, 0, "100100", G(u8"壹拾万零壹佰"), 1},
       {180, 0, "1000010", G(u8"壹佰万零壹拾"), 1},
