@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QTreeWidget>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
 
@@ -39,6 +40,13 @@ QApplication& App() {
 // The bytes the heap holds now.
 long HeapBytes() { return static_cast<long>(::mallinfo2().uordblks); }
 
+// A benchmark without its index file would measure nothing: it stops, saying why.
+void Require(const plat::Status& status, const std::string& path) {
+  if (status.Ok()) return;
+  std::fprintf(stderr, "link_list_bench: %s: %s\n", path.c_str(), status.Error().c_str());
+  std::exit(1);
+}
+
 // An index file of n links: chapters of one site, with a few others among them.
 const std::string& IndexOf(int n) {
   static plat::fs::TempDir dir("quillo-bench-links");
@@ -53,7 +61,7 @@ const std::string& IndexOf(int n) {
                                  std::to_string(i) + (i % 25 ? ".html" : ""),
                              plat::text::Utf8ToGbk("第" + std::to_string(i) + "章 茶园里的春天")});
     path = dir.Join("links" + std::to_string(n) + ".index");
-    index.Save(path);
+    Require(index.Save(path), path);
   }
   return path;
 }
@@ -73,7 +81,7 @@ void BM_LinkListDialog(benchmark::State& state) {
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
     plat::handoff::IndexFile index;
-    index.Load(path);
+    Require(index.Load(path), path);
     read = Seconds(t0);
     const long before = HeapBytes();
     t0 = std::chrono::steady_clock::now();
@@ -103,7 +111,7 @@ void BM_ItemListPeer(benchmark::State& state) {
   App();
   const int n = static_cast<int>(state.range(0));
   plat::handoff::IndexFile index;
-  index.Load(IndexOf(n));
+  Require(index.Load(IndexOf(n)), IndexOf(n));
   double shown = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
