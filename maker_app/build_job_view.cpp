@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <stop_token>
 
-#include "book_engine/builders/jar/jar_formats.h"
 #include "framework/desktop.h"
 #include "framework/ids.h"
 #include "framework/prompts.h"
