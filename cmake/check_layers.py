@@ -7,8 +7,9 @@ A source belongs to the deepest room whose folder holds it, and so does an inclu
 target belongs to the room that names it. Both the includes of every source and the link lists
 of every target (as the build holds them) are held against the table:
 
-- a source may include only headers of the rooms its room may use, and never with "../" (an
-  include names its room from the top of the tree);
+- a source may include only headers of the rooms its room may use, and names each from the top
+  of the tree: no "." or ".." part and no empty one ("./", "../", a leading "/" or "//"), which
+  would let a header of another room pass under the name of the room it is reached from;
 - a source of a room without Qt includes no Qt header: a header that one of Qt's modules
   installs (<QString>, <qstring.h>, <QtCore/qglobal.h>), asked of the installed Qt's module
   folders, so that a header of ours whose name starts with a Q is not taken for Qt;
@@ -133,9 +134,9 @@ def check_sources(root: pathlib.Path, qt: QtHeaders, faults: list, read: list):
                     continue
                 target = m.group(2)
                 included = room_of(target) if "/" in target else None
-                if ".." in target.split("/"):
-                    faults.append(f"{relative}:{number}: {room} may not include {target}: an include names "
-                                  "its room from the top of the tree, never with ../")
+                if not set(target.split("/")).isdisjoint({"", ".", ".."}):
+                    faults.append(f"{relative}:{number}: {room} may not include {target}: an include names its room "
+                                  "from the top of the tree, with no \".\", \"..\" or empty part")
                 elif included is not None and included not in rule.may_use:
                     faults.append(f"{relative}:{number}: {room} may not include {target}")
                 elif not rule.qt and target in qt:

@@ -1,7 +1,7 @@
 // Status: what a call that can fail gives back when no object of the caller's keeps the
 // reason. Test it; Error() says why it failed, in the user's words (GBK).
 //
-//   plat::Status s = book::ReadIndexFileText(path, text);
+//   plat::Status s = plat::handoff::ReadIndexFileText(path, text);
 //   if (!s) return fail(s.Error());
 //
 // The engines' errors come in three shapes:

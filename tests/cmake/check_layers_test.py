@@ -89,15 +89,27 @@ CASES = [
         "maker_app/ui/CMakeLists.txt": '# only a note\n',
     }, ["downloader_app/browser/CMakeLists.txt: the folder downloader_app/browser makes a target but has "
         "no layering rule"]),
-    ("an include climbs up with ../", {
-        "book_engine/builders/a.cpp": '#include "../model/model.h"\n#include <../platform/fs/fs.h>\n',
+    # Each of these names a header of another room, or one outside the tree, under a name the
+    # room check does not see through.
+    ("an include climbs up with ../, or starts with ./, /, or has an empty part", {
+        "book_engine/builders/a.cpp": '#include "../model/model.h"\n#include <../platform/fs/fs.h>\n'
+                                      '#include "./download_engine/download_engine.h"\n'
+                                      '#include "book_engine/./x.h"\n#include "/usr/include/QtCore/QString"\n'
+                                      '#include "book_engine//x.h"\n#include "book_engine/."\n',
         "maker_app/dlg.cpp": '#include "maker_app/../skin/x.h"\n',
-    }, ["book_engine/builders/a.cpp:1: book_engine may not include ../model/model.h: an include names its "
-        "room from the top of the tree, never with ../",
-        "book_engine/builders/a.cpp:2: book_engine may not include ../platform/fs/fs.h: an include names its "
-        "room from the top of the tree, never with ../",
-        "maker_app/dlg.cpp:1: maker_app may not include maker_app/../skin/x.h: an include names its "
-        "room from the top of the tree, never with ../"]),
+    }, [f"{source}: {room} may not include {target}: an include names its room from the top of the tree, "
+        'with no ".", ".." or empty part' for source, room, target in [
+            ("book_engine/builders/a.cpp:1", "book_engine", "../model/model.h"),
+            ("book_engine/builders/a.cpp:2", "book_engine", "../platform/fs/fs.h"),
+            ("book_engine/builders/a.cpp:3", "book_engine", "./download_engine/download_engine.h"),
+            ("book_engine/builders/a.cpp:4", "book_engine", "book_engine/./x.h"),
+            ("book_engine/builders/a.cpp:5", "book_engine", "/usr/include/QtCore/QString"),
+            ("book_engine/builders/a.cpp:6", "book_engine", "book_engine//x.h"),
+            ("book_engine/builders/a.cpp:7", "book_engine", "book_engine/."),
+            ("maker_app/dlg.cpp:1", "maker_app", "maker_app/../skin/x.h")]]),
+    ("names with dots that are not a part of their own pass", {
+        "book_engine/a.cpp": '#include "book_engine/.hidden/x.h"\n#include "book_engine/x..h"\n#include <c++/12/x.h>\n',
+    }, []),
     ("headers of ours whose names start with a Q are not Qt", {
         "book_engine/queue/a.cpp": '#include "Queue.h"\n#include <QuilloX.h>\n#include "book_engine/queue/QTable.h"\n',
         "platform/Qualifier.h": '#include "Qualifier.inc"\n',
