@@ -34,9 +34,13 @@ enum BuildProgressCode {
 //   19 the CHM compiler could not be started, failed or wrote no book (Text1 the ".chm"
 //      path; Text2 why, with its exit status and the last lines of its output); an earlier
 //      book stays as it was.
-// Code 17 also ends a job whose output cannot be written whole: a CHM book that cannot be
-// put in place, a tidy job whose project file cannot be written or that could write none of
-// the chapter files it formatted (Text1 the path concerned).
+// Code 17 also ends a job whose output cannot be written whole: a JAR book one of whose
+// work files (the formatted text of a chapter that may be cut) cannot be written (Text1 the
+// output folder), a CHM book that cannot be put in place, a tidy job whose project file
+// cannot be written or that could write none of the chapter files it formatted (Text1 the
+// path concerned). A tidy job that could write some of them but not all goes on through
+// every chapter with a warning for each one it could not write and ends with its usual
+// last record, but its result is 17.
 enum BuildErrorCode {
   BUILD_ERR_PROJECT_MISSING = 16,
   BUILD_ERR_JAR_CREATE = 17,

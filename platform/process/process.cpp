@@ -2,7 +2,9 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,6 +179,29 @@ pid_t StartChild(char* const* args, bool onPath, const std::string& workingDir, 
 
 }  // namespace
 
+namespace {
+
+// A descriptor that becomes readable once the process has ended (closed on exec); -1 where
+// the system offers none, and Run then looks every few milliseconds.
+int ExitDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Reaps the process when it has ended; true then, with its wait status.
+bool Reaped(pid_t pid, int& status) {
+  pid_t got;
+  while ((got = ::waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  return got == pid;
+}
+
+}  // namespace
+
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult r;
   if (argv.empty() || argv[0].empty()) {
@@ -207,28 +232,49 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
     if (options.timeout.count() > 0 && std::chrono::steady_clock::now() >= deadline) return r.timedOut = true;
     return false;
   };
-  char buf[65536];
-  for (;;) {
-    if (watched) {
-      if (mustEnd()) {
-        output.reset();
-        r.exitCode = EndGroup(pid);
-        return r;
-      }
-      pollfd p{output.get(), POLLIN, 0};
-      int n = ::poll(&p, 1, 20);
-      if (n == 0 || (n < 0 && errno == EINTR)) continue;
-    }
-    ssize_t n = ::read(output.get(), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+  auto keep = [&](const char* data, std::size_t n) {
     if (options.keepLast) {
-      r.output.append(buf, static_cast<std::size_t>(n));
+      r.output.append(data, n);
       if (r.output.size() > options.maxOutput) r.output.erase(0, r.output.size() - options.maxOutput);
-      continue;
+      return;
     }
     std::size_t room = options.maxOutput > r.output.size() ? options.maxOutput - r.output.size() : 0;
-    r.output.append(buf, std::min(room, static_cast<std::size_t>(n)));
+    r.output.append(data, std::min(room, n));
+  };
+  // The output is read until it closes or the program ends, whichever comes first: what the
+  // program started may hold the output open long after it (a child left running).
+  const fs::UniqueFd ended(ExitDescriptor(pid));
+  char buf[65536];
+  for (;;) {
+    if (watched && mustEnd()) {
+      output.reset();
+      r.exitCode = EndGroup(pid);
+      return r;
+    }
+    pollfd p[2] = {{output.get(), POLLIN, 0}, {ended.get(), POLLIN, 0}};
+    const bool hasEnded = ended.get() >= 0;
+    const int n = ::poll(p, hasEnded ? 2 : 1, watched || !hasEnded ? 20 : -1);
+    if (n < 0 && errno != EINTR) break;
+    int status = 0;
+    if ((!hasEnded || (n > 0 && p[1].revents != 0)) && Reaped(pid, status)) {
+      // Everything the program wrote is in the pipe now; that much is read, and no more.
+      int waiting = 0;
+      if (::ioctl(output.get(), FIONREAD, &waiting) != 0) waiting = 0;
+      for (std::size_t left = static_cast<std::size_t>(std::max(waiting, 0)); left > 0;) {
+        const ssize_t got = ::read(output.get(), buf, std::min(left, sizeof buf));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        keep(buf, static_cast<std::size_t>(got));
+        left -= static_cast<std::size_t>(got);
+      }
+      r.exitCode = ExitCodeOf(status);
+      return r;
+    }
+    if (n <= 0 || p[0].revents == 0) continue;
+    const ssize_t got = ::read(output.get(), buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    keep(buf, static_cast<std::size_t>(got));
   }
   output.reset();
   if (!watched) {

@@ -43,10 +43,13 @@ struct RunResult {
   int startError = 0;     // not started: the system's error number (ENOENT, EACCES ...)
 };
 // Starts the program in its own working folder (the caller's folder never changes), collects
-// its output and waits for it to end (or ends it, see RunOptions). The program never
-// outlives the caller: it gets SIGKILL when the calling thread or its process ends while
-// the program runs (also by kill -9); what the program starts itself is not covered, except
-// by the stop and the time-out, which end its whole process group.
+// its output and waits for it to end (or ends it, see RunOptions). Run returns when the
+// program has ended, with what it wrote until then, even when something it started still
+// holds its output open: that is not waited for, not read further, and not ended (it
+// runs on, and a write to the closed output fails). The program never outlives the
+// caller: it gets SIGKILL when the calling thread or its process ends while the program
+// runs (also by kill -9); what the program starts itself is not covered, except by the stop
+// and the time-out, which end its whole process group.
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options);
 
 }  // namespace plat::process

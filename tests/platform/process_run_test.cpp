@@ -2,6 +2,8 @@
 
 #include "platform/process/process.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -129,4 +131,45 @@ TEST(ProcessRunStart, StartErrorAndOutputEnd) {
   auto r = plat::process::Run({"/bin/sh", "-c", "seq 1 100000"}, options);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "99\n100000\n");
+}
+
+// A program that ends while a child it started still holds its output open (a program left
+// running in the background) ends the run with its own status and all it wrote, watched or
+// not: the run does not wait for the output to close. The child runs on.
+TEST(ProcessRun, EndsWithTheProgramNotWithItsOutput) {
+  qt_test::TestHome home;
+  const std::string pidFile = plat::fs::OsPath(home.Join("child.pid"));
+  for (bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "watched" : "unwatched");
+    plat::fs::RemoveFile(pidFile);
+    std::stop_source run;
+    plat::process::RunOptions options;
+    if (watched) {
+      options.stop = run.get_token();
+      options.timeout = std::chrono::hours(1);
+      options.keepLast = true;
+    }
+    plat::process::RunResult r;
+    std::atomic<bool> returned{false};
+    std::thread runner([&] {
+      r = plat::process::Run(
+          {"/bin/sh", "-c", "sleep 1000 & echo $! > \"$1\"; echo first; printf 'last'; exit 3", "sh", pidFile},
+          options);
+      returned = true;
+    });
+    const bool inTime = qt_test::WaitFor([&] { return returned.load(); });
+    const std::string pid = qt_test::FirstLine(pidFile);
+    const bool childRuns = !pid.empty() && !qt_test::ProcessEnded(pid);
+    // The child is ours to end, by its pid (also so that a run that still waits returns).
+    if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    run.request_stop();
+    runner.join();
+    ASSERT_TRUE(inTime) << "the run never returned while the program's child held its output";
+    ASSERT_FALSE(pid.empty()) << "the program never wrote its child's pid to " << pidFile;
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.output, "first\nlast");
+    EXPECT_FALSE(r.stopped || r.timedOut);
+    EXPECT_TRUE(childRuns) << "what the program left running is not ended by the run";
+  }
 }

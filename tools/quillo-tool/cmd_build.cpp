@@ -9,6 +9,9 @@
 // configuration, the texts and rules from the project file that the job loads. --threads
 // gives the number of threads a JAR or TXT book's chapters are prepared on (0, the default:
 // one per usable core; 1: the job's own thread only).
+//
+// Exits 1 when the job's result is not 0: it ended with its error record, or (the tidy job)
+// it went on past chapter files it could not write and ended with its usual last record.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,10 +48,12 @@ class PrintingSink : public IBuildProgressSink {
   void OnBuildProgress(const BuildProgress& r) override {
     std::printf("%d\t%d\t%d\t%s\t%s\n", r.Code, r.Value1, r.Value2, U(r.Text1).c_str(), U(r.Text2).c_str());
     if (watched_) std::fflush(stdout);
+    lastCode_ = r.Code;
   }
   void OnBuildFinal(int result) override { final_ = result; }
   void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", U(text).c_str()); }
   int final_ = -1;
+  int lastCode_ = 0;
 
  private:
   const bool watched_ = WatchedOutput(stdout);
@@ -89,6 +94,11 @@ int RunBuild(const Args& args) {
   params.Threads = threads;
   SetJarTemplateSource(&FindBinResource);
   int result = RunBuildJob(*kind, params);
+  // A job that went on past the files it could not write (the tidy job) ends with its usual
+  // last record, and its result says that the output is not whole.
+  if (result != 0 && sink.lastCode_ != BUILD_ERROR)
+    return Fail("the " + rest[0] + " job could not write every file (error " + std::to_string(result) +
+                "); the warnings above name them");
   if (result != 0) return Fail("the " + rest[0] + " build ended with error " + std::to_string(result));
   return 0;
 }

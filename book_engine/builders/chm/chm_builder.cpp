@@ -180,8 +180,73 @@ bool ChmListsFile(const std::string& chmPath, const std::string& name) {
 
 namespace {
 
+// The length of the well-formed UTF-8 character at s[i] (1 for ASCII), 0 when there is none.
+std::size_t Utf8CharLen(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  const auto c1 = static_cast<unsigned char>(s[i + 1]);
+  // No overlong forms, surrogates or code points past U+10FFFF.
+  if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) || (b == 0xF4 && c1 >= 0x90))
+    return 0;
+  return len;
+}
+
+// True when every byte from 0x80 up leads a GBK double-byte character or is its second byte.
+bool IsGbkText(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) continue;
+    if (!plat::text::IsLeadByte(b) || i + 1 >= s.size()) return false;
+    const auto t = static_cast<unsigned char>(s[++i]);
+    if (t < 0x40 || t == 0x7F || t == 0xFF) return false;
+  }
+  return true;
+}
+
+// A line of a program's output as readable GBK text for the status line. Its text is UTF-8,
+// the system's, and is converted (what GBK lacks becomes "?"); a line that is not UTF-8 but
+// GBK stays as it is. A byte that is neither shows as "?". A tab, CR, vertical tab or form
+// feed shows as a blank, any other control character in caret notation ("^[" for ESC, "^?"
+// for DEL); a backslash form would not survive the record, whose '\' become '/'.
+std::string ReadableLine(std::string_view line) {
+  std::string out;
+  auto ascii = [&](unsigned char b) {
+    if (b >= 0x20 && b != 0x7F) out += static_cast<char>(b);
+    else if (b == '\t' || b == '\r' || b == '\v' || b == '\f') out += ' ';
+    else (out += '^') += static_cast<char>(b ^ 0x40);
+  };
+  bool utf8 = true;
+  for (std::size_t i = 0; i < line.size() && utf8;) {
+    const std::size_t len = Utf8CharLen(line, i);
+    utf8 = len != 0;
+    i += len;
+  }
+  if (!utf8 && IsGbkText(line)) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const auto b = static_cast<unsigned char>(line[i]);
+      if (b < 0x80) ascii(b);
+      else out.append(line.substr(i++, 2));
+    }
+    return out;
+  }
+  for (std::size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    const std::size_t len = Utf8CharLen(line, i);
+    if (b < 0x80) ascii(b);
+    else if (len == 0) out += '?';
+    else out += plat::text::Utf8ToGbk(line.substr(i, len));
+    i += len == 0 ? 1 : len;
+  }
+  return out;
+}
+
 // The last lines of a program's output (up to four that are not blank, at most about 600
-// bytes), in GBK, joined by " / ": where a compiler says why it failed.
+// bytes), as readable GBK text (ReadableLine), joined by " / ": where a compiler says why it
+// failed.
 std::string OutputTail(const std::string& output) {
   std::vector<std::string> lines;
   std::size_t end = output.size();
@@ -189,13 +254,12 @@ std::string OutputTail(const std::string& output) {
     const std::size_t start = output.rfind('\n', end - 1);
     const std::size_t from = start == std::string::npos ? 0 : start + 1;
     const std::string_view line = plat::text::TrimWhite(std::string_view(output).substr(from, end - from));
-    if (!line.empty()) lines.insert(lines.begin(), std::string(line));
+    if (!line.empty()) lines.insert(lines.begin(), ReadableLine(line));
     if (start == std::string::npos) break;
     end = start;
   }
   std::string tail;
   for (const std::string& line : lines) tail += (tail.empty() ? "" : " / ") + line;
-  tail = plat::text::Utf8ToGbk(tail);
   constexpr std::size_t kMax = 600;
   if (tail.size() > kMax) {
     const std::size_t cut = plat::text::CharStartOf(tail, tail.size() - kMax);
@@ -206,7 +270,7 @@ std::string OutputTail(const std::string& output) {
 
 // "CHM编译器 <program> " and what follows, then the output's last lines when there are any.
 std::string CompilerSays(const std::string& program, const std::string& what, const std::string& output) {
-  std::string text = G(u8"CHM编译器 ") + plat::text::Utf8ToGbk(program) + " " + what;
+  std::string text = G(u8"CHM编译器 ") + ReadableLine(program) + " " + what;
   const std::string tail = OutputTail(output);
   if (!tail.empty()) text += G(u8" 输出: ") + tail;
   return text;

@@ -2,6 +2,7 @@
 
 #include "book_engine/builders/build_output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -50,9 +51,13 @@ std::string PhoneTextOf(std::string_view text, int mode) {
   return text.empty() ? std::string() : EncodePhoneText(text, mode);
 }
 
-bool WriteWorkFile(const std::string& path, std::string_view data) {
+// Writes a work file of the build: 0, or the system's error number of the failed write.
+int WriteWorkFile(const std::string& path, std::string_view data) {
   plat::fs::File f;
-  return f.Open(path, "wb") && f.Write(data) && f.Close();
+  errno = 0;
+  if (!f.Open(path, "wb") || !f.Write(data)) return errno ? errno : EIO;
+  if (!f.Close()) return errno ? errno : EIO;
+  return 0;
 }
 
 std::string Numbered(const std::string& stem, int n) {
@@ -287,7 +292,7 @@ struct CJarBuilder::ChapterRun {
 struct CJarBuilder::PreparedChapter {
   bool loadFailed = false;      // cannot be read: left out
   bool formatFailed = false;    // a rule could not be applied
-  bool workFileFailed = false;  // the formatted text could not be kept for a cut: left out
+  int workFileError = 0;        // the formatted text could not be kept for a cut (errno): the build ends
   std::string source, tmp1, phone;
   plat::zip::PackedData packed;
 };
@@ -309,9 +314,9 @@ CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work
     // nothing is ever cut, so nothing is kept.
     if (limit_ > 0) {
       p.tmp1 = work_ && work_->Ok() ? work_->Join(std::to_string(index) + ".tmp1") : std::string();
-      if (p.tmp1.empty() || !WriteWorkFile(p.tmp1, file.Text)) {
+      p.workFileError = p.tmp1.empty() ? ENOENT : WriteWorkFile(p.tmp1, file.Text);
+      if (p.workFileError != 0) {
         if (!p.tmp1.empty()) plat::fs::RemoveFile(p.tmp1);
-        p.workFileFailed = true;
         return p;
       }
       p.source = p.tmp1;
@@ -324,15 +329,17 @@ CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work
   return p;
 }
 
-bool CJarBuilder::TakePrepared(PreparedChapter& p, ChapterRun& run, BuildReporter& rep) {
+CJarBuilder::Taken CJarBuilder::TakePrepared(PreparedChapter& p, ChapterRun& run, BuildReporter& rep) {
   if (p.loadFailed) {
     rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
-    return false;
+    return Taken::LeftOut;
   }
   if (p.formatFailed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_FORMAT_FAILED, run.count);
-  if (p.workFileFailed) {
-    rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
-    return false;
+  // The builder's own file could not be written (a full disk, a file-size limit): the book
+  // cannot be whole, and the earlier one stays.
+  if (p.workFileError != 0) {
+    rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, run.count, plat::fs::WriteFailureReason(p.workFileError));
+    return Taken::Failed;
   }
   run.source = std::move(p.source);
   run.tmp1 = std::move(p.tmp1);
@@ -342,9 +349,9 @@ bool CJarBuilder::TakePrepared(PreparedChapter& p, ChapterRun& run, BuildReporte
   if (run.size == 0) {
     if (!run.tmp1.empty()) plat::fs::RemoveFile(run.tmp1);
     rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_NO_PHONE_TEXT, run.count);
-    return false;
+    return Taken::LeftOut;
   }
-  return true;
+  return Taken::Taken;
 }
 
 std::string CJarBuilder::ShownPath(const std::string& staged) const {
@@ -545,7 +552,9 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
       rep.Send(BUILD_CHAPTER_STARTED, c.FileName, static_cast<int>(i), count);
       if (!prepared) {
         prepared = true;
-        if (!TakePrepared(*ready, run, rep)) break;
+        const Taken taken = TakePrepared(*ready, run, rep);
+        if (taken == Taken::Failed) return BUILD_ERR_JAR_CREATE;
+        if (taken == Taken::LeftOut) break;
       }
 
       Placed placed = PlaceChapter(run, rep);

@@ -45,7 +45,8 @@ class CJarBuilder {
   CJarBuilder& operator=(const CJarBuilder&) = delete;
 
   // The whole build (see the file comment), reporting through rep. Results: 0 done or
-  // stopped, 16 project file missing, 17 a jar cannot be created, 18 the template archive is
+  // stopped, 16 project file missing, 17 a jar or a work file (the formatted text of a
+  // chapter that may be cut) cannot be written, 18 the template archive is
   // missing or unreadable. What throws inside leaves it (the job runner catches it).
   int BuildJarBook(CBookSettings& settings, BuildReporter& rep, const ProjectDefaults& defaults = {});
 
@@ -110,9 +111,11 @@ class CJarBuilder {
   enum class Placed { Added, Cut, NextJar, Failed };
   // What a pool thread makes of one chapter (reads only what the work item hands it).
   PreparedChapter PrepareChapter(const ChapterWork& work, std::size_t index) const;
-  // Takes a prepared chapter into the run, with its warnings in order; false when it is
-  // left out (unreadable, no work file for a cut, or no phone text).
-  bool TakePrepared(PreparedChapter& prepared, ChapterRun& run, BuildReporter& rep);
+  // Takes a prepared chapter into the run, with its warnings in order: left out (unreadable,
+  // or no phone text), or failed (its work file for a cut could not be written; the error
+  // record is sent).
+  enum class Taken { Taken, LeftOut, Failed };
+  Taken TakePrepared(PreparedChapter& prepared, ChapterRun& run, BuildReporter& rep);
   bool OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count);
   Placed PlaceChapter(ChapterRun& run, BuildReporter& rep);
   bool CutChapter(ChapterRun& run, BuildReporter& rep);

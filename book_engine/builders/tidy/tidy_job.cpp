@@ -99,7 +99,9 @@ class TidyRun : public BuildRun {
     }
     if (rep_.Running()) SendClosing(s_.ProjectPath);
     SendEnd(folder, "", 1, n);
-    return 0;
+    // A chapter whose new file could not be written (each warned of) fails the job for
+    // its caller, though the job went on and its records end as usual.
+    return written_ == toWrite_ ? 0 : BUILD_ERR_JAR_CREATE;
   }
 
  private:

@@ -14,7 +14,9 @@ namespace book {
 std::string TidyChapterFolder(const std::string& projectPath);
 
 // The tidy job's function (run by RunBuildJob), on the project named by the block's
-// Settings.ProjectPath: 0, or 17 when nothing could be written (the error record says what).
+// Settings.ProjectPath: 0, or 17 when nothing could be written (the error record says what)
+// or when some chapter's new file could not be (after a warning for each; the job still
+// ends with BUILD_FINISHED or BUILD_STOPPED).
 int TidyProjectJob(const BuildParams& params, BuildReporter& rep);
 
 }  // namespace book

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -226,6 +227,13 @@ TEST_F(ChmBookTest, FailedCompileEndsWithTheCompilersReason) {
        {u8"出错,退出码3。", u8"输出: Warning: ignored / Error: page 002.htm is missing"}},
       // The last lines of a long output, however long.
       {FakeCompiler(manyLines + "exit 1"), false, {u8"line 9997 / line 9998 / line 9999 / line 10000"}, u8"line 9996"},
+      // Output that is no plain text: control characters (a tab, an escape sequence, a CR
+      // inside a line, DEL), bytes that are neither UTF-8 nor GBK, UTF-8 and GBK Chinese.
+      // What reaches the status line is readable GBK text.
+      {FakeCompiler("printf 'a\\tb\\033[1mc\\177\\r\\n'; printf '\\377\\376 \\351\\224\\231\\350\\257\\257 50%%\\r100%%\\n'; "
+                    "printf '\\264\\355\\316\\363 gbk\\001\\n'; exit 2"),
+       false,
+       {u8"出错,退出码2。 输出: a b^[[1mc^? / ?? 错误 50% 100% / 错误 gbk^A"}},
       // Exit 0 but an empty book, written where the project names it (relative to the
       // working folder, which must be the build folder).
       {FakeCompiler(": > \"../" + chmName + "\"; exit 0"), false, {u8"没有生成完整的CHM电子书"}},
@@ -255,6 +263,58 @@ TEST_F(ChmBookTest, FailedCompileEndsWithTheCompilersReason) {
     EXPECT_TRUE(plat::fs::IsDir(Folder())) << "the build folder is kept after a failed compile";
     if (c.oldBook) { EXPECT_EQ(qt_test::ReadAll(ChmPath()), "old book"); }
     else EXPECT_FALSE(plat::fs::Exists(ChmPath()));
+  }
+}
+
+// A compiler that leaves a child of its own holding its output open (a program it started in
+// the background) ends the build when it ends itself, failed or not by its own status: the
+// build does not wait for the output to close. The child runs on; the test ends it.
+TEST_F(ChmBookTest, CompilerThatLeavesAChildHoldingItsOutput) {
+  settings.DeleteHhp = 0;
+  CBookSettings s = MakeProject();
+  const std::string child = plat::fs::OsPath(home.Join("child"));
+  const std::string leave = "sleep 1000 & echo $! > '" + child + "'; ";
+  const struct {
+    const char* name;
+    std::string body;
+    int result;
+    std::u8string said;  // part of the error record's reason
+  } cases[] = {
+      {"failing", leave + "echo 'Error: page 002.htm is missing'; exit 3", BUILD_ERR_COMPILE,
+       u8"出错,退出码3。 输出: Error: page 002.htm is missing"},
+      {"compiling", leave + "exec chmcmd \"$@\"", 0, u8""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.result == 0 && !HaveChmTools()) continue;  // the compile needs chmcmd (fp-utils)
+    plat::fs::RemoveFile(child);
+    qt_test::ScopedEnv env("QUILLO_CHM_COMPILER", plat::fs::OsPath(FakeCompiler(c.body)));
+    sink.records.clear();
+    run = std::stop_source();
+    std::atomic<bool> returned{false};
+    int result = -1;
+    std::thread build([&] {
+      result = Build(s);
+      returned = true;
+    });
+    const bool inTime = qt_test::WaitFor([&] { return returned.load(); });
+    const std::string pid = qt_test::FirstLine(child);
+    // The child is ours to end, by its pid; a build that still waits is stopped.
+    if (!pid.empty()) ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    if (!inTime) run.request_stop();
+    build.join();
+    ASSERT_TRUE(inTime) << "the build never ended while the compiler's child held its output";
+    ASSERT_FALSE(pid.empty()) << "the compiler never wrote its child's pid to " << child;
+    EXPECT_EQ(result, c.result);
+    ASSERT_FALSE(sink.records.empty());
+    const BuildProgress& last = sink.records.back();
+    if (c.result == 0) {
+      EXPECT_EQ(last.Code, BUILD_FINISHED);
+      EXPECT_TRUE(ChmListsFile(ChmPath(), "/table.hhc"));
+    } else {
+      EXPECT_EQ(last.Code, BUILD_ERROR);
+      EXPECT_NE(last.Text2.find(G(c.said)), std::string::npos) << U(last.Text2);
+    }
   }
 }
 

@@ -1,12 +1,15 @@
 #include "book_engine/builders/jar/jar_builder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <random>
@@ -731,6 +734,91 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   EXPECT_LT(jars, earlierJars);
   EXPECT_EQ(files().size(), 2 * jars) << "no jar of the earlier book is left";
   EXPECT_EQ(whole.records[1].Text1, book.JarFile(1)) << "records name the book where it stands";
+}
+
+// A work file of the build that cannot be written (here: a chapter kept for cutting, larger
+// than the file-size limit) is the builder's own write failure, not an unreadable chapter:
+// the build ends with error 17 and why, and the earlier book stays as it was.
+TEST(JarBuilder, WorkFileThatCannotBeWrittenEndsTheBuild) {
+  JarBook book;
+  book.settings.JarLength = 2500;  // the jars stay far below the file-size limit
+  book.settings.Htm2Txt = 1;       // the chapters are formatted, so each is kept for a cut
+  constexpr rlim_t kLimit = 16 * 1024;
+  std::string big;
+  for (int i = 0; big.size() <= 2 * kLimit; ++i) big += std::to_string(i * 104729) + G(u8"行") + "\r\n";
+  book.Chapter("One", "ch/1.txt", "one\r\n");
+  book.Chapter("Big", "ch/2.txt", big);
+  book.Chapter("Three", "ch/3.txt", "three\r\n");
+  Recorder rec;
+  std::stop_source run;
+  ASSERT_EQ(book.Build(0, rec, run), 0);
+  const int earlierJars = rec.records.back().Value1;
+  ASSERT_GT(earlierJars, 2) << "the big chapter is cut into many jars";
+  auto files = [&] {
+    std::map<std::string, std::string> out;
+    if (auto list = plat::fs::ListDir(book.Folder()))
+      for (const auto& e : *list) out[e.name] = qt_test::ReadAll(book.Folder() + "/" + e.name);
+    return out;
+  };
+  const std::map<std::string, std::string> earlier = files();
+
+  // The same build under the limit, in a child process; its result and records come back
+  // through a pipe, one line each (code, values, texts).
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{kLimit, kLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Recorder limited;
+    std::stop_source go;
+    std::string report = std::to_string(book.Build(0, limited, go)) + "\n";
+    for (const BuildProgress& r : limited.records)
+      report += std::to_string(r.Code) + "\t" + std::to_string(r.Value1) + "\t" + r.Text1 + "\t" + r.Text2 + "\n";
+    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string report;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limited build died (status " << status << ")";
+  std::vector<std::vector<std::string>> lines;
+  for (std::size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::vector<std::string> fields;
+    for (std::size_t f = at, tab;; f = tab + 1) {
+      tab = report.find('\t', f);
+      if (tab == std::string::npos || tab > end) {
+        fields.push_back(report.substr(f, end - f));
+        break;
+      }
+      fields.push_back(report.substr(f, tab - f));
+    }
+    lines.push_back(fields);
+  }
+  ASSERT_GE(lines.size(), 2u) << report;
+  EXPECT_EQ(lines.front()[0], std::to_string(BUILD_ERR_JAR_CREATE));
+  const std::vector<std::string>& last = lines.back();
+  ASSERT_EQ(last.size(), 4u) << report;
+  EXPECT_EQ(last[0], std::to_string(BUILD_ERROR));
+  EXPECT_EQ(last[1], std::to_string(BUILD_ERR_JAR_CREATE));
+  EXPECT_EQ(last[2], book.Folder());
+  EXPECT_EQ(qt_test::U(last[3]), "文件太大。");
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    EXPECT_NE(lines[k][0], std::to_string(BUILD_WARNING)) << "a write failure is no chapter's warning";
+    EXPECT_NE(lines[k][0], std::to_string(BUILD_FINISHED));
+  }
+  EXPECT_TRUE(files() == earlier) << "the earlier book is left as it was";
+  auto left = plat::fs::ListDir(book.Home() + "/jar");
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->size(), 1u) << "nothing but the earlier book's folder";
+  EXPECT_TRUE(book.WorkFoldersGone());
 }
 
 TEST(JarBuilder, OutputFolderNamesAndTheirDeletion) {

@@ -163,6 +163,9 @@ TEST_F(TidyJobTest, AbortStillProcessesEveryChapter) {
   for (const auto& c : Reload()) EXPECT_EQ(c.LockFlags, 0x11);
 }
 
+// A chapter whose new file cannot be written keeps its file and record; the job goes on
+// with the next chapter and ends with its usual records, but its result tells the caller
+// that not every chapter was written.
 TEST_F(TidyJobTest, FailedWriteLosesNoChapter) {
   qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
   qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
@@ -170,7 +173,9 @@ TEST_F(TidyJobTest, FailedWriteLosesNoChapter) {
   plat::fs::MakeDirs(F() + "/001.txt");
   CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
                            Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)});
-  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(Tidy(s), BUILD_ERR_JAR_CREATE);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_CHAPTER_STARTED, BUILD_WARNING, BUILD_CHAPTER_STARTED,
+                                            BUILD_FILE_ADDED, BUILD_FILE_ADDED, BUILD_FINISHED}));
   EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>");
   ChapterList after = Reload();
   ASSERT_EQ(after.size(), 2u);
