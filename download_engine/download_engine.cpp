@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "download_engine/chunked_body.h"
@@ -391,13 +393,14 @@ CDownloadEngine::BodyEnd CDownloadEngine::ReceiveBody(const HttpRequest& request
   // the time it was written): after the move nothing is done through the final name.
   const auto modTime = response.HasLastModified ? std::optional(response.LastModified) : std::nullopt;
   if (!part.Close(modTime)) return kDownloadCannotWriteFile;
-  // A final name with other names too is a file that lives elsewhere as well, shared or
-  // planted: it is left as it is, and the finished part file stays beside it.
-  if (HasOtherNames(localPath)) {
-    errorText_ = "the target " + localPath + " has other names (hard links); it was left as it is";
+  // The part file takes the target's name in one step: the old target is replaced, never
+  // written, so a link there (symbolic, or a file with other names too) is replaced itself
+  // and whatever it named keeps its bytes. A name that cannot be taken (a folder there)
+  // keeps both files.
+  if (!plat::fs::Rename(partPath, localPath)) {
+    errorText_ = "the part file " + partPath + " cannot take the name " + localPath + ": " + std::strerror(errno);
     return kDownloadCannotRename;
   }
-  if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
   RemovePartMeta(partPath);  // the part file itself is now the target
   return kDownloadDone;
 }

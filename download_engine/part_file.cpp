@@ -101,11 +101,6 @@ bool TruncatePartFile(const std::string& path, bool* notRegular) {
   return f.Open(path, notRegular) && f.KeepPrefix(0) && f.Close();
 }
 
-bool HasOtherNames(const std::string& path) {
-  struct stat st {};
-  return ::lstat(plat::fs::OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
-}
-
 std::int64_t PartFileSize(const std::string& path) {
   struct stat st {};
   if (::lstat(plat::fs::OsPath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;

@@ -62,9 +62,6 @@ class PartFile {
 // *notRegular, when given, tells as PartFile::Open does.
 bool TruncatePartFile(const std::string& path, bool* notRegular = nullptr);
 
-// True when path is a regular file that has other names too (hard links).
-bool HasOtherNames(const std::string& path);
-
 // The size of the part file when it is a regular file (not a link), else 0.
 std::int64_t PartFileSize(const std::string& path);
 

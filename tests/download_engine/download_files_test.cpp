@@ -65,8 +65,8 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
        dl::kDownloadCannotOpenFile},
       {"meta file is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), (part_ + ".meta").c_str()), 0); },
        dl::kDownloadCannotOpenFile},
-      {"target is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), target_.c_str()), 0); },
-       dl::kDownloadCannotRename},
+      // The finished part file takes the name: the other name keeps the old bytes.
+      {"target is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), target_.c_str()), 0); }, dl::kDownloadDone},
   };
   const std::string own = "the user's own file";
   for (const auto& c : cases) {
@@ -78,6 +78,8 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
     if (c.result == dl::kDownloadDone) {
       EXPECT_FALSE(plat::fs::IsLink(target_)) << c.name;
       EXPECT_TRUE(ReadAll(target_) == body) << c.name;
+      EXPECT_FALSE(plat::fs::Exists(part_)) << c.name;
+      EXPECT_FALSE(plat::fs::Exists(part_ + ".meta")) << c.name;
     } else {
       // No target, or the planted one as it was.
       EXPECT_TRUE(!plat::fs::Exists(target_) || ReadAll(target_) == own) << c.name;
@@ -85,6 +87,33 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
     }
     for (const std::string& p : {target_, part_, part_ + ".meta"}) ::unlink(p.c_str());
   }
+}
+
+// A folder kept with hard-linked snapshots ("cp -al"): every chapter there has a second
+// name. A revised chapter replaces the folder's file; the snapshot keeps the old text and
+// its time, and nothing is left beside the new file.
+TEST_F(PlantedFileTest, ARevisedChapterWithASnapshotNameReplacesOnlyItsOwnName) {
+  const std::string snapshot = dir_.Join("snapshot");
+  ASSERT_TRUE(plat::fs::MakeDir(snapshot));
+  const std::string old = "the chapter as it was", kept = snapshot + "/chapter.htm";
+  WriteAll(target_, old);
+  ASSERT_TRUE(plat::fs::SetModTime(target_, 1000000000));
+  ASSERT_EQ(::link(target_.c_str(), kept.c_str()), 0);
+  const std::string revised = Body(5000, 6);
+  LoopbackPeer peer([&](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(Answer(revised, "Last-Modified: Tue, 15 Jun 2004 10:20:30 GMT\r\n"));
+  });
+  ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone) << engine_.Error();
+  EXPECT_TRUE(ReadAll(target_) == revised);
+  EXPECT_EQ(plat::fs::ModTime(target_).value_or(0), 1087294830);
+  EXPECT_EQ(ReadAll(kept), old);
+  EXPECT_EQ(plat::fs::ModTime(kept).value_or(0), 1000000000);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << "the snapshot's file is no longer shared with the folder";
+  EXPECT_FALSE(plat::fs::Exists(part_));
+  EXPECT_FALSE(plat::fs::Exists(part_ + ".meta"));
 }
 
 // The first run's answer is recorded beside the part file; the second run sends its
