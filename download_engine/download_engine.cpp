@@ -255,15 +255,26 @@ bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const Respo
   return true;
 }
 
-DownloadResult CDownloadEngine::RefusePartFile(const std::string& partPath) {
-  errorText_ = "the part file " + partPath + " is a link (symbolic or hard) or not a regular file; nothing was written";
-  return kDownloadCannotOpenFile;
+DownloadResult CDownloadEngine::FileFailure(const std::string& path, FileFault fault, int errnum) {
+  if (fault == FileFault::kRefused) {
+    errorText_ = path + " is a link (symbolic or hard) or not a regular file; nothing was written";
+    return kDownloadCannotOpenFile;
+  }
+  const std::string reason = errnum != 0 ? std::string(": ") + std::strerror(errnum) : std::string();
+  if (fault == FileFault::kCannotOpen) {
+    errorText_ = "cannot open " + path + reason;
+    return kDownloadCannotOpenFile;
+  }
+  errorText_ = "cannot write " + path + reason;
+  return kDownloadCannotWriteFile;
 }
 
 DownloadResult CDownloadEngine::EmptyPartFile(const std::string& partPath) {
-  bool notRegular = false;
-  if (TruncatePartFile(partPath, &notRegular)) return kDownloadDone;
-  return notRegular ? RefusePartFile(partPath) : kDownloadCannotWriteFile;
+  FileFault fault = FileFault::kNone;
+  if (TruncatePartFile(partPath, &fault)) return kDownloadDone;
+  const int err = errno;
+  // Whatever kept it from being emptied, it cannot be written as asked.
+  return FileFailure(partPath, fault == FileFault::kRefused ? fault : FileFault::kCannotWrite, err);
 }
 
 bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
@@ -314,15 +325,15 @@ CDownloadEngine::BodyEnd CDownloadEngine::ReceiveBody(const HttpRequest& request
   if (!call.NoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
 
   PartFile part;
-  bool notRegular = false;
-  if (!part.Open(partPath, &notRegular)) return notRegular ? RefusePartFile(partPath) : kDownloadCannotOpenFile;
+  FileFault fault = FileFault::kNone;
+  if (!part.Open(partPath, &fault)) return FileFailure(partPath, fault, errno);
   if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (keep == 0) {
     // A new start: the record of the version the part file now holds.
     validator_ = ResponseValidator(request.ResponseHeader);
-    if (!WritePartMeta(partPath, PartMeta{validator_, promisedTotal_})) {
-      errorText_ = "cannot write " + partPath + ".meta";
-      return kDownloadCannotOpenFile;
+    if (!WritePartMeta(partPath, PartMeta{validator_, promisedTotal_}, &fault)) {
+      const int err = errno;
+      return FileFailure(partPath + ".meta", fault, err);
     }
   }
   if (firstBody) {

@@ -1,8 +1,8 @@
 // What the engine does with the files beside its target: a link (symbolic or hard) or a
 // non-regular file planted as the part file, its meta file or the target is never written
-// through; a resumed part file continues only the version it started with, and one whose
-// record is lost starts again; a size bound stops an
-// endless answer; lengths that disagree and a broken first chunk leave nothing behind.
+// through; a full disk is a failed write; a resumed part file continues only the version it
+// started with, and one whose record is lost starts again; a size bound stops an endless
+// answer; lengths that disagree and a broken first chunk leave nothing behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +86,41 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
       EXPECT_FALSE(engine_.Error().empty()) << c.name;
     }
     for (const std::string& p : {target_, part_, part_ + ".meta"}) ::unlink(p.c_str());
+  }
+}
+
+// A disk that takes no more, whether it stops the record of the answer or the body: the
+// file cannot be written (204), which is not the refusal of a planted link (203). The old
+// target keeps its bytes, and a part file stays only with what reached it.
+TEST_F(PlantedFileTest, AFullDiskIsAWriteFailure) {
+  const std::string body = Body(30000, 7);
+  LoopbackPeer peer([&](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(Answer(body, "ETag: \"a-validator-the-record-keeps\"\r\n"));
+  });
+  const struct {
+    const char* name;
+    unsigned long long limit;
+  } cases[] = {
+      {"the record cannot be written", 0},
+      {"the body cannot be written", 1000},  // the record fits
+  };
+  const std::string old = "the chapter as it was";
+  WriteAll(target_, old);
+  for (const auto& c : cases) {
+    int result = -1;
+    {
+      qt_test::ScopedFileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.Set()) << c.name;
+      result = Fetch(Url(peer.Port(), "/a"), 1);
+    }
+    EXPECT_EQ(result, dl::kDownloadCannotWriteFile) << c.name << ": " << engine_.Error();
+    EXPECT_EQ(ReadAll(target_), old) << c.name;
+    if (plat::fs::Exists(part_)) {
+      const std::string part = ReadAll(part_);
+      EXPECT_FALSE(part.empty()) << c.name << ": an empty part file stays";
+      EXPECT_EQ(part, body.substr(0, part.size())) << c.name;
+    }
   }
 }
 
