@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "download_engine/chunked_body.h"
@@ -253,15 +255,26 @@ bool CDownloadEngine::CheckPartialAnswer(const HttpRequest& request, const Respo
   return true;
 }
 
-DownloadResult CDownloadEngine::RefusePartFile(const std::string& partPath) {
-  errorText_ = "the part file " + partPath + " is a link (symbolic or hard) or not a regular file; nothing was written";
-  return kDownloadCannotOpenFile;
+DownloadResult CDownloadEngine::FileFailure(const std::string& path, FileFault fault, int errnum) {
+  if (fault == FileFault::kRefused) {
+    errorText_ = path + " is a link (symbolic or hard) or not a regular file; nothing was written";
+    return kDownloadCannotOpenFile;
+  }
+  const std::string reason = errnum != 0 ? std::string(": ") + std::strerror(errnum) : std::string();
+  if (fault == FileFault::kCannotOpen) {
+    errorText_ = "cannot open " + path + reason;
+    return kDownloadCannotOpenFile;
+  }
+  errorText_ = "cannot write " + path + reason;
+  return kDownloadCannotWriteFile;
 }
 
 DownloadResult CDownloadEngine::EmptyPartFile(const std::string& partPath) {
-  bool notRegular = false;
-  if (TruncatePartFile(partPath, &notRegular)) return kDownloadDone;
-  return notRegular ? RefusePartFile(partPath) : kDownloadCannotWriteFile;
+  FileFault fault = FileFault::kNone;
+  if (TruncatePartFile(partPath, &fault)) return kDownloadDone;
+  const int err = errno;
+  // Whatever kept it from being emptied, it cannot be written as asked.
+  return FileFailure(partPath, fault == FileFault::kRefused ? fault : FileFault::kCannotWrite, err);
 }
 
 bool CDownloadEngine::TargetUpToDate(const std::string& localPath, const ResponseInfo& response,
@@ -312,15 +325,15 @@ CDownloadEngine::BodyEnd CDownloadEngine::ReceiveBody(const HttpRequest& request
   if (!call.NoResume && TargetUpToDate(localPath, response, expected)) return kDownloadUpToDate;
 
   PartFile part;
-  bool notRegular = false;
-  if (!part.Open(partPath, &notRegular)) return notRegular ? RefusePartFile(partPath) : kDownloadCannotOpenFile;
+  FileFault fault = FileFault::kNone;
+  if (!part.Open(partPath, &fault)) return FileFailure(partPath, fault, errno);
   if (!part.KeepPrefix(keep)) return kDownloadCannotWriteFile;
   if (keep == 0) {
     // A new start: the record of the version the part file now holds.
     validator_ = ResponseValidator(request.ResponseHeader);
-    if (!WritePartMeta(partPath, PartMeta{validator_, promisedTotal_})) {
-      errorText_ = "cannot write " + partPath + ".meta";
-      return kDownloadCannotOpenFile;
+    if (!WritePartMeta(partPath, PartMeta{validator_, promisedTotal_}, &fault)) {
+      const int err = errno;
+      return FileFailure(partPath + ".meta", fault, err);
     }
   }
   if (firstBody) {
@@ -391,13 +404,14 @@ CDownloadEngine::BodyEnd CDownloadEngine::ReceiveBody(const HttpRequest& request
   // the time it was written): after the move nothing is done through the final name.
   const auto modTime = response.HasLastModified ? std::optional(response.LastModified) : std::nullopt;
   if (!part.Close(modTime)) return kDownloadCannotWriteFile;
-  // A final name with other names too is a file that lives elsewhere as well, shared or
-  // planted: it is left as it is, and the finished part file stays beside it.
-  if (HasOtherNames(localPath)) {
-    errorText_ = "the target " + localPath + " has other names (hard links); it was left as it is";
+  // The part file takes the target's name in one step: the old target is replaced, never
+  // written, so a link there (symbolic, or a file with other names too) is replaced itself
+  // and whatever it named keeps its bytes. A name that cannot be taken (a folder there)
+  // keeps both files.
+  if (!plat::fs::Rename(partPath, localPath)) {
+    errorText_ = "the part file " + partPath + " cannot take the name " + localPath + ": " + std::strerror(errno);
     return kDownloadCannotRename;
   }
-  if (!plat::fs::Rename(partPath, localPath)) return kDownloadCannotRename;
   RemovePartMeta(partPath);  // the part file itself is now the target
   return kDownloadDone;
 }

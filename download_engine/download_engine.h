@@ -22,6 +22,7 @@
 namespace dl {
 
 class TlsChannel;
+enum class FileFault;  // part_file.h
 
 // One call of CDownloadEngine::Download.
 struct DownloadRequest {
@@ -155,8 +156,10 @@ class CDownloadEngine {
   // The up-to-date test: the target is a regular file (no link) of the expected size whose
   // modification time is the answer's Last-Modified within 2 seconds either way.
   bool TargetUpToDate(const std::string& localPath, const ResponseInfo& response, std::int64_t expected) const;
-  // A part file that is a link (symbolic or hard) or no regular file: 203, Error() says so.
-  DownloadResult RefusePartFile(const std::string& partPath);
+  // The result for a part file or its record (path) that could not be opened or written,
+  // and Error() saying why: 203 when it is refused (a link, symbolic or hard, or no regular
+  // file) or cannot be opened, 204 when the disk took no more (errnum its error number).
+  DownloadResult FileFailure(const std::string& path, FileFault fault, int errnum);
   // Empties the part file so that the whole file is fetched again: 0, 203 (refused as
   // above) or 204.
   DownloadResult EmptyPartFile(const std::string& partPath);

@@ -18,11 +18,15 @@ namespace {
 constexpr std::size_t kMaxMetaBytes = 4096;
 constexpr char kMetaSuffix[] = ".meta";
 
+void SetFault(FileFault* fault, FileFault value) {
+  if (fault) *fault = value;
+}
+
 // Opens a regular file of one name without following a final link and without waiting on a
-// pipe; -1 (with *notRegular set when the path is a link, a file of other names too or no
-// regular file) on failure. A hard link is refused as a symbolic one is: the no-follow open
-// cannot tell it from the file it names, and writing it would write the user's file.
-int OpenRegular(const std::string& path, int flags, bool* notRegular) {
+// pipe; -1 (with *fault set) on failure: kRefused when the path is a link, a file of other
+// names too or no regular file. A hard link is refused as a symbolic one is: the no-follow
+// open cannot tell it from the file it names, and writing it would write the user's file.
+int OpenRegular(const std::string& path, int flags, FileFault* fault) {
   struct stat st {};
   int fd = plat::fs::OpenRegularFile(path, flags | O_NOFOLLOW, &st);
   if (fd >= 0 && st.st_nlink > 1) {
@@ -30,20 +34,35 @@ int OpenRegular(const std::string& path, int flags, bool* notRegular) {
     fd = -1;
     errno = EMLINK;
   }
-  if (notRegular)
-    *notRegular = fd < 0 && (errno == ELOOP || errno == ENXIO || errno == EISDIR || errno == EINVAL || errno == EMLINK);
+  if (fd >= 0) {
+    SetFault(fault, FileFault::kNone);
+  } else {
+    const int err = errno;
+    const bool refused = err == ELOOP || err == ENXIO || err == EISDIR || err == EINVAL || err == EMLINK;
+    SetFault(fault, refused ? FileFault::kRefused : FaultOfOpen(err));
+  }
   return fd;
 }
 
 }  // namespace
 
-bool PartFile::Open(const std::string& path, bool* notRegular) {
-  const int fd = OpenRegular(path, O_RDWR | O_CREAT, notRegular);
-  if (fd < 0 || !file_.Adopt(fd, "r+b")) return false;
+FileFault FaultOfOpen(int errnum) {
+  const bool diskFull = errnum == ENOSPC || errnum == EDQUOT || errnum == EFBIG || errnum == EIO;
+  return diskFull ? FileFault::kCannotWrite : FileFault::kCannotOpen;
+}
+
+bool PartFile::Open(const std::string& path, FileFault* fault) {
+  const int fd = OpenRegular(path, O_RDWR | O_CREAT, fault);
+  if (fd < 0) return false;
+  if (!file_.Adopt(fd, "r+b")) {
+    SetFault(fault, FileFault::kCannotOpen);
+    return false;
+  }
   // Without a stream buffer: each gathered block goes to the file in one write.
   std::setvbuf(file_.Handle(), nullptr, _IONBF, 0);
   if (flock(fileno(file_.Handle()), LOCK_EX | LOCK_NB) != 0) {
     file_.Close();
+    SetFault(fault, FileFault::kCannotOpen);  // another writer holds it
     return false;
   }
   return true;
@@ -93,17 +112,15 @@ bool PartFile::Close(std::optional<std::time_t> modTime) {
   return file_.Close() && written;
 }
 
-bool TruncatePartFile(const std::string& path, bool* notRegular) {
-  if (notRegular) *notRegular = false;
+bool TruncatePartFile(const std::string& path, FileFault* fault) {
+  SetFault(fault, FileFault::kNone);
   struct stat st {};
   if (::lstat(plat::fs::OsPath(path).c_str(), &st) != 0) return true;
   PartFile f;
-  return f.Open(path, notRegular) && f.KeepPrefix(0) && f.Close();
-}
-
-bool HasOtherNames(const std::string& path) {
-  struct stat st {};
-  return ::lstat(plat::fs::OsPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+  if (!f.Open(path, fault)) return false;
+  if (f.KeepPrefix(0) && f.Close()) return true;
+  SetFault(fault, FileFault::kCannotWrite);
+  return false;
 }
 
 std::int64_t PartFileSize(const std::string& path) {
@@ -115,9 +132,9 @@ std::int64_t PartFileSize(const std::string& path) {
 // The meta file: the total in decimal (-1 unknown) on the first line, the validator on
 // the second.
 MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta) {
-  bool notRegular = false;
-  const plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_RDONLY, &notRegular));
-  if (!fd) return notRegular || errno != ENOENT ? MetaState::kDamaged : MetaState::kMissing;
+  FileFault fault = FileFault::kNone;
+  const plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_RDONLY, &fault));
+  if (!fd) return fault == FileFault::kRefused || errno != ENOENT ? MetaState::kDamaged : MetaState::kMissing;
   std::string text(kMaxMetaBytes + 1, '\0');
   const long long got = plat::fs::ReadFull(fd.get(), text.data(), text.size());
   if (got < 0 || static_cast<std::size_t>(got) > kMaxMetaBytes) return MetaState::kDamaged;
@@ -142,12 +159,14 @@ MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta) {
   return MetaState::kRead;
 }
 
-bool WritePartMeta(const std::string& partPath, const PartMeta& meta) {
-  plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_WRONLY | O_CREAT, nullptr));
+bool WritePartMeta(const std::string& partPath, const PartMeta& meta, FileFault* fault) {
+  plat::fs::UniqueFd fd(OpenRegular(partPath + kMetaSuffix, O_WRONLY | O_CREAT, fault));
   if (!fd) return false;
   const std::string text = std::to_string(meta.Total < 0 ? -1 : meta.Total) + "\n" + meta.Validator + "\n";
   const bool ok = ::ftruncate(fd.get(), 0) == 0 && plat::fs::WriteAll(fd.get(), text);
-  return fd.close() && ok;
+  if (fd.close() && ok) return true;
+  SetFault(fault, FileFault::kCannotWrite);
+  return false;
 }
 
 void RemovePartFiles(const std::string& partPath) {

@@ -23,6 +23,18 @@
 
 namespace dl {
 
+// Why a part file or its record could not be opened or written.
+enum class FileFault {
+  kNone,
+  kRefused,     // a link (symbolic, or a file with other names too) or no regular file
+  kCannotOpen,  // held by another writer, not allowed, no folder ...
+  kCannotWrite, // the disk takes no more: full, over quota or the file size limit, failing
+};
+
+// The fault of a failed create, open or write by its error number: kCannotWrite when the
+// disk took no more (ENOSPC, EDQUOT, EFBIG, EIO), else kCannotOpen.
+FileFault FaultOfOpen(int errnum);
+
 class PartFile {
  public:
   static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
@@ -33,9 +45,8 @@ class PartFile {
   PartFile& operator=(const PartFile&) = delete;
 
   // Opens (creating it when missing) and locks the file: false when it cannot; then
-  // *notRegular, when given, tells whether the path is a link (symbolic, or a file with
-  // other names too) or anything but a regular file.
-  bool Open(const std::string& path, bool* notRegular = nullptr);
+  // *fault, when given, tells why.
+  bool Open(const std::string& path, FileFault* fault = nullptr);
   // Keeps the first `size` bytes and positions after them; false when the file is
   // shorter or cannot be cut or positioned.
   bool KeepPrefix(std::int64_t size);
@@ -59,11 +70,8 @@ class PartFile {
 };
 
 // Empties the part file at path when it exists (a range that the server refused); on failure
-// *notRegular, when given, tells as PartFile::Open does.
-bool TruncatePartFile(const std::string& path, bool* notRegular = nullptr);
-
-// True when path is a regular file that has other names too (hard links).
-bool HasOtherNames(const std::string& path);
+// *fault, when given, tells why.
+bool TruncatePartFile(const std::string& path, FileFault* fault = nullptr);
 
 // The size of the part file when it is a regular file (not a link), else 0.
 std::int64_t PartFileSize(const std::string& path);
@@ -78,8 +86,8 @@ enum class MetaState { kMissing, kRead, kDamaged };
 // kDamaged).
 MetaState ReadPartMeta(const std::string& partPath, PartMeta& meta);
 // Writes it, replacing the old one; false when it cannot (a link there, symbolic or hard,
-// is refused).
-bool WritePartMeta(const std::string& partPath, const PartMeta& meta);
+// is refused), and then *fault, when given, tells why.
+bool WritePartMeta(const std::string& partPath, const PartMeta& meta, FileFault* fault = nullptr);
 // Removes the part file and its meta file (links are removed, never followed).
 void RemovePartFiles(const std::string& partPath);
 void RemovePartMeta(const std::string& partPath);

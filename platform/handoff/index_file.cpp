@@ -120,44 +120,9 @@ plat::Status SplitIndexLines(const std::string& section, std::vector<std::string
   return {};
 }
 
-// The two escapes of a title, byte for byte (so that a title of any bytes comes back as it
-// was): "::" is written "[=3A]", and the "[" that starts either escape as text of its own
-// is written "[=5B]". An escape starts with "[=" and no byte after its "[" is a "[", so the
-// reader, turning each escape back from the left, finds exactly the escapes written.
 std::string EscapeIndexTitle(std::string_view title) {
   // "［" (GBK A3 DB) instead of "[": the title still reads as it did.
-  const std::string text = BreakMarkers(WithoutLineBreaks(title), "\xA3\xDB");
-  const std::string_view t(text);
-  std::string out;
-  out.reserve(t.size());
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t.compare(i, 2, "::") == 0) {
-      out += kIndexColonsEscape;
-      ++i;
-    } else if (t.compare(i, 5, kIndexColonsEscape) == 0 || t.compare(i, 5, kIndexBracketEscape) == 0) {
-      out += kIndexBracketEscape;
-    } else {
-      out += t[i];
-    }
-  }
-  return out;
-}
-
-std::string UnescapeIndexTitle(std::string_view stored) {
-  std::string out;
-  out.reserve(stored.size());
-  for (std::size_t i = 0; i < stored.size();) {
-    if (stored.compare(i, 5, kIndexColonsEscape) == 0) {
-      out += "::";
-      i += 5;
-    } else if (stored.compare(i, 5, kIndexBracketEscape) == 0) {
-      out += '[';
-      i += 5;
-    } else {
-      out += stored[i++];
-    }
-  }
-  return out;
+  return ReplaceAll(BreakMarkers(WithoutLineBreaks(title), "\xA3\xDB"), "::", kIndexColonsEscape);
 }
 
 bool IsWritableIndexUrl(std::string_view url) {
@@ -217,12 +182,12 @@ plat::Status IndexFile::Parse(const std::string& text) {
       l.title = l.url;
     } else {
       l.url = line.substr(0, at);
-      l.title = UnescapeIndexTitle(TrimRight(std::string_view(line).substr(at + 2)));
+      l.title = ReplaceAll(TrimRight(std::string_view(line).substr(at + 2)), kIndexColonsEscape, "::");
     }
     links.push_back(std::move(l));
   }
   LocationUrl = s.HeaderValue(kIndexLocationUrl);
-  LocationName = UnescapeIndexTitle(s.HeaderValue(kIndexLocationName));
+  LocationName = s.HeaderValue(kIndexLocationName);
   Links = std::move(links);
   return {};
 }

@@ -14,13 +14,11 @@
 // next end marker; a missing marker gives an empty section. Keys are found ignoring case
 // and take the rest of their line, trimmed. Lines end with CR LF. In titles CR, LF and NUL
 // are removed, the "[" of a section marker is written as the full-width "［" (so that a page
-// text never opens or closes a section), "::" is written "[=3A]" and the "[" of a "[=3A]" or
-// "[=5B]" of the title's own is written "[=5B]"; the reader turns both escapes back, so
-// that a title comes back exactly (but for what the rest of this list changes and white
-// space at its end). A link whose URL the
-// reader would not give back unchanged (one holding "::", a line break, NUL or a section
-// marker, starting with a blank, ending in ':' or in half a character) cannot be written in this
-// format and is left out.
+// text never opens or closes a section) and "::" is written "[=3A]"; the reader turns every
+// "[=3A]" of a link title back into "::" (a title's own "[=3A]" too) and keeps the page
+// title as stored. A link whose URL the reader would not give back unchanged (one holding
+// "::", a line break, NUL or a section marker, starting with a blank, ending in ':' or in
+// half a character) cannot be written in this format and is left out.
 //
 // Every reader is bounded: a file larger than kMaxIndexFileBytes, a line longer than
 // kMaxIndexLineBytes or a section of more than kMaxIndexLines lines is refused as damaged,
@@ -50,10 +48,8 @@ inline constexpr char kIndexFixTextEnd[] = "[FIXTEXT_END]";
 inline constexpr char kIndexLocationUrl[] = "LOCATION_URL=";
 inline constexpr char kIndexLocationName[] = "LOCATION_NAME=";
 inline constexpr char kIndexLinkCount[] = "HREFURL_NUMBER=";
-// The escape of "::" in titles, and the escape of the "[" that starts a title's own "[=3A]"
-// or "[=5B]".
+// The escape of "::" in titles.
 inline constexpr char kIndexColonsEscape[] = "[=3A]";
-inline constexpr char kIndexBracketEscape[] = "[=5B]";
 
 // Every call that can fail returns a Status whose Error() says why (GBK, the user's words).
 
@@ -88,7 +84,7 @@ struct IndexLink {
 // The link list.
 struct IndexFile {
   std::string LocationUrl;
-  // The page title, escaped on writing and turned back on reading as a link's title is.
+  // As stored: "::" in the page title stays "[=3A]" (the downloader shows it so).
   std::string LocationName;
   std::vector<IndexLink> Links;
 
@@ -100,7 +96,7 @@ struct IndexFile {
 
   // Reads a link list text: LOCATION_URL and LOCATION_NAME from the header; each link line
   // split at its first "::" into URL (unchanged) and title (trailing white space removed,
-  // the escapes turned back); a line without "::" is URL and title (trailing white
+  // "[=3A]" turned back into "::"); a line without "::" is URL and title (trailing white
   // space removed); empty lines dropped. Missing sections give empty values and no links.
   // A failure, with this object unchanged, when the text breaks a limit.
   plat::Status Parse(const std::string& text);
@@ -108,10 +104,8 @@ struct IndexFile {
 };
 
 // A title as the link list stores it: CR, LF and NUL removed, section markers broken,
-// "::" written "[=3A]", the "[" of a "[=3A]" or "[=5B]" of its own written "[=5B]".
+// "::" written "[=3A]".
 std::string EscapeIndexTitle(std::string_view title);
-// The stored title turned back: "[=3A]" to "::" and "[=5B]" to "[", from the left.
-std::string UnescapeIndexTitle(std::string_view stored);
 // True when a link line written with this URL reads back with the URL unchanged.
 bool IsWritableIndexUrl(std::string_view url);
 

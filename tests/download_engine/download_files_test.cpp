@@ -1,8 +1,8 @@
 // What the engine does with the files beside its target: a link (symbolic or hard) or a
 // non-regular file planted as the part file, its meta file or the target is never written
-// through; a resumed part file continues only the version it started with, and one whose
-// record is lost starts again; a size bound stops an
-// endless answer; lengths that disagree and a broken first chunk leave nothing behind.
+// through; a full disk is a failed write; a resumed part file continues only the version it
+// started with, and one whose record is lost starts again; a size bound stops an endless
+// answer; lengths that disagree and a broken first chunk leave nothing behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,8 +65,8 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
        dl::kDownloadCannotOpenFile},
       {"meta file is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), (part_ + ".meta").c_str()), 0); },
        dl::kDownloadCannotOpenFile},
-      {"target is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), target_.c_str()), 0); },
-       dl::kDownloadCannotRename},
+      // The finished part file takes the name: the other name keeps the old bytes.
+      {"target is a hard link", [&] { ASSERT_EQ(::link(victim.c_str(), target_.c_str()), 0); }, dl::kDownloadDone},
   };
   const std::string own = "the user's own file";
   for (const auto& c : cases) {
@@ -78,6 +78,8 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
     if (c.result == dl::kDownloadDone) {
       EXPECT_FALSE(plat::fs::IsLink(target_)) << c.name;
       EXPECT_TRUE(ReadAll(target_) == body) << c.name;
+      EXPECT_FALSE(plat::fs::Exists(part_)) << c.name;
+      EXPECT_FALSE(plat::fs::Exists(part_ + ".meta")) << c.name;
     } else {
       // No target, or the planted one as it was.
       EXPECT_TRUE(!plat::fs::Exists(target_) || ReadAll(target_) == own) << c.name;
@@ -85,6 +87,68 @@ TEST_F(PlantedFileTest, LinksAreNeverWrittenThrough) {
     }
     for (const std::string& p : {target_, part_, part_ + ".meta"}) ::unlink(p.c_str());
   }
+}
+
+// A disk that takes no more, whether it stops the record of the answer or the body: the
+// file cannot be written (204), which is not the refusal of a planted link (203). The old
+// target keeps its bytes, and a part file stays only with what reached it.
+TEST_F(PlantedFileTest, AFullDiskIsAWriteFailure) {
+  const std::string body = Body(30000, 7);
+  LoopbackPeer peer([&](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(Answer(body, "ETag: \"a-validator-the-record-keeps\"\r\n"));
+  });
+  const struct {
+    const char* name;
+    unsigned long long limit;
+  } cases[] = {
+      {"the record cannot be written", 0},
+      {"the body cannot be written", 1000},  // the record fits
+  };
+  const std::string old = "the chapter as it was";
+  WriteAll(target_, old);
+  for (const auto& c : cases) {
+    int result = -1;
+    {
+      qt_test::ScopedFileSizeLimit limit(c.limit);
+      ASSERT_TRUE(limit.Set()) << c.name;
+      result = Fetch(Url(peer.Port(), "/a"), 1);
+    }
+    EXPECT_EQ(result, dl::kDownloadCannotWriteFile) << c.name << ": " << engine_.Error();
+    EXPECT_EQ(ReadAll(target_), old) << c.name;
+    if (plat::fs::Exists(part_)) {
+      const std::string part = ReadAll(part_);
+      EXPECT_FALSE(part.empty()) << c.name << ": an empty part file stays";
+      EXPECT_EQ(part, body.substr(0, part.size())) << c.name;
+    }
+  }
+}
+
+// A folder kept with hard-linked snapshots ("cp -al"): every chapter there has a second
+// name. A revised chapter replaces the folder's file; the snapshot keeps the old text and
+// its time, and nothing is left beside the new file.
+TEST_F(PlantedFileTest, ARevisedChapterWithASnapshotNameReplacesOnlyItsOwnName) {
+  const std::string snapshot = dir_.Join("snapshot");
+  ASSERT_TRUE(plat::fs::MakeDir(snapshot));
+  const std::string old = "the chapter as it was", kept = snapshot + "/chapter.htm";
+  WriteAll(target_, old);
+  ASSERT_TRUE(plat::fs::SetModTime(target_, 1000000000));
+  ASSERT_EQ(::link(target_.c_str(), kept.c_str()), 0);
+  const std::string revised = Body(5000, 6);
+  LoopbackPeer peer([&](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(Answer(revised, "Last-Modified: Tue, 15 Jun 2004 10:20:30 GMT\r\n"));
+  });
+  ASSERT_EQ(Fetch(Url(peer.Port(), "/a")), dl::kDownloadDone) << engine_.Error();
+  EXPECT_TRUE(ReadAll(target_) == revised);
+  EXPECT_EQ(plat::fs::ModTime(target_).value_or(0), 1087294830);
+  EXPECT_EQ(ReadAll(kept), old);
+  EXPECT_EQ(plat::fs::ModTime(kept).value_or(0), 1000000000);
+  struct stat st {};
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u) << "the snapshot's file is no longer shared with the folder";
+  EXPECT_FALSE(plat::fs::Exists(part_));
+  EXPECT_FALSE(plat::fs::Exists(part_ + ".meta"));
 }
 
 // The first run's answer is recorded beside the part file; the second run sends its

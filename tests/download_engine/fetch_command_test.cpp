@@ -110,6 +110,33 @@ TEST(FetchCommandTest, PrintsNotificationsAndResult) {
   EXPECT_EQ(qt_test::ReadAll(out), "hello");
 }
 
+// On a full disk (here a file size limit that the tool inherits) the download fails as a
+// write that failed, with its reason, and the old file stays as it was.
+TEST(FetchCommandTest, FullDiskIsAFailedWrite) {
+  plat::fs::TempDir dir("quillo-fetch");
+  LoopbackPeer peer([](PeerConn& c, int) {
+    c.ReadRequest();
+    c.Send(HttpAnswer("200 OK", "ETag: \"v1\"\r\nContent-Length: 5\r\n", "hello"));
+  });
+  const std::string out = dir.Join("page.htm");
+  qt_test::WriteAll(out, "old");
+  ToolRun run;
+  {
+    qt_test::ScopedFileSizeLimit limit(0);
+    ASSERT_TRUE(limit.Set());
+    run = RunTool({"fetch", "http://127.0.0.1:" + std::to_string(peer.Port()) + "/p", out, "--timeout", "5000"},
+                  true);
+  }
+  EXPECT_NE(run.status, 0);
+  bool sawResult = false, sawReason = false;
+  for (const auto& l : run.lines) {
+    sawResult = sawResult || l == "result 204";
+    sawReason = sawReason || l.rfind("quillo-tool: download failed with result 204: cannot write ", 0) == 0;
+  }
+  EXPECT_TRUE(sawResult && sawReason) << ::testing::PrintToString(run.lines);
+  EXPECT_EQ(qt_test::ReadAll(out), "old");
+}
+
 TEST(FetchCommandTest, FailureThroughProxyIsReported) {
   plat::fs::TempDir dir("quillo-fetch");
   // The proxy's thread records the greeting under the peer's lock, before it answers.

@@ -84,7 +84,7 @@ with tempfile.TemporaryDirectory() as work:
     r = subprocess.run([tool, "index-dump", os.path.join(work, "links.index")], capture_output=True, text=True,
                        encoding="utf-8")
     check(r.returncode == 0, "index-dump exits 0")
-    check(r.stdout.splitlines() == ["LOCATION_URL=http://h.test/a/", "LOCATION_NAME=目录::一",
+    check(r.stdout.splitlines() == ["LOCATION_URL=http://h.test/a/", "LOCATION_NAME=目录[=3A]一",
                                     "http://h.test/a/1.htm\t第一章::上", "http://h.test/a/2.htm\thttp://h.test/a/2.htm"],
           f"index-dump output {r.stdout!r}")
     r = subprocess.run([tool, "index-dump", os.path.join(work, "absent.index")], capture_output=True)

@@ -48,8 +48,8 @@ TEST(IndexFile, WriterLayoutAndRoundTrip) {
   IndexFile r;
   ASSERT_TRUE(r.Load(path));
   EXPECT_EQ(r.LocationUrl, f.LocationUrl);
-  // Titles get "::" back, the page title too; CR and LF are gone.
-  EXPECT_EQ(U(r.LocationName), "长夜::第一卷目录");
+  // Link titles get "::" back, the page title keeps its escape; CR and LF are gone.
+  EXPECT_EQ(U(r.LocationName), "长夜[=3A]第一卷目录");
   std::vector<IndexLink> links = {
       {f.Links[0].url, G(u8"第1章 风起::云涌")},
       {f.Links[1].url, G(u8"第2章夜行")},
@@ -59,20 +59,22 @@ TEST(IndexFile, WriterLayoutAndRoundTrip) {
   EXPECT_EQ(r.Links, links) << Dump(r);
 }
 
-// A title with "::" or with an escape's own text comes back as it was, as the page title
-// and as a link text; a list of an earlier writer ("::" written "[=3A]") reads as before.
-TEST(IndexFile, TitlesComeBackExactly) {
+// The one escape of titles: every "::" is written "[=3A]"; the reader turns every "[=3A]"
+// of a link title back into "::", a title's own too, and keeps the page title as written.
+// Both go by characters: colons or a "[" that are the second byte of a GBK character are
+// no "::" and no escape.
+TEST(IndexFile, TitlesKeepTheFormatsOneEscape) {
   const struct {
-    std::string title, stored;
+    std::string title, stored, linkTitle;
   } cases[] = {
-      {G(u8"卷一::第1章"), G(u8"卷一[=3A]第1章")},
-      {"a[=3A]b", "a[=5B]=3A]b"},
-      {"[=5B]", "[=5B]=5B]"},
-      {":::", "[=3A]:"},
-      {"[::]", "[[=3A]]"},
-      {"[[=3A]", "[[=5B]=3A]"},
-      {"[=3A", "[=3A"},
-      {"\x81::", "\x81[=3A]"},  // half a character before the colons
+      {G(u8"卷一::第1章"), G(u8"卷一[=3A]第1章"), G(u8"卷一::第1章")},
+      {"a[=3A]b", "a[=3A]b", "a::b"},  // the title's own escape text comes back as "::"
+      {":::", "[=3A]:", ":::"},
+      {"[::]", "[[=3A]]", "[::]"},
+      {"[=3A", "[=3A", "[=3A"},
+      {G(u8"誠::"), G(u8"誠[=3A]"), G(u8"誠::")},  // 誠 ends with 0x5C
+      {"\x81::", "\x81::", "\x81::"},              // 0x81 ':' is one character
+      {"\x81[=3A]", "\x81[=3A]", "\x81[=3A]"},      // 0x81 '[' is one character
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeIndexTitle(c.title), c.stored) << U(c.title);
@@ -81,13 +83,13 @@ TEST(IndexFile, TitlesComeBackExactly) {
     f.LocationName = c.title;
     f.Links = {{"http://a/1.html", c.title}};
     const std::string text = f.ToText();
-    EXPECT_NE(text.find("LOCATION_NAME=" + c.stored + "\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("http://a/1.html::" + c.stored + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nLOCATION_NAME=" + c.stored + "\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nhttp://a/1.html::" + c.stored + "\r\n"), std::string::npos) << text;
     IndexFile r;
     ASSERT_TRUE(r.Parse(text));
-    EXPECT_EQ(r.LocationName, c.title) << U(c.title);
+    EXPECT_EQ(r.LocationName, c.stored) << U(c.title);
     ASSERT_EQ(r.Links.size(), 1u);
-    EXPECT_EQ(r.Links[0].title, c.title) << U(c.title);
+    EXPECT_EQ(r.Links[0].title, c.linkTitle) << U(c.title);
   }
 }
 
@@ -150,6 +152,9 @@ TEST(IndexFile, ReaderCases) {
       {"the lines count, not HREFURL_NUMBER",
        "[HEADER_BEGIN]\r\nHREFURL_NUMBER=7\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\na::1\r\nb::2\r\n[HREFURL_END]\r\n",
        "url= name= | a -> 1 | b -> 2"},
+      {"the page title keeps its escape, a link title's is turned back",
+       "[HEADER_BEGIN]\r\nLOCATION_NAME=A[=3A]B\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\nu::A[=3A]B\r\n[HREFURL_END]",
+       "url= name=A[=3A]B | u -> A::B"},
       {"sections in any order, blank lines dropped, LF line ends",
        "junk\n[HREFURL_BEGIN]\n\na::1  \n\r\n   \nb::[=3A][=3A]\n[HREFURL_END]\n[HEADER_BEGIN]\nLOCATION_NAME=N\n[HEADER_END]",
        "url= name=N | a -> 1 | b -> ::::"},

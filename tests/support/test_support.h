@@ -53,6 +53,24 @@ class ScopedEnv {
   bool had_ = false;
 };
 
+// A file size limit (RLIMIT_FSIZE, the soft one) for the lifetime of the object, with SIGXFSZ
+// ignored as the programs ignore it: a write past the limit fails with EFBIG, as on a full
+// disk. Processes started meanwhile inherit it. Set() tells whether the limit took.
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(unsigned long long bytes);
+  ~ScopedFileSizeLimit();
+  ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+  ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  unsigned long long oldSoft_ = 0;
+  void (*oldHandler_)(int) = nullptr;
+  bool armed_ = false;  // the old values were taken and are put back
+  bool set_ = false;
+};
+
 // A private temporary folder that is also the settings folder (QUILLO_HOME) while it lives.
 class TestHome {
  public:
