@@ -114,7 +114,7 @@ class CJarBuilder {
   // left out (unreadable, no work file for a cut, or no phone text).
   bool TakePrepared(PreparedChapter& prepared, ChapterRun& run, BuildReporter& rep);
   bool OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count);
-  Placed PlaceChapter(ChapterRun& run, BuildReporter& rep);
+  Placed PlaceChapter(ChapterRun& run);
   bool CutChapter(ChapterRun& run, BuildReporter& rep);
   bool AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size,
                 const plat::zip::PackedData* packed = nullptr);
