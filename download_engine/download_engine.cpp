@@ -39,8 +39,7 @@ CDownloadEngine::CDownloadEngine() = default;
 
 CDownloadEngine::~CDownloadEngine() { CloseConnection(); }
 
-void CDownloadEngine::SendNotify(DownloadNotify& record) {
-  record.pUser = pUser;
+void CDownloadEngine::SendNotify(const DownloadNotify& record) {
   if (Sink) Sink->OnDownloadNotify(record);
 }
 
@@ -116,7 +115,6 @@ void CDownloadEngine::Stop() {
 
 DownloadResult CDownloadEngine::Download(const DownloadRequest& request) {
   Sink = request.Sink;
-  pUser = request.User;
   std::stop_source callStop;
   {
     std::lock_guard<std::mutex> lock(ownStopMutex_);

@@ -37,10 +37,9 @@ struct DownloadRequest {
   // ends the call at once with kDownloadCancelled, and one requested during the call ends
   // it within a fraction of a second, even in the middle of a socket wait.
   std::stop_token Stop;
-  // Where the call's notifications go, synchronously on the caller's thread, each carrying
-  // User (DownloadNotify::pUser); a null sink: none.
+  // Where the call's notifications go, synchronously on the caller's thread; a null sink:
+  // none.
   IDownloadNotifySink* Sink = nullptr;
-  void* User = nullptr;
 };
 
 class CDownloadEngine {
@@ -98,7 +97,7 @@ class CDownloadEngine {
  private:
   friend class CDownloadEngineTestPeer;
 
-  void SendNotify(DownloadNotify& record);
+  void SendNotify(const DownloadNotify& record);
   void SendFinalNotify(DownloadResult result);
 
   // Closes any connection, then makes a socket and its reader: 1, or 0 on failure.
@@ -189,7 +188,6 @@ class CDownloadEngine {
   int RetryCount = 0;
   int ReconnectCount = 0;
   IDownloadNotifySink* Sink = nullptr;
-  void* pUser = nullptr;
   dl::Socket Socket = kInvalidSocket;
   std::unique_ptr<SocketReader> pReader;
 

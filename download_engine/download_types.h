@@ -53,7 +53,6 @@ struct DownloadNotify {
   std::int64_t Value2 = 0;
   std::string Text1;  // GBK / the bytes as received
   std::string Text2;
-  void* pUser = nullptr;  // the request's User
 };
 
 // Receives the engine's notifications, synchronously on the engine's thread. The

@@ -36,14 +36,14 @@ namespace {
 
 using plat::text::Format;
 
-int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
+int EngineFetch(PageDownloadJob& job, dl::IDownloadNotifySink& sink, std::stop_token stop) {
   dl::CDownloadEngine engine;
   dl::DownloadRequest request;
   request.Url = job.Url;
   request.LocalPath = job.LocalPath;
   request.NoResume = job.NoResume;
   request.MaxBytes = static_cast<std::int64_t>(CPageDownloadDlg::kMaxPageBytes);
-  request.Stop = job.StopSource.get_token();
+  request.Stop = std::move(stop);
   request.Sink = &sink;
   return engine.Download(request);
 }
@@ -152,7 +152,7 @@ void CPageDownloadDlg::StartWorker() {
       fw::UiChannel::Create(),
       [this, job, fetch, result](const plat::thread::WorkerRun& run) {
         Sink sink(*run.channel, this);
-        *result = fetch(*job, sink);
+        *result = fetch(*job, sink, run.stop);
       },
       // Once the worker has ended: the dialog handles the result (and may start the next try).
       [this, result](const plat::thread::WorkerRun& run) {
@@ -161,8 +161,8 @@ void CPageDownloadDlg::StartWorker() {
 }
 
 void CPageDownloadDlg::StopWorker() {
-  if (m_job) m_job->StopSource.request_stop();
-  // The dialog is going: none of the try's calls runs any more; the worker is joined.
+  // The dialog is going: the try is stopped, none of its calls runs any more, and the worker
+  // is joined.
   m_worker.Shutdown(std::chrono::milliseconds(0));
 }
 
@@ -194,7 +194,7 @@ void CPageDownloadDlg::OnDownloadProgress(const dl::DownloadNotify& r) {
 
 void CPageDownloadDlg::OnDownloadFinished(int result) {
   m_worker.Reap();  // it has posted its result and is ending
-  if (IsEnded() || m_job->StopSource.stop_requested()) return;
+  if (IsEnded() || m_worker.Run().stop.stop_requested()) return;
   if (result == dl::kDownloadDone || result == dl::kDownloadUpToDate) {
     std::string why;
     if (WriteLinkIndex(&why)) EndDialog(fw::IDOK);

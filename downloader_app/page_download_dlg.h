@@ -28,15 +28,15 @@ struct PageDownloadJob {
   std::string LocalPath;  // the temporary page file (GBK path)
   bool NoResume = true;
   std::string PageUrl;
-  std::stop_source StopSource;  // asked when the dialog goes: the engine stops within moments
 };
 
 class CPageDownloadDlg : public fw::CDialog {
  public:
-  // A fetch: the engine's work for one try, reporting through sink and stopping when the
-  // job's StopSource is asked to.
-  // Returns the DownloadResult. Tests replace it; the default is CDownloadEngine::Download.
-  using Fetcher = std::function<int(PageDownloadJob& job, dl::IDownloadNotifySink& sink)>;
+  // A fetch: the engine's work for one try, reporting through sink and stopping when stop
+  // (the worker's, which the dialog requests when it goes) is requested: the engine stops
+  // within moments. Returns the DownloadResult. Tests replace it; the default is
+  // CDownloadEngine::Download.
+  using Fetcher = std::function<int(PageDownloadJob& job, dl::IDownloadNotifySink& sink, std::stop_token stop)>;
 
   static constexpr int kMaxRepeats = 5;  // a page is tried up to six times
   static constexpr std::uint64_t kMaxPageBytes = 32ull << 20;

@@ -21,8 +21,8 @@ class TagSink : public dl::IDownloadNotifySink {
   const ChapterRecordSender& send_;
 };
 
-int Fetch(const std::string& url, bool noResume, const DownloadSlot& slot, const WorkerSettings& settings,
-          TagSink& sink) {
+int Fetch(const std::string& url, bool noResume, const DownloadSlot& slot, std::stop_token stop,
+          const WorkerSettings& settings, TagSink& sink) {
   dl::CDownloadEngine engine;
   engine.ConnectTimeout = engine.ReceiveTimeout = engine.SendTimeout = settings.TimeoutMs;
   dl::DownloadRequest request;
@@ -30,7 +30,7 @@ int Fetch(const std::string& url, bool noResume, const DownloadSlot& slot, const
   request.LocalPath = slot.LocalPath;
   request.NoResume = noResume;
   request.MaxBytes = settings.MaxChapterBytes;
-  request.Stop = slot.StopSource.get_token();
+  request.Stop = std::move(stop);
   request.Sink = &sink;
   return engine.Download(request);
 }
@@ -47,11 +47,11 @@ std::string FindContentSource(const std::vector<std::string>& sources, const std
   return {};
 }
 
-int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
-                          const ChapterRecordSender& send) {
+int ChapterDownloadThread(const DownloadSlot& slot, std::stop_token stop, const WorkerTag& tag,
+                          const WorkerSettings& settings, const ChapterRecordSender& send) {
   const SiteRules& hosts = settings.Hosts;
   TagSink sink(tag, send);
-  const int result = Fetch(slot.Url, slot.NoResume, slot, settings, sink);
+  const int result = Fetch(slot.Url, slot.NoResume, slot, stop, settings, sink);
   if (result != dl::kDownloadDone) return 0;  // the engine's final record told the outcome
 
   plat::net::UrlParts parts;
@@ -70,7 +70,7 @@ int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const 
         // by it, nor its own by a later page fetch. Its outcome is the chapter's: a failed
         // content fetch leaves neither its part file nor the page behind (a page without its
         // text would later look up to date).
-        const int contentResult = Fetch(content, true, slot, settings, sink);
+        const int contentResult = Fetch(content, true, slot, stop, settings, sink);
         if (contentResult != dl::kDownloadDone) {
           dl::RemovePartFiles(slot.LocalPath + ".down");
           plat::fs::RemoveFile(slot.LocalPath);

@@ -5,6 +5,7 @@
 // record (code 0xFFFF, value 256).
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,9 @@
 namespace dlcore {
 
 // The worker's thread procedure; reads the slot's Url, LocalPath and NoResume, and stops
-// when its StopSource is asked to. Returns 0.
-int ChapterDownloadThread(const DownloadSlot& slot, const WorkerTag& tag, const WorkerSettings& settings,
-                          const ChapterRecordSender& send);
+// when stop (its slot host's) is requested. Returns 0.
+int ChapterDownloadThread(const DownloadSlot& slot, std::stop_token stop, const WorkerTag& tag,
+                          const WorkerSettings& settings, const ChapterRecordSender& send);
 
 // The content file among a page's script sources (FindScriptSources of page_links.h), or empty.
 std::string FindContentSource(const std::vector<std::string>& sources, const std::string& siteADomain);

@@ -32,7 +32,7 @@ CChapterScheduler::CChapterScheduler(IChapterRows& rows, ChannelMaker makeChanne
 CChapterScheduler::~CChapterScheduler() { Shutdown(); }
 
 void CChapterScheduler::Shutdown() {
-  for (DownloadSlot& s : slots_) s.StopSource.request_stop();
+  for (DownloadSlot& s : slots_) s.Host.Stop();
   // Workers may be blocked in a send: keep running their calls while they end.
   channel_->WaitWhileHandlingSends(
       [&] {
@@ -102,22 +102,25 @@ int CChapterScheduler::StartTask(int t) {
   ++task.Attempt;
   slot->TaskIndex = t;
   slot->Attempt = task.Attempt;
-  slot->StopSource = std::stop_source();
-  if (stopping_) slot->StopSource.request_stop();
   slot->NoResume = false;
   slot->Url = task.Url;
   slot->LocalPath = folder_ + task.FileName;
   slot->LastRecordSeen = false;
   const WorkerTag tag{slot->SlotIndex, t, task.Attempt};
   const WorkerSettings settings = settings_;
-  WorkerBody body = body_ ? body_ : [](const DownloadSlot& s, const WorkerTag& t, const WorkerSettings& w,
-                                       const ChapterRecordSender& r) { ChapterDownloadThread(s, t, w, r); };
+  WorkerBody body = body_ ? body_
+                          : [](const DownloadSlot& s, std::stop_token stop, const WorkerTag& t, const WorkerSettings& w,
+                               const ChapterRecordSender& r) { ChapterDownloadThread(s, stop, t, w, r); };
+  // The host gives each start a fresh stop: a slot stopped in an earlier task or run starts
+  // its next one unstopped.
   slot->Host.Start(channel_, [this, slot, tag, settings, body](const plat::thread::WorkerRun& run) {
     ChapterRecordSender send = [this, &run](const WorkerTag& tag, const dl::DownloadNotify& record) {
       run.channel->Send([&] { OnDownloadProgress(tag, record); });
     };
-    body(*slot, tag, settings, send);
+    body(*slot, run.stop, tag, settings, send);
   });
+  // A task started while the run stops is stopped at once (its worker ends as cancelled).
+  if (stopping_) slot->Host.Stop();
   return 1;
 }
 
@@ -171,7 +174,7 @@ void CChapterScheduler::Tick() {
 
 bool CChapterScheduler::Stop() {
   if (busy_) {
-    for (DownloadSlot& s : slots_) s.StopSource.request_stop();
+    for (DownloadSlot& s : slots_) s.Host.Stop();
     busy_ = false;
     stopping_ = true;
     return true;

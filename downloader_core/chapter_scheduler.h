@@ -5,8 +5,9 @@
 // IChapterRows (the chapter download dialog's list, or the command-line run), and its owner
 // calls Tick() every 100 ms while IsTimerOn().
 //
-// Each slot's worker runs on a worker host; workers reach the scheduler only through the
-// run's channel (a blocking call into the owner's thread), a fresh one for each run. Every
+// Each slot's worker runs on a worker host and watches that host's stop (a fresh one for each
+// task); workers reach the scheduler only through the run's channel (a blocking call into
+// the owner's thread), a fresh one for each run. Every
 // record carries the task and the attempt it belongs to; records of an earlier attempt are
 // ignored. A slot is free again only once its thread has been joined. No Qt: the dialog
 // gives it the UI channel, the command-line run a plain one.
@@ -68,12 +69,12 @@ using ChapterRecordSender = std::function<void(const WorkerTag&, const dl::Downl
 // One worker place, reused from task to task.
 struct DownloadSlot {
   int SlotIndex = 0;
-  plat::thread::WorkerHost Host;       // has a thread while a worker owns the slot
+  // Has a thread while a worker owns the slot; its Stop stops the slot's worker (each task
+  // starts with a stop of its own, not requested).
+  plat::thread::WorkerHost Host;
   bool LastRecordSeen = false;         // the worker's last record was handled
   int TaskIndex = 0;
   int Attempt = 0;
-  // Stops the slot's worker (a fresh one for each task); the worker reads its token.
-  std::stop_source StopSource;
   std::string Url;
   std::string LocalPath;
   bool NoResume = false;
@@ -147,9 +148,10 @@ class CChapterScheduler {
   const std::vector<DownloadTask>& Tasks() const { return tasks_; }
   const DownloadSlot& Slot(int i) const { return slots_[i]; }
   WorkerSettings& Settings() { return settings_; }
-  // What a worker thread runs (ChapterDownloadThread unless replaced, by tests).
-  using WorkerBody = std::function<void(const DownloadSlot&, const WorkerTag&, const WorkerSettings&,
-                                        const ChapterRecordSender&)>;
+  // What a worker thread runs (ChapterDownloadThread unless replaced, by tests); stop is
+  // the slot's host's.
+  using WorkerBody = std::function<void(const DownloadSlot&, std::stop_token stop, const WorkerTag&,
+                                        const WorkerSettings&, const ChapterRecordSender&)>;
   void SetWorkerBody(WorkerBody body) { body_ = std::move(body); }
   // The current run's channel (the owner handles its calls between ticks).
   plat::thread::SyncChannel& Channel() { return *channel_; }

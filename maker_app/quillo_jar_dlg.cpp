@@ -246,12 +246,11 @@ bool CQuilloJarDlg::OnInitDialog() {
 
   // A command-line project that the open refuses (after its message) leaves the untitled
   // project, as a start without one.
-  if (!m_session.StartUp([this](const std::string& path) { return OpenProject(path) != 0; })) {
+  if (!m_session.StartUp([this](const std::string& path) { return OpenProject(path) == ProjectLoad::Loaded; })) {
     // Deliberate: one of three title prefixes; "Quillo ruzoz - " is the untitled project's.
     SetWindowText("Quillo ruzoz - " + G(u8"未命名.proj"));
     SetDlgItemText(IDC_PROJECT_GROUP, Project().Settings().ProjectPath);
   }
-  m_jobs->Host().Stop();
   UpdateButtons();
   EnableDlgItem(IDC_VIEW_RESULT, false);
   UpdateCommands();
@@ -426,7 +425,7 @@ bool CQuilloJarDlg::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- project: open, new, save ----
 
-int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
+ProjectLoad CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
   const std::string caption = G(u8"打开工程文件");
   // A file that fails to load leaves the open project as it was.
   switch (m_session.Open(path, readOnly)) {
@@ -435,15 +434,15 @@ int CQuilloJarDlg::OpenProject(const std::string& path, bool readOnly) {
     case ProjectLoad::NotAProject:
       fw::MessageBox(this, path + G(u8"\n不是工程文件，或者文件头已经损坏，不能打开。"), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
-      return 0;
+      return ProjectLoad::NotAProject;
     case ProjectLoad::Unreadable:
       fw::MessageBox(this, path + G(u8"\n不能读取工程文件：") + Project().Error(), caption,
                      fw::MB_OK | fw::MB_ICONERROR);
-      return 0;
+      return ProjectLoad::Unreadable;
   }
   // Deliberate: an opened project's title prefix has two blanks before the dash.
   ShowProject("Quillo ruzoz  - ");
-  return 1;
+  return ProjectLoad::Loaded;
 }
 
 bool CQuilloJarDlg::SaveModifiedFirst() {
@@ -462,7 +461,7 @@ void CQuilloJarDlg::OnOpenProject() {
       this, desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
   if (files.empty()) return;
   // The project just opened has no changes yet; its buttons were set as it was shown.
-  if (OpenProject(files.front(), readOnly) == 0) return;
+  if (OpenProject(files.front(), readOnly) != ProjectLoad::Loaded) return;
   m_jobs->DisableResultWhenIdle();
 }
 

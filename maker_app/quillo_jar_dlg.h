@@ -42,10 +42,10 @@ class CQuilloJarDlg : public CSkinDialog {
   // The project to open at start-up (the command line's); empty for none.
   void SetCommandLineProject(std::string path) { m_session.CommandLineProject = std::move(path); }
 
-  // Loads a project file into the window (its own rules are kept), read-only or not. 1 when
-  // loaded; 0 when the file is damaged or not a project, which was said, and the previous
-  // project stays.
-  int OpenProject(const std::string& path, bool readOnly = false);
+  // Loads a project file into the window (its own rules are kept), read-only or not, and
+  // answers how the load went: a file that is not a project or cannot be read is said (the
+  // reason stays in Project().Error()), and the previous project stays.
+  book::ProjectLoad OpenProject(const std::string& path, bool readOnly = false);
   // The save of every command: the edits go into the project, which is written to its path
   // (asking for a name when it is untitled); a failed write is said.
   SaveResult SaveProject();

@@ -88,18 +88,19 @@ bool SyncChannel::RunOne(std::chrono::milliseconds limit) {
 }
 
 void SyncChannel::Detach() {
-  std::deque<Job*> dropped;
+  std::deque<Job*> posts;
   {
     std::lock_guard lock(mutex_);
     detached_ = true;
-    dropped.swap(pending_);
-    for (Job* job : dropped) {
+    // A send's job lives on its worker's stack, and the worker may return as soon as the lock
+    // is released: it is marked here and never looked at again.
+    for (Job* job : pending_) {
       if (job->call) job->state = State::Dropped;
+      else posts.push_back(job);
     }
+    pending_.clear();
   }
-  for (Job* job : dropped) {
-    if (!job->call) delete job;
-  }
+  for (Job* job : posts) delete job;
   workerCv_.notify_all();
   ownerCv_.notify_all();
 }

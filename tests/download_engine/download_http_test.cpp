@@ -48,7 +48,6 @@ TEST_F(DownloadHttpTest, FetchesBodyIntoTargetWithServerTimeAndNotifications) {
   EXPECT_EQ(head, (std::vector<int>{2, 4, 3, 5, 6, 20, 10}));
   EXPECT_EQ(codes.back(), 0xFFFF);
   EXPECT_EQ(sink_.records.back().Value1, 0);
-  EXPECT_EQ(sink_.records.back().pUser, this);
   auto done = sink_.Of(12).at(0);
   EXPECT_EQ(done.Value1, 25000);
   EXPECT_EQ(done.Value2, 25000);

@@ -52,7 +52,6 @@ dl::DownloadRequest EngineTest::Request(const std::string& url, bool noResume, s
   request.MaxBytes = maxBytes_;
   request.Stop = std::move(stop);
   request.Sink = &sink_;
-  request.User = this;
   return request;
 }
 

@@ -36,8 +36,7 @@ class EngineTest : public ::testing::Test {
   static std::string Url(std::uint16_t port, const std::string& path, const char* scheme = "http");
   // An engine with short time-outs.
   void Prepare(dl::CDownloadEngine& engine);
-  // A request for url into target_, bounded by maxBytes_, its notifications into sink_
-  // carrying this fixture.
+  // A request for url into target_, bounded by maxBytes_, its notifications into sink_.
   dl::DownloadRequest Request(const std::string& url, bool noResume = false, std::stop_token stop = {});
   int Fetch(const std::string& url, int noResume = 0);
   // The part file of an earlier call, with the record of a first answer that named neither

@@ -58,7 +58,7 @@ class ScriptedFetch {
   ScriptedFetch(int failures, std::string page, bool gated) : failures_(failures), page_(std::move(page)), gated_(gated) {}
 
   CPageDownloadDlg::Fetcher Fetcher() {
-    return [this](PageDownloadJob& job, dl::IDownloadNotifySink& sink) {
+    return [this](PageDownloadJob& job, dl::IDownloadNotifySink& sink, std::stop_token stop) {
       const int call = ++calls_;
       dl::DownloadNotify r;
       if (call > failures_) {  // the body starts: 40% of it before the gate
@@ -70,10 +70,14 @@ class ScriptedFetch {
         sink.OnDownloadNotify(r);
       }
       if (gated_) {
+        // Released by the test, or woken by the worker's stop; 10 s at most.
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return released_ >= call || job.StopSource.stop_requested(); });
+        cv_.wait_for(lock, stop, std::chrono::seconds(10), [&] { return released_ >= call; });
       }
-      if (job.StopSource.stop_requested()) return int{dl::kDownloadCancelled};
+      if (stop.stop_requested()) {
+        ++stopped_;
+        return int{dl::kDownloadCancelled};
+      }
       if (call <= failures_) {
         r.Code = dl::kNotifyFinal;
         r.Value1 = dl::kDownloadNetworkFailed;
@@ -91,6 +95,8 @@ class ScriptedFetch {
     };
   }
   int Calls() const { return calls_; }
+  // Tries that ended because their stop was requested.
+  int Stopped() const { return stopped_; }
   void Release() {
     std::lock_guard lock(mutex_);
     ++released_;
@@ -102,8 +108,9 @@ class ScriptedFetch {
   std::string page_;
   bool gated_;
   std::atomic<int> calls_{0};
+  std::atomic<int> stopped_{0};
   std::mutex mutex_;
-  std::condition_variable cv_;
+  std::condition_variable_any cv_;
   int released_ = 0;
 };
 
@@ -212,7 +219,7 @@ TEST_F(PageDownloadTest, ATooLargePageIsSaidAtOnceAndKilledRunsAreSwept) {
   }
   std::atomic<int> calls{0};
   CPageDownloadDlg dlg(kPageUrl);
-  dlg.SetFetcher([&](PageDownloadJob&, dl::IDownloadNotifySink&) {
+  dlg.SetFetcher([&](PageDownloadJob&, dl::IDownloadNotifySink&, std::stop_token) {
     ++calls;
     return int{dl::kDownloadTooLarge};
   });
@@ -273,6 +280,23 @@ TEST_F(PageDownloadTest, ThePageGoesIntoAPrivateFolderOfItsOwn) {
   ASSERT_EQ(name.size(), 10u);
   EXPECT_EQ(name.find_first_not_of("0123456789"), 6u);
   EXPECT_EQ(name.substr(6), ".htm");
+}
+
+// Closing the window during a try stops it through the worker's stop: the try ends when
+// the stop wakes it, not at its gate's bound, and no other try starts.
+TEST_F(PageDownloadTest, ClosingDuringATryStopsItThroughTheWorkersStop) {
+  ScriptedFetch fetch(0, Page(), /*gated=*/true);
+  CPageDownloadDlg dlg(kPageUrl);
+  dlg.SetFetcher(fetch.Fetcher());
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ASSERT_TRUE(ui_test::WaitUntil([&] { return fetch.Calls() == 1; }));
+    d.close();
+    EXPECT_FALSE(dlg.IsFetching());
+  });
+  EXPECT_EQ(dlg.DoModal(), fw::IDCANCEL);
+  EXPECT_EQ(fetch.Stopped(), 1) << "the try never saw its stop";
+  EXPECT_EQ(fetch.Calls(), 1);
+  EXPECT_FALSE(plat::fs::IsFile(home.RecordedPath()));
 }
 
 // A real fetch from a peer that accepts and never answers: closing the window stops and

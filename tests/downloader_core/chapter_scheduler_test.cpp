@@ -119,7 +119,11 @@ TEST_F(SchedulerTest, FinalFailureAndNotFound) {
   EXPECT_EQ(run.rows.colour[0], 0x0000FFu);
 }
 
-TEST_F(SchedulerTest, StopWithSlowPeersEndsOnceWithEveryActiveTaskCancelled) {
+// A peer that never answers: only the stop ends the downloads (their engines would wait for
+// ten minutes). The slots' hosts stop their workers, and the next run's workers, on the same
+// slots, start unstopped.
+TEST_F(SchedulerTest, StopWithASilentPeerEndsOnceWithEveryActiveTaskCancelledAndTheSlotsStartAgain) {
+  s.Settings().TimeoutMs = 600000;
   std::vector<std::string> paths;
   for (int i = 0; i < 7; ++i) {
     paths.push_back("/c/" + std::to_string(i));
@@ -127,11 +131,13 @@ TEST_F(SchedulerTest, StopWithSlowPeersEndsOnceWithEveryActiveTaskCancelled) {
   }
   ASSERT_TRUE(s.BeginRun(run.Tasks(site, paths), folder));
   ASSERT_TRUE(run.TickUntil([&] { return s.BusySlots() == 5; }));
+  // The first worker's request has reached the peer (which serves one connection at a
+  // time: the others wait in its queue), and it waits for the answer.
+  ASSERT_TRUE(run.TickUntil([&] { return site.Requests(paths[0]) == 1; })) << "no request reached the peer";
   EXPECT_TRUE(s.Stop());
   EXPECT_TRUE(s.Stopping());
   EXPECT_TRUE(s.Stop());  // while stopping: nothing
-  // The engines notice the stop well before their 10 s waits would end.
-  ASSERT_TRUE(run.TickUntil([&] { return AllFinished(s); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(run.TickUntil([&] { return AllFinished(s); })) << "the stopped downloads never ended";
   int more = 0;
   ASSERT_TRUE(run.TickUntil([&] { return ++more > 3; }));
   EXPECT_EQ(run.rows.finishedRuns, 1);
@@ -141,13 +147,22 @@ TEST_F(SchedulerTest, StopWithSlowPeersEndsOnceWithEveryActiveTaskCancelled) {
     if (i < 5) { EXPECT_EQ(run.rows.Last(i), G(u8"下载失败，用户中止")); }
   }
   EXPECT_FALSE(s.Stop());  // no run: the dialog may close
+
+  for (const std::string& p : paths) site.Set(p, Answer::Page, "text of " + p);
+  ASSERT_TRUE(s.BeginRun(run.Tasks(site, paths), folder));
+  ASSERT_TRUE(run.TickUntil([&] { return AllFinished(s); })) << "the second run never ended";
+  EXPECT_EQ(run.rows.finishedRuns, 2);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(s.Tasks()[i].State, kTaskDone) << i;
+    EXPECT_EQ(qt_test::ReadAll(File(i + 1)), "text of " + paths[i]) << i;
+  }
 }
 
 // Workers of the test's own: each sends what the test scripts, then waits at a gate.
 class ScriptedWorkers {
  public:
   void Install(CChapterScheduler& s, std::function<void(const WorkerTag&, const ChapterRecordSender&)> script) {
-    s.SetWorkerBody([this, script](const DownloadSlot&, const WorkerTag& tag, const WorkerSettings&,
+    s.SetWorkerBody([this, script](const DownloadSlot&, std::stop_token, const WorkerTag& tag, const WorkerSettings&,
                                    const ChapterRecordSender& send) {
       script(tag, send);
       std::unique_lock lock(mutex_);

@@ -108,7 +108,7 @@ TEST_F(ProjectCommandsTest, AddReorderSaveReopenKeepsTheRowOrderAndStampsNewReco
     EXPECT_EQ(std::string(records[1].UpdateTime).size(), 15u);
 
     // Reopened: numbered afresh, in the saved order, each row with its record.
-    ASSERT_EQ(d.OpenProject(saved), 1);
+    ASSERT_EQ(d.OpenProject(saved), ProjectLoad::Loaded);
     EXPECT_EQ(Column(d, 0), (std::vector<std::string>{"01", "02"}));
     EXPECT_EQ(Column(d, 4), (std::vector<std::string>{b, a}));
     EXPECT_EQ(d.GetDlgItemText(IDC_BOOK_TITLE), G(u8"新书"));
@@ -167,15 +167,18 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
   const struct {
     const char* name;
     std::string bytes;
+    ProjectLoad load;
     const char* message;
   } cases[] = {
-      {"cut.proj", binary.substr(0, binary.size() - 20), "不能读取工程文件：工程文件已经损坏(记录的位置或长度超出文件)。"},
-      {"magic.proj", "Qu1llo" + binary.substr(6), "不是工程文件"},
-      {"notes.proj", "just some notes\r\nno project here\r\n", "不是工程文件"},
-      {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", "不是工程文件"},
-      {"empty.index", "", "不是工程文件"},
-      {"broken.qupak", "PK\x03\x04 not an archive", "不能读取工程文件：工程包已经损坏，不能读出其中的index.ppr。"},
-      {"missing.proj", "", "不能读取工程文件：文件不存在。"},
+      {"cut.proj", binary.substr(0, binary.size() - 20), ProjectLoad::Unreadable,
+       "不能读取工程文件：工程文件已经损坏(记录的位置或长度超出文件)。"},
+      {"magic.proj", "Qu1llo" + binary.substr(6), ProjectLoad::NotAProject, "不是工程文件"},
+      {"notes.proj", "just some notes\r\nno project here\r\n", ProjectLoad::NotAProject, "不是工程文件"},
+      {"readme.txt", "[HEADER_BEGIN]\r\nBOOK_NAME=x\r\n[HEADER_END]\r\n", ProjectLoad::NotAProject, "不是工程文件"},
+      {"empty.index", "", ProjectLoad::NotAProject, "不是工程文件"},
+      {"broken.qupak", "PK\x03\x04 not an archive", ProjectLoad::Unreadable,
+       "不能读取工程文件：工程包已经损坏，不能读出其中的index.ppr。"},
+      {"missing.proj", "", ProjectLoad::Unreadable, "不能读取工程文件：文件不存在。"},
   };
   CQuilloJarDlg dlg(program);
   dlg.SetCommandLineProject(good);
@@ -190,7 +193,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
         EXPECT_NE(U(r.text).find(c.message), std::string::npos) << U(r.text);
         return fw::IDOK;
       });
-      EXPECT_EQ(d.OpenProject(path), 0);
+      EXPECT_EQ(d.OpenProject(path), c.load);
       EXPECT_EQ(d.Project().Settings().ProjectPath, good);
       EXPECT_EQ(Column(d, 3).size(), 2u);
       EXPECT_EQ(d.Project().Count(), 2);
@@ -201,7 +204,7 @@ TEST_F(ProjectCommandsTest, DamagedOrForeignFilesKeepTheOpenProject) {
     // The text-project form without the magic still opens.
     const std::string text = home.Join("text.proj");
     qt_test::WriteAll(text, "[HEADER_BEGIN]\r\nBOOK_NAME=T\r\n[HEADER_END]\r\n[HREFURL_BEGIN]\r\nt1::u::c1.txt\r\n[HREFURL_END]\r\n");
-    EXPECT_EQ(d.OpenProject(text), 1);
+    EXPECT_EQ(d.OpenProject(text), ProjectLoad::Loaded);
     EXPECT_EQ(Column(d, 3), std::vector<std::string>{"t1"});
     d.OnFileExit();
   });

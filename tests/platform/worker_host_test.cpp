@@ -119,6 +119,25 @@ TEST(SyncChannelTest, PostsAndSendsRunInOrderAndPostsAfterDetachAreDropped) {
   EXPECT_EQ(order.size(), 3u);
 }
 
+TEST(SyncChannelTest, ASenderReleasedByDetachMaySendAgainAtOnce) {
+  // A send's job lives on its worker's stack, and a worker released by Detach may return and
+  // send again at once from the same place: Detach must not look at a released send's job
+  // any more (ThreadSanitizer reports it when it does).
+  auto channel = SyncChannel::Create();
+  std::atomic<int> refused{0};
+  std::thread worker([&] {
+    while (refused < 3) {
+      if (!channel->Send([] {})) ++refused;
+    }
+  });
+  const auto bound = std::chrono::steady_clock::now() + 10s;
+  while (!channel->HasPending() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+  EXPECT_TRUE(channel->HasPending()) << "the worker's send never arrived";
+  channel->Detach();
+  worker.join();
+  EXPECT_EQ(refused.load(), 3);
+}
+
 TEST(SyncChannelTest, ACallThatThrowsReleasesItsWorker) {
   auto channel = SyncChannel::Create();
   std::atomic<int> result{-1};

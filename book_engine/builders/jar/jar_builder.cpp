@@ -379,7 +379,7 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   return true;
 }
 
-CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run, BuildReporter& rep) {
+CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run) {
   // A chapter without a title is listed under the title of its file's name.
   const std::string title = run.item->Title.empty() ? CPathSplit(run.fullPath).GetTitle() : run.item->Title;
   auto add = [&]() {
@@ -557,7 +557,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
         if (taken == Taken::LeftOut) break;
       }
 
-      Placed placed = PlaceChapter(run, rep);
+      Placed placed = PlaceChapter(run);
       if (placed == Placed::NextJar) continue;
       bool added = placed == Placed::Added;
       if (placed == Placed::Failed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);

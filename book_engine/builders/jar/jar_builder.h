@@ -117,7 +117,7 @@ class CJarBuilder {
   enum class Taken { Taken, LeftOut, Failed };
   Taken TakePrepared(PreparedChapter& prepared, ChapterRun& run, BuildReporter& rep);
   bool OpenNumberedJar(const CBookSettings& settings, BuildReporter& rep, int count);
-  Placed PlaceChapter(ChapterRun& run, BuildReporter& rep);
+  Placed PlaceChapter(ChapterRun& run);
   bool CutChapter(ChapterRun& run, BuildReporter& rep);
   bool AddEntry(std::string_view data, const std::string* filePath, const std::string& title, int size,
                 const plat::zip::PackedData* packed = nullptr);
