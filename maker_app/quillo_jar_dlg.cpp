@@ -27,6 +27,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_prop_dlg.h"
 #include "maker_app/chapter_table_model.h"
+#include "maker_app/elided_label.h"
 #include "maker_app/intro_dlg.h"
 #include "maker_app/maker_desktop.h"
 #include "maker_app/new_project_dlg.h"
@@ -205,7 +206,9 @@ void CQuilloJarDlg::CreateControls() {
 
   auto* progress = new CGradientProgressCtrl;
   place(IDC_PROGRESS, progress, 8, 362, 664, 16);
-  place(IDC_JOB_STATUS, new QLabel, 8, 382, 664, 18);
+  // A failure's reason is at the end of its line: a line too long shows its end, and whole
+  // as its tooltip.
+  place(IDC_JOB_STATUS, new CElidedLabel, 8, 382, 664, 18);
   place(IDC_PROJECT_STATUS, new QLabel, 8, 408, 468, 20);
   CSkinButton* result = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
   CSkinButton* exit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
