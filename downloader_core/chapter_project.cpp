@@ -14,11 +14,6 @@
 
 namespace dlcore {
 
-namespace {
-// A project file larger than this is not compared byte for byte (only size and time).
-constexpr std::uint64_t kMaxStampBytes = 64u << 20;
-}  // namespace
-
 void CChapterProject::Prepare(const std::string& saveName, const book::CBookSettings& config,
                               const std::string& locationUrl, const std::string& locationName) {
   settings_.Copy(config);
@@ -119,22 +114,13 @@ bool CChapterProject::Write() {
     error_ = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + file.Error();
     return false;
   }
-  written_ = TakeStamp(projectPath_);
+  written_ = plat::fs::FileStamp::Take(projectPath_);
   return true;
-}
-
-std::optional<CChapterProject::Stamp> CChapterProject::TakeStamp(const std::string& path) {
-  const auto size = plat::fs::FileSize(path);
-  const auto mtime = plat::fs::ModTime(path);
-  if (!size || !mtime) return std::nullopt;
-  Stamp s{*size, *mtime, {}};
-  if (*size <= kMaxStampBytes && !plat::fs::ReadFile(path, s.bytes, kMaxStampBytes)) return std::nullopt;
-  return s;
 }
 
 bool CChapterProject::ChangedSinceWritten() const {
   if (!written_) return false;
-  const auto now = TakeStamp(projectPath_);
+  const auto now = plat::fs::FileStamp::Take(projectPath_);
   return now && !(*now == *written_);
 }
 

@@ -4,7 +4,6 @@
 // since it wrote it. Plain C++: the chapter download dialog and the command-line run share it.
 #pragma once
 
-#include <cstdint>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "book_engine/records/book_settings.h"
 #include "downloader_core/chapter_scheduler.h"
+#include "platform/fs/file_stamp.h"
 
 namespace dlcore {
 
@@ -55,18 +55,11 @@ class CChapterProject {
 
  private:
   bool Write();
-  struct Stamp {
-    std::uint64_t size = 0;
-    std::time_t mtime = 0;
-    std::string bytes;
-    bool operator==(const Stamp&) const = default;
-  };
-  static std::optional<Stamp> TakeStamp(const std::string& path);
 
   book::CBookSettings settings_;
   book::ChapterList chapters_;
   std::string projectPath_, folder_, safe_;
-  std::optional<Stamp> written_;
+  std::optional<plat::fs::FileStamp> written_;
   std::string error_;
 };
 

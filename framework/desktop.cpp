@@ -1,7 +1,11 @@
 #include "framework/desktop.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+#include <memory>
 
 #include "framework/text.h"
 #include "platform/fs/fs.h"
@@ -15,6 +19,33 @@ namespace {
 
 QString OsPath(std::string_view gbk) { return QString::fromStdString(plat::fs::OsPath(gbk)); }
 
+// The opener keeps this much of what it says on its standard error (its end).
+constexpr qsizetype kOpenerSaysMax = 4096;
+
+// Why the opener failed, by its exit status as xdg-open documents it, and the last line it
+// wrote (UTF-8) when there is one.
+std::string OpenerFailure(int exitCode, QProcess::ExitStatus status, const QByteArray& said) {
+  std::string why;
+  if (status != QProcess::NormalExit) {
+    why = G(u8"打开程序 xdg-open 异常结束。");
+  } else {
+    why = G(u8"打开程序 xdg-open 出错,退出码") + std::to_string(exitCode) + G(u8": ");
+    switch (exitCode) {
+      case 1: why += G(u8"命令行有误。"); break;
+      case 2: why += G(u8"文件不存在。"); break;
+      case 3: why += G(u8"找不到打开它所需的程序(没有文件管理器或相应的程序)。"); break;
+      case 4: why += G(u8"打开失败。"); break;
+      default: why += G(u8"打开失败。"); break;
+    }
+  }
+  const QList<QByteArray> lines = said.trimmed().split('\n');
+  if (!lines.isEmpty() && !lines.back().trimmed().isEmpty()) {
+    why += '\n';
+    why += plat::text::Utf8ToGbk(lines.back().trimmed().toStdString());
+  }
+  return why;
+}
+
 class RealDesktop : public IDesktop {
  public:
   bool OpenUrl(std::string_view url) override {
@@ -22,9 +53,43 @@ class RealDesktop : public IDesktop {
     return QDesktopServices::openUrl(QUrl(Qs(url), QUrl::TolerantMode));
   }
 
-  bool OpenFile(std::string_view path) override {
-    if (!plat::fs::Exists(path)) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(OsPath(path)));
+  bool OpenFile(std::string_view path, OpenFailed failed) override {
+    auto fail = [&failed](const std::string& why) {
+      if (failed) failed(why);
+      return false;
+    };
+    if (!plat::fs::Exists(path)) return fail(G(u8"文件或文件夹不存在。"));
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty()) return fail(G(u8"找不到打开程序 xdg-open。"));
+    // The opener runs on after the call, with the application as its owner; its end is
+    // looked at in the UI thread's event loop, and it then goes.
+    auto* opener = new QProcess(QCoreApplication::instance());
+    opener->setProgram(xdgOpen);
+    opener->setArguments({OsPath(path)});
+    opener->setStandardInputFile(QProcess::nullDevice());
+    opener->setStandardOutputFile(QProcess::nullDevice());
+    auto said = std::make_shared<QByteArray>();
+    QObject::connect(opener, &QProcess::readyReadStandardError, opener, [opener, said] {
+      said->append(opener->readAllStandardError());
+      if (said->size() > kOpenerSaysMax) said->remove(0, said->size() - kOpenerSaysMax);
+    });
+    QObject::connect(opener, &QProcess::finished, opener,
+                     [opener, said, failed](int exitCode, QProcess::ExitStatus status) {
+                       said->append(opener->readAllStandardError());
+                       opener->deleteLater();
+                       if (status == QProcess::NormalExit && exitCode == 0) return;
+                       if (failed) failed(OpenerFailure(exitCode, status, *said));
+                     });
+    opener->start();
+    // Starting is quick (a fork and an exec); what the opener does after is not waited for.
+    if (!opener->waitForStarted(5000)) {
+      const std::string why = G(u8"打开程序 xdg-open 不能启动: ") + Gbk(opener->errorString());
+      opener->disconnect();
+      opener->kill();
+      opener->deleteLater();
+      return fail(why);
+    }
+    return true;
   }
 
   bool StartProgram(std::string_view program, const std::vector<std::string>& args) override {

@@ -110,7 +110,7 @@ bool ScriptedUi::OpenUrl(std::string_view url) {
   desktop_.push_back("url " + std::string(url));
   return true;
 }
-bool ScriptedUi::OpenFile(std::string_view path) {
+bool ScriptedUi::OpenFile(std::string_view path, OpenFailed) {
   desktop_.push_back("file " + std::string(path));
   return true;
 }

@@ -55,7 +55,7 @@ class ScriptedUi : public IPrompts, public IModalHook, public IDesktop {
   void RunModal(CDialog& dialog) override;
   // IDesktop
   bool OpenUrl(std::string_view url) override;
-  bool OpenFile(std::string_view path) override;
+  bool OpenFile(std::string_view path, OpenFailed failed) override;
   bool StartProgram(std::string_view program, const std::vector<std::string>& args) override;
   void PlaySound(std::string_view path) override;
 

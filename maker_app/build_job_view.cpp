@@ -1,6 +1,8 @@
 #include "maker_app/build_job_view.h"
 
 #include <QIcon>
+#include <QPointer>
+#include <QWidget>
 #include <stop_token>
 
 #include "framework/desktop.h"
@@ -8,6 +10,7 @@
 #include "framework/prompts.h"
 #include "framework/text.h"
 #include "framework/ui_channel.h"
+#include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/skin_button.h"
@@ -203,7 +206,28 @@ void CBuildJobView::OnResultButton() {
     ShowStatus(G(u8"正在中断,等待任务结束..."));
     return;
   }
-  if (const std::string result = session_.ResultToOpen(); !result.empty()) fw::Desktop().OpenFile(result);
+  OpenResult();
+}
+
+void CBuildJobView::OpenResult() {
+  const std::string caption = G(u8"查看成果");
+  const std::string result = session_.ResultToOpen();
+  // Each way of not opening says why: nothing has finished yet (the last job failed or was
+  // stopped), the result is gone, or the desktop could not open it.
+  if (result.empty()) {
+    fw::MessageBox(window_.owner, G(u8"还没有完成的生成任务,没有可以查看的成果(上一个任务的结果见状态行)。"), caption,
+                   fw::MB_OK | fw::MB_ICONINFORMATION);
+    return;
+  }
+  if (!plat::fs::Exists(result)) {
+    fw::MessageBox(window_.owner, G(u8"找不到生成的成果:\n") + result + G(u8"\n它已被移动或删除。"), caption,
+                   fw::MB_OK | fw::MB_ICONWARNING);
+    return;
+  }
+  // The desktop may say so later, when the window may be gone.
+  fw::Desktop().OpenFile(result, [owner = QPointer<QWidget>(window_.owner), result, caption](const std::string& why) {
+    if (owner) fw::MessageBox(owner, G(u8"无法打开生成的成果:\n") + result + "\n" + why, caption, fw::MB_OK | fw::MB_ICONERROR);
+  });
 }
 
 void CBuildJobView::StopAndWait() {

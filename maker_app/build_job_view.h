@@ -51,7 +51,8 @@ class CBuildJobView {
   void OnBuildProgress(const book::BuildProgress& record);
   // The job function has returned: a job that sent no end record ends here, with an error.
   void OnBuildFinal(int result);
-  // The result button: stops the running job, or opens the last job's result.
+  // The result button: stops the running job, or opens the last job's result (saying why
+  // when it cannot).
   void OnResultButton();
   // The result button disabled (the window starts, a project was opened or made), unless it
   // is a job's stop button.
@@ -69,6 +70,8 @@ class CBuildJobView {
   // The end of a job: its worker stopped, the window idle again.
   void EndJob();
   void ShowStatus(const std::string& line);
+  // Opens the last finished job's result with the desktop, or says why not.
+  void OpenResult();
 
   book::CMakerSession& session_;
   Window window_;

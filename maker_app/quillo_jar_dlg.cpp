@@ -27,6 +27,7 @@
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/chapter_prop_dlg.h"
 #include "maker_app/chapter_table_model.h"
+#include "maker_app/elided_label.h"
 #include "maker_app/intro_dlg.h"
 #include "maker_app/maker_desktop.h"
 #include "maker_app/new_project_dlg.h"
@@ -205,7 +206,9 @@ void CQuilloJarDlg::CreateControls() {
 
   auto* progress = new CGradientProgressCtrl;
   place(IDC_PROGRESS, progress, 8, 362, 664, 16);
-  place(IDC_JOB_STATUS, new QLabel, 8, 382, 664, 18);
+  // A failure's reason is at the end of its line: a line too long shows its end, and whole
+  // as its tooltip.
+  place(IDC_JOB_STATUS, new CElidedLabel, 8, 382, 664, 18);
   place(IDC_PROJECT_STATUS, new QLabel, 8, 408, 468, 20);
   CSkinButton* result = button(IDC_VIEW_RESULT, u8"查看成果", 484, 402, 92, 30);
   CSkinButton* exit = button(IDC_EXIT, u8"退  出", 582, 402, 90, 30);
@@ -361,9 +364,11 @@ void CQuilloJarDlg::OnListItemChanged() {
 void CQuilloJarDlg::OnExit() {
   if (m_session.Job() != JobState::Idle) return;
   // The project is saved whatever its state, the two edits too (an opened ".index" becomes
-  // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits;
-  // a failed write keeps the window so that nothing is lost.
-  if (SaveProject() == SaveResult::Failed) return;
+  // its ".proj"; an untitled project asks for a name). A cancelled save dialog still exits,
+  // and so does a "no" to replacing a project file changed since (it stays as it is on disk);
+  // a failed write, or "cancel" to that question, keeps the window so that nothing is lost.
+  bool stay = false;
+  if (SaveProject(&stay) == SaveResult::Failed || stay) return;
   OnCancel();
 }
 
@@ -479,7 +484,7 @@ void CQuilloJarDlg::OnNewProject() {
   m_jobs->DisableResultWhenIdle();
 }
 
-CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
+CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject(bool* stay) {
   if (!UpdateData(true)) return SaveResult::NotSaved;
   const std::string caption = G(u8"保存工程");
   CMakerSession::SaveQuestions ask;
@@ -489,6 +494,16 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject() {
   ask.replaceBeside = [&](const std::string& path) {
     return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
                           fw::MB_YESNO | fw::MB_ICONQUESTION) == fw::IDYES;
+  };
+  ask.replaceChanged = [&](const std::string& path) {
+    std::string text = G(u8"工程文件在本窗口打开或保存之后已被修改(也许是另一个窗口或程序保存了它):\n") + path +
+                       G(u8"\n要用本窗口的工程覆盖它吗? 那样,它的这些修改会丢失。\n");
+    text += stay ? G(u8"选“否”不写入工程文件,直接退出;选“取消”回到窗口。")
+                 : G(u8"选“否”不写入,磁盘上的工程文件保持不变。");
+    const int answer = fw::MessageBox(this, text, caption,
+                                      (stay ? fw::MB_YESNOCANCEL : fw::MB_YESNO) | fw::MB_ICONWARNING);
+    if (stay) *stay = answer != fw::IDYES && answer != fw::IDNO;
+    return answer == fw::IDYES;
   };
   const SaveResult result = m_session.Save(ask);
   UpdateData(false);  // the file name made safe

@@ -47,8 +47,9 @@ class CQuilloJarDlg : public CSkinDialog {
   // reason stays in Project().Error()), and the previous project stays.
   book::ProjectLoad OpenProject(const std::string& path, bool readOnly = false);
   // The save of every command: the edits go into the project, which is written to its path
-  // (asking for a name when it is untitled); a failed write is said.
-  SaveResult SaveProject();
+  // (asking for a name when it is untitled, and before replacing a project file that was
+  // changed on disk since this window read or wrote it); a failed write is said.
+  SaveResult SaveProject() { return SaveProject(nullptr); }
   // The buttons beside the chapter list as the command table's rules have them.
   void UpdateButtons();
   void UpdateStatusText();
@@ -132,6 +133,9 @@ class CQuilloJarDlg : public CSkinDialog {
   void ShowProject(const std::string& titlePrefix);
   // The four job commands: settings, save, start.
   void RunJobCommand(book::BuildJobKind kind);
+  // The save; for the exit button (stay set) the question before replacing a changed project
+  // file also offers to stay, and *stay says whether the user chose that.
+  SaveResult SaveProject(bool* stay);
   // Asks whether to save a modified project first; false when the command must stop.
   bool SaveModifiedFirst();
   // Moves the first selected row; the selection goes with it.

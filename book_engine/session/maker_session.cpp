@@ -33,8 +33,18 @@ bool CMakerSession::StartUp(const std::function<bool(const std::string& path)>& 
 // ---- the project ----
 
 ProjectLoad CMakerSession::Open(const std::string& path, bool readOnly) {
+  // Stamped before it is read: a write that comes between is taken as a change, never missed.
+  // A chapter-list file or a package is never written back (its ".proj" beside it is asked
+  // for), and a package may be large: only a project file is stamped.
+  bool besideIt = false;
+  CProject::SaveTarget(path, &besideIt);
+  const std::optional<plat::fs::FileStamp> stamp =
+      besideIt ? std::nullopt : plat::fs::FileStamp::Take(path);
   const ProjectLoad result = project_.Open(path, readOnly, program_.Defaults());
-  if (result == ProjectLoad::Loaded) NamesFromProject();
+  if (result != ProjectLoad::Loaded) return result;
+  NamesFromProject();
+  knownPath_ = besideIt ? std::string() : path;
+  known_ = stamp;
   return result;
 }
 
@@ -51,6 +61,20 @@ void CMakerSession::NewProject(CBookSettings settings) {
   project_.New(std::move(settings));
   if (project_.Settings().Rules.empty()) project_.Settings().Rules = program_.Schemes.CurrentRules();
   NamesFromProject();
+  // The new-project dialog has asked before naming an existing file: as it is now, it may go.
+  KnowFile(project_.Settings().ProjectPath);
+}
+
+void CMakerSession::KnowFile(const std::string& path) {
+  knownPath_ = path;
+  known_ = plat::fs::FileStamp::Take(path);
+}
+
+bool CMakerSession::ChangedOnDisk(const std::string& path) const {
+  // Nothing there to lose (a folder there fails the write, which says so).
+  if (plat::fs::GetKind(path) != plat::fs::Kind::File) return false;
+  const std::optional<plat::fs::FileStamp> now = plat::fs::FileStamp::Take(path);
+  return path != knownPath_ || !known_ || !now || *now != *known_;
 }
 
 void CMakerSession::NamesFromProject() {
@@ -71,10 +95,14 @@ CMakerSession::SaveResult CMakerSession::Save(const SaveQuestions& ask) {
   NamesIntoProject();
   if (project_.IsReadOnly()) return SaveResult::NotSaved;
   std::string path = project_.Settings().ProjectPath;
+  // Whether the user has agreed to replace what is at the path (the chooser of a new name
+  // asks before it names an existing file).
+  bool agreed = false;
   if (CProject::NeedsName(path)) {
     std::optional<std::string> chosen = ask.chooseName(path);
     if (!chosen) return SaveResult::NotSaved;
     path = *chosen;
+    agreed = true;
   }
   // The project file's time before the save stamps the rows added since the last load.
   const std::time_t before = plat::fs::ModTime(path).value_or(std::time(nullptr));
@@ -84,10 +112,18 @@ CMakerSession::SaveResult CMakerSession::Save(const SaveQuestions& ask) {
   bool besideIt = false;
   path = CProject::SaveTarget(path, &besideIt);
   // An X.proj beside the file is not overwritten unasked.
-  if (besideIt && plat::fs::Exists(path) && !ask.replaceBeside(path)) return SaveResult::NotSaved;
+  if (besideIt && plat::fs::Exists(path)) {
+    if (!ask.replaceBeside(path)) return SaveResult::NotSaved;
+    agreed = true;
+  }
+  // Nor is a project file that someone else wrote after this session read or wrote it (two
+  // windows on one project: the second must not silently undo the first's save).
+  if (!agreed && ChangedOnDisk(path) && !(ask.replaceChanged && ask.replaceChanged(path))) return SaveResult::NotSaved;
   savePath_ = path;
   // The writer replaces the file only after a complete write: the old one is intact.
-  return project_.Save(path, before) ? SaveResult::Saved : SaveResult::Failed;
+  if (!project_.Save(path, before)) return SaveResult::Failed;
+  KnowFile(path);
+  return SaveResult::Saved;
 }
 
 // ---- the program's settings ----

@@ -12,6 +12,7 @@
 #include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_model/project.h"
 #include "book_engine/settings/settings_store.h"
+#include "platform/fs/file_stamp.h"
 
 namespace book {
 
@@ -62,17 +63,24 @@ class CMakerSession {
   enum class SaveResult { Saved, NotSaved, Failed };
   // What a save asks the user. chooseName: a name for an untitled project (nullopt:
   // cancelled). replaceBeside: whether an existing ".proj" beside an opened chapter-list file
-  // or package may be replaced.
+  // or package may be replaced. replaceChanged: whether the project file, which someone else
+  // (another window, the downloader) has written since this session read or wrote it, may be
+  // replaced; unset means no.
   struct SaveQuestions {
     std::function<std::optional<std::string>(const std::string& path)> chooseName;
     std::function<bool(const std::string& path)> replaceBeside;
+    std::function<bool(const std::string& path)> replaceChanged;
   };
   // The one save: the file name made safe and the edits taken into the project, then the
   // project file written where CProject::SaveTarget puts it. NotSaved: read-only, or the
-  // user cancelled or declined. Failed: the write failed (Project().Error() says why; the
-  // old file is intact). Saved: the project's path is the file written and it is not
-  // modified.
+  // user cancelled or declined (the file on disk is as it was). Failed: the write failed
+  // (Project().Error() says why; the old file is intact). Saved: the project's path is the
+  // file written and it is not modified.
   SaveResult Save(const SaveQuestions& ask);
+  // True when a file is at path that this session has not read, made or written as it is
+  // now: another program wrote it since, or this session never knew it (a file the user
+  // picked or agreed to replace is known from then on).
+  bool ChangedOnDisk(const std::string& path) const;
   // The file the last Save wrote or tried to write; empty when it asked nothing of the disk.
   const std::string& LastSavePath() const { return savePath_; }
 
@@ -130,10 +138,15 @@ class CMakerSession {
 
  private:
   void NamesFromProject();
+  // The project file at path is what this session knows from now on (read, agreed to or
+  // written); none when nothing is there.
+  void KnowFile(const std::string& path);
 
   ProgramSettings& program_;
   CProject project_;
   std::string savePath_;
+  std::string knownPath_;
+  std::optional<plat::fs::FileStamp> known_;
   bool settingsSaved_ = false;
   JobState job_ = JobState::Idle;
   BuildJobKind jobKind_ = BuildJobKind::Jar;

@@ -459,8 +459,10 @@ TEST_F(BuildJobsTest, StopDuringSlowCompileEndsWithUserAbort) {
     EXPECT_EQ(seen.back().pos, 13) << "the stop was looked at before the compile";
     EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
     EXPECT_NE(d.Session().Job(), JobState::Stopping);
-    // No job finished since start-up: 1020 opens nothing.
+    // No job finished since start-up: 1020 opens nothing, and says so.
+    ui.ExpectMessage(fw::IDOK);
     Click(p.m_btnResult);
+    EXPECT_TRUE(ui.AllTaken());
     EXPECT_EQ(ui.DesktopCalls().size(), calls);
     d.close();
     EXPECT_TRUE(d.IsEnded());
@@ -525,7 +527,13 @@ TEST_F(BuildJobsTest, FailedJobsShowWhy) {
     EXPECT_EQ(d.Session().Job(), JobState::Idle);
     EXPECT_TRUE(d.Session().LastOutputFile().empty());
     ui_test::SaveArtefact(ui_test::Render(d), "quillojar_chm_compile_failed");
+    // No job has finished: the result button says so, and opens nothing.
+    ui.ExpectMessage([](const fw::MessageRequest& r) {
+      EXPECT_NE(U(r.text).find("没有可以查看的成果"), std::string::npos) << U(r.text);
+      return fw::IDOK;
+    });
     Click(p.m_btnResult);
+    EXPECT_TRUE(ui.AllTaken());
     EXPECT_EQ(ui.DesktopCalls().size(), calls) << "no result to open";
 
     const std::vector<Seen> tidy = RunJob(d, ID_TIDY_PROJECT);
@@ -537,6 +545,44 @@ TEST_F(BuildJobsTest, FailedJobsShowWhy) {
     EXPECT_EQ(ui.DesktopCalls().size(), calls);
     d.close();
     EXPECT_TRUE(d.IsEnded());
+  });
+}
+
+// The result button says why it opens nothing, naming the result: the desktop's opener
+// failed (no file manager: xdg-open ends with status 3), or the result was removed since.
+TEST_F(BuildJobsTest, TheResultButtonSaysWhyItOpensNothing) {
+  const std::string bin = home.Join("bin");
+  ASSERT_TRUE(plat::fs::MakeDirs(bin));
+  qt_test::WriteAll(bin + "/xdg-open", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+  ASSERT_EQ(::chmod(plat::fs::OsPath(bin + "/xdg-open").c_str(), 0700), 0);
+  Run([&](CQuilloJarDlg& d) {
+    auto p = Peer(d);
+    RunJob(d, ID_BUILD_TXT);
+    const std::string result = d.Session().ResultToOpen();
+    ASSERT_TRUE(plat::fs::IsRegularFile(result)) << U(result);
+    const std::size_t calls = ui.DesktopCalls().size();
+    {
+      // The real desktop, with the test's opener first on PATH.
+      qt_test::ScopedEnv path("PATH", plat::fs::OsPath(bin) + ":" + std::getenv("PATH"));
+      fw::IDesktop* scripted = fw::SetDesktop(nullptr);
+      ui.ExpectMessage([&](const fw::MessageRequest& r) {
+        EXPECT_NE(U(r.text).find("无法打开生成的成果:\n" + U(result) + "\n"), std::string::npos) << U(r.text);
+        EXPECT_NE(U(r.text).find("退出码3"), std::string::npos) << U(r.text);
+        return fw::IDOK;
+      });
+      Click(p.m_btnResult);
+      EXPECT_TRUE(ui_test::WaitUntil([&] { return ui.AllTaken(); })) << "the opener's failure was never said";
+      fw::SetDesktop(scripted);
+    }
+    ASSERT_TRUE(plat::fs::RemoveFile(result));
+    ui.ExpectMessage([&](const fw::MessageRequest& r) {
+      EXPECT_EQ(U(r.text), "找不到生成的成果:\n" + U(result) + "\n它已被移动或删除。");
+      return fw::IDOK;
+    });
+    Click(p.m_btnResult);
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_EQ(ui.DesktopCalls().size(), calls) << "nothing opened";
+    d.close();
   });
 }
 

@@ -582,3 +582,85 @@ TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two windows on one project: the other window saves after this one opened it. Every write
+// of this window (save, exit button, the save before a new project or a build) asks before
+// replacing the other's file, and each answer does what it says: yes writes this window's
+// project, no keeps the file on disk (the exit button then still closes), cancel on the exit
+// button keeps the window.
+TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUserSaysSo) {
+  enum class Command { Save, Exit, New, Build };
+  struct Case {
+    const char* name;
+    Command command;
+    int answer;
+    bool written;  // this window's project replaced the other's
+    bool ended;
+  } cases[] = {
+      {"save, yes", Command::Save, fw::IDYES, true, false},
+      {"save, no", Command::Save, fw::IDNO, false, false},
+      {"exit, yes", Command::Exit, fw::IDYES, true, true},
+      {"exit, no", Command::Exit, fw::IDNO, false, true},
+      {"exit, cancel", Command::Exit, fw::IDCANCEL, false, false},
+      {"new, no", Command::New, fw::IDNO, false, false},
+      {"build, no", Command::Build, fw::IDNO, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteProject();
+    CQuilloJarDlg dlg(program);
+    dlg.SetCommandLineProject(path);
+    std::string others;
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      // The other window adds a chapter and saves.
+      ChapterList three = Load(path);
+      three.push_back(three.back());
+      three.back().Title = G(u8"第3章");
+      CBookSettings s;
+      s.BookTitle = G(u8"旧书");
+      WriteProjectFile(path, s, three);
+      others = qt_test::ReadAll(path);
+
+      // The build's project settings come first.
+      if (c.command == Command::Build) ui.ExpectDialog([](fw::CDialog& settings) { settings.EndDialog(fw::IDOK); });
+      ui.ExpectMessage([&](const fw::MessageRequest& r) {
+        EXPECT_NE(U(r.text).find("已被修改"), std::string::npos) << U(r.text);
+        EXPECT_NE(r.text.find(path), std::string::npos) << "names the file";
+        EXPECT_EQ(r.style & 0x0F, c.command == Command::Exit ? fw::MB_YESNOCANCEL : fw::MB_YESNO);
+        return c.answer;
+      });
+      switch (c.command) {
+        case Command::Save:
+          d.Project().SetModified();
+          d.OnCommand(ID_SAVE_PROJECT);
+          EXPECT_EQ(d.Project().IsModified(), !c.written);
+          break;
+        case Command::Exit:
+          ui_test::Click(Peer(d).m_btnExit);
+          break;
+        case Command::New:
+          d.Project().SetModified();
+          d.OnCommand(ID_NEW_PROJECT);  // stops: no new-project dialog
+          EXPECT_EQ(d.Project().Settings().ProjectPath, path);
+          break;
+        case Command::Build:
+          d.OnCommand(ID_BUILD_TXT);
+          EXPECT_EQ(d.Session().Job(), book::JobState::Idle) << "no job on a file the window does not show";
+          EXPECT_FALSE(d.IsWorkerRunning());
+          break;
+      }
+      EXPECT_TRUE(ui.AllTaken());
+      EXPECT_EQ(d.IsEnded(), c.ended);
+      if (!d.IsEnded()) d.OnFileExit();
+    });
+    if (c.written) {
+      EXPECT_EQ(Load(path).size(), 2u);
+    } else {
+      EXPECT_EQ(qt_test::ReadAll(path), others);
+    }
+  }
+}
+
+}  // namespace

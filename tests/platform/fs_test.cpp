@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/fs/atomic_writer.h"
+#include "platform/fs/file_stamp.h"
 #include "platform/fs/fs.h"
 #include "tests/support/test_support.h"
 
@@ -160,4 +161,21 @@ TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
       {0, u8"写入失败。"},
   };
   for (const Case& c : cases) EXPECT_EQ(WriteFailureReason(c.errnum), G(c.want)) << c.errnum;
+}
+
+// A stamp tells a file apart from any rewrite of it, also one of the same size within the
+// same second (the time alone would miss it); a file that is not there has none.
+TEST(FileStamp, TellsAnyRewriteApart) {
+  TempDir t;
+  ASSERT_TRUE(t.Ok());
+  const std::string path = t.Path() + "/p.proj";
+  EXPECT_FALSE(FileStamp::Take(path));
+  qt_test::WriteAll(path, "abcd");
+  ASSERT_TRUE(SetModTime(path, 1000000));
+  const auto first = FileStamp::Take(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(FileStamp::Take(path), first);
+  qt_test::WriteAll(path, "abce");
+  ASSERT_TRUE(SetModTime(path, 1000000));
+  EXPECT_NE(FileStamp::Take(path), first);
 }

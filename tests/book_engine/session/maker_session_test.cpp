@@ -242,6 +242,98 @@ TEST_F(MakerSessionTest, OneSaveOneResult) {
   }
 }
 
+// Two windows on one project: a project file that another window (or the downloader) wrote
+// after this session read, made or wrote it is replaced only when the user says so; a "no"
+// leaves the other's file as it is. The session's own writes, and a file removed since, ask
+// nothing.
+TEST_F(MakerSessionTest, AProjectFileWrittenByAnotherWindowIsNotReplacedUnasked) {
+  enum class Other { None, Rewrite, SameSizeSameSecond, Remove };
+  struct Case {
+    const char* name;
+    bool made;          // a new project named after the existing file (its dialog agreed)
+    bool savedBefore;   // this session saved before the other window wrote
+    Other other;
+    bool answer;        // to replacing the changed file
+    bool asked;
+    SaveResult want;
+  } cases[] = {
+      {"untouched", false, false, Other::None, false, false, SaveResult::Saved},
+      {"rewritten, declined", false, false, Other::Rewrite, false, true, SaveResult::NotSaved},
+      {"rewritten, replaced", false, false, Other::Rewrite, true, true, SaveResult::Saved},
+      {"same size, same second", false, false, Other::SameSizeSameSecond, false, true, SaveResult::NotSaved},
+      {"removed", false, false, Other::Remove, false, false, SaveResult::Saved},
+      {"rewritten after our save", false, true, Other::Rewrite, false, true, SaveResult::NotSaved},
+      {"our own save only", false, true, Other::None, false, false, SaveResult::Saved},
+      {"made over it, untouched", true, false, Other::None, false, false, SaveResult::Saved},
+      {"made over it, rewritten", true, false, Other::Rewrite, false, true, SaveResult::NotSaved},
+  };
+  const std::string path = home.Join("book.proj");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteProject(path, 1);
+    ASSERT_TRUE(plat::fs::SetModTime(path, 1500000000));
+    CMakerSession session(program);
+    if (c.made) {
+      CBookSettings s;
+      s.ProjectPath = path;
+      s.BookTitle = G(u8"新书");
+      session.NewProject(s);
+    } else {
+      ASSERT_EQ(session.Open(path, false), ProjectLoad::Loaded);
+    }
+    CMakerSession::SaveQuestions ask;
+    int asked = 0;
+    ask.replaceChanged = [&](const std::string& changed) {
+      ++asked;
+      EXPECT_EQ(changed, path);
+      return c.answer;
+    };
+    if (c.savedBefore) {
+      ASSERT_EQ(session.Save(ask), SaveResult::Saved);
+      ASSERT_EQ(asked, 0) << "the session's own write is no change";
+    }
+    // The other window.
+    switch (c.other) {
+      case Other::None:
+        break;
+      case Other::Rewrite:
+        WriteProject(path, 3);
+        break;
+      case Other::SameSizeSameSecond: {
+        const std::time_t time = *plat::fs::ModTime(path);
+        std::string bytes = qt_test::ReadAll(path);
+        const std::size_t at = bytes.find("chayuan");
+        ASSERT_NE(at, std::string::npos);
+        bytes[at] = 'C';
+        qt_test::WriteAll(path, bytes);
+        ASSERT_TRUE(plat::fs::SetModTime(path, time));
+        break;
+      }
+      case Other::Remove:
+        ASSERT_TRUE(plat::fs::RemoveFile(path));
+        break;
+    }
+    const std::optional<std::string> others = plat::fs::Exists(path) ? std::optional(qt_test::ReadAll(path)) : std::nullopt;
+    session.Project().SetModified();
+    session.BookTitle = G(u8"本窗口");
+
+    EXPECT_EQ(session.Save(ask), c.want);
+    EXPECT_EQ(asked, c.asked ? 1 : 0);
+    if (c.want == SaveResult::Saved) {
+      CBookSettings read;
+      read.ProjectPath = path;
+      ChapterList chapters;
+      ASSERT_EQ(read.LoadProject(chapters), 1);
+      EXPECT_EQ(read.BookTitle, G(u8"本窗口"));
+      EXPECT_FALSE(session.ChangedOnDisk(path)) << "what was written is known";
+    } else {
+      EXPECT_EQ(qt_test::ReadAll(path), *others) << "a no keeps the other window's file";
+      EXPECT_TRUE(session.Project().IsModified());
+      EXPECT_TRUE(session.ChangedOnDisk(path)) << "and the next save asks again";
+    }
+  }
+}
+
 TEST_F(MakerSessionTest, TheJarJobsNeedAReaderProgram) {
   const struct {
     book::BuildJobKind type;
