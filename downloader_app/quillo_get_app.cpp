@@ -45,6 +45,18 @@ std::string ExtensionOf(const std::string& path) {
   return dot == std::string::npos ? std::string() : plat::text::ToLowerAscii(name.substr(dot));
 }
 
+// What the user is told of a link list that holds no link: a link section that is missing,
+// has no end, or has no line in it.
+std::string WhyNoLinks(const std::string& text) {
+  const std::size_t begin = plat::text::Find(text, plat::handoff::kIndexLinksBegin);
+  const char8_t* why = u8"链接段落中没有链接";
+  if (begin == std::string::npos)
+    why = u8"文件中没有链接段落 [HREFURL_BEGIN]";
+  else if (plat::text::Find(text, plat::handoff::kIndexLinksEnd, begin) == std::string::npos)
+    why = u8"链接段落没有结束标记 [HREFURL_END]";
+  return G(u8"链接列表文件中没有链接，没有可下载的章节(") + G(why) + G(u8"):\n");
+}
+
 }  // namespace
 
 std::string ProposedBookName(const std::string& locationName) {
@@ -87,6 +99,11 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
     const std::string why = read ? G(u8"链接列表文件已损坏") + cause(parsed.Error())
                                  : G(u8"无法打开或读取链接列表文件") + cause(read.Error());
     fw::MessageBox(nullptr, why + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
+    return;
+  }
+  if (index.Links.empty()) {
+    // A list without links would open an empty list whose OK starts a download of nothing.
+    fw::MessageBox(nullptr, WhyNoLinks(text) + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
     return;
   }
 

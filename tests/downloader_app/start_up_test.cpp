@@ -221,6 +221,45 @@ TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
   EXPECT_FALSE(plat::fs::Exists(handoff)) << "a hand-off file is read once, even damaged";
 }
 
+// A link list that holds no link says so instead of opening an empty list whose OK would
+// start a download of nothing; a list with one link opens as usual.
+TEST_F(StartUpTest, AnIndexFileWithoutLinksSaysSoAndOpensNoList) {
+  const std::string header = "[HEADER_BEGIN]\r\nLOCATION_URL=http://books.example/\r\nLOCATION_NAME=Tea\r\n"
+                             "HREFURL_NUMBER=0\r\n[HEADER_END]\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char8_t* why;  // empty: the list opens
+  } cases[] = {
+      {"header only", header, u8"(文件中没有链接段落 [HREFURL_BEGIN])"},
+      {"empty link section", header + "[HREFURL_BEGIN]\r\n[HREFURL_END]\r\n", u8"(链接段落中没有链接)"},
+      {"blank lines only", header + "[HREFURL_BEGIN]\r\n\r\n  \r\n\r\n[HREFURL_END]\r\n", u8"(链接段落中没有链接)"},
+      {"no end marker", header + "[HREFURL_BEGIN]\r\nhttp://books.example/1.htm::1\r\n",
+       u8"(链接段落没有结束标记 [HREFURL_END])"},
+      {"links without a header", "[HREFURL_BEGIN]\r\nhttp://books.example/1.htm::1\r\n[HREFURL_END]\r\n", u8""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = plat::handoff::Write("TomeCaskTmp.index", c.text);
+    ASSERT_FALSE(path.empty());
+    if (*c.why) {
+      ui.ExpectMessage([&](const fw::MessageRequest& m) {
+        EXPECT_EQ(m.text, G(u8"链接列表文件中没有链接，没有可下载的章节") + G(c.why) + ":\n" + path);
+        return fw::IDOK;
+      });
+    } else {
+      ui.ExpectDialog([](fw::CDialog& d) {
+        EXPECT_EQ(dynamic_cast<CLinkListDlg&>(d).m_entries.size(), 1u);
+        ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+      });
+    }
+    CQuilloGetApp app;
+    EXPECT_FALSE(app.InitInstance({path}));
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_FALSE(plat::fs::Exists(path)) << "a hand-off file is read once, also without links";
+  }
+}
+
 TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {
   // The page download starts fetching: no name is looked up.
   dl::SetResolverHook([](const std::string&) { return std::optional<std::uint32_t>(); });
