@@ -17,6 +17,7 @@
 #include "platform/net/url.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -134,6 +135,7 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
   book::UseSettingsHome(m_store);
   fw::SetUpProgram("QuGeterDlg");
+  fw::ReportUnreadableSettings({m_store.ConfigIni, plat::registry::StorePath()});
   plat::registry::RecordProgramPath(plat::registry::kExePathNameValue);
 
   const StartChoice choice = ChooseStartDialog(args);
