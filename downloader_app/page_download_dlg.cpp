@@ -253,7 +253,7 @@ bool CPageDownloadDlg::WriteLinkIndex(std::string* message) {
     std::fprintf(stderr, "QuGeterDlg: %zu links left out: the link list cannot hold their addresses\n", m_leftOut);
   const std::string path = list.WriteHandoff();
   if (path.empty()) {
-    *message = Format(G(u8" 无法写入链接列表文件,请退出程序\n%s"), plat::text::Utf8ToGbk(list.Error()));
+    *message = Format(G(u8" 无法写入链接列表文件,请退出程序\n%s"), list.Error());
     return false;
   }
   if (!plat::process::RunCommandLine({exe, path})) {

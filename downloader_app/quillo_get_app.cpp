@@ -17,6 +17,7 @@
 #include "platform/net/url.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
@@ -43,6 +44,18 @@ std::string ExtensionOf(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::size_t dot = plat::text::FindLastByte(name, '.');
   return dot == std::string::npos ? std::string() : plat::text::ToLowerAscii(name.substr(dot));
+}
+
+// What the user is told of a link list that holds no link: a link section that is missing,
+// has no end, or has no line in it.
+std::string WhyNoLinks(const std::string& text) {
+  const std::size_t begin = plat::text::Find(text, plat::handoff::kIndexLinksBegin);
+  const char8_t* why = u8"链接段落中没有链接";
+  if (begin == std::string::npos)
+    why = u8"文件中没有链接段落 [HREFURL_BEGIN]";
+  else if (plat::text::Find(text, plat::handoff::kIndexLinksEnd, begin) == std::string::npos)
+    why = u8"链接段落没有结束标记 [HREFURL_END]";
+  return G(u8"链接列表文件中没有链接，没有可下载的章节(") + G(why) + G(u8"):\n");
 }
 
 }  // namespace
@@ -89,6 +102,11 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
     fw::MessageBox(nullptr, why + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONERROR);
     return;
   }
+  if (index.Links.empty()) {
+    // A list without links would open an empty list whose OK starts a download of nothing.
+    fw::MessageBox(nullptr, WhyNoLinks(text) + path, fw::AppTitle(), fw::MB_OK | fw::MB_ICONWARNING);
+    return;
+  }
 
   plat::net::UrlParts location;
   plat::net::ParseUrl(index.LocationUrl, location);
@@ -117,6 +135,7 @@ void CQuilloGetApp::RunIndexFile(const std::string& path) {
 bool CQuilloGetApp::InitInstance(const std::vector<std::string>& args) {
   book::UseSettingsHome(m_store);
   fw::SetUpProgram("QuGeterDlg");
+  fw::ReportUnreadableSettings({m_store.ConfigIni, plat::registry::StorePath()});
   plat::registry::RecordProgramPath(plat::registry::kExePathNameValue);
 
   const StartChoice choice = ChooseStartDialog(args);

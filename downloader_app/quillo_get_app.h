@@ -41,7 +41,7 @@ class CQuilloGetApp {
   virtual int ExitInstance() { return 0; }
   // The index-file steps: reads the link list at path (deleting it when it is a hand-off
   // file), runs the link list dialog and, on OK, the chapter download dialog. A file that
-  // cannot be read gives a message and nothing more.
+  // cannot be read, or that holds no link, gives a message and nothing more.
   void RunIndexFile(const std::string& path);
 
   book::CSettingsStore m_store;

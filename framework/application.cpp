@@ -5,10 +5,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <cstdio>
 
 #include "framework/display.h"
+#include "framework/ids.h"
 #include "framework/prompts.h"
+#include "framework/text.h"
 #include "platform/process/file_size_signal.h"
+#include "platform/profile/profile.h"
 #include "platform/text/codepage.h"
 
 namespace fw {
@@ -82,6 +86,19 @@ void SetUpProgram(const char* title) {
   pal.setColor(QPalette::Window, QColor(0xED, 0xED, 0xED));
   pal.setColor(QPalette::WindowText, Qt::black);
   QApplication::setPalette(pal);
+}
+
+void ReportUnreadableSettings(const std::vector<std::string>& paths) {
+  std::string listed;
+  for (const std::string& path : paths) {
+    const plat::Status readable = plat::profile::CheckReadable(path);
+    if (readable) continue;
+    listed += path + "\n" + readable.Error() + "\n";
+    std::fprintf(stderr, "%s: %s\n", plat::text::GbkToUtf8(AppTitle()).c_str(),
+                 plat::text::GbkToUtf8(G(u8"设置文件 ") + path + G(u8" 无法读取：") + readable.Error()).c_str());
+  }
+  if (listed.empty()) return;
+  MessageBox(nullptr, G(u8"设置文件无法读取，这次运行不用其中的设置:\n") + listed, AppTitle(), MB_OK | MB_ICONWARNING);
 }
 
 }  // namespace fw

@@ -40,4 +40,9 @@ int RunProgram(int argc, char** argv, const ProgramStart& start,
 // dialogs are #EDEDED with black text.
 void SetUpProgram(const char* title);
 
+// Says once, at start-up, which of the settings files at paths (GBK) exist but cannot be read
+// (a folder, a pipe, a link to nothing ...), with why: in one message box and on standard
+// error. The program goes on with the defaults of what it could not read.
+void ReportUnreadableSettings(const std::vector<std::string>& paths);
+
 }  // namespace fw

@@ -1,7 +1,15 @@
 #include "framework/display.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +56,43 @@ bool DisplayAvailable(std::string_view platforms, std::string_view x11, std::str
   }
 }
 
-bool X11Answers(std::string_view display) {
+bool X11Answers(std::string_view display, std::chrono::milliseconds bound) {
+  // libxcb waits without a bound for a server that takes the connection and never answers:
+  // the connection is tried in a child process, which is ended when it has not told its
+  // answer in time. The programs ask before they start any thread.
   const std::string name(display);
-  xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
-  const bool ok = xcb_connection_has_error(connection) == 0;
-  xcb_disconnect(connection);  // also for a connection in error, which xcb_connect always returns
-  return ok;
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+  const pid_t child = ::fork();
+  if (child < 0) {
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return false;
+  }
+  if (child == 0) {
+    ::close(pipe[0]);
+    xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
+    const char answer = xcb_connection_has_error(connection) == 0 ? 'y' : 'n';
+    xcb_disconnect(connection);  // also for a connection in error, which xcb_connect always returns
+    [[maybe_unused]] const ssize_t written = ::write(pipe[1], &answer, 1);
+    ::_exit(0);
+  }
+  ::close(pipe[1]);
+  char answer = 'n';
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{pipe[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready > 0 && ::read(pipe[0], &answer, 1) != 1) answer = 'n';  // the child died without a word
+    if (ready <= 0) ::kill(child, SIGKILL);  // no answer in time
+    break;
+  }
+  ::close(pipe[0]);
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  return answer == 'y';
 }
 
 bool HasDisplay(int argc, char** argv, std::string* deadX11) {
@@ -61,7 +100,8 @@ bool HasDisplay(int argc, char** argv, std::string* deadX11) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "-platform") == 0) platforms = argv[i + 1];
   }
-  return DisplayAvailable(platforms, Env("DISPLAY"), Env("WAYLAND_DISPLAY"), X11Answers, deadX11);
+  return DisplayAvailable(platforms, Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
+                          [](std::string_view display) { return X11Answers(display); }, deadX11);
 }
 
 int ReportNoDisplay(std::string_view program, std::string_view deadX11) {

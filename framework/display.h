@@ -2,6 +2,7 @@
 // the process with an abort when its platform plug-in finds no display.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,14 @@ using X11Probe = std::function<bool(std::string_view display)>;
 bool DisplayAvailable(std::string_view platforms, std::string_view x11, std::string_view wayland,
                       const X11Probe& x11Answers, std::string* deadX11 = nullptr);
 
-// Connects to the X server as Qt's xcb plug-in does (libxcb) and disconnects.
-bool X11Answers(std::string_view display);
+// How long the X server may take to answer a connection before it counts as not answering.
+inline constexpr std::chrono::milliseconds kX11AnswerBound{5000};
+
+// Connects to the X server as Qt's xcb plug-in does (libxcb) and disconnects; false when the
+// connection fails or the server has not answered within bound (a server that takes the
+// connection and never answers: libxcb alone would wait for ever). The connection is tried
+// in a child process, so call it before the program starts threads.
+bool X11Answers(std::string_view display, std::chrono::milliseconds bound = kX11AnswerBound);
 
 // DisplayAvailable for this process: its environment, its arguments and the X server.
 bool HasDisplay(int argc, char** argv, std::string* deadX11 = nullptr);

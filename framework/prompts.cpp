@@ -1,5 +1,7 @@
 #include "framework/prompts.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QColorDialog>
 #include <QCheckBox>
@@ -8,11 +10,14 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTimer>
+#include <QTreeView>
 
 #include "framework/ids.h"
 #include "framework/text.h"
@@ -45,13 +50,62 @@ class ChineseFileList : public QIdentityProxyModel {
   }
 };
 
+// The detail list's size, type and date columns as wide as the texts they show: Qt sizes them
+// once for English samples ("mp3Folder", "10/29/81 02:02PM"), too narrow for the Chinese texts
+// ("纯文本文档", "2026/12/31 09:27"), which were cut. Whenever the list's rows or texts change,
+// the three columns widen to what their shown rows need (never narrowing what the user
+// widened), and the name column gives up the room they take, down to a third of the list.
+class ChooserColumns : public QObject {
+ public:
+  ChooserColumns(QTreeView* view, QAbstractItemModel* list) : QObject(view), view_(view) {
+    fit_.setSingleShot(true);
+    fit_.setInterval(0);
+    connect(&fit_, &QTimer::timeout, this, &ChooserColumns::Fit);
+    auto later = [this] { fit_.start(); };
+    connect(list, &QAbstractItemModel::rowsInserted, this, later);
+    connect(list, &QAbstractItemModel::dataChanged, this, later);
+    connect(list, &QAbstractItemModel::layoutChanged, this, later);
+    connect(list, &QAbstractItemModel::modelReset, this, later);
+    view->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == view_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) fit_.start();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void Fit() {
+    QHeaderView* header = view_->header();
+    if (header->count() < 4) return;
+    int taken = 0;
+    for (int column = 1; column <= 3; ++column) {
+      // The tree view's own measure of the rows it shows (public through its base).
+      const int shown = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(column);
+      const int want = std::max(shown, header->sectionSizeHint(column));
+      if (header->sectionSize(column) < want) header->resizeSection(column, want);
+      taken += header->sectionSize(column);
+    }
+    const int room = view_->viewport()->width() - taken;
+    const int least = view_->viewport()->width() / 3;
+    if (header->sectionSize(0) > room && header->sectionSize(0) > least)
+      header->resizeSection(0, std::max(room, least));
+  }
+
+  QTreeView* view_;
+  QTimer fit_;
+};
+
 // Every chooser: Qt's own, the file list in Chinese, and the file types named by their
 // descriptions as the caller wrote them (Qt would add the patterns again after a
 // description that already shows them, "工程文件(*.proj) (*.proj)").
 void PrepareChooser(QFileDialog& chooser) {
   chooser.setOption(QFileDialog::DontUseNativeDialog);
   chooser.setOption(QFileDialog::HideNameFilterDetails);
-  chooser.setProxyModel(new ChineseFileList(&chooser));
+  auto* list = new ChineseFileList(&chooser);
+  chooser.setProxyModel(list);
+  if (auto* view = chooser.findChild<QTreeView*>(QStringLiteral("treeView"))) new ChooserColumns(view, list);
 }
 
 // The chosen files of an accepted chooser, in GBK; nothing when it was cancelled.

@@ -5,6 +5,7 @@
 #include "maker_app/quillo_jar_dlg.h"
 #include "platform/process/command_line.h"
 #include "platform/registry/program_paths.h"
+#include "platform/registry/registry.h"
 #include "resources/bin_resources.h"
 
 namespace maker {
@@ -18,6 +19,7 @@ std::string ProjectPathFromArgs(const std::vector<std::string>& args) { return p
 bool CQuilloJarApp::InitInstance(const std::vector<std::string>& args) {
   UseSettingsHome(m_store);
   fw::SetUpProgram("QuilloJar");
+  fw::ReportUnreadableSettings({m_store.ConfigIni, plat::registry::StorePath()});
   plat::registry::RecordProgramPath(plat::registry::kExeCreateBookNameValue);
   // The JAR builder takes its reader programs from the resources compiled in.
   SetJarTemplateSource(&FindBinResource);

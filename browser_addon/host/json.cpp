@@ -27,7 +27,7 @@ class Parser {
     Json v;
     Space();
     if (!Value(v, 0) || (Space(), i_ != t_.size())) {
-      if (error) *error = "bad JSON at byte " + std::to_string(i_);
+      if (error) *error = "消息不是有效的 JSON (第 " + std::to_string(i_) + " 字节处有错)。";
       return std::nullopt;
     }
     return v;

@@ -28,8 +28,8 @@ struct Json {
 
 inline constexpr int kMaxJsonDepth = 32;
 
-// The value of the whole text (white space around it allowed); nullopt with *error set when
-// the text is not one well-formed JSON value.
+// The value of the whole text (white space around it allowed); nullopt with *error set (the
+// user's words, UTF-8) when the text is not one well-formed JSON value.
 std::optional<Json> ParseJson(std::string_view text, std::string* error = nullptr);
 
 // A JSON string literal of UTF-8 text (control characters escaped).

@@ -7,7 +7,8 @@
 // Each message is answered with {"result":N} (the method's HRESULT) or, when it cannot be
 // used or the downloader was not started (its path not recorded, it cannot be started, the
 // link list cannot be written, an address holds a control character), {"error":TEXT}, which
-// the extension shows. A frame longer than kMaxMessageBytes cannot be skipped safely: it is
+// the extension shows: TEXT says why in Chinese (the system's own English goes to standard
+// error). A frame longer than kMaxMessageBytes cannot be skipped safely: it is
 // answered with an error and the host ends.
 #pragma once
 
@@ -42,7 +43,8 @@ class HostSession {
   std::string Handle(std::string_view body);
 
  private:
-  bool EnsureObject(std::string* error);
+  // S_OK, or why the object could not be made (the loader's own text in *error).
+  plat::com::HRESULT EnsureObject(std::string* error);
   plat::com::ComPtr<plat::com::IDispatch> object_;
   std::unique_ptr<plat::com::InprocModule> module_;
 };

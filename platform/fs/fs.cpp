@@ -482,19 +482,43 @@ std::string CreateUniqueFile(std::string_view folder, std::string_view name) {
   return {};
 }
 
+namespace {
+
+// The reasons that both a read and a write can have, for the numbers the programs meet; a
+// number without a text of its own is named by its value, never by the system's English.
+std::string CommonFailureReason(const char* failed, int errnum) {
+  const char* text = nullptr;
+  switch (errnum) {
+    case ELOOP: text = "路径中的链接层数过多或绕成了环。"; break;
+    case ENAMETOOLONG: text = "路径或文件名过长。"; break;
+    case EMFILE:
+    case ENFILE: text = "打开的文件过多。"; break;
+    case ENOMEM: text = "内存不足。"; break;
+    case EIO: text = "磁盘或设备出错(输入/输出错误)。"; break;
+    case EBUSY:
+    case ETXTBSY: text = "文件正被占用。"; break;
+    case ENOSPC:
+    case EDQUOT: text = "磁盘空间不足。"; break;
+    case EROFS: text = "磁盘是只读的。"; break;
+    case EFBIG: text = "文件太大。"; break;
+    default: break;
+  }
+  if (text) return plat::text::Utf8ToGbk(text);
+  return plat::text::Utf8ToGbk(std::string(failed) + "(系统错误号 " + std::to_string(errnum) + ")。");
+}
+
+}  // namespace
+
 std::string WriteFailureReason(int errnum) {
   switch (errnum) {
     case 0: return plat::text::Utf8ToGbk("写入失败。");
-    case ENOSPC:
-    case EDQUOT: return plat::text::Utf8ToGbk("磁盘空间不足。");
     case EACCES:
     case EPERM: return plat::text::Utf8ToGbk("没有写入这个目录的权限(目录是只读的)。");
-    case EROFS: return plat::text::Utf8ToGbk("磁盘是只读的。");
     case ENOENT:
     case ENOTDIR: return plat::text::Utf8ToGbk("目录不存在。");
     case EISDIR: return plat::text::Utf8ToGbk("已经有一个同名的目录。");
-    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
-    default: return plat::text::Utf8ToGbk(std::string("写入失败: ") + std::strerror(errnum));
+    case EEXIST: return plat::text::Utf8ToGbk("已经有一个同名的文件。");
+    default: return CommonFailureReason("写入失败", errnum);
   }
 }
 
@@ -509,8 +533,7 @@ std::string ReadFailureReason(int errnum) {
     case EINVAL:
     case ENXIO: return plat::text::Utf8ToGbk("这不是普通文件，而是管道、设备或套接字。");
     case ELOOP: return plat::text::Utf8ToGbk("这是一个链接，它的链接层数过多或绕成了环。");
-    case EFBIG: return plat::text::Utf8ToGbk("文件太大。");
-    default: return plat::text::Utf8ToGbk(std::string("读取失败: ") + std::strerror(errnum));
+    default: return CommonFailureReason("读取失败", errnum);
   }
 }
 

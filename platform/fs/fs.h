@@ -166,11 +166,12 @@ class TempDir {
 std::string CreateUniqueFile(std::string_view folder, std::string_view name);
 
 // Why a file could not be written, in the user's words (GBK), from the system's error number:
-// a full disk, a folder that may not be written (or a read-only disk), a missing folder each
-// say so; other numbers give the system's own text; 0 (no number known) a plain failure.
+// a full disk, a folder that may not be written (or a read-only disk), a missing folder and
+// the other numbers that the programs meet each say so in Chinese; a rarer number is named by
+// its value (never by the system's English text); 0 (no number known) a plain failure.
 std::string WriteFailureReason(int errnum);
-// Why a file could not be read, in the same way: a missing file, one that may not be read
-// and a folder in its place each say so; other numbers give the system's own text.
+// Why a file could not be read, in the same way: a missing file, one that may not be read,
+// a folder or a pipe in its place each say so.
 std::string ReadFailureReason(int errnum);
 
 }  // namespace plat::fs

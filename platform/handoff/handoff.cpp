@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/fs/fd.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 
 namespace plat::handoff {
 namespace {
@@ -40,25 +40,29 @@ bool SetError(std::string* error, std::string text) {
 }  // namespace
 
 std::string Write(std::string_view name, std::string_view bytes, std::string* error) {
+  using plat::text::G;
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) {
-    SetError(error, "bad hand-off file name");
+    SetError(error, G(u8"交接文件的名字不能用作文件名：") + std::string(name));
     return {};
   }
   fs::TempDir dir(kFolderPrefix);
   if (!dir.Ok()) {
-    SetError(error, std::string("cannot create a private folder: ") + std::strerror(errno));
+    const int err = errno;
+    SetError(error, G(u8"无法在临时目录 ") + fs::GbkName(TempRoot()) + G(u8" 中建立私有目录：") +
+                        fs::WriteFailureReason(err));
     return {};
   }
   const std::string path = dir.Join(name);
   fs::UniqueFd fd(::open(fs::OsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) {
-    SetError(error, std::string("cannot create the hand-off file: ") + std::strerror(errno));
+    const int err = errno;
+    SetError(error, G(u8"无法建立文件 ") + path + G(u8"：") + fs::WriteFailureReason(err));
     return {};
   }
   const bool ok = fs::WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
   const int saved = errno;
   if (!fd.close() || !ok) {
-    SetError(error, std::string("cannot write the hand-off file: ") + std::strerror(ok ? errno : saved));
+    SetError(error, G(u8"无法写入文件 ") + path + G(u8"：") + fs::WriteFailureReason(ok ? errno : saved));
     return {};  // dir's destructor removes the folder and the partial file
   }
   dir.Release();

@@ -15,7 +15,8 @@ namespace plat::handoff {
 inline constexpr std::string_view kFolderPrefix = "quillo-handoff";
 
 // Writes bytes to a new hand-off file named `name` (GBK, no folder part) in a new private folder.
-// Returns its exact GBK path; empty, with *error set when given, on failure (nothing is left).
+// Returns its exact GBK path; empty, with *error set when given, on failure (nothing is left):
+// the reason in the user's words (GBK), naming the folder or file.
 std::string Write(std::string_view name, std::string_view bytes, std::string* error = nullptr);
 
 // True when path names a regular file (not a link) directly inside a folder of the temporary

@@ -32,7 +32,7 @@ class LinkListWriter {
   const IndexFile& List() const { return list_; }
 
   // Writes the list as a new hand-off file; its exact GBK path, or empty with the reason in
-  // Error().
+  // Error() (GBK, the user's words).
   std::string WriteHandoff();
   const std::string& Error() const { return error_; }
 

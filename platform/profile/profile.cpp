@@ -1,12 +1,14 @@
 #include "platform/profile/profile.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "platform/fs/atomic_writer.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
 namespace plat::profile {
@@ -94,6 +96,26 @@ bool IniFile::Load(std::string_view path, bool* missing) {
   }
   Parse(data);
   return true;
+}
+
+plat::Status CheckReadable(std::string_view path) {
+  const std::string os = plat::fs::OsPath(path);
+  struct stat own {};
+  if (::lstat(os.c_str(), &own) != 0) {
+    if (errno == ENOENT) return {};  // no file: the defaults
+    return plat::Status::Fail(plat::fs::ReadFailureReason(errno));
+  }
+  std::string data;
+  if (!plat::fs::ReadFile(path, data, kMaxFileSize)) {
+    const int err = errno;
+    struct stat target {};
+    if (S_ISLNK(own.st_mode) && ::stat(os.c_str(), &target) != 0 && errno == ENOENT)
+      return plat::Status::Fail(plat::text::G(u8"这是一个链接，它指向的文件不存在。"));
+    return plat::Status::Fail(plat::fs::ReadFailureReason(err));
+  }
+  if (static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) >= kMaxLines)
+    return plat::Status::Fail(plat::text::G(u8"文件的行数过多。"));
+  return {};
 }
 
 void IniFile::Parse(std::string_view text) {

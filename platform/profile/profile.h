@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/fs/fs.h"
+#include "platform/status/status.h"
 
 namespace plat::profile {
 
@@ -130,6 +131,12 @@ int GetInt(std::string_view section, std::string_view key, int def, std::string_
 // Writes one key; creates the file and section as needed. False when the write failed.
 bool WriteString(std::string_view section, std::string_view key, std::string_view value, std::string_view file);
 bool WriteInt(std::string_view section, std::string_view key, long long value, std::string_view file);
+
+// Whether the file at path can be read as an INI file: success when it loads, and when it
+// simply does not exist (its keys then give their defaults); else a failure whose Error()
+// says why in the user's words (GBK): a folder, a pipe or another special file (never waited
+// for), a link to a missing file or a loop of links, no right to read it, too big.
+plat::Status CheckReadable(std::string_view path);
 
 // The leading decimal integer of a text (after blanks), 0 when there is none; saturates.
 int ParseDecimal(std::string_view text);

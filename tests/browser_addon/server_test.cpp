@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "browser_addon/get_url.h"
 #include "browser_addon/host/json.h"
@@ -250,18 +251,18 @@ TEST_F(ServerTest, HostAnswersBadMessagesAndEndsOnBadFrames) {
       {"bad JSON then good",
        Frame("{\"method\":") + Frame(R"({"method":"AddUrl","url":""})"),
        0,
-       {R"({"error":"bad JSON at byte 10"})", R"({"result":0})"}},
+       {R"({"error":"消息不是有效的 JSON (第 10 字节处有错)。"})", R"({"result":0})"}},
       {"missing fields",
        Frame(R"({"method":"GetDocument","title":"T"})") + Frame(R"({"method":"AddUrl"})") + Frame("[1]") +
            Frame(R"({"method":"Navigate"})") + Frame(R"({"method":"GetDocument","title":"T","url":"u","links":[{"href":1}]})"),
        0,
-       {R"({"error":"GetDocument needs a title, a url and links"})", R"({"error":"AddUrl needs a url"})",
-        R"({"error":"the message is not an object"})", R"({"error":"unknown method"})",
-        R"({"error":"every link needs an href and a text"})"}},
+       {R"({"error":"GetDocument 消息需要 title、url 和 links。"})", R"({"error":"AddUrl 消息中没有 url。"})",
+        R"({"error":"消息不是 JSON 对象。"})", R"({"error":"未知的 method。"})",
+        R"({"error":"每个链接都需要 href 和 text。"})"}},
       {"deep nesting", Frame(std::string(100000, '[') + std::string(100000, ']')), 0,
-       {R"({"error":"bad JSON at byte 33"})"}},
+       {R"({"error":"消息不是有效的 JSON (第 33 字节处有错)。"})"}},
       {"too long", std::string("\x01\x00\x10\x00", 4) + std::string(64, 'x'), 1,
-       {R"({"error":"the message is longer than 1 MiB"})"}},
+       {R"({"error":"消息超过 1 MiB，QuJarGetHost 无法读取。"})"}},
       {"ends inside a frame", std::string("\x10\x00\x00\x00{\"me", 8), 1, {}},
       {"ends inside a length", std::string("\x10\x00", 2), 1, {}},
       {"empty input", "", 0, {}},
@@ -295,7 +296,8 @@ TEST_F(ServerTest, HostSaysWhyTheDownloaderDidNotStart) {
       {"page, no path recorded", "", "", page, notRecorded},
       {"AddUrl, the program is missing", "/nonexistent/QuGeterDlg", "", addUrl, cannotStart},
       {"page, the program is missing", "/nonexistent/QuGeterDlg", "", page, cannotStart},
-      {"page, no temporary folder", home_.Recorder(), "/nonexistent/tmp", page, "无法写入交给 QuGeterDlg 的链接列表："},
+      {"page, no temporary folder", home_.Recorder(), "/nonexistent/tmp", page,
+       "无法写入交给 QuGeterDlg 的链接列表：无法在临时目录 /nonexistent/tmp 中建立私有目录：目录不存在。\"}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -308,5 +310,33 @@ TEST_F(ServerTest, HostSaysWhyTheDownloaderDidNotStart) {
     ASSERT_EQ(run.answers.size(), 1u);
     EXPECT_EQ(run.answers[0].rfind("{\"error\":\"" + c.reason, 0), 0u) << run.answers[0];
     EXPECT_EQ(home_.HandoffFolders(), 0u);
+  }
+}
+
+// When the add-on's object cannot be made (the class not registered, its library gone), the
+// host answers in Chinese with what to do; the loader's English goes to the browser's log only.
+TEST_F(ServerTest, HostSaysWhyTheAddOnCannotBeMade) {
+  const std::string addUrl = Frame(R"({"method":"AddUrl","url":"http://host/c1.htm"})");
+  const std::string clsid = "HKCR\\CLSID\\" + ToString(qujarget::kClsidGetUrl) + "\\InprocServer32";
+  const std::string rerun = "请在 Quillo 的目录中运行一次 ./quillo.sh get，它会注册 QuJarGet。";
+  struct Case {
+    const char* name;
+    std::function<void()> damage;
+    std::string answer;
+  } cases[] = {
+      {"library gone",
+       [&] { ASSERT_TRUE(plat::registry::SetString(clsid, "", "/nonexistent/libQuJarGet.so")); },
+       "无法载入 QuJarGet 的库(它也许已被移动、删除或损坏)：" + rerun},
+      {"library not recorded", [&] { ASSERT_TRUE(plat::registry::DeleteKey(clsid)); },
+       "QuJarGet 的注册不完整(注册表文件 registry.ini 中没有它的库的路径)：" + rerun},
+      {"not registered", [&] { ASSERT_TRUE(plat::registry::DeleteKey("HKCR\\QuJarGet.GetUrl")); },
+       "QuJarGet 没有注册(注册表文件 registry.ini 中没有 QuJarGet.GetUrl)：" + rerun},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    HostRun run = RunHostProgram(addUrl);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.answers, std::vector<std::string>{"{\"error\":\"" + c.answer + "\"}"});
   }
 }

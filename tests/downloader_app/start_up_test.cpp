@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "platform/handoff/index_file.h"
 #include "download_engine/socket_layer.h"
 #include "downloader_app/browser_dlg.h"
@@ -219,6 +221,88 @@ TEST_F(StartUpTest, AnIndexFileThatCannotBeReadGivesAMessageAndNothingElse) {
   }
   EXPECT_EQ(qt_test::ReadAll(home.Join("damaged.index")), damaged) << "a user's file stays, even damaged";
   EXPECT_FALSE(plat::fs::Exists(handoff)) << "a hand-off file is read once, even damaged";
+}
+
+// A link list that holds no link says so instead of opening an empty list whose OK would
+// start a download of nothing; a list with one link opens as usual.
+TEST_F(StartUpTest, AnIndexFileWithoutLinksSaysSoAndOpensNoList) {
+  const std::string header = "[HEADER_BEGIN]\r\nLOCATION_URL=http://books.example/\r\nLOCATION_NAME=Tea\r\n"
+                             "HREFURL_NUMBER=0\r\n[HEADER_END]\r\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char8_t* why;  // empty: the list opens
+  } cases[] = {
+      {"header only", header, u8"(文件中没有链接段落 [HREFURL_BEGIN])"},
+      {"empty link section", header + "[HREFURL_BEGIN]\r\n[HREFURL_END]\r\n", u8"(链接段落中没有链接)"},
+      {"blank lines only", header + "[HREFURL_BEGIN]\r\n\r\n  \r\n\r\n[HREFURL_END]\r\n", u8"(链接段落中没有链接)"},
+      {"no end marker", header + "[HREFURL_BEGIN]\r\nhttp://books.example/1.htm::1\r\n",
+       u8"(链接段落没有结束标记 [HREFURL_END])"},
+      {"links without a header", "[HREFURL_BEGIN]\r\nhttp://books.example/1.htm::1\r\n[HREFURL_END]\r\n", u8""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = plat::handoff::Write("TomeCaskTmp.index", c.text);
+    ASSERT_FALSE(path.empty());
+    if (*c.why) {
+      ui.ExpectMessage([&](const fw::MessageRequest& m) {
+        EXPECT_EQ(m.text, G(u8"链接列表文件中没有链接，没有可下载的章节") + G(c.why) + ":\n" + path);
+        return fw::IDOK;
+      });
+    } else {
+      ui.ExpectDialog([](fw::CDialog& d) {
+        EXPECT_EQ(dynamic_cast<CLinkListDlg&>(d).m_entries.size(), 1u);
+        ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+      });
+    }
+    CQuilloGetApp app;
+    EXPECT_FALSE(app.InitInstance({path}));
+    EXPECT_TRUE(ui.AllTaken());
+    EXPECT_FALSE(plat::fs::Exists(path)) << "a hand-off file is read once, also without links";
+  }
+}
+
+// A settings file that is there but cannot be read is named once at start-up, with why, and
+// the program goes on with the defaults; a pipe is not waited for.
+TEST_F(StartUpTest, UnreadableSettingsFilesAreNamedOnceAtStartUp) {
+  const std::string config = home.Join("QuConfig.ini"), registry = home.Join("registry.ini");
+  const struct {
+    const char* name;
+    std::function<void()> plant;
+    std::string message;  // empty: none
+  } cases[] = {
+      {"healthy", [] {}, ""},
+      {"a folder and a pipe",
+       [&] {
+         ASSERT_TRUE(plat::fs::MakeDir(config));
+         ASSERT_TRUE(plat::fs::RemoveFile(registry)) << "the healthy start wrote it";
+         ASSERT_EQ(::mkfifo(plat::fs::OsPath(registry).c_str(), 0600), 0);
+       },
+       G(u8"设置文件无法读取，这次运行不用其中的设置:\n") + config + "\n" + G(u8"这是一个目录，不是文件。\n") + registry +
+           "\n" + G(u8"这不是普通文件，而是管道、设备或套接字。\n")},
+      {"a link to nothing",
+       [&] {
+         ASSERT_TRUE(plat::fs::RemoveEmptyDir(config));
+         ASSERT_EQ(::unlink(plat::fs::OsPath(registry).c_str()), 0);
+         ASSERT_EQ(::symlink("nowhere.ini", plat::fs::OsPath(config).c_str()), 0);
+       },
+       G(u8"设置文件无法读取，这次运行不用其中的设置:\n") + config + "\n" + G(u8"这是一个链接，它指向的文件不存在。\n")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.plant();
+    if (!c.message.empty()) {
+      ui.ExpectMessage([&](const fw::MessageRequest& m) {
+        EXPECT_EQ(m.text, c.message) << qt_test::U(m.text);
+        EXPECT_EQ(m.caption, "QuGeterDlg");
+        return fw::IDOK;
+      });
+    }
+    ui.ExpectDialog([](fw::CDialog& d) { EXPECT_NE(dynamic_cast<CBrowserDlg*>(&d), nullptr); });
+    CQuilloGetApp app;
+    EXPECT_FALSE(app.InitInstance({}));
+    EXPECT_TRUE(ui.AllTaken());
+  }
 }
 
 TEST_F(StartUpTest, AnAddressOpensThePageDownloadAndAnythingElseTheBrowser) {

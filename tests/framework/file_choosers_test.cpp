@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTreeView>
+#include <QHeaderView>
+#include <QStyle>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -264,6 +266,25 @@ TEST(QtTextsTest, ChoosersListFilesInChinese) {
             if (list->index(row, 2, root).data().toString().isEmpty()) return false;
           return true;
         })) << "the chooser never listed the folder's two entries with their types";
+        // The size, type and date columns are as wide as the texts they show ("纯文本文档" and
+        // the date were cut at the default size), and the list needs no scrolling sideways.
+        QHeaderView* header = view->header();
+        const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        QString cut;
+        auto allFit = [&] {
+          cut.clear();
+          for (int column = 1; column <= 3; ++column)
+            for (int row = 0; row < list->rowCount(root); ++row) {
+              const QString text = list->index(row, column, root).data().toString();
+              const int need = view->fontMetrics().horizontalAdvance(text) + margins;
+              if (need > header->sectionSize(column))
+                cut += QStringLiteral("'%1' needs %2 of %3; ").arg(text).arg(need).arg(header->sectionSize(column));
+            }
+          return cut.isEmpty() && header->length() <= view->viewport()->width();
+        };
+        EXPECT_TRUE(ui_test::WaitUntil(allFit))
+            << "the columns never fitted their texts: " << cut.toStdString() << " list " << header->length() << " of "
+            << view->viewport()->width();
         for (int row = 0; row < list->rowCount(root); ++row) {
           QStringList cells;
           for (int column = 0; column < list->columnCount(root); ++column)

@@ -1,6 +1,7 @@
 // QuilloJar's start-up: the project path from the arguments, the settings store in the
 // settings folder, the registered program path, and the settings written at the end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QTest>
@@ -74,6 +75,32 @@ TEST_F(StartUpTest, RunsTheMainWindowWithTheSettingsInTheSettingsFolder) {
   ASSERT_TRUE(exe.has_value());
   EXPECT_EQ(exe->text, fw::Gbk(QCoreApplication::applicationFilePath()));
   EXPECT_TRUE(plat::fs::IsFile(dir + "/registry.ini"));
+}
+
+// A settings file that is there but cannot be read is named at start-up, before the main
+// window opens with the defaults; the link to nothing is left as it is.
+TEST_F(StartUpTest, AnUnreadableSettingsFileIsNamedBeforeTheWindowOpens) {
+  qt_test::ScopedEnv env("QUILLO_HOME", home.Path());
+  const std::string config = home.Join("QuConfig.ini");
+  ASSERT_EQ(::symlink("nowhere.ini", config.c_str()), 0);
+  ui.ExpectMessage([&](const fw::MessageRequest& m) {
+    EXPECT_EQ(m.text, G(u8"设置文件无法读取，这次运行不用其中的设置:\n") + config + "\n" + G(u8"这是一个链接，它指向的文件不存在。\n"));
+    EXPECT_EQ(m.caption, "QuilloJar");
+    return fw::IDOK;
+  });
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    EXPECT_NE(dynamic_cast<CQuilloJarDlg*>(&d), nullptr);
+    d.EndDialog(fw::IDCANCEL);
+  });
+  // The file it could not read is not replaced when the window closes, and that is said too.
+  ui.ExpectMessage([&](const fw::MessageRequest& m) {
+    EXPECT_NE(m.text.find(config), std::string::npos) << qt_test::U(m.text);
+    return fw::IDOK;
+  });
+  CQuilloJarApp app;
+  EXPECT_FALSE(app.InitInstance({}));
+  EXPECT_TRUE(ui.AllTaken());
+  EXPECT_TRUE(plat::fs::IsLink(config));
 }
 
 }  // namespace

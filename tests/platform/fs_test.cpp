@@ -2,8 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/file_stamp.h"
@@ -157,7 +160,10 @@ TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
       {EACCES, u8"没有写入这个目录的权限(目录是只读的)。"},
       {EROFS, u8"磁盘是只读的。"},
       {ENOENT, u8"目录不存在。"},
-      {EIO, u8"写入失败: Input/output error"},
+      {EIO, u8"磁盘或设备出错(输入/输出错误)。"},
+      {EMFILE, u8"打开的文件过多。"},
+      {ENAMETOOLONG, u8"路径或文件名过长。"},
+      {EXDEV, u8"写入失败(系统错误号 18)。"},
       {0, u8"写入失败。"},
   };
   for (const Case& c : cases) EXPECT_EQ(WriteFailureReason(c.errnum), G(c.want)) << c.errnum;
@@ -178,4 +184,16 @@ TEST(FileStamp, TellsAnyRewriteApart) {
   qt_test::WriteAll(path, "abce");
   ASSERT_TRUE(SetModTime(path, 1000000));
   EXPECT_NE(FileStamp::Take(path), first);
+}
+
+// The user reads every reason in Chinese: no number the system knows gives its English text
+// (which the reasons were once followed by, "写入失败: Input/output error").
+TEST(WriteFailureReason, NoReasonIsTheSystemsEnglish) {
+  for (int errnum = 1; errnum < 134; ++errnum) {
+    for (const std::string& reason : {WriteFailureReason(errnum), ReadFailureReason(errnum)}) {
+      EXPECT_EQ(reason.find(std::strerror(errnum)), std::string::npos) << errnum << ": " << qt_test::U(reason);
+      EXPECT_TRUE(std::none_of(reason.begin(), reason.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+          << errnum << ": " << qt_test::U(reason);
+    }
+  }
 }

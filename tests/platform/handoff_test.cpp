@@ -71,6 +71,28 @@ TEST_F(HandoffTest, OtherFilesAreNotHandOffFiles) {
   EXPECT_TRUE(plat::fs::Exists(loose + "/TomeCaskTmp.index"));
 }
 
+// Why a hand-off file could not be written reaches the user (the add-on's tooltip, the page
+// download's message): in Chinese, naming the temporary folder, never the system's English.
+TEST_F(HandoffTest, SaysInChineseWhyNoFileWasWritten) {
+  const std::string file = root_.Join("plain-file");
+  qt_test::WriteAll(file, "x");
+  struct Case {
+    std::string tmpdir;
+    const char8_t* reason;
+  } cases[] = {
+      {root_.Join("missing"), u8"目录不存在。"},
+      {file, u8"目录不存在。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tmpdir);
+    ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
+    std::string error;
+    EXPECT_TRUE(plat::handoff::Write("TomeCaskTmp.index", "x", &error).empty());
+    EXPECT_EQ(error, qt_test::G(u8"无法在临时目录 ") + c.tmpdir + qt_test::G(u8" 中建立私有目录：") + qt_test::G(c.reason))
+        << qt_test::U(error);
+  }
+}
+
 TEST_F(HandoffTest, RefusesNamesWithAFolderPart) {
   std::string error;
   for (const char* name : {"", ".", "..", "../x.index", "a/b.index"}) {

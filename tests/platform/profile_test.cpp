@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -174,4 +176,35 @@ TEST(Profile, WritersInParallelLoseNoKeys) {
   profile::Reader r(ini);
   for (const char* s : {"A", "B", "C"})
     for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(r.GetInt(s, "k" + std::to_string(i), -1), i) << s << i;
+}
+
+// What start-up tells the user of a settings file it cannot read; a missing file is no
+// failure (its keys give their defaults), and a pipe is never waited for.
+TEST(Profile, CheckReadableSaysWhyAFileCannotBeRead) {
+  IniDir d;
+  WriteAll(d.Path("good.ini"), "[ConfigBase]\r\nProducers=x\r\n");
+  ASSERT_TRUE(fs::MakeDir(d.Path("folder.ini")));
+  ASSERT_EQ(::mkfifo(d.Path("pipe.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("good.ini", d.Path("link.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere.ini", d.Path("dangling.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.ini", d.Path("loop.ini").c_str()), 0);
+  WriteAll(d.Path("lines.ini"), std::string(profile::kMaxLines, '\n'));
+  const struct {
+    const char* name;
+    const char8_t* error;  // empty: readable
+  } cases[] = {
+      {"good.ini", u8""},
+      {"missing.ini", u8""},
+      {"link.ini", u8""},
+      {"folder.ini", u8"这是一个目录，不是文件。"},
+      {"pipe.ini", u8"这不是普通文件，而是管道、设备或套接字。"},
+      {"dangling.ini", u8"这是一个链接，它指向的文件不存在。"},
+      {"loop.ini", u8"这是一个链接，它的链接层数过多或绕成了环。"},
+      {"lines.ini", u8"文件的行数过多。"},
+  };
+  for (const auto& c : cases) {
+    const Status readable = profile::CheckReadable(d.Path(c.name));
+    EXPECT_EQ(readable.Ok(), !*c.error) << c.name;
+    EXPECT_EQ(readable.Error(), G(c.error)) << c.name << ": " << qt_test::U(readable.Error());
+  }
 }
