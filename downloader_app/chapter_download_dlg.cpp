@@ -246,7 +246,7 @@ void CChapterDownloadDlg::OnOK() {
   m_progress->SetRange(0, static_cast<int>(tasks.size()));
   m_progress->SetPos(0);
   scheduler_->Settings().Hosts = m_rules;
-  if (!scheduler_->BeginRun(std::move(tasks), project_.Folder())) return;
+  if (!scheduler_->BeginRun(std::move(tasks), project_.Folder(), project_.ChapterFolder())) return;
   SetRunButtons(true);
   timer_.start();
 }

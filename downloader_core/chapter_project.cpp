@@ -1,5 +1,7 @@
 #include "downloader_core/chapter_project.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -42,13 +44,18 @@ std::string CChapterProject::ChapterFileName(int n) const {
 }
 
 bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
-  if (!book::CreateDirectoryTree(settings_.SavePath)) {
+  // The project's folder is the user's, made as usual; the chapter folder in it is never
+  // entered through a link, and is used from now on as this check holds it.
+  std::string link;
+  auto held = std::make_shared<plat::fs::HeldFolder>();
+  if (!plat::fs::MakeDirsNoFollow(folder_, safe_ + "_files", true, &link, held.get())) {
     const int err = errno;
-    if (!plat::fs::IsDir(settings_.SavePath)) {
-      error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" + plat::fs::WriteFailureReason(err);
-      return false;
-    }
+    error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" +
+             (err == ELOOP && !link.empty() ? link + plat::text::G(u8" 是一个链接，不会写入")
+                                            : plat::fs::WriteFailureReason(err));
+    return false;
   }
+  chapterFolder_ = std::move(held);
   chapters_.clear();
   int n = 0;
   for (const ChapterLink& link : links) {
@@ -93,12 +100,10 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
       c.LockFlags = 0;
     }
     // A chapter file that is not there (never fetched) leaves its time and size empty.
-    const std::string path = settings_.GetFullPath(c.FileName);
-    const auto mtime = plat::fs::ModTime(path);
-    const auto size = plat::fs::FileSize(path);
-    if (mtime && size) {
-      book::FormatTimeStamp(*mtime, c.UpdateTime);
-      c.FileSize = book::ChapterFileSizeField(*size);
+    struct stat st;
+    if (ChapterStat(c.FileName, st)) {
+      book::FormatTimeStamp(st.st_mtime, c.UpdateTime);
+      c.FileSize = book::ChapterFileSizeField(static_cast<std::uint64_t>(st.st_size));
     } else {
       c.UpdateTime[0] = '\0';
       c.FileSize = 0;
@@ -106,6 +111,20 @@ bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::t
     book::FormatTimeStamp(now, c.DownloadTime);
   }
   return Write();
+}
+
+bool CChapterProject::ChapterStat(const std::string& fileName, struct stat& st) const {
+  // A chapter file of the held chapter folder is looked at there (a link is no chapter);
+  // any other name by its path.
+  const std::string name = ChapterLeaf(fileName, safe_ + "_files");
+  if (chapterFolder_ && !name.empty()) return chapterFolder_->Stat(name, st) && S_ISREG(st.st_mode);
+  const std::string path = settings_.GetFullPath(fileName);
+  const auto mtime = plat::fs::ModTime(path);
+  const auto size = plat::fs::FileSize(path);
+  if (!mtime || !size) return false;
+  st.st_mtime = *mtime;
+  st.st_size = static_cast<off_t>(*size);
+  return true;
 }
 
 bool CChapterProject::Write() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "book_engine/records/book_settings.h"
 #include "downloader_core/chapter_scheduler.h"
 #include "platform/fs/file_stamp.h"
+#include "platform/fs/held_folder.h"
 
 namespace dlcore {
 
@@ -29,7 +31,10 @@ class CChapterProject {
                const std::string& locationName);
 
   // Creates the chapter folder and writes the project with one chapter per link ("waiting").
-  // False (with the reason in Error()) when the folder or the file cannot be made.
+  // The chapter folder is made and entered without following a link (a link there is
+  // refused: "<the link> 是一个链接，不会写入"), and held: the chapters are written through
+  // ChapterFolder(), never its path. False (with the reason in Error()) when the folder or
+  // the file cannot be made.
   bool WriteFirst(const std::vector<ChapterLink>& links);
   // One task per link, row numbers from rows, file names as the chapters'.
   std::vector<DownloadTask> MakeTasks(const std::vector<ChapterLink>& links, const std::vector<int>& rows) const;
@@ -48,6 +53,8 @@ class CChapterProject {
   std::string ChapterFileName(int n) const;
 
   const std::string& ProjectPath() const { return projectPath_; }
+  // The chapter folder as WriteFirst checked and holds it; null before.
+  const std::shared_ptr<const plat::fs::HeldFolder>& ChapterFolder() const { return chapterFolder_; }
   // The project's folder with its trailing separator.
   const std::string& Folder() const { return folder_; }
   const book::CBookSettings& Settings() const { return settings_; }
@@ -55,11 +62,14 @@ class CChapterProject {
 
  private:
   bool Write();
+  // The status of a chapter's file (named as in the project); false when it is not there.
+  bool ChapterStat(const std::string& fileName, struct stat& st) const;
 
   book::CBookSettings settings_;
   book::ChapterList chapters_;
   std::string projectPath_, folder_, safe_;
   std::optional<plat::fs::FileStamp> written_;
+  std::shared_ptr<const plat::fs::HeldFolder> chapterFolder_;
   std::string error_;
 };
 

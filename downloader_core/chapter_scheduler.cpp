@@ -58,7 +58,15 @@ int CChapterScheduler::Percent(std::int64_t done, std::int64_t total) {
   return static_cast<int>(static_cast<__int128>(done) * 100 / total);
 }
 
-bool CChapterScheduler::BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder) {
+std::string ChapterLeaf(const std::string& fileName, const std::string& folderName) {
+  const std::string path = plat::fs::ToSlashes(fileName);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos || path.compare(0, slash, folderName) != 0 || slash != folderName.size()) return {};
+  return path.substr(slash + 1);
+}
+
+bool CChapterScheduler::BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder,
+                                 std::shared_ptr<const plat::fs::HeldFolder> chapterFolder) {
   if (Running()) return false;
   ReapEndedWorkers();
   for (const DownloadSlot& s : slots_) {
@@ -66,6 +74,7 @@ bool CChapterScheduler::BeginRun(std::vector<DownloadTask> tasks, std::string pr
   }
   tasks_ = std::move(tasks);
   folder_ = std::move(projectFolder);
+  chapterFolder_ = std::move(chapterFolder);
   // A fresh channel: no late call of an earlier run reaches this one.
   channel_ = makeChannel_();
   busy_ = true;
@@ -104,7 +113,12 @@ int CChapterScheduler::StartTask(int t) {
   slot->Attempt = task.Attempt;
   slot->NoResume = false;
   slot->Url = task.Url;
-  slot->LocalPath = folder_ + task.FileName;
+  // A chapter of the held chapter folder is written through its descriptor, never by the
+  // folder's path: a link put in its place meanwhile leads nowhere.
+  const std::string shown = chapterFolder_ ? chapterFolder_->Shown() : std::string();
+  const std::string leaf = chapterFolder_ ? ChapterLeaf(task.FileName, shown.substr(shown.rfind('/') + 1)) : std::string();
+  slot->Folder = leaf.empty() ? nullptr : chapterFolder_;
+  slot->LocalPath = leaf.empty() ? folder_ + task.FileName : chapterFolder_->PathOf(leaf);
   slot->LastRecordSeen = false;
   const WorkerTag tag{slot->SlotIndex, t, task.Attempt};
   const WorkerSettings settings = settings_;

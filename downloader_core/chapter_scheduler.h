@@ -22,10 +22,15 @@
 
 #include "download_engine/download_types.h"
 #include "downloader_core/site_rules.h"
+#include "platform/fs/held_folder.h"
 #include "platform/thread/sync_channel.h"
 #include "platform/thread/worker_host.h"
 
 namespace dlcore {
+
+// The name of a chapter file inside the chapter folder folderName ("NAME_files\\001.htm"
+// gives "001.htm"), or empty when fileName lies elsewhere.
+std::string ChapterLeaf(const std::string& fileName, const std::string& folderName);
 
 // One chapter to fetch, in list order.
 struct DownloadTask {
@@ -76,7 +81,8 @@ struct DownloadSlot {
   int TaskIndex = 0;
   int Attempt = 0;
   std::string Url;
-  std::string LocalPath;
+  std::string LocalPath;  // may reach the file through Folder's descriptor
+  std::shared_ptr<const plat::fs::HeldFolder> Folder;  // kept open while the worker runs
   bool NoResume = false;
 
   bool Busy() const { return Host.HasThread(); }
@@ -126,9 +132,12 @@ class CChapterScheduler {
   CChapterScheduler(const CChapterScheduler&) = delete;
   CChapterScheduler& operator=(const CChapterScheduler&) = delete;
 
-  // A new run over tasks; project folder ends with its separator. The owner then calls
-  // Tick every kTickMs while IsTimerOn(). False when a run is still on.
-  bool BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder);
+  // A new run over tasks; project folder ends with its separator. The chapter files that lie
+  // in chapterFolder (held by the project's check, CChapterProject::ChapterFolder) are
+  // written through its descriptor. The owner then calls Tick every kTickMs while
+  // IsTimerOn(). False when a run is still on.
+  bool BeginRun(std::vector<DownloadTask> tasks, std::string projectFolder,
+                std::shared_ptr<const plat::fs::HeldFolder> chapterFolder = nullptr);
 
   // 1 when a worker was started for task t, 0 when every slot is busy.
   int StartTask(int t);
@@ -184,6 +193,7 @@ class CChapterScheduler {
   std::vector<DownloadTask> tasks_;
   DownloadSlot slots_[kSlotCount];
   std::string folder_;
+  std::shared_ptr<const plat::fs::HeldFolder> chapterFolder_;
   WorkerSettings settings_;
   WorkerBody body_;
   bool busy_ = false;

@@ -1,12 +1,5 @@
 #include "book_engine/builders/build_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <stdio.h>
-#include <stdlib.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
@@ -31,12 +24,27 @@ plat::Status LoadBuildProject(CBookSettings& s, ChapterList& chapters, const Pro
   return LoadProjectFile(s, chapters, defaults);
 }
 
-plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast) {
+namespace {
+std::function<void(const std::string&)>& OutputCheckedHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+}  // namespace
+
+void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook) { OutputCheckedHook() = std::move(hook); }
+
+plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast, OutputFolders* held) {
   // A folder that does not lie in base (none does) is taken with its own parent as base.
   const bool inside = folder.compare(0, base.size(), base) == 0;
   const std::string from = inside ? base : GetDriveDir(folder);
   std::string link;
-  if (plat::fs::MakeDirsNoFollow(from, folder.substr(from.size()), makeLast, &link)) return {};
+  OutputFolders reached;
+  if (plat::fs::MakeDirsNoFollow(from, folder.substr(from.size()), makeLast, &link, &reached.folder, &reached.parent)) {
+    reached.leaf = CPathSplit(plat::fs::StripTrailingSeparators(folder)).GetFileName();
+    if (held) *held = std::move(reached);
+    if (OutputCheckedHook()) OutputCheckedHook()(folder);
+    return {};
+  }
   if (errno == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
   return plat::Status::Fail(plat::fs::WriteFailureReason(errno));
 }
@@ -109,87 +117,62 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder, unsign
   return plat::fs::RemoveTree(f, threads) ? 1 : 0;
 }
 
-namespace {
-
-// Exchanges two paths in one step (both must exist); false where the file system cannot.
-bool ExchangePaths(const std::string& a, const std::string& b) {
-#ifdef SYS_renameat2
-  constexpr unsigned kExchange = 1u << 1;  // RENAME_EXCHANGE
-  return ::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), kExchange) == 0;
-#else
-  errno = ENOSYS;
-  return false;
-#endif
-}
-
-}  // namespace
-
-BookStaging::BookStaging(const std::string& output, unsigned threads)
-    : output_(plat::fs::ToSlashes(plat::fs::StripTrailingSeparators(output))), threads_(threads) {
-  const std::size_t slash = output_.rfind('/');
-  const std::string parent = slash == std::string::npos ? "." : output_.substr(0, slash == 0 ? 1 : slash);
-  const std::string prefix = "." + output_.substr(slash == std::string::npos ? 0 : slash + 1) + ".building-";
-  if (!CreateDirectoryTree(parent)) {
-    error_ = plat::fs::WriteFailureReason(errno);
-    return;
-  }
-  if (auto entries = plat::fs::ListDir(parent)) {
+BookStaging::BookStaging(const plat::fs::HeldFolder& parent, const std::string& leaf, const std::string& shown,
+                         unsigned threads)
+    : parent_(parent), leaf_(leaf), shown_(shown), threads_(threads) {
+  const std::string prefix = "." + leaf_ + ".building-";
+  if (auto entries = parent_.List()) {
     for (const auto& e : *entries)
       if (e.kind == plat::fs::Kind::Dir && !e.isLink && e.name.size() == prefix.size() + 6 &&
           e.name.compare(0, prefix.size(), prefix) == 0)
-        plat::fs::RemoveTree(parent + "/" + e.name, threads_);
+        parent_.RemoveTree(e.name, threads_);
   }
-  std::string templ = plat::fs::OsPath(parent + "/" + prefix + "XXXXXX");
-  if (::mkdtemp(templ.data()))
-    path_ = parent + "/" + prefix + templ.substr(templ.size() - 6);
-  else
-    error_ = plat::fs::WriteFailureReason(errno);
+  if (parent_.MakePrivate(prefix, &name_)) held_ = parent_.Enter(name_, false);
+  if (!held_.Ok()) error_ = plat::fs::WriteFailureReason(errno);
 }
 
 BookStaging::~BookStaging() {
-  if (!path_.empty()) plat::fs::RemoveTree(path_, threads_);
+  if (!name_.empty()) parent_.RemoveTree(name_, threads_);
 }
 
-bool BookStaging::Commit() { return !path_.empty() && PutInPlace(path_, true); }
+bool BookStaging::Commit() { return Ok() && Place(parent_, name_, true); }
 
 bool BookStaging::CommitPart(const std::string& inner) {
-  return !path_.empty() && !inner.empty() && inner.find('/') == std::string::npos && PutInPlace(path_ + "/" + inner, false);
+  return Ok() && !inner.empty() && inner.find('/') == std::string::npos && Place(held_, inner, false);
 }
 
-bool BookStaging::PutInPlace(const std::string& fromPath, bool whole) {
-  if (Place(fromPath, whole)) return true;
-  error_ = plat::fs::WriteFailureReason(errno);
-  return false;
-}
-
-// Puts the folder from in the output's place. When from is the private folder itself (whole),
-// it is gone once placed (path_ cleared); an earlier book exchanged into its place is removed
-// with it by the destructor.
-bool BookStaging::Place(const std::string& fromPath, bool whole) {
-  const std::string from = plat::fs::OsPath(fromPath), to = plat::fs::OsPath(output_);
+// Puts the folder fromName of from in the output's place. When it is the private folder
+// itself (whole), it is gone once placed (name_ cleared); an earlier book exchanged into its
+// place is removed with it by the destructor.
+bool BookStaging::Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole) {
+  auto fail = [&](int errnum) {
+    error_ = errnum == ELOOP ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入") : plat::fs::WriteFailureReason(errnum);
+    return false;
+  };
   // The book's folder is the user's, with the usual mode: not the private 0700 that the
   // staging folder had while it was built.
-  if (::chmod(from.c_str(), 0777 & ~plat::fs::ProcessUmask()) != 0) return false;
-  bool placed = false;
-  if (!plat::fs::Exists(output_)) {
-    placed = ::rename(from.c_str(), to.c_str()) == 0;
-    if (placed && whole) path_.clear();
-  } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_) && ExchangePaths(from, to)) {
-    placed = true;  // the earlier book is now in the private folder, which the destructor removes
-  } else if (plat::fs::IsDir(output_) && !plat::fs::IsLink(output_)) {
-    // No exchange on this file system: the earlier book steps aside for a moment.
-    const std::string aside = path_ + ".old";
-    if (::rename(to.c_str(), plat::fs::OsPath(aside).c_str()) == 0) {
-      placed = ::rename(from.c_str(), to.c_str()) == 0;
-      if (placed) {
-        if (whole) path_.clear();
-        plat::fs::RemoveTree(aside, threads_);
-      } else {
-        ::rename(plat::fs::OsPath(aside).c_str(), to.c_str());
-      }
-    }
+  if (!from.Chmod(fromName, 0777 & ~plat::fs::ProcessUmask())) return fail(errno);
+  if (parent_.IsLink(leaf_)) return fail(ELOOP);
+  const plat::fs::Kind there = parent_.KindOf(leaf_);
+  if (there == plat::fs::Kind::None) {
+    if (!from.Rename(fromName, parent_, leaf_)) return fail(errno);
+    if (whole) name_.clear();
+    return true;
   }
-  return placed;
+  if (there != plat::fs::Kind::Dir) return fail(ENOTDIR);
+  // The earlier book goes into the private folder, which the destructor removes.
+  if (from.Exchange(fromName, parent_, leaf_)) return true;
+  // No exchange on this file system: the earlier book steps aside for a moment.
+  const std::string aside = name_ + ".old";
+  if (!parent_.Rename(leaf_, aside)) return fail(errno);
+  if (!from.Rename(fromName, parent_, leaf_)) {
+    const int err = errno;
+    parent_.Rename(aside, leaf_);
+    return fail(err);
+  }
+  if (whole) name_.clear();
+  parent_.RemoveTree(aside, threads_);
+  return true;
 }
 
 }  // namespace book

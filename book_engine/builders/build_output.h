@@ -3,6 +3,7 @@
 // folder that stays inside its root.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
 #include "book_engine/records/book_settings.h"
+#include "platform/fs/held_folder.h"
 #include "platform/status/status.h"
 
 namespace book {
@@ -23,12 +25,25 @@ std::string PrepareBuildBase(CBookSettings& settings);
 // is not there or cannot be read (the job then ends with BUILD_ERR_PROJECT_MISSING).
 plat::Status LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
 
+// The output folders as their check reached them, held open: every later create, rename,
+// exchange and removal in them goes through these descriptors, never their paths again.
+struct OutputFolders {
+  plat::fs::HeldFolder parent;  // the folder that folder lies in (a book's kind folder)
+  plat::fs::HeldFolder folder;  // folder itself; not held while it is still to be made
+  std::string leaf;             // folder's name in parent (GBK)
+};
+
 // Makes the output folder folder (base + the rest: the kind and book folders of a book, or
 // the tidy job's chapter and backup folders) so that nothing is written through a planted
 // link: base, the user's folder, is made as usual; each part after it is made (the last
 // one only when makeLast) and entered without following a link. A failure says why (GBK):
-// "<the link> 是一个链接，不会写入" for a link, else the reason it could not be made.
-plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast = true);
+// "<the link> 是一个链接，不会写入" for a link, else the reason it could not be made. What
+// was reached goes to *held, for the job to use from then on.
+plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast = true,
+                              OutputFolders* held = nullptr);
+// A test's seam between the check and the use: when set, MakeOutputFolder calls it with the
+// folder's path after a successful check. Set it only while no job runs.
+void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook);
 
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an
@@ -71,29 +86,39 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder, unsign
 // A private folder beside a book's output folder, in which a build writes the whole book.
 // Commit puts it in the output folder's place in one step (an earlier book there goes only
 // then); a build that ends without Commit, or is killed, leaves the earlier book as it was.
-// The folder is "." + the output folder's name + ".building-XXXXXX"; those that killed
-// builds left behind are removed when the next build of the same output starts. Folders
-// are removed on up to threads threads (0: one per core; see plat::fs::RemoveTree).
+// The folder is "." + the output folder's name + ".building-XXXXXX", made in the output's
+// held parent; those that killed builds left behind are removed when the next build of the
+// same output starts. Everything it makes, exchanges and removes goes through the parent's
+// descriptor and its own. Folders are removed on up to threads threads (0: one per core;
+// see plat::fs::RemoveTree).
 class BookStaging {
  public:
-  explicit BookStaging(const std::string& output, unsigned threads = 1);
+  // parent: the output's folder as its check holds it (it must outlive the staging); leaf:
+  // the output's name in it; shown: the output's path, for messages.
+  BookStaging(const plat::fs::HeldFolder& parent, const std::string& leaf, const std::string& shown,
+              unsigned threads = 1);
   ~BookStaging();  // removes the folder unless Commit put it in place
   BookStaging(const BookStaging&) = delete;
   BookStaging& operator=(const BookStaging&) = delete;
-  bool Ok() const { return !path_.empty(); }
+  bool Ok() const { return held_.Ok(); }
   // Why the folder could not be made or put in place (GBK); empty when nothing failed.
   const std::string& Error() const { return error_; }
-  const std::string& Path() const { return path_; }  // GBK, '/' separators
+  // A path that reaches the private folder through its descriptor, for the writers that
+  // take paths (GBK, '/' separators).
+  std::string Path() const { return held_.PathOf(); }
+  // The private folder itself.
+  const plat::fs::HeldFolder& Folder() const { return held_; }
   // False (the earlier book kept, the staged book removed) when it could not be put in place.
   bool Commit();
-  // Puts the folder Path() + "/" + inner (a name inside the private folder) in the output
-  // folder's place in the same way; the private folder itself stays until destruction.
+  // Puts the folder inner (a name inside the private folder) in the output folder's place
+  // in the same way; the private folder itself stays until destruction.
   bool CommitPart(const std::string& inner);
 
  private:
-  bool PutInPlace(const std::string& from, bool whole);  // Place, keeping the reason of a failure
-  bool Place(const std::string& from, bool whole);
-  std::string output_, path_, error_;
+  bool Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole);
+  const plat::fs::HeldFolder& parent_;
+  plat::fs::HeldFolder held_;
+  std::string leaf_, shown_, name_, error_;  // name_: the private folder's name in parent_
   unsigned threads_;
 };
 

@@ -14,7 +14,7 @@ int BuildRun::EnterBook(const char* kind, bool makeFolder) {
   root_ = base + kind;
   style_ = MakePageStyle(s_);
   folder_ = ChooseBuildFolder(root_, name_, s_.SaveFlag, rep_);
-  if (plat::Status made = MakeOutputFolder(base, folder_, makeFolder); !made)
+  if (plat::Status made = MakeOutputFolder(base, folder_, makeFolder, &out_); !made)
     return Fail(folder_, BUILD_ERR_JAR_CREATE, 0, made.Error());
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
+#include "book_engine/builders/build_output.h"
 #include "book_engine/records/book_settings.h"
 
 namespace book {
@@ -22,7 +23,8 @@ class BuildRun {
   // The entry of a book build into base + kind (kind "chm" or "txt"): the output base, the
   // project's chapters (count_), the book's safe file name, the page style, root_ = base +
   // kind and folder_ = the build folder chosen under it. root_ is made, and folder_ too when
-  // makeFolder, without following a link at either (folder_ is never a link). 0, or after
+  // makeFolder, without following a link at either (folder_ is never a link); both are then
+  // used through out_, which holds them as the check reached them. 0, or after
   // the error record the error code: BUILD_ERR_PROJECT_MISSING when the project cannot be
   // loaded, BUILD_ERR_JAR_CREATE when the folders cannot be made or one is a link.
   int EnterBook(const char* kind, bool makeFolder);
@@ -44,6 +46,7 @@ class BuildRun {
   ChapterList chapters_;
   int count_ = 0;
   std::string name_, root_, folder_;
+  OutputFolders out_;  // root_ (parent) and folder_ (folder, when made), held
   PageStyle style_;
 };
 

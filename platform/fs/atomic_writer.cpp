@@ -39,42 +39,45 @@ std::string BaseOf(const std::string& osPath) {
 // A hidden name beside the target that nobody uses yet: ".NAME.tmp.PID.XXXXXX". The writer's
 // process id in the name lets a later writer tell a leftover of a killed writer from a file
 // that a live one is still writing.
-std::string HiddenPrefix(const std::string& target) { return "." + BaseOf(target) + ".tmp."; }
+std::string HiddenPrefix(const std::string& name) { return "." + name + ".tmp."; }
 
-std::string HiddenName(const std::string& target) {
+std::string HiddenName(const std::string& name) {
   static std::atomic<unsigned> counter{0};
   static thread_local std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name = ParentOf(target) + "/" + HiddenPrefix(target) + std::to_string(::getpid()) + ".";
+  std::string hidden = HiddenPrefix(name) + std::to_string(::getpid()) + ".";
   unsigned mix = rng() ^ (counter++ * 2654435761u);
-  for (int i = 0; i < 6; ++i, mix = mix / 62 ^ rng()) name += kChars[mix % 62];
-  return name;
+  for (int i = 0; i < 6; ++i, mix = mix / 62 ^ rng()) hidden += kChars[mix % 62];
+  return hidden;
 }
 
-// Removes the hidden files of the target that writers killed before they finished left
-// behind: those whose process no longer exists. A named temporary file is one such; so is
-// the moment between giving the new file its hidden name and renaming it into place.
-void SweepLeftovers(const std::string& target) {
-  const std::string dir = ParentOf(target), prefix = HiddenPrefix(target);
-  DIR* d = ::opendir(dir.c_str());
+// Removes the hidden files of the target name in the folder dir that writers killed before
+// they finished left behind: those whose process no longer exists. A named temporary file
+// is one such; so is the moment between giving the new file its hidden name and renaming it
+// into place.
+void SweepLeftovers(int dir, const std::string& name) {
+  const std::string prefix = HiddenPrefix(name);
+  UniqueFd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  DIR* d = fd ? ::fdopendir(fd.get()) : nullptr;
   if (!d) return;
+  fd.release();  // the folder stream closes it now
   while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string entry = e->d_name;
+    if (entry.compare(0, prefix.size(), prefix) != 0) continue;
     char* end = nullptr;
-    const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+    const long pid = std::strtol(entry.c_str() + prefix.size(), &end, 10);
     if (pid <= 0 || !end || *end != '.' || std::strlen(end) != 7) continue;
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // its writer lives
     struct stat st;
-    if (::fstatat(::dirfd(d), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(::dirfd(d), name.c_str(), 0);
+    if (::fstatat(dir, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dir, entry.c_str(), 0);
   }
   ::closedir(d);
 }
 
 // Makes the folder entry of the file durable too.
-void SyncFolder(const std::string& dir) {
-  const UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(int dir) {
+  const UniqueFd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd) ::fsync(fd.get());
 }
 
@@ -116,7 +119,6 @@ AtomicWriter::~AtomicWriter() { Abort(); }
 bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
   Abort();
   failed_ = false;
-  unnamed_ = false;
   error_.clear();
   errno_ = 0;
   target_ = OsPath(path);
@@ -129,29 +131,61 @@ bool AtomicWriter::Open(std::string_view path, Temp temp, FinalLink link) {
     }
     target_ = resolved;
   }
-  const std::string dir = ParentOf(target_);
+  // The folder is reached by its path once; everything after goes through its descriptor.
+  dir_.reset(::open(ParentOf(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  return Start(BaseOf(target_), temp);
+}
+
+bool AtomicWriter::Open(const HeldFolder& folder, std::string_view name, Temp temp) {
+  Abort();
+  failed_ = false;
+  error_.clear();
+  errno_ = 0;
+  target_ = OsPath(folder.Shown() + "/" + std::string(name));
+  dir_.reset(folder.Ok() ? ::fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0) : -1);
+  if (!folder.Ok()) errno = EBADF;
+  const std::string os = OsPath(name);
+  if (os.find('/') != std::string::npos) {
+    error_ = ErrText("cannot replace", target_, EINVAL);
+    errno_ = EINVAL;
+    failed_ = true;
+    return false;
+  }
+  return Start(os, temp);
+}
+
+bool AtomicWriter::Start(std::string name, Temp temp) {
+  unnamed_ = false;
+  name_ = std::move(name);
+  if (!dir_) {
+    errno_ = errno;
+    error_ = ErrText("cannot create a temporary file beside", target_, errno_);
+    failed_ = true;
+    return false;
+  }
   // A link that the new file replaces lends it nothing.
   struct stat old;
-  const bool hasOld = ::lstat(target_.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
-  if (hasOld && S_ISDIR(old.st_mode)) {
+  const bool hasOld = !name_.empty() && ::fstatat(dir_.get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      !S_ISLNK(old.st_mode);
+  if ((hasOld && S_ISDIR(old.st_mode)) || name_.empty() || name_ == "." || name_ == "..") {
     error_ = ErrText("cannot replace", target_, EISDIR);
     errno_ = EISDIR;
     failed_ = true;
     return false;
   }
 
-  SweepLeftovers(target_);
+  SweepLeftovers(dir_.get(), name_);
 
   int fd = -1;
   if (temp == Temp::Auto) {
     // The kernel applies the umask to this mode itself.
-    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    fd = ::openat(dir_.get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     unnamed_ = fd >= 0;
   }
   if (fd < 0) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      temp_ = HiddenName(target_);
-      fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      temp_ = HiddenName(name_);
+      fd = ::openat(dir_.get(), temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -211,18 +245,18 @@ bool AtomicWriter::Commit() {
     const std::string self = "/proc/self/fd/" + std::to_string(::fileno(file_.Handle()));
     int rc = -1;
     for (int attempt = 0; attempt < 100 && rc != 0; ++attempt) {
-      temp_ = HiddenName(target_);
-      rc = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW);
+      temp_ = HiddenName(name_);
+      rc = ::linkat(AT_FDCWD, self.c_str(), dir_.get(), temp_.c_str(), AT_SYMLINK_FOLLOW);
       if (rc != 0 && errno != EEXIST) break;
     }
     if (rc != 0) temp_.clear();
     step(rc == 0, "cannot name the new file");
   }
   step(file_.Close() || !ok, "cannot close");
-  step(!ok || ::rename(temp_.c_str(), target_.c_str()) == 0, "cannot replace");
+  step(!ok || ::renameat(dir_.get(), temp_.c_str(), dir_.get(), name_.c_str()) == 0, "cannot replace");
   if (ok) {
     temp_.clear();
-    SyncFolder(ParentOf(target_));
+    SyncFolder(dir_.get());
   }
   Abort();
   return ok;
@@ -231,7 +265,7 @@ bool AtomicWriter::Commit() {
 void AtomicWriter::Abort() {
   if (file_.IsOpen()) file_.Close();
   if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
+    if (dir_) ::unlinkat(dir_.get(), temp_.c_str(), 0);
     temp_.clear();
   }
   unnamed_ = false;

@@ -8,7 +8,8 @@
 //
 // Destroying the writer (or Abort) before Commit drops what was written.
 //
-// How: the bytes go to an unnamed file (O_TMPFILE) in the target's folder where the file
+// How: the target's folder is opened once (or given, held), and every step goes through
+// that descriptor. The bytes go to an unnamed file (O_TMPFILE) in the target's folder where the file
 // system offers one, so that a writer killed at any point before Commit leaves nothing
 // behind. Elsewhere they go to a hidden ".NAME.tmp.PID.XXXXXX" beside the target, which Abort
 // removes. Only a kill can leave such a file (for the named one, or in the moment between
@@ -24,7 +25,9 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fs/fd.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/held_folder.h"
 
 namespace plat::fs {
 
@@ -52,6 +55,10 @@ class AtomicWriter {
   // Starts a replacement of the file at path (GBK). False, with Error(), when no
   // temporary file can be made in its folder.
   bool Open(std::string_view path, Temp temp = Temp::Auto, FinalLink link = FinalLink::Replace);
+  // Starts a replacement of the file name (one part, GBK) in a held folder: everything the
+  // writer does there goes through the folder's descriptor, never its path (a link at name
+  // is replaced, as with FinalLink::Replace).
+  bool Open(const HeldFolder& folder, std::string_view name, Temp temp = Temp::Auto);
   bool Write(const void* data, std::size_t n);
   bool Write(std::string_view s) { return Write(s.data(), s.size()); }
   // The open temporary file, for writers that seek and read back what they wrote (the ZIP
@@ -71,8 +78,13 @@ class AtomicWriter {
   bool Unnamed() const { return unnamed_; }
 
  private:
+  bool Start(std::string name, Temp temp);  // the common part of the two Opens, once dir_ is set
+
   File file_;
-  std::string target_, temp_, error_;  // OS paths; temp_ empty while unnamed
+  UniqueFd dir_;                        // the target's folder, which every step goes through
+  std::string name_;                    // the target's name in it (OS form)
+  std::string target_, temp_, error_;  // the target's OS path (for messages); temp_ a name in
+                                       // dir_, empty while unnamed
   int errno_ = 0;
   bool failed_ = false;
   bool unnamed_ = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/fs/fd.h"
+#include "platform/fs/held_folder.h"
 #include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 #include "platform/thread/ordered_pool.h"
@@ -270,7 +271,8 @@ bool MakeDirs(std::string_view path) {
   return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast, std::string* link) {
+bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast, std::string* link,
+                      HeldFolder* held, HeldFolder* heldParent) {
   std::vector<std::string> parts;  // GBK names; ToSlashes leaves no '/' inside a character
   const std::string r = ToSlashes(rel);
   for (std::size_t at = 0; at <= r.size();) {
@@ -291,32 +293,27 @@ bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast
     if (errno == 0 || IsFile(shown)) errno = ENOTDIR;
     return false;
   }
-  UniqueFd dir(::open(shown.empty() ? "." : OsPath(shown).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return false;
+  HeldFolder dir = HeldFolder::Open(shown), parent;
+  if (!dir.Ok()) return false;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string name = OsPath(parts[i]);
-    shown += (shown.empty() || shown.back() == '/' ? "" : "/") + parts[i];
     const bool last = i + 1 == parts.size();
-    int err = 0;
-    if ((!last || makeLast) && ::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST) err = errno;
-    UniqueFd next(err ? -1 : ::openat(dir.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next && !err) {
-      err = errno;
-      struct stat st;
-      if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-        if (link) *link = shown;
-        err = ELOOP;
-      } else if (last && !makeLast && err == ENOENT) {
-        err = 0;  // the last part may come later, in one piece
+    HeldFolder next = dir.Enter(parts[i], !last || makeLast);
+    if (!next.Ok()) {
+      if (errno == ELOOP && link) *link = (shown.empty() || shown.back() == '/' ? shown : shown + "/") + parts[i];
+      // The last part may come later, in one piece; its parent is held.
+      if (last && !makeLast && errno == ENOENT) {
+        if (heldParent) *heldParent = std::move(dir);
+        if (held) *held = HeldFolder();
+        return true;
       }
-    }
-    if (err) {
-      errno = err;
       return false;
     }
-    if (!next) return true;
+    shown += (shown.empty() || shown.back() == '/' ? "" : "/") + parts[i];
+    parent = std::move(dir);
     dir = std::move(next);
   }
+  if (heldParent) *heldParent = std::move(parent);
+  if (held) *held = std::move(dir);
   return true;
 }
 
@@ -348,6 +345,10 @@ bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threa
   return ok.load();
 }
 
+}  // namespace
+
+namespace detail {
+
 bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
   UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return false;
@@ -368,7 +369,7 @@ bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
       dir = S_ISDIR(st.st_mode);
     }
     if (dir) {
-      if (!RemoveTreeAt(dirFd, e->d_name, threads)) ok = false;
+      if (!detail::RemoveTreeAt(dirFd, e->d_name, threads)) ok = false;
     } else {
       files.emplace_back(e->d_name);
     }
@@ -379,7 +380,7 @@ bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
   return ok;
 }
 
-}  // namespace
+}  // namespace detail
 
 bool RemoveTree(std::string_view path, unsigned threads) {
   std::string os = OsPath(path);
@@ -388,7 +389,7 @@ bool RemoveTree(std::string_view path, unsigned threads) {
   struct stat st;
   if (::lstat(os.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode)) return ::unlink(os.c_str()) == 0;  // a link or file: remove it, never its target
-  return RemoveTreeAt(AT_FDCWD, os.c_str(), threads == 0 ? plat::thread::UsableCores() : threads);
+  return detail::RemoveTreeAt(AT_FDCWD, os.c_str(), threads == 0 ? plat::thread::UsableCores() : threads);
 }
 
 bool Rename(std::string_view from, std::string_view to) {

@@ -18,6 +18,8 @@
 
 namespace plat::fs {
 
+class HeldFolder;  // platform/fs/held_folder.h
+
 // The system's default output folder ("C:\\Quillo" on the original platform).
 std::string DefaultSavePath();
 
@@ -112,8 +114,11 @@ bool MakeDirs(std::string_view path);
 // or '\\' between names, no "..") is made when missing and entered without following a
 // link; with makeLast false the last part is only checked (it may be missing). False with
 // errno on failure: ELOOP when a part of rel is a link, whose path (GBK, '/') goes to *link;
-// ENOTDIR when it is a file.
-bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast = true, std::string* link = nullptr);
+// ENOTDIR when it is a file. What was reached is then used through its descriptor: *held
+// receives the last folder (nothing when it is missing and makeLast false), *heldParent the
+// one it lies in (nothing when rel is empty).
+bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast = true, std::string* link = nullptr,
+                      HeldFolder* held = nullptr, HeldFolder* heldParent = nullptr);
 bool RemoveFile(std::string_view path);
 bool RemoveEmptyDir(std::string_view path);
 // Removes a folder and everything in it without following links (a link is removed,

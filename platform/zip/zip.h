@@ -21,6 +21,10 @@
 #include <string_view>
 #include <vector>
 
+namespace plat::fs {
+class HeldFolder;  // platform/fs/held_folder.h
+}  // namespace plat::fs
+
 namespace plat::zip {
 
 struct ZipEntry {
@@ -111,6 +115,9 @@ class ZipWriter {
   // A new, empty archive at path (GBK). It is written beside the target and replaces an
   // existing file only when Close succeeds.
   bool Create(std::string_view path, const ZipWriteOptions& options = {});
+  // The same at name (one part, GBK) in a held folder, written and put in place through
+  // the folder's descriptor (plat::fs::HeldFolder), never its path.
+  bool Create(const plat::fs::HeldFolder& folder, std::string_view name, const ZipWriteOptions& options = {});
   // A new, empty archive in memory; Memory() holds it after Close.
   bool CreateInMemory(const ZipWriteOptions& options = {});
   bool IsOpen() const;

@@ -57,6 +57,18 @@ bool ZipWriter::Create(std::string_view path, const ZipWriteOptions& options) {
   return Begin(std::move(impl), options);
 }
 
+bool ZipWriter::Create(const plat::fs::HeldFolder& folder, std::string_view name, const ZipWriteOptions& options) {
+  Abort();
+  auto impl = std::make_unique<Impl>();
+  if (!impl->out.Open(folder, name)) return Fail(impl->out.Error());
+  auto file = std::make_unique<detail::FileStream>();
+  file->Attach(impl->out.Stream());
+  impl->file = file.get();
+  impl->stream = std::move(file);
+  impl->target = folder.Shown() + "/" + std::string(name);
+  return Begin(std::move(impl), options);
+}
+
 bool ZipWriter::CreateInMemory(const ZipWriteOptions& options) {
   Abort();
   auto impl = std::make_unique<Impl>();

@@ -3,6 +3,7 @@
 // question before "重下载" overwrites a changed project, a project that cannot be written,
 // and opening the project. Screenshots during and after the run are kept as artefacts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -282,6 +283,31 @@ TEST_F(ChapterDownloadDlgTest, AProjectThatCannotBeWrittenStopsWithAMessage) {
     EXPECT_TRUE(d.IsEnded());
   });
   dlg.DoModal();
+}
+
+// A link planted at the chapter folder: the dialog says so and starts nothing, and the
+// user's files in the link's target stay as they were.
+TEST_F(ChapterDownloadDlgTest, APlantedLinkAtTheChapterFolderStopsWithAMessage) {
+  ASSERT_TRUE(plat::fs::MakeDirs(home.Join("user")));
+  qt_test::WriteAll(home.Join("user/001.htm"), "the user's page");
+  ASSERT_EQ(::symlink(plat::fs::OsPath(home.Join("user")).c_str(), plat::fs::OsPath(home.Join("x_files")).c_str()), 0);
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(home.Join("x.proj"));
+    ui.ExpectMessage([&](const fw::MessageRequest& m) {
+      EXPECT_EQ(m.style, fw::MB_OK | fw::MB_ICONERROR);
+      EXPECT_NE(m.text.find(home.Join("x_files") + G(u8" 是一个链接，不会写入")), std::string::npos) << qt_test::U(m.text);
+      EXPECT_NE(m.text.find(G(u8"下载没有开始")), std::string::npos) << qt_test::U(m.text);
+      return fw::IDOK;
+    });
+    ui_test::Click(d.GetDlgItem(fw::IDOK));
+    EXPECT_FALSE(dlg.Scheduler().Running());
+    EXPECT_EQ(site.Requests(paths[0]), 0);
+    d.EndDialog(fw::IDCANCEL);
+  });
+  dlg.DoModal();
+  EXPECT_EQ(qt_test::ReadAll(home.Join("user/001.htm")), "the user's page");
+  EXPECT_EQ(plat::fs::ListDir(home.Join("user"))->size(), 1u);
 }
 
 TEST_F(ChapterDownloadDlgTest, CancelledChoiceOrNoTickedRowWritesNothing) {

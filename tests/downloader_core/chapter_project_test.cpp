@@ -1,11 +1,14 @@
 // The chapter run's project file: what each chapter's block says after a run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "book_engine/project_files/project_file.h"
 #include "downloader_core/chapter_project.h"
 #include "platform/fs/fs.h"
+#include "tests/downloader_core/chapter_site.h"
 #include "tests/support/test_support.h"
 
 using namespace dlcore;
@@ -133,6 +136,59 @@ TEST(ChapterProjectTest, FailedWritesSayWhatAndWhy) {
   EXPECT_FALSE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}}));
   EXPECT_EQ(project.Error(), qt_test::G(u8"无法写入工程文件: ") + home.Join("book.proj") + "\n" +
                                  qt_test::G(u8"已经有一个同名的目录。"));
+}
+
+// A link planted at the chapter folder is not followed: the run does not start, the reason
+// names the link, and the user's files in its target stay as they were.
+TEST(ChapterProjectTest, APlantedLinkAtTheChapterFolderIsRefused) {
+  qt_test::TestHome home;
+  const std::string user = home.Join("user");
+  ASSERT_TRUE(plat::fs::MakeDirs(user));
+  qt_test::WriteAll(user + "/001.htm", "the user's page");
+  ASSERT_EQ(::symlink(plat::fs::OsPath(user).c_str(), plat::fs::OsPath(home.Join("book_files")).c_str()), 0);
+  CChapterProject project;
+  project.Prepare(home.Join("book.proj"), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+  EXPECT_FALSE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}}));
+  EXPECT_EQ(qt_test::U(project.Error()),
+            "无法创建文件夹: " + home.Join("book_files") + "\n" + home.Join("book_files") + " 是一个链接，不会写入");
+  EXPECT_EQ(project.ChapterFolder(), nullptr);
+  EXPECT_FALSE(plat::fs::Exists(home.Join("book.proj")));
+  EXPECT_EQ(qt_test::ReadAll(user + "/001.htm"), "the user's page");
+  EXPECT_EQ(plat::fs::ListDir(user)->size(), 1u);
+}
+
+// The chapters are written into the chapter folder as WriteFirst checked it: moved aside
+// and replaced by a link to the user's folder before the run, it still receives them, the
+// user's own 001.htm stays, and the saved results give the sizes of the chapters written.
+TEST(ChapterProjectTest, ChaptersGoIntoTheCheckedFolderWhenALinkTakesItsPlace) {
+  qt_test::TestHome home;
+  get_test::ChapterSite site;
+  site.Set("/c/1", get_test::Answer::Page, "chapter one");
+  site.Set("/c/2", get_test::Answer::Page, "chapter two!");
+  const std::vector<ChapterLink> links = {{site.Url("/c/1"), "c1"}, {site.Url("/c/2"), "c2"}};
+  CChapterProject project;
+  project.Prepare(home.Join("book.proj"), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+  ASSERT_TRUE(project.WriteFirst(links)) << project.Error();
+  ASSERT_NE(project.ChapterFolder(), nullptr);
+
+  const std::string user = home.Join("user");
+  ASSERT_TRUE(plat::fs::MakeDirs(user));
+  qt_test::WriteAll(user + "/001.htm", "the user's page");
+  ASSERT_TRUE(plat::fs::Rename(home.Join("book_files"), home.Join("moved")));
+  ASSERT_EQ(::symlink(plat::fs::OsPath(user).c_str(), plat::fs::OsPath(home.Join("book_files")).c_str()), 0);
+
+  get_test::SchedulerRun run;
+  ASSERT_TRUE(run.scheduler.BeginRun(project.MakeTasks(links, {0, 1}), project.Folder(), project.ChapterFolder()));
+  ASSERT_TRUE(run.TickUntil([&] { return !run.scheduler.Running(); })) << "the run never ended";
+  for (const DownloadTask& t : run.scheduler.Tasks()) EXPECT_EQ(t.State, kTaskDone) << t.Url;
+  EXPECT_EQ(qt_test::ReadAll(user + "/001.htm"), "the user's page");
+  EXPECT_EQ(plat::fs::ListDir(user)->size(), 1u) << "nothing else is written into the user's folder";
+  EXPECT_EQ(qt_test::ReadAll(home.Join("moved/001.htm")), "chapter one");
+  EXPECT_EQ(qt_test::ReadAll(home.Join("moved/002.htm")), "chapter two!");
+
+  ASSERT_TRUE(project.SaveResults(run.scheduler.Tasks(), 1700000000)) << project.Error();
+  EXPECT_EQ(project.Chapters()[0].FileSize, 11u);
+  EXPECT_EQ(project.Chapters()[1].FileSize, 12u);
 }
 
 }  // namespace

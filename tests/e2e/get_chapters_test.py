@@ -100,6 +100,22 @@ with tempfile.TemporaryDirectory() as tmp:
     check(r.returncode != 0 and r.stderr.strip(), f"unwritable project: {r.returncode} {r.stderr.strip()}")
     check(not r.stdout.strip(), "nothing runs when the project cannot be written")
 
+    # A link planted at the chapter folder is not followed: the run fails and says why, and
+    # the user's files in the link's target stay as they were.
+    user = os.path.join(tmp, "user")
+    os.mkdir(user)
+    with open(os.path.join(user, "001.htm"), "wb") as f:
+        f.write(b"the user's page")
+    os.symlink(user, os.path.join(tmp, "linked_files"))
+    r = subprocess.run([tool, "get-chapters", index, os.path.join(tmp, "linked.proj")], capture_output=True,
+                       text=True, encoding="utf-8", env=env, timeout=120)
+    check(r.returncode != 0 and "linked_files 是一个链接，不会写入" in r.stderr,
+          f"planted link: {r.returncode} {r.stderr.strip()}")
+    check(not r.stdout.strip(), "nothing runs through a planted link")
+    check(os.listdir(user) == ["001.htm"], f"the user's folder: {os.listdir(user)}")
+    with open(os.path.join(user, "001.htm"), "rb") as f:
+        check(f.read() == b"the user's page", "the user's 001.htm is untouched")
+
 server.shutdown()
 for f in failures:
     print("FAIL:", f)

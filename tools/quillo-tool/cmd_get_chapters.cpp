@@ -70,7 +70,7 @@ int RunGetChapters(const tool::Args& args) {
   scheduler.Settings().Hosts = rules;
   std::vector<int> rowNumbers;
   for (std::size_t i = 0; i < links.size(); ++i) rowNumbers.push_back(static_cast<int>(i));
-  scheduler.BeginRun(project.MakeTasks(links, rowNumbers), project.Folder());
+  scheduler.BeginRun(project.MakeTasks(links, rowNumbers), project.Folder(), project.ChapterFolder());
   auto next = std::chrono::steady_clock::now();
   while (scheduler.IsTimerOn()) {
     next += std::chrono::milliseconds(dlcore::kTickMs);

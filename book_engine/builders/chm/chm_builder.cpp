@@ -374,13 +374,16 @@ class ChmBuild : public BuildRun {
 
     // The private folder beside the build folder holds the build folder as it will be (its
     // own name inside) and the compiled book beside it, where the project's "../N.chm" puts
-    // it; both take their places only when the book is whole.
-    BookStaging staging(folder, threads_);
-    const std::string shown = plat::fs::ToSlashes(folder);
-    const std::string leaf = shown.substr(shown.rfind('/') + 1);
-    const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
+    // it; both take their places only when the book is whole. The private folder is made in
+    // the chm folder as its check held it, and the pages, the compiler's working folder and
+    // the results reach it through its descriptor.
+    const std::string leaf = out_.leaf;
+    BookStaging staging(out_.parent, leaf, folder, threads_);
     if (!staging.Ok()) return Fail(folder, BUILD_ERR_JAR_CREATE, count, staging.Error());
-    if (!CreateDirectoryTree(files)) return Fail(folder, BUILD_ERR_JAR_CREATE, count, plat::fs::WriteFailureReason(errno));
+    const plat::fs::HeldFolder buildHeld = staging.Folder().Enter(leaf, true);
+    if (!buildHeld.Ok() || !buildHeld.Enter("files", true).Ok())
+      return Fail(folder, BUILD_ERR_JAR_CREATE, count, plat::fs::WriteFailureReason(errno));
+    const std::string build = staging.Path() + "/" + leaf, files = build + "/files";
     plat::fs::FolderWriter out(staging.Path());
 
     // The pages are made and written on the pool; the records go out here in chapter order.
@@ -420,7 +423,7 @@ class ChmBuild : public BuildRun {
       // The compiled file's name as it stands on disk, relative to the build folder.
       const std::string compiled = "../" + plat::fs::OsPath(name) + ".chm";
       out.Write(build + "/" + hhp, BuildChmProject(compiled, ChmWindowTitle(s_.BookTitle), count));
-      const std::string staged = staging.Path() + "/" + name + ".chm";
+      const std::string stagedName = name + ".chm", staged = staging.Path() + "/" + stagedName;
       ChmCompileResult r = CompileChm(build, hhp, staged, rep_.StopToken());
       // A stopped compile puts nothing in place. Otherwise the book goes in only when it
       // compiled; the build folder also after a failed compile (the earlier book then
@@ -436,14 +439,15 @@ class ChmBuild : public BuildRun {
         } else if (!synced) {
           failed = BUILD_ERR_JAR_CREATE;
           reason = plat::fs::WriteFailureReason(out.ErrorNumber());
-        } else if (!plat::fs::Rename(staged, chmPath_)) {
+        } else if (!staging.Folder().Rename(stagedName, out_.parent, stagedName)) {
           failed = BUILD_ERR_JAR_CREATE;
           reason = plat::fs::WriteFailureReason(errno);
         }
         if (!failed && s_.DeleteHhp) {
-          DeleteBuildFolder(root, folder, threads_);
+          // The earlier build folder goes, never a link in its place.
+          if (out_.parent.KindOf(leaf) == plat::fs::Kind::Dir) out_.parent.RemoveTree(leaf, threads_);
         } else {
-          plat::fs::RemoveFile(staged);
+          staging.Folder().Unlink(stagedName);
           if (synced && !staging.CommitPart(leaf) && !failed) {
             failed = BUILD_ERR_JAR_CREATE;
             failedPath = folder;

@@ -368,7 +368,7 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   }
   ++jarCount_;
   const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
-  rep.WorkingOn(stageFolder_ + "/" + file);
+  rep.WorkingOn(outputFolder_ + "\\" + file);
   if (!OpenJar(settings, stageFolder_ + "/" + file, Numbered(jarTitle_, jarCount_))) {
     rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count);
     return false;
@@ -502,13 +502,15 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep);
 
   rep.Send(BUILD_START, outputFolder_, count, 0);
-  if (plat::Status made = MakeOutputFolder(base, outputFolder_, false); !made)
+  OutputFolders out;
+  if (plat::Status made = MakeOutputFolder(base, outputFolder_, false, &out); !made)
     return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, made.Error());
   // The book is built in a private folder beside the output folder and takes its place
   // when whole, so that a build that is killed leaves the previous book as it was. The
   // build's work folder (the template, formatted chapters) lies inside it, so that a killed
-  // build leaves nothing but that folder, which the next build removes.
-  BookStaging staging(outputFolder_, Threads);
+  // build leaves nothing but that folder, which the next build removes. The private folder
+  // is made in the jar folder as its check held it, and reached through its descriptor.
+  BookStaging staging(out.parent, out.leaf, outputFolder_, Threads);
   if (!staging.Ok()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
   stageFolder_ = staging.Path();
   work_ = std::make_unique<plat::fs::TempDir>(".work", stageFolder_);

@@ -24,6 +24,12 @@ namespace {
 // A path as a comparison key: '/' separators, A..Z lowered.
 std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
 
+// Copies the file from into the held folder under name; false with errno on failure.
+bool CopyIn(const std::string& from, const plat::fs::HeldFolder& folder, const std::string& name) {
+  std::string data;
+  return plat::fs::ReadFile(from, data) && folder.WriteFileAtomic(name, data);
+}
+
 // A chapter file's copy in the backup folder: made, or why not.
 struct Backup {
   std::string path;
@@ -41,14 +47,14 @@ class TidyRun : public BuildRun {
     CPathSplit proj(s_.ProjectPath);
     const bool projectThere = GetPathType(s_.ProjectPath) == 1;
     // The chapter and backup folders, never entered through a planted link: without them
-    // nothing can be written.
-    if (plat::Status made = MakeOutputFolder(proj.GetDir(), bak); !made)
+    // nothing can be written. From here on they are used as the check held them.
+    if (plat::Status made = MakeOutputFolder(proj.GetDir(), bak, true, &out_); !made)
       return Fail(folder, BUILD_ERR_JAR_CREATE, 0, made.Error());
     ChapterList chapters;
     const bool loaded = s_.LoadProject(chapters, defaults_) != 0;
     const int n = count_ = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
-    if (projectThere) plat::fs::CopyFile(s_.ProjectPath, bak + "\\" + proj.GetFileName());
+    if (projectThere) CopyIn(s_.ProjectPath, out_.folder, proj.GetFileName());
 
     // Every chapter file of the project is taken: no new file may be written over one.
     for (const ChapterItem& ch : chapters) taken_.Add(Key(s_.GetFullPath(ch.FileName)));
@@ -63,7 +69,7 @@ class TidyRun : public BuildRun {
       if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
       CPathSplit tp(t);
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
-      Backup copy{backup, plat::fs::CopyFile(t, backup), 0};
+      Backup copy{backup, CopyIn(t, out_.folder, CPathSplit(backup).GetFileName()), 0};
       copy.errnum = copy.made ? 0 : errno;
       if (!ch.IsEditLocked()) {
         rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
@@ -93,7 +99,7 @@ class TidyRun : public BuildRun {
       NameSet named;
       for (const ChapterItem& ch : chapters) named.Add(Key(s_.GetFullPath(ch.FileName)));
       for (const std::string& f : toDelete)
-        if (!named.Contains(Key(f))) plat::fs::RemoveFile(f);
+        if (!named.Contains(Key(f))) out_.parent.Unlink(CPathSplit(f).GetFileName());
     } else {
       rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
     }
@@ -136,7 +142,7 @@ class TidyRun : public BuildRun {
     // The original goes away (replaced or deleted) only when its backup is there.
     const bool removesOriginal = replacesItself || plat::fs::ToSlashes(GetDriveDir(b)) == plat::fs::ToSlashes(tp.GetDir());
     if (removesOriginal && !backup.made) return WriteFailed(backup.path, backup.errnum);
-    if (!fix.Save(b)) return WriteFailed(b, errno);
+    if (!out_.parent.WriteFileAtomic(name, fix.Text)) return WriteFailed(b, errno);
     ++written_;
     taken_.Add(Key(b));
     if (removesOriginal && !replacesItself) toDelete.push_back(t);

@@ -111,7 +111,7 @@ class TxtBuild : public BuildRun {
 
     plat::zip::ZipWriter zip;
     const std::string contentsName = G("000_目录.txt"), aboutName = G("000_关于.html");
-    if (!zip.Create(archivePath_) || !zip.AddFromMemory(contentsName, BuildTxtContents(s_, chapters)) ||
+    if (!zip.Create(out_.folder, name_ + ".zip") || !zip.AddFromMemory(contentsName, BuildTxtContents(s_, chapters)) ||
         !zip.AddFromMemory(aboutName, BuildAboutPage(s_, style_)))
       return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
     names_.Add(contentsName);

@@ -8,11 +8,14 @@
 #include <stop_token>
 #include <vector>
 
+#include "book_engine/builders/build_output.h"
 #include "book_engine/builders/chm/chm_builder.h"
 #include "book_engine/builders/jar/jar_builder.h"
+#include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
 #include "platform/fs/fs.h"
+#include "platform/zip/zip.h"
 #include "tests/book_engine/builders/build_test_util.h"
 
 using namespace book;
@@ -168,6 +171,108 @@ TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
     EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(link) + " 是一个链接，不会写入");
     EXPECT_EQ(Tree(target), before) << "nothing is written into the link's target";
     EXPECT_TRUE(plat::fs::IsLink(link));
+  }
+}
+
+// Every file under folder with its bytes, and every folder, with '/' (links not followed).
+std::vector<std::string> TreeWithBytes(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const std::string& name : Tree(folder)) {
+    std::string data;
+    out.push_back(plat::fs::IsLink(folder + "/" + name)       ? name + "@"
+                  : plat::fs::ReadFile(folder + "/" + name, data) ? name + "=" + data
+                                                                  : name + "/");
+  }
+  return out;
+}
+
+// A reader archive with every module's main class, for the JAR job.
+std::string_view SwapTestTemplates(int) {
+  static const std::string archive = [] {
+    plat::zip::ZipWriter w;
+    w.CreateInMemory();
+    for (const auto& m : JarModules()) {
+      std::string cls = m.MainClass;
+      for (char& ch : cls)
+        if (ch == '.') ch = '/';
+      w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
+    }
+    w.Close();
+    return w.Memory();
+  }();
+  return archive;
+}
+
+// An output folder that passed its check is used through the descriptor the check opened:
+// when it (or the kind folder above it) is moved aside right after the check and a link to
+// the user's folder takes its name, no job writes, replaces or removes anything there. The
+// work stays in the folder that was checked, or the job ends with its error record naming
+// the link where the finished book would take the link's place.
+TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
+  enum class Job { Jar, Chm, Txt, Tidy };
+  const struct {
+    Job job;
+    const char* swapped;  // inside the project's folder: moved to swapped + ".moved", a link put there
+    int deleteHhp;
+    const char* made;  // where the output is then (inside the project's folder); null: the job fails
+  } cases[] = {
+      {Job::Jar, "jar", 1, "jar.moved/book/book_01.jar"},
+      {Job::Jar, "jar/book", 1, nullptr},
+      {Job::Chm, "chm", 1, "chm.moved/book.chm"},
+      {Job::Chm, "chm/book", 1, "chm/book.chm"},
+      {Job::Chm, "chm/book", 0, nullptr},
+      {Job::Txt, "txt", 1, "txt.moved/book/book.zip"},
+      {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip"},
+      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj"},
+      {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.swapped << ", DeleteHhp " << c.deleteHhp);
+    qt_test::TestHome home;
+    const std::string dir = home.Path() + "/books", target = home.Path() + "/user";
+    for (const char* name : {"1.txt", "book.zip", "book.chm", "b.proj", "book/1.txt", "book/book.zip",
+                             "book/book_01.jar", "bak/1.txt", "files/001.htm"}) {
+      plat::fs::MakeDirs(target + "/" + std::string(name).substr(0, std::string(name).rfind('/') + 1));
+      qt_test::WriteAll(target + "/" + name, std::string("the user's ") + name);
+    }
+    CBookSettings s;
+    s.FixText = 1;
+    s.DeleteHhp = c.deleteHhp;
+    s.ProjectPath = GoodProject(dir, s);
+    const std::string swapped = dir + "/" + c.swapped;
+    ASSERT_TRUE(plat::fs::MakeDirs(swapped));  // an earlier build's folder
+    int checks = 0;
+    SetOutputCheckedHook([&](const std::string&) {
+      ++checks;
+      ASSERT_TRUE(plat::fs::Rename(swapped, swapped + ".moved"));
+      ASSERT_EQ(::symlink(plat::fs::OsPath(target).c_str(), plat::fs::OsPath(swapped).c_str()), 0);
+    });
+    struct Unhook {
+      ~Unhook() { SetOutputCheckedHook(nullptr); }
+    } unhook;
+    const std::vector<std::string> before = TreeWithBytes(target);
+    RecordingSink sink;
+    std::stop_source run;
+    std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
+    jar->TemplateSource = &SwapTestTemplates;
+    const int result = c.job == Job::Jar   ? BuildJar(*jar, s, &sink, run)
+                       : c.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
+                       : c.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
+                                           : RunJob(BuildJobKind::Tidy, s, &sink, run);
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(TreeWithBytes(target), before) << "nothing in the user's folder is written, replaced or removed";
+    EXPECT_TRUE(plat::fs::IsLink(swapped));
+    ASSERT_FALSE(sink.records.empty());
+    const BuildProgress& last = sink.records.back();
+    if (c.made) {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(last.Code, BUILD_FINISHED) << qt_test::U(last.Text2);
+      EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
+    } else {
+      EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
+      EXPECT_EQ(last.Code, BUILD_ERROR);
+      EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(swapped) + " 是一个链接，不会写入");
+    }
   }
 }
 
