@@ -266,7 +266,15 @@ void CChapterDownloadDlg::OnDownloadFinished() {
   const std::vector<dlcore::DownloadTask>& tasks = scheduler_->Tasks();
   m_progress->SetPos(static_cast<int>(tasks.size()));
   SetDlgItemText(IDC_CHAPTERS_STATUS, dlcore::CChapterProject::Summary(tasks));
-  if (!project_.SaveResults(tasks, std::time(nullptr))) {
+  // The project changed on disk during the run (saved in the e-book maker meanwhile): the
+  // outcomes replace it only when the user wants that; no keeps the other program's save.
+  if (project_.ChangedSinceWritten() &&
+      fw::MessageBox(this,
+                     G(u8"工程文件在下载期间已被修改:\n") + project_.ProjectPath() +
+                         G(u8"\n写入各章节的下载结果将覆盖这些修改。是否写入?"),
+                     fw::AppTitle(), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES) {
+    // Nothing to write: the file on disk stays as the other program saved it.
+  } else if (!project_.SaveResults(tasks, std::time(nullptr))) {
     fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONERROR);
   }

@@ -3,6 +3,7 @@
 // question before "重下载" overwrites a changed project, a project that cannot be written,
 // and opening the project. Screenshots during and after the run are kept as artefacts.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 
 #include <QHeaderView>
@@ -261,6 +262,46 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
     d.EndDialog(fw::IDCANCEL);
   });
   dlg.DoModal();
+}
+
+// The project saved in the e-book maker while the chapters download: the run's outcomes
+// replace that save only when the user says yes.
+TEST_F(ChapterDownloadDlgTest, AProjectSavedElsewhereDuringTheRunIsReplacedOnlyWhenTheUserSaysSo) {
+  const struct {
+    int answer;
+    bool replaced;
+  } cases[] = {{fw::IDNO, false}, {fw::IDYES, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    ChapterSite held;  // a site of its own: its hold opens once
+    held.Set(paths[0], Answer::HoldUntilOpen, bodies[0]);
+    const std::string project = home.Join("during" + std::to_string(c.answer) + ".proj");
+    CChapterDownloadDlg dlg({held.Url(paths[0])}, {titles[0]}, "http://www.book.example/list.htm", "", G(u8"风起"));
+    ui.ExpectDialog([&](fw::CDialog& d) {
+      ui.ExpectSaveFile(project);
+      ui_test::Click(d.GetDlgItem(fw::IDOK));
+      book::CProjectFile file;
+      book::CBookSettings settings;
+      book::ChapterList chapters;
+      ASSERT_TRUE(file.ReadProject(project, settings, chapters));
+      settings.BookTitle = G(u8"改过的书名");
+      ASSERT_TRUE(file.WriteProject(project, settings, chapters));
+      ui.ExpectMessage([&](const fw::MessageRequest& m) {
+        EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+        EXPECT_NE(m.text.find(project), std::string::npos) << qt_test::U(m.text);
+        return c.answer;
+      });
+      held.Open();
+      ASSERT_TRUE(WaitRunOver(dlg));
+      ASSERT_TRUE(file.ReadProject(project, settings, chapters));
+      EXPECT_EQ(settings.BookTitle == G(u8"改过的书名"), !c.replaced);
+      const bool outcome = std::any_of(chapters.begin(), chapters.end(),
+                                       [](const book::ChapterItem& ch) { return ch.DownloadState == 2; });
+      EXPECT_EQ(outcome, c.replaced) << "the run's outcome";
+      d.EndDialog(fw::IDCANCEL);
+    });
+    dlg.DoModal();
+  }
 }
 
 TEST_F(ChapterDownloadDlgTest, AProjectThatCannotBeWrittenStopsWithAMessage) {
