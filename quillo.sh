@@ -115,7 +115,8 @@ install_browser_addon() {  # build dir
   bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# How many compilations and tests run at once: one per core this process may use.
+build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # The project `run` opens when it is given none: the user's own copy of the sample with its
 # chapter files, made once in the folder where books are saved by default (~/Quillo), since
@@ -185,7 +186,7 @@ configure() {  # dir, -DNAME=VALUE...
 
 configure_build() {  # dir, extra cmake args...
   configure "$@"
-  cmake --build "$1" -j "$(jobs)"
+  cmake --build "$1" -j "$(build_jobs)"
 }
 
 # What `run` and `get` need: the programs with their help pages, the add-on and the driver.
@@ -206,7 +207,7 @@ build_programs() {
     return 0
   fi
   : >"$stamp.next"
-  cmake --build "$dir" -j "$(jobs)" --target "${PROGRAM_TARGETS[@]}"
+  cmake --build "$dir" -j "$(build_jobs)" --target "${PROGRAM_TARGETS[@]}"
   mv -f "$stamp.next" "$stamp"
 }
 
@@ -218,7 +219,7 @@ UNITY=-DCMAKE_UNITY_BUILD=ON
 
 run_tests() {  # dir [ctest args...]
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure -j "$(jobs)" --timeout 300 "$@")
+  (cd "$dir" && ctest --output-on-failure -j "$(build_jobs)" --timeout 300 "$@")
 }
 
 # The tests that start threads or processes run again under ThreadSanitizer. Which ones they
@@ -228,7 +229,7 @@ tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
     -DQUILLO_TESTS=ON "$UNITY"
-  cmake --build "$dir" -j "$(jobs)" --target thread_tests
+  cmake --build "$dir" -j "$(build_jobs)" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
     run_tests "$dir" -L threads
 }
@@ -286,7 +287,7 @@ case "$cmd" in
     # The targets are built as `test` builds them: by the release tree (-DQUILLO_FUZZ=ON),
     # into build/release/fuzz.
     configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON
-    cmake --build build/release -j "$(jobs)" --target quillo_fuzz
+    cmake --build build/release -j "$(build_jobs)" --target quillo_fuzz
     failed=0
     for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do
       echo "fuzz: $t for ${seconds}s"
