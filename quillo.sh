@@ -263,8 +263,9 @@ case "$cmd" in
     ;;
   test)
     install_packages
-    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md).
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON "$UNITY"
+    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md), and
+    # the benchmarks are compiled (not run), so that a change cannot break them unseen.
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON -DQUILLO_BENCH=ON "$UNITY"
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON "$UNITY"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "book_engine/builders/jobs/build_jobs.h"
+#include "book_engine/builders/txt/txt_builder.h"
 #include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
