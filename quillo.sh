@@ -151,11 +151,17 @@ cache_launcher() {
   done
 }
 
+# The options the commands give their build folders. A folder configured afresh keeps the
+# values its old cache held for them, except where the command gives its own: a copied tree
+# that the test command made stays a unity build with its tests when `run` builds in it.
+KEPT_OPTIONS=(CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS_RELWITHDEBINFO CMAKE_UNITY_BUILD
+              QUILLO_TESTS QUILLO_BENCH QUILLO_FUZZ QUILLO_FUZZ_SECONDS QUILLO_SANITIZE QUILLO_TSAN)
+
 # Configures the build folder DIR only when it has to: it has no cache or no build files yet,
 # its cache was made for another source or build folder (a copied or moved checkout: that
-# cache is removed and the folder configured afresh) or by another generator, or an option
-# given here differs from the cache. Otherwise the build itself re-runs cmake when a
-# CMakeLists.txt or .cmake file changed.
+# cache is removed and the folder configured afresh with the options above that it held) or by
+# another generator, or an option given here differs from the cache. Otherwise the build itself
+# re-runs cmake when a CMakeLists.txt or .cmake file changed.
 configure() {  # dir, -DNAME=VALUE...
   local dir=$1; shift
   local cache=$dir/CMakeCache.txt
@@ -163,14 +169,20 @@ configure() {  # dir, -DNAME=VALUE...
   mapfile -t launcher < <(cache_launcher)
   set -- "$@" "${launcher[@]}"
   if [ -f "$cache" ] && [ -f "$dir/build.ninja" ]; then
-    local -A have=()
-    local line option names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
-    for option in "$@"; do option=${option#-D}; names+=\|${option%%=*}; done
+    local -A have=() given=()
+    local line option name names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
+    for option in "$@"; do option=${option#-D}; given[${option%%=*}]=1; names+=\|${option%%=*}; done
+    for name in "${KEPT_OPTIONS[@]}"; do names+=\|$name; done
     while IFS= read -r line; do have[${line%%:*}]=${line#*=}; done < <(grep -E "^($names):" "$cache" || true)
     if [ "${have[CMAKE_HOME_DIRECTORY]-}" != "$ROOT" ] || [ "${have[CMAKE_CACHEFILE_DIR]-}" != "$ROOT/$dir" ] ||
         [ "${have[CMAKE_GENERATOR]-}" != Ninja ]; then
       echo "quillo.sh: $dir was configured for ${have[CMAKE_HOME_DIRECTORY]:-another folder}" \
            "(${have[CMAKE_GENERATOR]:-?}); configuring it afresh for $ROOT" >&2
+      local kept=()
+      for name in "${KEPT_OPTIONS[@]}"; do
+        [ -n "${have[$name]+set}" ] && [ -z "${given[$name]-}" ] && kept+=("-D$name=${have[$name]}")
+      done
+      set -- "${kept[@]}" "$@"
       rm -rf "$cache" "$dir/CMakeFiles"
     else
       local same=1
@@ -200,7 +212,7 @@ PROGRAM_TARGETS=(QuilloJar QuilloJar_help QuGeterDlg QuGeterDlg_help QuJarGet Qu
 build_programs() {
   local dir=build/release
   local stamp=$dir/programs.built
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release "$UNITY"
   if [ -f "$stamp" ] && [ "$stamp" -nt "$dir/CMakeCache.txt" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
       [ -x "$dir/maker_app/QuilloJar" ] && [ -x "$dir/downloader_app/QuGeterDlg" ] &&
       [ -z "$(find . \( -path ./build -o -path ./.git \) -prune -o -newer "$stamp" -print -quit)" ]; then
@@ -211,10 +223,12 @@ build_programs() {
   mv -f "$stamp.next" "$stamp"
 }
 
-# The test command's trees are built as unity builds: the sources of a library or test program
+# Every command's trees are built as unity builds: the sources of a library or test program
 # are compiled a batch at a time, so that the headers (Qt's above all, whose reading is most
-# of a file's compile time) are read once a batch instead of once a file. A tree built by the
-# test command keeps the setting when `run` builds in it.
+# of a file's compile time) are read once a batch instead of once a file. `run` builds its
+# programs with the same settings as `test` builds the release tree, so the objects are the
+# same whichever of them built the tree first, and a second checkout takes them from the
+# compiler cache.
 UNITY=-DCMAKE_UNITY_BUILD=ON
 
 run_tests() {  # dir [ctest args...]
@@ -275,7 +289,7 @@ case "$cmd" in
     ;;
   bench)
     install_packages
-    configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
+    configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON "$UNITY"
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     # `run` on a built tree against QuilloJar alone, until the window shows.
     bench/start_bench.sh
@@ -287,7 +301,7 @@ case "$cmd" in
     seconds=${1:-60}
     # The targets are built as `test` builds them: by the release tree (-DQUILLO_FUZZ=ON),
     # into build/release/fuzz.
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON "$UNITY"
     cmake --build build/release -j "$(build_jobs)" --target quillo_fuzz
     failed=0
     for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do

@@ -74,17 +74,21 @@ function(quillo_discover_tests name)
   gtest_discover_tests(${discover} TEST_FILTER "-${filter}" PROPERTIES ${ARG_PROPERTIES})
 endfunction()
 
-# Test programs compile at -O1 (the libraries keep the build type's flags) with GoogleTest
-# and the standard headers precompiled: most of the build's time is spent on tests. Under the
-# sanitizers, whose instrumentation makes optimising the tests' own code slow, they compile
-# at -O0 (the libraries under test keep -O1 there).
+# Test programs compile at -O1 (the libraries keep the build type's flags): most of the
+# build's time is spent on tests. Under the sanitizers, whose instrumentation makes optimising
+# the tests' own code slow, they compile at -O0 (the libraries under test keep -O1 there).
+# Outside a unity build GoogleTest and the standard headers are precompiled. A unity build
+# reads them once a batch anyway, where making the precompiled header cost more than it
+# saved, and the compiler cache cannot take an object that uses one from another checkout.
 function(quillo_test_build_options name)
   if(QUILLO_SANITIZE OR QUILLO_TSAN)
     target_compile_options(${name} PRIVATE -O0)
   else()
     target_compile_options(${name} PRIVATE -O1)
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  if(NOT CMAKE_UNITY_BUILD)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  endif()
 endfunction()
 
 # quillo_ship_help(TARGET): the help pages (resources/help: the two GBK pages and their
