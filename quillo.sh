@@ -6,7 +6,7 @@
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan, and the
-#                            tests that start threads under ThreadSanitizer)
+#                            test programs under ThreadSanitizer)
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/, by the release tree) and run
 #                            each SECONDS (default 60)
@@ -236,9 +236,9 @@ run_tests() {  # dir [ctest args...]
   (cd "$dir" && ctest --output-on-failure -j "$(build_jobs)" --timeout 300 "$@")
 }
 
-# The tests that start threads or processes run again under ThreadSanitizer. Which ones they
-# are is said where each test program is declared (tests/**/CMakeLists.txt, THREADS): those
-# tests carry the CTest label "threads", and the target thread_tests builds their programs.
+# Every test program runs again under ThreadSanitizer (cmake/Quillo.cmake,
+# quillo_discover_tests): its tests carry the CTest label "threads", and the target
+# thread_tests builds the programs.
 tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
