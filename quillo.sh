@@ -6,7 +6,7 @@
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
 #                            (a Release build, then again under ASan and UBSan, and the
-#                            tests that start threads under ThreadSanitizer)
+#                            test programs under ThreadSanitizer)
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/, by the release tree) and run
 #                            each SECONDS (default 60)
@@ -115,7 +115,8 @@ install_browser_addon() {  # build dir
   bash "$ROOT/browser_addon/extension/install_host.sh" "$dir/browser_addon/QuJarGetHost"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+# How many compilations and tests run at once: one per core this process may use.
+build_jobs() { nproc 2>/dev/null || echo 2; }
 
 # The project `run` opens when it is given none: the user's own copy of the sample with its
 # chapter files, made once in the folder where books are saved by default (~/Quillo), since
@@ -150,11 +151,17 @@ cache_launcher() {
   done
 }
 
+# The options the commands give their build folders. A folder configured afresh keeps the
+# values its old cache held for them, except where the command gives its own: a copied tree
+# that the test command made stays a unity build with its tests when `run` builds in it.
+KEPT_OPTIONS=(CMAKE_BUILD_TYPE CMAKE_CXX_FLAGS_RELWITHDEBINFO CMAKE_UNITY_BUILD
+              QUILLO_TESTS QUILLO_BENCH QUILLO_FUZZ QUILLO_FUZZ_SECONDS QUILLO_SANITIZE QUILLO_TSAN)
+
 # Configures the build folder DIR only when it has to: it has no cache or no build files yet,
 # its cache was made for another source or build folder (a copied or moved checkout: that
-# cache is removed and the folder configured afresh) or by another generator, or an option
-# given here differs from the cache. Otherwise the build itself re-runs cmake when a
-# CMakeLists.txt or .cmake file changed.
+# cache is removed and the folder configured afresh with the options above that it held) or by
+# another generator, or an option given here differs from the cache. Otherwise the build itself
+# re-runs cmake when a CMakeLists.txt or .cmake file changed.
 configure() {  # dir, -DNAME=VALUE...
   local dir=$1; shift
   local cache=$dir/CMakeCache.txt
@@ -162,14 +169,20 @@ configure() {  # dir, -DNAME=VALUE...
   mapfile -t launcher < <(cache_launcher)
   set -- "$@" "${launcher[@]}"
   if [ -f "$cache" ] && [ -f "$dir/build.ninja" ]; then
-    local -A have=()
-    local line option names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
-    for option in "$@"; do option=${option#-D}; names+=\|${option%%=*}; done
+    local -A have=() given=()
+    local line option name names=CMAKE_HOME_DIRECTORY\|CMAKE_CACHEFILE_DIR\|CMAKE_GENERATOR
+    for option in "$@"; do option=${option#-D}; given[${option%%=*}]=1; names+=\|${option%%=*}; done
+    for name in "${KEPT_OPTIONS[@]}"; do names+=\|$name; done
     while IFS= read -r line; do have[${line%%:*}]=${line#*=}; done < <(grep -E "^($names):" "$cache" || true)
     if [ "${have[CMAKE_HOME_DIRECTORY]-}" != "$ROOT" ] || [ "${have[CMAKE_CACHEFILE_DIR]-}" != "$ROOT/$dir" ] ||
         [ "${have[CMAKE_GENERATOR]-}" != Ninja ]; then
       echo "quillo.sh: $dir was configured for ${have[CMAKE_HOME_DIRECTORY]:-another folder}" \
            "(${have[CMAKE_GENERATOR]:-?}); configuring it afresh for $ROOT" >&2
+      local kept=()
+      for name in "${KEPT_OPTIONS[@]}"; do
+        [ -n "${have[$name]+set}" ] && [ -z "${given[$name]-}" ] && kept+=("-D$name=${have[$name]}")
+      done
+      set -- "${kept[@]}" "$@"
       rm -rf "$cache" "$dir/CMakeFiles"
     else
       local same=1
@@ -185,7 +198,7 @@ configure() {  # dir, -DNAME=VALUE...
 
 configure_build() {  # dir, extra cmake args...
   configure "$@"
-  cmake --build "$1" -j "$(jobs)"
+  cmake --build "$1" -j "$(build_jobs)"
 }
 
 # What `run` and `get` need: the programs with their help pages, the add-on and the driver.
@@ -199,36 +212,38 @@ PROGRAM_TARGETS=(QuilloJar QuilloJar_help QuGeterDlg QuGeterDlg_help QuJarGet Qu
 build_programs() {
   local dir=build/release
   local stamp=$dir/programs.built
-  configure "$dir" -DCMAKE_BUILD_TYPE=Release
+  configure "$dir" -DCMAKE_BUILD_TYPE=Release "$UNITY"
   if [ -f "$stamp" ] && [ "$stamp" -nt "$dir/CMakeCache.txt" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
       [ -x "$dir/maker_app/QuilloJar" ] && [ -x "$dir/downloader_app/QuGeterDlg" ] &&
       [ -z "$(find . \( -path ./build -o -path ./.git \) -prune -o -newer "$stamp" -print -quit)" ]; then
     return 0
   fi
   : >"$stamp.next"
-  cmake --build "$dir" -j "$(jobs)" --target "${PROGRAM_TARGETS[@]}"
+  cmake --build "$dir" -j "$(build_jobs)" --target "${PROGRAM_TARGETS[@]}"
   mv -f "$stamp.next" "$stamp"
 }
 
-# The test command's trees are built as unity builds: the sources of a library or test program
+# Every command's trees are built as unity builds: the sources of a library or test program
 # are compiled a batch at a time, so that the headers (Qt's above all, whose reading is most
-# of a file's compile time) are read once a batch instead of once a file. A tree built by the
-# test command keeps the setting when `run` builds in it.
+# of a file's compile time) are read once a batch instead of once a file. `run` builds its
+# programs with the same settings as `test` builds the release tree, so the objects are the
+# same whichever of them built the tree first, and a second checkout takes them from the
+# compiler cache.
 UNITY=-DCMAKE_UNITY_BUILD=ON
 
 run_tests() {  # dir [ctest args...]
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure -j "$(jobs)" --timeout 300 "$@")
+  (cd "$dir" && ctest --output-on-failure -j "$(build_jobs)" --timeout 300 "$@")
 }
 
-# The tests that start threads or processes run again under ThreadSanitizer. Which ones they
-# are is said where each test program is declared (tests/**/CMakeLists.txt, THREADS): those
-# tests carry the CTest label "threads", and the target thread_tests builds their programs.
+# Every test program runs again under ThreadSanitizer (cmake/Quillo.cmake,
+# quillo_discover_tests): its tests carry the CTest label "threads", and the target
+# thread_tests builds the programs.
 tsan_tests() {
   local dir=build/tsan
   configure "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_TSAN=ON \
     -DQUILLO_TESTS=ON "$UNITY"
-  cmake --build "$dir" -j "$(jobs)" --target thread_tests
+  cmake --build "$dir" -j "$(build_jobs)" --target thread_tests
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
     run_tests "$dir" -L threads
 }
@@ -262,8 +277,9 @@ case "$cmd" in
     ;;
   test)
     install_packages
-    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md).
-    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON "$UNITY"
+    # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md), and
+    # the benchmarks are compiled (not run), so that a change cannot break them unseen.
+    configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON -DQUILLO_BENCH=ON "$UNITY"
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON "$UNITY"
@@ -273,7 +289,7 @@ case "$cmd" in
     ;;
   bench)
     install_packages
-    configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON
+    configure_build build/bench -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=OFF -DQUILLO_BENCH=ON "$UNITY"
     for b in build/bench/bench/*_bench; do [ -x "$b" ] && "$b" "$@"; done
     # `run` on a built tree against QuilloJar alone, until the window shows.
     bench/start_bench.sh
@@ -285,8 +301,8 @@ case "$cmd" in
     seconds=${1:-60}
     # The targets are built as `test` builds them: by the release tree (-DQUILLO_FUZZ=ON),
     # into build/release/fuzz.
-    configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON
-    cmake --build build/release -j "$(jobs)" --target quillo_fuzz
+    configure build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_FUZZ=ON "$UNITY"
+    cmake --build build/release -j "$(build_jobs)" --target quillo_fuzz
     failed=0
     for t in $(sed -n 's/^  \([a-z0-9_]*\) .*/\1/p' fuzz/targets.cmake); do
       echo "fuzz: $t for ${seconds}s"

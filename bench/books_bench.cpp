@@ -1,6 +1,6 @@
 // The TXT book of a generated project of 2,000 chapters (about 10 MB of GBK text), side by
 // side in one run with Info-ZIP's "zip -6" packing the same formatted text files. The TXT
-// build should take at most 1.5 times as long as zip.
+// build should take at most 1.5 times as long as zip (x_peer on the TXT book's row).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -9,6 +9,8 @@
 #include <string>
 
 #include "book_engine/builders/jobs/build_jobs.h"
+#include "book_engine/builders/txt/txt_builder.h"
+#include "bench/peer_ratio.h"
 #include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -69,12 +71,14 @@ Fixture& Data() {
 
 void BM_TxtBook(benchmark::State& state) {
   Fixture& f = Data();
+  bench::WallTimer timer;
   for (auto _ : state) {
     BuildParams params;
     params.Settings = f.settings;
     int r = RunBuildJob(BuildJobKind::Txt, params);
     if (r != 0) state.SkipWithError("the TXT build failed");
   }
+  bench::RatioToPeer(state, "zip", timer.SecondsPerIteration(state));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
 }
 
@@ -82,15 +86,18 @@ void BM_ZipCommand(benchmark::State& state) {
   Fixture& f = Data();
   plat::process::RunOptions options;
   options.workingDir = plat::fs::OsPath(f.formatted);
+  bench::WallTimer timer;
   for (auto _ : state) {
     plat::fs::RemoveFile(f.dir.Join("zip6.zip"));
     auto r = plat::process::Run({"zip", "-6", "-q", "-r", plat::fs::OsPath(f.dir.Join("zip6.zip")), "."}, options);
     if (!r.started || r.exitCode != 0) state.SkipWithError("zip -6 failed (package zip)");
   }
+  bench::RecordPeer("zip", timer.SecondsPerIteration(state));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes));
 }
 
 }  // namespace
 
-BENCHMARK(BM_TxtBook)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+// The peer first: the book's row gives the ratio to it.
 BENCHMARK(BM_ZipCommand)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TxtBook)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();

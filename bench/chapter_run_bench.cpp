@@ -1,7 +1,8 @@
 // The chapter scheduler beside curl: 200 chapters of 20 KB from a loopback lighttpd, fetched
 // by the scheduler (five workers, one start per 100 ms tick, its loop on this thread as the
 // dialog's UI thread) and by `curl --parallel --parallel-max 5` on the same list. Reported:
-// the run's wall time beside the pace bound (200 starts x 100 ms), curl's time, and the UI
+// the run's wall time beside the pace bound (200 starts x 100 ms), curl's time and the run's
+// ratio to it (x_peer: the pace bound, not the network, sets the run's time), and the UI
 // thread's longest stall (the longest time between two returns to its loop, which includes
 // idle waits of up to 20 ms, and the longest tick).
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "downloader_core/chapter_scheduler.h"
 #include "platform/fs/fs.h"
 #include "platform/process/process.h"
@@ -59,6 +61,7 @@ void BM_SchedulerRun(benchmark::State& state) {
     return;
   }
   double longestGapMs = 0, longestTickMs = 0;
+  bench::WallTimer timer;
   for (auto _ : state) {
     plat::fs::TempDir out{"quillo-chapter-bench-out"};
     plat::fs::MakeDirs(out.Join("b_files"));
@@ -96,6 +99,7 @@ void BM_SchedulerRun(benchmark::State& state) {
     }
     if (scheduler.FinishedCount() != kChapters) state.SkipWithError("not every chapter finished");
   }
+  bench::RatioToPeer(state, "curl", timer.SecondsPerIteration(state));
   state.counters["pace_bound_s"] = kChapters * dlcore::kTickMs / 1000.0;
   state.counters["ui_longest_gap_ms"] = longestGapMs;
   state.counters["ui_longest_tick_ms"] = longestTickMs;
@@ -107,6 +111,7 @@ void BM_CurlParallel5(benchmark::State& state) {
     state.SkipWithError("lighttpd did not start");
     return;
   }
+  bench::WallTimer timer;
   for (auto _ : state) {
     plat::fs::TempDir out{"quillo-chapter-bench-curl"};
     std::string config;
@@ -117,9 +122,11 @@ void BM_CurlParallel5(benchmark::State& state) {
     const auto r = plat::process::Run({"curl", "-s", "--no-progress-meter", "--parallel", "--parallel-max", "5", "-K", out.Join("list.cfg")}, {});
     if (!r.started || r.exitCode != 0) state.SkipWithError("curl failed");
   }
+  bench::RecordPeer("curl", timer.SecondsPerIteration(state));
 }
 
-BENCHMARK(BM_SchedulerRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The peer first: the run's row gives the ratio to it.
 BENCHMARK(BM_CurlParallel5)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SchedulerRun)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

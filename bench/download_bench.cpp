@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "download_engine/download_engine.h"
 #include "platform/fs/fs.h"
 
@@ -170,12 +171,15 @@ void Finish(benchmark::State& state, long long bytes) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-// The engine: one file, or count files of the same URL one after another.
+// The engine: one file, or count files of the same URL one after another; its row gives the
+// ratio to curl's on the same work (x_peer), which runs first.
 void EngineFetch(benchmark::State& state, const char* kind, long long size, int count) {
   const std::string url = Server().Url(kind, size);
+  bench::WallTimer timer;
   for (auto _ : state) {
     if (!RunChild(state, {g_self, "--fetch", url, OutDir() + "/engine", std::to_string(count)})) break;
   }
+  bench::RatioToPeer(state, url + " x" + std::to_string(count), timer.SecondsPerIteration(state));
   Finish(state, size * count);
 }
 
@@ -189,9 +193,11 @@ void CurlFetch(benchmark::State& state, const char* kind, long long size, int co
     }
     std::fclose(f);
   }
+  bench::WallTimer timer;
   for (auto _ : state) {
     if (!RunChild(state, {"/usr/bin/curl", "-s", "-f", "-H", "Connection: close", "-K", config})) break;
   }
+  bench::RecordPeer(url + " x" + std::to_string(count), timer.SecondsPerIteration(state));
   Finish(state, size * count);
 }
 
@@ -203,12 +209,12 @@ void BM_Engine_1000Files_20KB(benchmark::State& s) { EngineFetch(s, "len", kSmal
 void BM_Curl_1000Files_20KB(benchmark::State& s) { CurlFetch(s, "len", kSmallSize, kSmallCount); }
 
 #define DOWNLOAD_BENCH(fn) BENCHMARK(fn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3)
-DOWNLOAD_BENCH(BM_Engine_1GB_WithLength);
 DOWNLOAD_BENCH(BM_Curl_1GB_WithLength);
-DOWNLOAD_BENCH(BM_Engine_1GB_UntilClose);
+DOWNLOAD_BENCH(BM_Engine_1GB_WithLength);
 DOWNLOAD_BENCH(BM_Curl_1GB_UntilClose);
-DOWNLOAD_BENCH(BM_Engine_1000Files_20KB);
+DOWNLOAD_BENCH(BM_Engine_1GB_UntilClose);
 DOWNLOAD_BENCH(BM_Curl_1000Files_20KB);
+DOWNLOAD_BENCH(BM_Engine_1000Files_20KB);
 
 // --fetch URL PREFIX COUNT: the engine fetches URL COUNT times into PREFIX.0, PREFIX.1, ...
 int FetchMode(int argc, char** argv) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "book_engine/builders/jar/jar_builder.h"
 #include "book_engine/project_files/project_file.h"
 #include "platform/fs/fs.h"
@@ -157,8 +158,10 @@ void BM_JarBuild(benchmark::State& state) {
   bool rules = state.range(0) != 0;
   int limit = static_cast<int>(state.range(1));
   std::string folder;
+  bench::WallTimer timer;
   for (auto _ : state)
     if (Build(p, rules, limit, folder) != 0) state.SkipWithError("build failed");
+  bench::RatioToPeer(state, "zip", timer.SecondsPerIteration(state));
   std::uint64_t bytes = 0;
   int jars = 0;
   for (const auto& e : plat::fs::ListDir(folder).value_or(std::vector<plat::fs::DirEntry>{}))
@@ -170,14 +173,6 @@ void BM_JarBuild(benchmark::State& state) {
   state.counters["jar_bytes"] = static_cast<double>(bytes);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBookBytes));
 }
-BENCHMARK(BM_JarBuild)
-    ->ArgNames({"rules", "limit"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({0, 64000})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-
 // zip -6 over the same phone-text entries, names without folders.
 void BM_ZipCli(benchmark::State& state) {
   Project& p = GetProject(2000);
@@ -187,6 +182,7 @@ void BM_ZipCli(benchmark::State& state) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  bench::WallTimer timer;
   for (auto _ : state) {
     plat::fs::RemoveFile(out);
     pid_t pid;
@@ -198,10 +194,19 @@ void BM_ZipCli(benchmark::State& state) {
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("zip failed");
   }
+  bench::RecordPeer("zip", timer.SecondsPerIteration(state));
   state.counters["jar_bytes"] = static_cast<double>(plat::fs::FileSize(out).value_or(0));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBookBytes));
 }
+// The peer first: each build's row gives the ratio to it (x_peer).
 BENCHMARK(BM_ZipCli)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JarBuild)
+    ->ArgNames({"rules", "limit"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 64000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The heap bytes a build needs at most, for the same text in 500 or 2,000 chapters.
 void BM_JarBuildPeakMemory(benchmark::State& state) {

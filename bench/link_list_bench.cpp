@@ -26,14 +26,20 @@ using namespace dlapp;
 
 namespace {
 
+std::unique_ptr<QApplication>& AppHolder() {
+  static std::unique_ptr<QApplication> app;
+  return app;
+}
+
 QApplication& App() {
   static int argc = 1;
   static char name[] = "link_list_bench";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
+  auto& app = AppHolder();
+  if (!app) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return std::make_unique<QApplication>(argc, argv);
-  }();
+    app = std::make_unique<QApplication>(argc, argv);
+  }
   return *app;
 }
 
@@ -141,3 +147,15 @@ BENCHMARK(BM_ItemListPeer)->Args({25000, 0})->Args({100000, 1})->Args({200000, 2
 BENCHMARK(BM_LinkListDialog)->Args({25000, 0})->Args({100000, 1})->Args({200000, 2})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The application ends before the program does: destroyed among the exit handlers, it would
+// run Qt WebEngine's clean-up (the downloader's library links it) after Qt's own thread data
+// is gone, and crash.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  AppHolder().reset();
+  return 0;
+}

@@ -9,10 +9,10 @@ function(quillo_library name)
   add_dependencies(${name} layering)
 endfunction()
 
-# quillo_test(NAME DIR [DEPS ...] [THREADS suite...|ALL]): one GoogleTest program of every .cpp
-# under tests/DIR; THREADS as for quillo_discover_tests.
+# quillo_test(NAME DIR [DEPS ...]): one GoogleTest program of every .cpp under tests/DIR.
 function(quillo_test name dir)
   cmake_parse_arguments(ARG "" "" "DEPS;THREADS" ${ARGN})
+  quillo_no_thread_list(${name} "${ARG_THREADS}")
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
     return()
@@ -24,67 +24,48 @@ function(quillo_test name dir)
   # an environment variable).
   target_compile_definitions(${name} PRIVATE QUILLO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QUILLO_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  quillo_discover_tests(${name} THREADS ${ARG_THREADS} PROPERTIES ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  quillo_discover_tests(${name} PROPERTIES ENVIRONMENT "QUILLO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-# quillo_discover_tests(NAME [THREADS suite...|ALL] [PROPERTIES ...]): the program's tests for
-# CTest. The suites named under THREADS (ALL: every suite of the program) start threads or
-# processes: their tests carry the label "threads", which is what runs under ThreadSanitizer
-# (ctest -L threads), and the program joins the target thread_tests, which is what that build
-# builds. A suite named there that the program's sources do not declare stops the
-# configuration, so that a renamed suite cannot silently drop out.
+# quillo_discover_tests(NAME [PROPERTIES ...]): the program's tests for CTest. Every test
+# program runs whole under ThreadSanitizer as well: every program links the platform, whose
+# pool, worker host and process runner start threads and programs, so no suite of it can be
+# told apart as one that starts none, and a new suite needs no list to be checked. Its tests
+# carry the label "threads" (ctest -L threads runs them in the ThreadSanitizer tree), and the
+# program joins the target thread_tests, which is what that tree builds.
 function(quillo_discover_tests name)
   cmake_parse_arguments(ARG "" "" "THREADS;PROPERTIES" ${ARGN})
-  set(discover ${name} DISCOVERY_TIMEOUT 60)
-  if(NOT ARG_THREADS)
-    gtest_discover_tests(${discover} PROPERTIES ${ARG_PROPERTIES})
-    return()
-  endif()
+  quillo_no_thread_list(${name} "${ARG_THREADS}")
   if(NOT TARGET thread_tests)
     add_custom_target(thread_tests)
   endif()
   add_dependencies(thread_tests ${name})
-  if(ARG_THREADS STREQUAL "ALL")
-    gtest_discover_tests(${discover} PROPERTIES ${ARG_PROPERTIES} LABELS threads)
-    return()
-  endif()
-  get_target_property(srcs ${name} SOURCES)
-  set(declared "")
-  foreach(src ${srcs})
-    file(STRINGS ${src} lines REGEX "^TEST(_F|_P)?\\(")
-    list(APPEND declared ${lines})
-  endforeach()
-  set(filter "")
-  foreach(suite ${ARG_THREADS})
-    set(found FALSE)
-    foreach(line ${declared})
-      if(line MATCHES "^TEST(_F|_P)?\\(${suite},")
-        set(found TRUE)
-        break()
-      endif()
-    endforeach()
-    if(NOT found)
-      message(FATAL_ERROR "${name}: THREADS names ${suite}, but no test of that suite is declared in its sources")
-    endif()
-    list(APPEND filter "${suite}.*")
-  endforeach()
-  list(JOIN filter ":" filter)
-  gtest_discover_tests(${discover} TEST_FILTER "${filter}" TEST_LIST ${name}_THREAD_TESTS
-                       PROPERTIES ${ARG_PROPERTIES} LABELS threads)
-  gtest_discover_tests(${discover} TEST_FILTER "-${filter}" PROPERTIES ${ARG_PROPERTIES})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${ARG_PROPERTIES} LABELS threads)
 endfunction()
 
-# Test programs compile at -O1 (the libraries keep the build type's flags) with GoogleTest
-# and the standard headers precompiled: most of the build's time is spent on tests. Under the
-# sanitizers, whose instrumentation makes optimising the tests' own code slow, they compile
-# at -O0 (the libraries under test keep -O1 there).
+# A test program's call that still names suites that start threads (THREADS) stops the
+# configuration: every suite runs under ThreadSanitizer now, and a list would say otherwise.
+function(quillo_no_thread_list name threads)
+  if(threads)
+    message(FATAL_ERROR "${name}: THREADS ${threads}: every test runs under ThreadSanitizer; drop the list")
+  endif()
+endfunction()
+
+# Test programs compile at -O1 (the libraries keep the build type's flags): most of the
+# build's time is spent on tests. Under the sanitizers, whose instrumentation makes optimising
+# the tests' own code slow, they compile at -O0 (the libraries under test keep -O1 there).
+# Outside a unity build GoogleTest and the standard headers are precompiled. A unity build
+# reads them once a batch anyway, where making the precompiled header cost more than it
+# saved, and the compiler cache cannot take an object that uses one from another checkout.
 function(quillo_test_build_options name)
   if(QUILLO_SANITIZE OR QUILLO_TSAN)
     target_compile_options(${name} PRIVATE -O0)
   else()
     target_compile_options(${name} PRIVATE -O1)
   endif()
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  if(NOT CMAKE_UNITY_BUILD)
+    target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector> <memory> <functional>)
+  endif()
 endfunction()
 
 # quillo_ship_help(TARGET): the help pages (resources/help: the two GBK pages and their

@@ -1,5 +1,7 @@
 #include "platform/thread/sync_channel.h"
 
+#include <vector>
+
 namespace plat::thread {
 
 std::shared_ptr<SyncChannel> SyncChannel::Create() { return std::shared_ptr<SyncChannel>(new SyncChannel); }
@@ -88,12 +90,12 @@ bool SyncChannel::RunOne(std::chrono::milliseconds limit) {
 }
 
 void SyncChannel::Detach() {
-  std::deque<Job*> posts;
+  // Sorted under the lock: a dropped send's job lives on its worker's stack, and the worker
+  // may return from Send as soon as the lock is released, so it is not read after that.
+  std::vector<Job*> posts;
   {
     std::lock_guard lock(mutex_);
     detached_ = true;
-    // A send's job lives on its worker's stack, and the worker may return as soon as the lock
-    // is released: it is marked here and never looked at again.
     for (Job* job : pending_) {
       if (job->call) job->state = State::Dropped;
       else posts.push_back(job);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # quillo.sh's configure step on a small CMake project: a build folder is configured once and
 # then left alone, configured again when an option changes, and a folder configured for
-# another checkout (a copied or moved tree) is configured afresh instead of failing, and
-# takes its objects from the compiler cache; the sample project that `run` opens is the
-# user's copy.
+# another checkout (a copied or moved tree) is configured afresh instead of failing, keeping
+# the options another command gave it, and takes its objects from the compiler cache; the
+# sample project that `run` opens is the user's copy.
 # Usage: quillo_sh_test.sh QUILLO_SH
 set -uo pipefail
 script=$(realpath "$1")
@@ -17,6 +17,9 @@ cat >"$work/a/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.25)
 project(tiny NONE)
 option(TINY_FLAG "a flag" OFF)
+option(QUILLO_TESTS "as the project's" ON)
+option(QUILLO_BENCH "as the project's" OFF)
+option(QUILLO_FUZZ "as the project's" OFF)
 CMAKE
 
 # The functions only; each step runs in a subshell whose folder is the checkout.
@@ -38,11 +41,27 @@ step "$work/a" configure build/release -DTINY_FLAG=ON || fail "second configure:
 step "$work/a" configure build/release -DTINY_FLAG=OFF || fail "changed option: $(<"$work/out")"
 [ "$(cache_value "$work/a" TINY_FLAG)" = OFF ] || fail "a changed option did not reconfigure"
 
+# The tree as the test command leaves it; a copied or moved one is configured afresh by a
+# command that gives fewer options (as `run` does) or another value for one of them: the
+# options the old cache held are kept, the command's own win.
+step "$work/a" configure build/release -DTINY_FLAG=OFF -DCMAKE_UNITY_BUILD=ON -DQUILLO_BENCH=ON \
+  -DQUILLO_FUZZ=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" || fail "options: $(<"$work/out")"
 for how in copied moved; do
   if [ $how = copied ]; then cp -a "$work/a" "$work/b"; else mv "$work/a" "$work/b"; fi
-  step "$work/b" configure build/release -DTINY_FLAG=OFF || fail "$how checkout: $(<"$work/out")"
+  step "$work/b" configure build/release -DTINY_FLAG=OFF -DQUILLO_FUZZ=OFF || fail "$how checkout: $(<"$work/out")"
   [ "$(cache_value "$work/b" CMAKE_HOME_DIRECTORY)" = "$work/b" ] || fail "$how checkout: cache still for $(cache_value "$work/b" CMAKE_HOME_DIRECTORY)"
   grep -q "configuring it afresh" "$work/out" || fail "$how checkout: nothing said about configuring afresh"
+  kept=
+  for name in CMAKE_UNITY_BUILD QUILLO_BENCH QUILLO_TESTS QUILLO_FUZZ CMAKE_CXX_FLAGS_RELWITHDEBINFO; do
+    kept+=" $name=$(cache_value "$work/b" $name)"
+  done
+  [ "$kept" = " CMAKE_UNITY_BUILD=ON QUILLO_BENCH=ON QUILLO_TESTS=ON QUILLO_FUZZ=OFF CMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" ] ||
+    fail "$how checkout: the options after configuring afresh:$kept"
+  # Configured so, the same command leaves it alone.
+  touch -d '2001-01-01' "$work/b/build/release/CMakeCache.txt"
+  step "$work/b" configure build/release -DTINY_FLAG=OFF -DQUILLO_FUZZ=OFF || fail "$how checkout, again: $(<"$work/out")"
+  [ "$(stat -c %Y "$work/b/build/release/CMakeCache.txt")" -lt 1000000000 ] ||
+    fail "$how checkout: configured again after configuring afresh"
   [ $how = copied ] && rm -rf "$work/b"
 done
 

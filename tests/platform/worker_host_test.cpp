@@ -119,23 +119,27 @@ TEST(SyncChannelTest, PostsAndSendsRunInOrderAndPostsAfterDetachAreDropped) {
   EXPECT_EQ(order.size(), 3u);
 }
 
-TEST(SyncChannelTest, ASenderReleasedByDetachMaySendAgainAtOnce) {
-  // A send's job lives on its worker's stack, and a worker released by Detach may return and
-  // send again at once from the same place: Detach must not look at a released send's job
-  // any more (ThreadSanitizer reports it when it does).
-  auto channel = SyncChannel::Create();
-  std::atomic<int> refused{0};
-  std::thread worker([&] {
-    while (refused < 3) {
-      if (!channel->Send([] {})) ++refused;
-    }
-  });
-  const auto bound = std::chrono::steady_clock::now() + 10s;
-  while (!channel->HasPending() && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-  EXPECT_TRUE(channel->HasPending()) << "the worker's send never arrived";
-  channel->Detach();
-  worker.join();
-  EXPECT_EQ(refused.load(), 3);
+TEST(SyncChannelTest, DetachReleasesAWaitingSenderAndLeavesItsCallAlone) {
+  // The dropped send's job is on its worker's stack, which the worker reuses for its next
+  // send as soon as it is released: the owner must not read the job after that (under
+  // ThreadSanitizer that read is reported against the next send).
+  for (int round = 0; round < 20; ++round) {
+    auto channel = SyncChannel::Create();
+    std::atomic<bool> ran{false};
+    std::atomic<int> first{-1}, second{-1};
+    std::thread worker([&] {
+      first = channel->Send([&] { ran = true; }) ? 1 : 0;
+      second = channel->Send([&] { ran = true; }) ? 1 : 0;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!channel->HasPending() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(channel->HasPending()) << "the worker's send never arrived (round " << round << ")";
+    channel->Detach();
+    worker.join();
+    EXPECT_EQ(first.load(), 0) << "a send dropped by Detach reported success (round " << round << ")";
+    EXPECT_EQ(second.load(), 0) << "a send after Detach reported success (round " << round << ")";
+    EXPECT_FALSE(ran.load()) << "a dropped call ran (round " << round << ")";
+  }
 }
 
 TEST(SyncChannelTest, ACallThatThrowsReleasesItsWorker) {
