@@ -43,6 +43,7 @@ PAGES = {
 ALLOWED = {
     "NAME_files",  # the chapter folder the downloader writes beside its project
     "application/x-quillo-project",  # the project files' MIME type
+    "__FILE__",  # the compiler's own macro
 }
 
 NOT_PRODUCT = {"tests", "bench", "fuzz"}
