@@ -68,12 +68,15 @@ class TidyRun : public BuildRun {
       const std::string t = s_.GetFullPath(ch.FileName);
       if (ch.FileType == FILETYPE_HEADING2 || ch.FileType == FILETYPE_INDEX2) continue;
       CPathSplit tp(t);
+      // A chapter in the chapter folder is read through the folder the check holds, as it is
+      // written and removed there: a link put in the folder's place leads nowhere.
+      const std::string source = InFolder(t, folder) ? out_.parent.PathOf(tp.GetFileName()) : t;
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
-      Backup copy{backup, CopyIn(t, out_.folder, CPathSplit(backup).GetFileName()), 0};
+      Backup copy{backup, CopyIn(source, out_.folder, CPathSplit(backup).GetFileName()), 0};
       copy.errnum = copy.made ? 0 : errno;
       if (!ch.IsEditLocked()) {
         rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
-        if (rules != 0 && !Format(ch, t, copy, folder, proj.GetTitle(), toDelete)) {
+        if (rules != 0 && !Format(ch, t, source, copy, folder, proj.GetTitle(), toDelete)) {
           rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
           continue;
         }
@@ -111,6 +114,11 @@ class TidyRun : public BuildRun {
   }
 
  private:
+  // True when the file path lies right in folder (both as the project names them).
+  static bool InFolder(const std::string& path, const std::string& folder) {
+    return plat::fs::ToSlashes(CPathSplit(path).GetDir()) == plat::fs::ToSlashes(GetDriveDir(folder + "\\_"));
+  }
+
   // The backup file name of a chapter; a second chapter file of the same name in this run
   // gets a numbered name so that both copies are kept.
   std::string UniqueBackupName(const std::string& title, const std::string& ext) { return backups_.Unique(title, ext); }
@@ -118,9 +126,9 @@ class TidyRun : public BuildRun {
   // Formats the chapter file t into the chapter folder and points the record to the new
   // file. False when the chapter cannot be loaded or its new file not written; the record
   // and the file are then left as they were.
-  bool Format(ChapterItem& ch, const std::string& t, const Backup& backup, const std::string& folder,
-              const std::string& projTitle, std::vector<std::string>& toDelete) {
-    CFixTextFile fix(t);
+  bool Format(ChapterItem& ch, const std::string& t, const std::string& source, const Backup& backup,
+              const std::string& folder, const std::string& projTitle, std::vector<std::string>& toDelete) {
+    CFixTextFile fix(source);
     if (!fix.Load()) return false;
     ++toWrite_;
     const std::vector<FixRule>& list = IsHtmlName(t) ? htmlRules_ : textRules_;
@@ -140,7 +148,7 @@ class TidyRun : public BuildRun {
     const std::string b = folder + "\\" + name;
     const bool replacesItself = Key(b) == ownKey;
     // The original goes away (replaced or deleted) only when its backup is there.
-    const bool removesOriginal = replacesItself || plat::fs::ToSlashes(GetDriveDir(b)) == plat::fs::ToSlashes(tp.GetDir());
+    const bool removesOriginal = replacesItself || InFolder(t, folder);
     if (removesOriginal && !backup.made) return WriteFailed(backup.path, backup.errnum);
     if (!out_.parent.WriteFileAtomic(name, fix.Text)) return WriteFailed(b, errno);
     ++written_;

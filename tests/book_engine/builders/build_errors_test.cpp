@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -226,6 +227,12 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
       {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj"},
       {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj"},
   };
+  // Where the tidy job's backup of the chapter is, and the chapter itself, by the swapped folder:
+  // both hold the checked folder's chapter ("text"), never the user's file of that name.
+  const std::map<std::string, std::vector<std::string>> tidyChapter = {
+      {"b_files", {"b_files.moved/bak/1.txt", "b_files.moved/1.txt"}},
+      {"b_files/bak", {"b_files/bak.moved/1.txt", "b_files/1.txt"}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.swapped << ", DeleteHhp " << c.deleteHhp);
     qt_test::TestHome home;
@@ -268,6 +275,13 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(last.Code, BUILD_FINISHED) << qt_test::U(last.Text2);
       EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
+      if (c.job == Job::Tidy) {
+        for (const std::string& chapter : tidyChapter.at(c.swapped)) {
+          std::string data;
+          EXPECT_TRUE(plat::fs::ReadFile(dir + "/" + chapter, data)) << chapter;
+          EXPECT_EQ(data, "text") << chapter << ": the chapter the check found, not the user's file";
+        }
+      }
     } else {
       EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
       EXPECT_EQ(last.Code, BUILD_ERROR);
