@@ -1,10 +1,16 @@
 #include "framework/desktop.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
+#include <unistd.h>
+
+#include <algorithm>
 #include <memory>
 
 #include "framework/text.h"
@@ -18,6 +24,13 @@ namespace fw {
 namespace {
 
 QString OsPath(std::string_view gbk) { return QString::fromStdString(plat::fs::OsPath(gbk)); }
+
+// The owner of the openers still running: never destroyed, so that the program's end does
+// not end an opener (and with it, where there is no desktop environment, what it opened).
+QObject& OpenerOwner() {
+  static QObject* owner = new QObject;
+  return *owner;
+}
 
 // The opener keeps this much of what it says on its standard error (its end).
 constexpr qsizetype kOpenerSaysMax = 4096;
@@ -61,24 +74,29 @@ class RealDesktop : public IDesktop {
     if (!plat::fs::Exists(path)) return fail(G(u8"文件或文件夹不存在。"));
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (xdgOpen.isEmpty()) return fail(G(u8"找不到打开程序 xdg-open。"));
-    // The opener runs on after the call, with the application as its owner; its end is
-    // looked at in the UI thread's event loop, and it then goes.
-    auto* opener = new QProcess(QCoreApplication::instance());
+    // The opener runs on after the call; its end is looked at in the UI thread's event loop,
+    // and it then goes. Without a desktop environment xdg-open waits for the program it
+    // started, which may outlive this program: so the opener's owner is never destroyed
+    // (an ended program does not end it), and its error output goes to an unnamed file, not
+    // a pipe that would close under that program.
+    auto* opener = new QProcess(&OpenerOwner());
     opener->setProgram(xdgOpen);
     opener->setArguments({OsPath(path)});
     opener->setStandardInputFile(QProcess::nullDevice());
     opener->setStandardOutputFile(QProcess::nullDevice());
-    auto said = std::make_shared<QByteArray>();
-    QObject::connect(opener, &QProcess::readyReadStandardError, opener, [opener, said] {
-      said->append(opener->readAllStandardError());
-      if (said->size() > kOpenerSaysMax) said->remove(0, said->size() - kOpenerSaysMax);
-    });
+    auto said = std::make_shared<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillo-open-XXXXXX"));
+    opener->setStandardErrorFile(said->open() ? said->fileName() : QProcess::nullDevice());
     QObject::connect(opener, &QProcess::finished, opener,
                      [opener, said, failed](int exitCode, QProcess::ExitStatus status) {
-                       said->append(opener->readAllStandardError());
                        opener->deleteLater();
-                       if (status == QProcess::NormalExit && exitCode == 0) return;
-                       if (failed) failed(OpenerFailure(exitCode, status, *said));
+                       // 1 to 3: nothing was opened (a wrong call, no such file, no program
+                       // for it). Any other status may be that of the program it started and
+                       // waited for, which has shown the file and speaks for itself.
+                       if (status == QProcess::NormalExit && (exitCode < 1 || exitCode > 3)) return;
+                       QByteArray text;
+                       if (said->isOpen() && said->seek(std::max<qint64>(0, said->size() - kOpenerSaysMax)))
+                         text = said->readAll();
+                       if (failed) failed(OpenerFailure(exitCode, status, text));
                      });
     opener->start();
     // Starting is quick (a fork and an exec); what the opener does after is not waited for.
@@ -89,6 +107,8 @@ class RealDesktop : public IDesktop {
       opener->deleteLater();
       return fail(why);
     }
+    // The opener holds its error file open; its name is not needed any more.
+    if (said->isOpen()) ::unlink(QFile::encodeName(said->fileName()).constData());
     return true;
   }
 
@@ -122,6 +142,8 @@ IDesktop* SetDesktop(IDesktop* desktop) {
   g_desktop = desktop;
   return old;
 }
+
+int PendingOpeners() { return static_cast<int>(OpenerOwner().findChildren<QProcess*>().size()); }
 
 bool IsWebUrl(std::string_view url) {
   const std::string lower = plat::text::ToLowerAscii(url.substr(0, 8));

@@ -33,6 +33,9 @@ IDesktop& Desktop();
 // Replaces the desktop (null restores the real one); returns the previous replacement or null.
 IDesktop* SetDesktop(IDesktop* desktop);
 
+// How many openers the real desktop's OpenFile started whose end it has not handled yet.
+int PendingOpeners();
+
 // True for "http://..." and "https://..." (scheme case ignored) with something after it.
 bool IsWebUrl(std::string_view url);
 

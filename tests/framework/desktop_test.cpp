@@ -44,7 +44,10 @@ TEST_F(DesktopOpenTest, OpeningAFolderSaysWhyItWasNotOpened) {
     bool started;
     std::vector<std::string> why;  // what the reason holds; none: opened
   } cases[] = {
-      {"opened", "printf %s \"$1\" > '" + marker + "'", folder, true, {}},
+      // The opener's error output is no pipe: what it starts may outlive this program.
+      {"opened", "[ -p /proc/self/fd/2 ] && exit 3; printf %s \"$1\" > '" + marker + "'", folder, true, {}},
+      // A status of 4 may be the opened program's own, when the opener waited for it.
+      {"opened, then the program failed", "printf %s \"$1\" > '" + marker + "'; exit 4", folder, true, {}},
       {"no program for it",
        "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3", folder, true,
        {"退出码3", "找不到打开它所需的程序", "no method available for opening"}},
@@ -62,14 +65,19 @@ TEST_F(DesktopOpenTest, OpeningAFolderSaysWhyItWasNotOpened) {
       why = U(reason);
     });
     EXPECT_EQ(started, c.started);
-    // The opener's end has been looked at once it is gone.
-    EXPECT_TRUE(ui_test::WaitUntil([] { return QCoreApplication::instance()->findChildren<QProcess*>().isEmpty(); }))
-        << "the opener never ended";
     if (c.why.empty()) {
+      // Opened: the opener got the folder, and its end (handled in the event loop) says nothing.
+      EXPECT_TRUE(ui_test::WaitUntil([&] {
+        std::string got;
+        return plat::fs::ReadFile(home.Join("opened"), got) && got == plat::fs::OsPath(folder);
+      }))
+          << "the opener never got the folder";
+      EXPECT_TRUE(ui_test::WaitUntil([] { return fw::PendingOpeners() == 0; })) << "the opener's end was never handled";
       EXPECT_EQ(told, 0) << why;
-      EXPECT_EQ(qt_test::ReadAll(home.Join("opened")), plat::fs::OsPath(folder)) << "the opener got the folder";
+      plat::fs::RemoveFile(home.Join("opened"));
       continue;
     }
+    EXPECT_TRUE(ui_test::WaitUntil([] { return fw::PendingOpeners() == 0; })) << "the opener's end was never handled";
     EXPECT_EQ(told, 1);
     for (const std::string& part : c.why) EXPECT_NE(why.find(part), std::string::npos) << why;
   }
