@@ -246,7 +246,7 @@ class GetUrl final : public ComObject<IGetUrl> {
       Diagnose(std::to_string(list->LeftOut()) + " links left out: the link list cannot hold their addresses");
     const std::string path = list->WriteHandoff();
     if (path.empty()) {
-      Fail("cannot write the link list: " + list->Error(),
+      Fail("cannot write the link list: " + plat::text::GbkToUtf8(list->Error()),
            "无法写入交给 QuGeterDlg 的链接列表：" + plat::text::GbkToUtf8(list->Error()));
       return S_OK;
     }
