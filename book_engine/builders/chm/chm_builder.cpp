@@ -180,21 +180,6 @@ bool ChmListsFile(const std::string& chmPath, const std::string& name) {
 
 namespace {
 
-// The length of the well-formed UTF-8 character at s[i] (1 for ASCII), 0 when there is none.
-std::size_t Utf8CharLen(std::string_view s, std::size_t i) {
-  const auto b = static_cast<unsigned char>(s[i]);
-  if (b < 0x80) return 1;
-  const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  const auto c1 = static_cast<unsigned char>(s[i + 1]);
-  // No overlong forms, surrogates or code points past U+10FFFF.
-  if ((b == 0xE0 && c1 < 0xA0) || (b == 0xED && c1 >= 0xA0) || (b == 0xF0 && c1 < 0x90) || (b == 0xF4 && c1 >= 0x90))
-    return 0;
-  return len;
-}
-
 // True when every byte from 0x80 up leads a GBK double-byte character or is its second byte.
 bool IsGbkText(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -219,12 +204,9 @@ std::string ReadableLine(std::string_view line) {
     else if (b == '\t' || b == '\r' || b == '\v' || b == '\f') out += ' ';
     else (out += '^') += static_cast<char>(b ^ 0x40);
   };
-  bool utf8 = true;
-  for (std::size_t i = 0; i < line.size() && utf8;) {
-    const std::size_t len = Utf8CharLen(line, i);
-    utf8 = len != 0;
-    i += len;
-  }
+  // The codec's own decoder tells UTF-8 apart: it gives U+FFFD for each byte that is not.
+  const std::u16string units = plat::text::Utf8ToUtf16(line);
+  const bool utf8 = units.find(u'\uFFFD') == std::u16string::npos;
   if (!utf8 && IsGbkText(line)) {
     for (std::size_t i = 0; i < line.size(); ++i) {
       const auto b = static_cast<unsigned char>(line[i]);
@@ -233,13 +215,16 @@ std::string ReadableLine(std::string_view line) {
     }
     return out;
   }
-  for (std::size_t i = 0; i < line.size();) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    const std::size_t len = Utf8CharLen(line, i);
-    if (b < 0x80) ascii(b);
-    else if (len == 0) out += '?';
-    else out += plat::text::Utf8ToGbk(line.substr(i, len));
-    i += len == 0 ? 1 : len;
+  for (std::size_t i = 0; i < units.size();) {
+    if (units[i] < 0x80) {
+      ascii(static_cast<unsigned char>(units[i++]));
+      continue;
+    }
+    std::size_t end = i;
+    while (end < units.size() && units[end] >= 0x80) ++end;
+    // What GBK lacks, and every byte that was not UTF-8 (U+FFFD), becomes "?".
+    out += plat::text::Encode(plat::text::CodePage::Gbk, std::u16string_view(units).substr(i, end - i));
+    i = end;
   }
   return out;
 }
