@@ -53,8 +53,9 @@ HeldFolder HeldFolder::Open(std::string_view path) {
 }
 
 std::string HeldFolder::PathOf(std::string_view name) const {
-  std::string path = "/proc/self/fd/" + std::to_string(fd_.get());
-  if (!name.empty()) path += "/" + std::string(name);
+  std::string path = "/proc/self/fd/";
+  path += std::to_string(fd_.get());
+  if (!name.empty()) (path += '/') += name;
   return path;
 }
 
