@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -63,6 +64,7 @@ bool X11Answers(std::string_view display, std::chrono::milliseconds bound) {
   const std::string name(display);
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return false;
+  const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child < 0) {
     ::close(pipe[0]);
@@ -70,6 +72,9 @@ bool X11Answers(std::string_view display, std::chrono::milliseconds bound) {
     return false;
   }
   if (child == 0) {
+    // The child ends with the program: one killed while it waits here leaves no connection
+    // waiting for ever behind. It may have ended before the signal was asked for.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() != parent) ::_exit(0);
     ::close(pipe[0]);
     xcb_connection_t* connection = xcb_connect(name.c_str(), nullptr);
     const char answer = xcb_connection_has_error(connection) == 0 ? 'y' : 'n';

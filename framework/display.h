@@ -27,7 +27,8 @@ inline constexpr std::chrono::milliseconds kX11AnswerBound{5000};
 // Connects to the X server as Qt's xcb plug-in does (libxcb) and disconnects; false when the
 // connection fails or the server has not answered within bound (a server that takes the
 // connection and never answers: libxcb alone would wait for ever). The connection is tried
-// in a child process, so call it before the program starts threads.
+// in a child process, which ends with the thread that asked (the program's main thread), so
+// call it before the program starts threads.
 bool X11Answers(std::string_view display, std::chrono::milliseconds bound = kX11AnswerBound);
 
 // DisplayAvailable for this process: its environment, its arguments and the X server.

@@ -2,7 +2,8 @@
 # Both programs started without a display, or with a DISPLAY whose X server does not answer
 # (nobody listens, or a server takes the connection and never answers), say so in Chinese and
 # English (naming DISPLAY and WAYLAND_DISPLAY) and end with status 1, not with an abort or a
-# wait without end.
+# wait without end. Killed while the X server is asked, a program leaves no child of the
+# probe behind.
 # Usage: no_display_test.sh QUILLOJAR QUGETERDLG
 set -uo pipefail
 home=$(mktemp -d)
@@ -49,6 +50,48 @@ for n in $(seq 90 199); do
     break
   fi
 done
+# The program killed while its probe waits for an X server that never answers: the probe's
+# child, which the server tells by its connection's credentials, must end with it.
+probe_child_ends() {  # what, program
+  python3 - "$2" "$home" <<'EOF' || { echo "FAIL $1"; failed=1; }
+import os, select, signal, socket, struct, subprocess, sys
+program, home = sys.argv[1:3]
+# A silent X server on a free display number's abstract socket, which libxcb tries first.
+server = None
+for n in range(90, 200):
+    server = socket.socket(socket.AF_UNIX)
+    try:
+        server.bind("\0/tmp/.X11-unix/X%d" % n)
+        break
+    except OSError:
+        server.close()
+        server = None
+if server is None:
+    sys.exit("no free X display number for the silent server")
+server.listen(8)
+server.settimeout(20)
+env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+env.update(DISPLAY=":%d" % n, QUILLO_HOME=home)
+started = subprocess.Popen([program], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+try:
+    connection, _ = server.accept()
+except socket.timeout:
+    started.kill()
+    sys.exit("the program never asked the X server")
+child = struct.unpack("3i", connection.getsockopt(socket.SOL_SOCKET, socket.SO_PEERCRED, 12))[0]
+child_fd = os.pidfd_open(child)
+with open("/proc/%d/stat" % child) as f:
+    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+started.kill()
+started.wait()
+if parent != started.pid:
+    sys.exit("the X server was asked by %d, whose parent %d is not the program %d" % (child, parent, started.pid))
+if not select.select([child_fd], [], [], 20)[0]:
+    os.kill(child, signal.SIGKILL)
+    sys.exit("the probe's child %d still runs 20 s after the program was killed" % child)
+EOF
+}
 for program in "$1" "$2"; do
   name=$(basename "$program")
   check "$name, no display variables" "$program"
@@ -56,6 +99,7 @@ for program in "$1" "$2"; do
   check "$name, DISPLAY=$dead without a server" "$program" DISPLAY="$dead"
   check "$name, QT_QPA_PLATFORM=xcb, DISPLAY=$dead without a server" "$program" QT_QPA_PLATFORM=xcb DISPLAY="$dead"
   check "$name, DISPLAY=127.0.0.1:$silent_n that never answers" "$program" "没有应答" DISPLAY="127.0.0.1:$silent_n"
+  probe_child_ends "$name, killed while the X server is asked" "$program"
 done
 [ $failed -eq 0 ] && echo "no_display: ok"
 exit $failed
