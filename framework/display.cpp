@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -100,11 +99,20 @@ bool X11Answers(std::string_view display, std::chrono::milliseconds bound) {
   return answer == 'y';
 }
 
-bool HasDisplay(int argc, char** argv, std::string* deadX11) {
-  std::string_view platforms = Env("QT_QPA_PLATFORM");
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "-platform") == 0) platforms = argv[i + 1];
+PlatformArguments ReadPlatformArguments(int argc, char** argv) {
+  PlatformArguments given;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] ? argv[i] : "";
+    if (arg.substr(0, 2) == "--") arg.remove_prefix(1);  // Qt reads --name as -name
+    if (i + 1 >= argc) break;
+    if (arg == "-platform") given.platforms = argv[++i];
   }
+  return given;
+}
+
+bool HasDisplay(int argc, char** argv, std::string* deadX11) {
+  const PlatformArguments given = ReadPlatformArguments(argc, argv);
+  const std::string_view platforms = !given.platforms.empty() ? given.platforms : Env("QT_QPA_PLATFORM");
   return DisplayAvailable(platforms, Env("DISPLAY"), Env("WAYLAND_DISPLAY"),
                           [](std::string_view display) { return X11Answers(display); }, deadX11);
 }

@@ -31,6 +31,13 @@ inline constexpr std::chrono::milliseconds kX11AnswerBound{5000};
 // call it before the program starts threads.
 bool X11Answers(std::string_view display, std::chrono::milliseconds bound = kX11AnswerBound);
 
+// What Qt takes from the arguments before it picks its plug-in: -platform NAME, also with two
+// dashes (the last given counts); empty when not given. Qt has no -platform=NAME form.
+struct PlatformArguments {
+  std::string_view platforms;
+};
+PlatformArguments ReadPlatformArguments(int argc, char** argv);
+
 // DisplayAvailable for this process: its environment, its arguments and the X server.
 bool HasDisplay(int argc, char** argv, std::string* deadX11 = nullptr);
 

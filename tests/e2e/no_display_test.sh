@@ -2,19 +2,23 @@
 # Both programs started without a display, or with a DISPLAY whose X server does not answer
 # (nobody listens, or a server takes the connection and never answers), say so in Chinese and
 # English (naming DISPLAY and WAYLAND_DISPLAY) and end with status 1, not with an abort or a
-# wait without end. Killed while the X server is asked, a program leaves no child of the
+# wait without end; so do they for --platform xcb, Qt's second spelling of -platform, without
+# a DISPLAY. Killed while the X server is asked, a program leaves no child of the
 # probe behind.
 # Usage: no_display_test.sh QUILLOJAR QUGETERDLG
 set -uo pipefail
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 failed=0
-check() {  # what, program, [extra text wanted,] environment...
+check() {  # what, program, [extra text wanted,] environment... [-- program arguments...]
   local what=$1 program=$2 status err extra=
   shift 2
-  case "${1-=}" in *=*) ;; *) extra=$1; shift ;; esac
-  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QUILLO_HOME="$home" "$@" \
-        timeout 20 "$program" 2>&1 >/dev/null </dev/null)
+  case "${1-=}" in *=*|--) ;; *) extra=$1; shift ;; esac
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do vars+=("$1"); shift; done
+  [ $# -gt 0 ] && shift
+  err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QUILLO_HOME="$home" "${vars[@]}" \
+        timeout 20 "$program" "$@" 2>&1 >/dev/null </dev/null)
   status=$?
   for want in "图形显示" "no display" "DISPLAY (X11)" "WAYLAND_DISPLAY" $extra; do
     case "$err" in *"$want"*) ;; *) echo "FAIL $what: no '$want' in: $err"; failed=1 ;; esac
@@ -99,6 +103,7 @@ for program in "$1" "$2"; do
   check "$name, DISPLAY=$dead without a server" "$program" DISPLAY="$dead"
   check "$name, QT_QPA_PLATFORM=xcb, DISPLAY=$dead without a server" "$program" QT_QPA_PLATFORM=xcb DISPLAY="$dead"
   check "$name, DISPLAY=127.0.0.1:$silent_n that never answers" "$program" "没有应答" DISPLAY="127.0.0.1:$silent_n"
+  check "$name, --platform xcb over QT_QPA_PLATFORM=offscreen" "$program" QT_QPA_PLATFORM=offscreen -- --platform xcb
   probe_child_ends "$name, killed while the X server is asked" "$program"
 done
 [ $failed -eq 0 ] && echo "no_display: ok"

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/display.h"
 
@@ -154,6 +155,32 @@ TEST(DisplayTest, APlatformWithWhatItNeedsCounts) {
     EXPECT_EQ(available, c.available);
     EXPECT_EQ(dead, c.dead);
     EXPECT_LE(asked, 1);
+  }
+}
+
+// The platform Qt takes from the arguments: -platform or --platform with a separate value,
+// the last one given; Qt has no -platform=NAME form and leaves such an argument alone.
+TEST(DisplayTest, PlatformArgumentsAreReadAsQtReadsThem) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* platforms;
+  } cases[] = {
+      {{}, ""},
+      {{"-platform", "offscreen"}, "offscreen"},
+      {{"--platform", "offscreen"}, "offscreen"},
+      {{"book.proj", "--platform", "xcb", "-platform", "minimal"}, "minimal"},
+      {{"-platform=offscreen"}, ""},
+      {{"--platform=offscreen"}, ""},
+      {{"book.proj", "--platform"}, ""},            // no value: nothing taken
+      {{"-platform", "--platform", "x"}, "--platform"},  // a value is a value
+  };
+  for (Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("QuilloJar")};
+    for (std::string& a : c.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const fw::PlatformArguments given = fw::ReadPlatformArguments(static_cast<int>(argv.size()) - 1, argv.data());
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    EXPECT_EQ(given.platforms, c.platforms);
   }
 }
 
