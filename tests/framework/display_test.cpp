@@ -30,15 +30,18 @@ namespace {
 using namespace std::chrono_literals;
 
 // A probe's answer, failing the test when it has not come within a generous bound (the probe
-// itself must end much sooner); a probe that never returns is left behind.
+// itself must end much sooner); a probe that never returns is left behind. One that returns
+// is joined, so that its thread has let go of the answer before it is read.
 std::optional<bool> AnswerWithin(const std::string& what, std::function<bool()> probe) {
   auto answer = std::make_shared<std::promise<bool>>();
   std::future<bool> got = answer->get_future();
-  std::thread([answer, probe = std::move(probe)] { answer->set_value(probe()); }).detach();
+  std::thread asking([answer, probe = std::move(probe)] { answer->set_value(probe()); });
   if (got.wait_for(60s) != std::future_status::ready) {
+    asking.detach();
     ADD_FAILURE() << "the probe of " << what << " never returned";
     return std::nullopt;
   }
+  asking.join();
   return got.get();
 }
 
