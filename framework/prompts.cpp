@@ -116,6 +116,25 @@ std::vector<std::string> Chosen(QFileDialog& chooser) {
   return out;
 }
 
+// The answers of a message box's buttons, in the order it shows them.
+std::vector<int> Answers(unsigned style) {
+  switch (style & 0x0F) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    default: return {IDOK};
+  }
+}
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+  switch (answer) {
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    case IDCANCEL: return QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+
 class QtPrompts : public IPrompts {
  public:
   int MessageBox(QWidget* owner, const MessageRequest& r) override {
@@ -129,14 +148,12 @@ class QtPrompts : public IPrompts {
       case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
       default: break;
     }
-    switch (r.style & 0x0F) {
-      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case MB_YESNOCANCEL:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-      default: box.setStandardButtons(QMessageBox::Ok); break;
-    }
+    const std::vector<int> answers = Answers(r.style);
+    QMessageBox::StandardButtons buttons;
+    for (const int answer : answers) buttons |= ButtonOf(answer);
+    box.setStandardButtons(buttons);
+    // Named, not left to Qt, which would take the first button (是 where 否 must be).
+    box.setDefaultButton(ButtonOf(DefaultAnswer(r.style)));
     switch (box.exec()) {
       case QMessageBox::Ok: return IDOK;
       case QMessageBox::Yes: return IDYES;
@@ -233,6 +250,12 @@ const std::string& AppTitle() { return Title(); }
 
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
   return Prompts().MessageBox(owner, MessageRequest{std::string(text), std::string(caption), style});
+}
+
+int DefaultAnswer(unsigned style) {
+  const std::vector<int> answers = Answers(style);
+  const std::size_t named = (style & 0xF00) >> 8;
+  return named < answers.size() ? answers[named] : answers.front();
 }
 
 QString QtFilter(std::string_view filterGbk) {

@@ -18,7 +18,7 @@ namespace fw {
 struct MessageRequest {
   std::string text;     // GBK
   std::string caption;  // GBK
-  unsigned style = 0;   // MB_* buttons | icon
+  unsigned style = 0;   // MB_* buttons | icon | default button
 };
 
 struct FileRequest {
@@ -59,6 +59,11 @@ const std::string& AppTitle();
 
 // Convenience over Prompts().MessageBox.
 int MessageBox(QWidget* owner, std::string_view textGbk, std::string_view captionGbk, unsigned style);
+
+// The answer of the button that Enter presses in a message box of this style: the button that
+// MB_DEFBUTTON* names among the style's buttons (IDYES, IDNO, IDCANCEL in that order), the
+// first where it names none or one the box does not have.
+int DefaultAnswer(unsigned style);
 
 // Qt form of a filter in the "desc|pattern|desc|pattern||" form ("desc (pattern);;...").
 QString QtFilter(std::string_view filterGbk);

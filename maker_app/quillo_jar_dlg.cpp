@@ -500,8 +500,10 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject(bool* stay) {
                        G(u8"\n要用本窗口的工程覆盖它吗? 那样,它的这些修改会丢失。\n");
     text += stay ? G(u8"选“否”不写入工程文件,直接退出;选“取消”回到窗口。")
                  : G(u8"选“否”不写入,磁盘上的工程文件保持不变。");
-    const int answer = fw::MessageBox(this, text, caption,
-                                      (stay ? fw::MB_YESNOCANCEL : fw::MB_YESNO) | fw::MB_ICONWARNING);
+    // Enter keeps the other save: 否 writes nothing; at the exit button 取消, which also keeps
+    // this window and its project open.
+    const unsigned buttons = stay ? fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON3 : fw::MB_YESNO | fw::MB_DEFBUTTON2;
+    const int answer = fw::MessageBox(this, text, caption, buttons | fw::MB_ICONWARNING);
     if (stay) *stay = answer != fw::IDYES && answer != fw::IDNO;
     return answer == fw::IDYES;
   };

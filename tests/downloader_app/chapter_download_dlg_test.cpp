@@ -160,7 +160,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     edited.BookTitle = G(u8"改过的书名");
     ASSERT_TRUE(file.WriteProject(home.Join("Sw_ord.proj"), edited, chapters));
     ui.ExpectMessage([](const fw::MessageRequest& m) {
-      EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+      EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) << "Enter keeps the maker's save";
       return fw::IDNO;
     });
     ui_test::Click(d.GetDlgItem(fw::IDOK));
@@ -265,7 +265,7 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
 }
 
 // The project saved in the e-book maker while the chapters download: the run's outcomes
-// replace that save only when the user says yes.
+// replace that save only when the user says yes (Enter says no).
 TEST_F(ChapterDownloadDlgTest, AProjectSavedElsewhereDuringTheRunIsReplacedOnlyWhenTheUserSaysSo) {
   const struct {
     int answer;
@@ -287,7 +287,7 @@ TEST_F(ChapterDownloadDlgTest, AProjectSavedElsewhereDuringTheRunIsReplacedOnlyW
       settings.BookTitle = G(u8"改过的书名");
       ASSERT_TRUE(file.WriteProject(project, settings, chapters));
       ui.ExpectMessage([&](const fw::MessageRequest& m) {
-        EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+        EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) << "Enter keeps the maker's save";
         EXPECT_NE(m.text.find(project), std::string::npos) << qt_test::U(m.text);
         return c.answer;
       });

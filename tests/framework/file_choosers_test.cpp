@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTest>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -206,6 +207,37 @@ TEST(QtTextsTest, MessageBoxButtonsAreChinese) {
                            fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION),
             fw::IDCANCEL);
   EXPECT_EQ(buttons, "取消|否(&N)|是(&Y)");
+}
+
+// Enter in Qt's message box presses the button the style names as its default, so that a
+// question guarding another's save can make Enter keep it; a style that names none, or one
+// the box lacks, leaves it on the first button.
+TEST(MessageBoxTest, EnterPressesTheNamedDefaultButton) {
+  struct Case {
+    const char* name;
+    unsigned style;
+    int enter;  // the answer Enter gives
+  } cases[] = {
+      {"yes/no", fw::MB_YESNO, fw::IDYES},
+      {"yes/no, second", fw::MB_YESNO | fw::MB_DEFBUTTON2, fw::IDNO},
+      {"yes/no, third: none such", fw::MB_YESNO | fw::MB_DEFBUTTON3, fw::IDYES},
+      {"yes/no/cancel, second", fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON2, fw::IDNO},
+      {"yes/no/cancel, third", fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON3, fw::IDCANCEL},
+      {"ok/cancel, second", fw::MB_OKCANCEL | fw::MB_DEFBUTTON2, fw::IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fw::DefaultAnswer(c.style), c.enter);
+    const auto answer = ui_test::AnswerModal<QMessageBox>(
+        "message box",
+        [](QMessageBox& box) {
+          // The key goes where the user's would: to the box's focused button, if any.
+          QWidget* focused = box.focusWidget();
+          QTest::keyClick(focused ? focused : &box, Qt::Key_Return);
+        },
+        nullptr);
+    EXPECT_EQ(fw::MessageBox(nullptr, fw::G(u8"要覆盖它吗?"), "", c.style | fw::MB_ICONWARNING), c.enter);
+  }
 }
 
 // The choosers are Qt's own (the desktop's would follow the desktop's language): their title,

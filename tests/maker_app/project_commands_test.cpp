@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <signal.h>
 #include <sys/resource.h>
@@ -587,9 +588,9 @@ namespace {
 
 // Two windows on one project: the other window saves after this one opened it. Every write
 // of this window (save, exit button, the save before a new project or a build) asks before
-// replacing the other's file, and each answer does what it says: yes writes this window's
-// project, no keeps the file on disk (the exit button then still closes), cancel on the exit
-// button keeps the window.
+// replacing the other's file, with the answer that keeps it as the one Enter gives, and each
+// answer does what it says: yes writes this window's project, no keeps the file on disk (the
+// exit button then still closes), cancel on the exit button keeps the window.
 TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUserSaysSo) {
   enum class Command { Save, Exit, New, Build };
   struct Case {
@@ -629,6 +630,9 @@ TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUse
         EXPECT_NE(U(r.text).find("已被修改"), std::string::npos) << U(r.text);
         EXPECT_NE(r.text.find(path), std::string::npos) << "names the file";
         EXPECT_EQ(r.style & 0x0F, c.command == Command::Exit ? fw::MB_YESNOCANCEL : fw::MB_YESNO);
+        // Enter keeps the other window's save: 否, and at the exit button 取消, which keeps this
+        // window's project open too.
+        EXPECT_EQ(fw::DefaultAnswer(r.style), c.command == Command::Exit ? fw::IDCANCEL : fw::IDNO);
         return c.answer;
       });
       switch (c.command) {
@@ -660,6 +664,49 @@ TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUse
     } else {
       EXPECT_EQ(qt_test::ReadAll(path), others);
     }
+  }
+}
+
+// The same question in Qt's own message box: Enter, the key a user presses without reading,
+// keeps the other window's save, at the save command and at the exit button (which then
+// keeps the window open too).
+TEST_F(ProjectCommandsTest, EnterAtTheQuestionKeepsTheOtherWindowsSave) {
+  for (const bool exit : {false, true}) {
+    SCOPED_TRACE(exit ? "exit" : "save");
+    const std::string path = WriteProject();
+    CQuilloJarDlg dlg(program);
+    dlg.SetCommandLineProject(path);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      CBookSettings s;
+      s.BookTitle = G(u8"另一个窗口的书");
+      WriteProjectFile(path, s, Load(path));
+      const std::string others = qt_test::ReadAll(path);
+      QString asked;
+      {
+        const auto enter = ui_test::AnswerModal<QMessageBox>(
+            "question before replacing the other save",
+            [&asked, exit](QMessageBox& box) {
+              asked = box.text();
+              ui_test::SaveArtefact(box.grab().toImage(), exit ? "maker_question_other_save_exit" : "maker_question_other_save");
+              QWidget* focused = box.focusWidget();
+              QTest::keyClick(focused ? focused : &box, Qt::Key_Return);
+            },
+            nullptr);
+        fw::IPrompts* scripted = fw::SetPrompts(nullptr);  // Qt's own message box
+        d.Project().SetModified();
+        if (exit) {
+          ui_test::Click(Peer(d).m_btnExit);
+        } else {
+          d.OnCommand(ID_SAVE_PROJECT);
+        }
+        fw::SetPrompts(scripted);
+      }
+      EXPECT_TRUE(asked.contains(QString::fromUtf8(u8"已被修改"))) << asked.toStdString();
+      EXPECT_EQ(qt_test::ReadAll(path), others);
+      EXPECT_TRUE(d.Project().IsModified());
+      EXPECT_FALSE(d.IsEnded());
+      d.OnFileExit();
+    });
   }
 }
 
