@@ -195,10 +195,11 @@ int CChapterDownloadDlg::OnBrowseProject() {
   }
   fw::FileRequest request;
   request.filter = G(u8"Quillo Proj工程文件(*.proj)|*.proj||");
+  // A bare name: the chooser proposes it in the folder the choosers were last used in.
   request.initialPath = book::MakeSafeFileName(name) + ".proj";
   // The chooser adds the extension before it asks about overwriting an existing project.
   request.defaultExt = "proj";
-  const std::optional<std::string> chosen = fw::Prompts().SaveFile(this, request);
+  const std::optional<std::string> chosen = fw::SaveFile(this, request);
   if (!chosen || chosen->empty()) return 0;
   m_strSaveName = *chosen;
   // A chooser that left the extension off.

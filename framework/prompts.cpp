@@ -21,12 +21,31 @@
 
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "platform/fs/fs.h"
 
 namespace fw {
 namespace {
 
 // GBK path from a path the chooser gives.
 std::string ToGbkPath(const QString& path) { return Gbk(path); }
+
+// The folder part of a chooser's path ('/' is never the second byte of a GBK character).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Where Qt's chooser opens for a proposal: the proposal itself where its folder is there;
+// otherwise (the default book folder before the first book) the nearest folder above that is
+// there, with the proposed name. Qt would open the working folder in its place.
+QString StartPath(const std::string& proposal, bool named) {
+  if (proposal.empty() || proposal.front() != '/') return Qs(proposal);
+  std::string folder = named ? FolderOf(proposal) : plat::fs::StripTrailingSeparators(proposal);
+  if (folder.empty() || plat::fs::IsDir(folder)) return Qs(proposal);
+  while (folder.size() > 1 && !plat::fs::IsDir(folder)) folder = FolderOf(folder);
+  return Qs(named ? plat::fs::WithTrailingSeparator(folder) + proposal.substr(proposal.rfind('/') + 1) : folder);
+}
 
 // The chooser's file list as the program's locale (Chinese) writes it: Qt's file list gives
 // a file's size and date in the system's locale (English under C.UTF-8) and names a folder's
@@ -163,7 +182,7 @@ class QtPrompts : public IPrompts {
   }
 
   std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& r) override {
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, false), QtFilter(r.filter));
     PrepareChooser(chooser);
     chooser.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!r.readOnly) return Chosen(chooser);
@@ -178,7 +197,7 @@ class QtPrompts : public IPrompts {
 
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& r) override {
     // The chooser adds the default extension before it asks about overwriting.
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, true), QtFilter(r.filter));
     PrepareChooser(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setFileMode(QFileDialog::AnyFile);
@@ -189,7 +208,7 @@ class QtPrompts : public IPrompts {
   }
 
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& r) override {
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, false));
     PrepareChooser(chooser);
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly);
@@ -214,6 +233,26 @@ IPrompts* g_prompts = nullptr;
 std::string& Title() {
   static std::string title;
   return title;
+}
+
+// The folder of the last choice, for the window's thread only.
+std::string& LastChooserFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// A request's start where it names no folder of its own.
+FileRequest InChooserFolder(FileRequest request) {
+  if (request.initialPath.empty()) {
+    request.initialPath = ChooserFolder();
+  } else if (request.initialPath.front() != '/') {
+    request.initialPath = plat::fs::WithTrailingSeparator(ChooserFolder()) + request.initialPath;
+  }
+  return request;
+}
+
+void ChoseIn(const std::string& folder) {
+  if (!folder.empty()) SetChooserFolder(folder);
 }
 
 }  // namespace
@@ -250,6 +289,31 @@ const std::string& AppTitle() { return Title(); }
 
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
   return Prompts().MessageBox(owner, MessageRequest{std::string(text), std::string(caption), style});
+}
+
+std::string ChooserFolder(std::string_view otherwise) {
+  if (!LastChooserFolder().empty()) return LastChooserFolder();
+  return otherwise.empty() ? plat::fs::DefaultSavePath() : std::string(otherwise);
+}
+
+void SetChooserFolder(std::string folder) { LastChooserFolder() = std::move(folder); }
+
+std::vector<std::string> OpenFiles(QWidget* owner, FileRequest request) {
+  std::vector<std::string> chosen = Prompts().OpenFiles(owner, InChooserFolder(std::move(request)));
+  if (!chosen.empty()) ChoseIn(FolderOf(chosen.front()));
+  return chosen;
+}
+
+std::optional<std::string> SaveFile(QWidget* owner, FileRequest request) {
+  std::optional<std::string> chosen = Prompts().SaveFile(owner, InChooserFolder(std::move(request)));
+  if (chosen) ChoseIn(FolderOf(*chosen));
+  return chosen;
+}
+
+std::optional<std::string> ChooseFolder(QWidget* owner, FileRequest request) {
+  std::optional<std::string> chosen = Prompts().ChooseFolder(owner, InChooserFolder(std::move(request)));
+  if (chosen) ChoseIn(FolderOf(plat::fs::WithTrailingSeparator(*chosen)));
+  return chosen;
 }
 
 int DefaultAnswer(unsigned style) {

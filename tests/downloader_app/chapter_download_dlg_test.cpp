@@ -412,5 +412,27 @@ TEST_F(ChapterDownloadDlgTest, ListColumnsAndTheSaveRequest) {
   dlg.DoModal();
   ASSERT_EQ(ui.FileRequests().size(), 1u);
   EXPECT_EQ(ui.FileRequests()[0].defaultExt, "proj");
-  EXPECT_EQ(ui.FileRequests()[0].initialPath, "Gui.proj");
+  EXPECT_EQ(ui.FileRequests()[0].initialPath, plat::fs::WithTrailingSeparator(plat::fs::DefaultSavePath()) + "Gui.proj");
+}
+
+// Started from a terminal in a checkout, the save chooser proposes the book's project in the
+// default book folder (which proposing does not make), not in the working folder where
+// accepting it would write the project and its chapters; once a project was chosen, in that
+// project's folder.
+TEST_F(ChapterDownloadDlgTest, TheSaveChooserStartsWhereTheLastChoiceWasMade) {
+  ui_test::StartedFromATerminal started;
+  const std::string chosen = home.Join(G(u8"书/风起.proj"));
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(chosen);
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_BROWSE));
+    ui.ExpectSaveFile(std::nullopt);
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_BROWSE));
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+  });
+  dlg.DoModal();
+  ASSERT_EQ(ui.FileRequests().size(), 2u);
+  EXPECT_EQ(ui.FileRequests()[0].initialPath, started.BookFolder() + G(u8"/风起.proj"));
+  EXPECT_EQ(ui.FileRequests()[1].initialPath, home.Join(G(u8"书/风起.proj")));
+  EXPECT_FALSE(plat::fs::Exists(started.BookFolder())) << "proposing makes nothing";
 }

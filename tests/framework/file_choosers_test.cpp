@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -164,6 +165,49 @@ TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtensionBeforeAskingToReplace) 
     }
   }
   EXPECT_EQ(qt_test::ReadAll(home.Join("Gui.proj")), "old") << "the chooser writes nothing";
+}
+
+// Qt's choosers open where the windows propose, never in the working folder: a bare name and a
+// request without a folder start in the default book folder, and while that folder is not
+// there yet (before the first book) in the nearest folder above it, with the proposed name,
+// making nothing (Qt would open the working folder in its place).
+TEST(FileChoosersTest, ChoosersOpenAboveAProposedFolderThatIsNotThereYet) {
+  ui_test::StartedFromATerminal started;
+  fw::SetChooserFolder({});
+  const QString above = QFileInfo(QString::fromStdString(started.BookFolder())).path();
+  enum class Kind { Save, Open, Folder };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* proposed;  // the request's initial path
+    const char* typed;     // what the name box shows
+  } cases[] = {
+      {"save, a bare name", Kind::Save, "book.proj", "book.proj"},
+      {"open, no folder", Kind::Open, "", ""},
+      {"folder, no folder", Kind::Folder, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString folder, typed;
+    const auto answer = ui_test::AnswerModal<QFileDialog>(
+        "file chooser",
+        [&](QFileDialog& chooser) {
+          folder = chooser.directory().absolutePath();
+          typed = chooser.findChild<QLineEdit*>("fileNameEdit")->text();
+          if (c.kind == Kind::Save) ui_test::SaveArtefact(chooser.grab().toImage(), "framework_save_chooser_first_book");
+        },
+        "reject");
+    fw::FileRequest request;
+    request.initialPath = c.proposed;
+    switch (c.kind) {
+      case Kind::Save: EXPECT_FALSE(fw::SaveFile(nullptr, request)); break;
+      case Kind::Open: EXPECT_TRUE(fw::OpenFiles(nullptr, request).empty()); break;
+      case Kind::Folder: EXPECT_FALSE(fw::ChooseFolder(nullptr, request)); break;
+    }
+    EXPECT_EQ(folder.toStdString(), above.toStdString());
+    EXPECT_EQ(typed.toStdString(), c.typed);
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(started.BookFolder()))) << "proposing makes nothing";
 }
 
 // The colour chooser offers a default colour as a button of its own, which chooses it; without

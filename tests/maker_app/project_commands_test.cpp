@@ -12,6 +12,7 @@
 
 #include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
+#include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/intro_dlg.h"
@@ -557,6 +558,56 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
     ASSERT_EQ(s.LoadProject(chapters), 1);
     EXPECT_EQ(s.BookTitle, c.newRuns ? G(u8"旧书") + "Z" : G(u8"旧书"));
   }
+}
+
+// Started from a terminal in a checkout, the choosers of a window start in the default book
+// folder (which proposing does not make), never in the working folder; once the user chose in
+// one of them, the next window's choosers start where that choice was made. The untitled
+// project keeps its name.
+TEST_F(ProjectCommandsTest, ChoosersStartWhereTheLastChoiceWasMadeNeverInTheWorkingFolder) {
+  ui_test::StartedFromATerminal started;
+  const std::string there = home.Join(G(u8"文本"));
+  ASSERT_TRUE(plat::fs::MakeDirs(there));
+  qt_test::WriteAll(there + "/a.txt", "a");
+  struct Case {
+    const char* name;
+    std::function<void(CQuilloJarDlg&)> choose;  // expects the chooser, answers it in there
+    std::string proposed;                        // after the folder: the name proposed
+  } cases[] = {
+      {"add folder",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectFolder(there);
+         d.OnCommand(ID_ADD_DIRECTORY);
+       },
+       ""},
+      {"add files",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectOpenFiles({there + "/a.txt"});
+         d.OnCommand(ID_ADD_FILES);
+       },
+       ""},
+      {"save untitled",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectSaveFile(there + "/book.proj");
+         d.Project().SetModified();
+         d.OnCommand(ID_SAVE_PROJECT);
+       },
+       G(u8"/未命名.proj")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::SetChooserFolder({});  // as at a program's start
+    for (const std::string& folder : {started.BookFolder(), there}) {
+      CQuilloJarDlg dlg(program);
+      Run(dlg, [&](CQuilloJarDlg& d) {
+        c.choose(d);
+        EXPECT_TRUE(ui.AllTaken());
+        EXPECT_EQ(ui.FileRequests().back().initialPath, folder + c.proposed);
+        d.OnFileExit();
+      });
+    }
+  }
+  EXPECT_FALSE(plat::fs::Exists(started.BookFolder())) << "proposing makes nothing";
 }
 
 // The exit button saves whatever the modified state: an opened chapter-list file becomes its
