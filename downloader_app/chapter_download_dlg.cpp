@@ -195,10 +195,11 @@ int CChapterDownloadDlg::OnBrowseProject() {
   }
   fw::FileRequest request;
   request.filter = G(u8"Quillo Proj工程文件(*.proj)|*.proj||");
+  // A bare name: the chooser proposes it in the folder the choosers were last used in.
   request.initialPath = book::MakeSafeFileName(name) + ".proj";
   // The chooser adds the extension before it asks about overwriting an existing project.
   request.defaultExt = "proj";
-  const std::optional<std::string> chosen = fw::Prompts().SaveFile(this, request);
+  const std::optional<std::string> chosen = fw::SaveFile(this, request);
   if (!chosen || chosen->empty()) return 0;
   m_strSaveName = *chosen;
   // A chooser that left the extension off.
@@ -225,12 +226,12 @@ void CChapterDownloadDlg::OnOK() {
   next.Prepare(m_strSaveName, m_config, m_strLocationUrl, m_strLocationName);
   if (links.empty()) return;
   // A new run writes the project afresh: changes made to it since (in the e-book maker) are
-  // lost unless the user wants that.
+  // lost unless the user wants that (Enter keeps them).
   if (next.ProjectPath() == project_.ProjectPath() && project_.ChangedSinceWritten() &&
       fw::MessageBox(this,
                      G(u8"工程文件在上次下载后已被修改:\n") + project_.ProjectPath() +
                          G(u8"\n重新下载将按默认设置重写它，这些修改会丢失。是否继续?"),
-                     G(u8"重下载"), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES) {
+                     G(u8"重下载"), fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) != fw::IDYES) {
     return;
   }
   if (!next.WriteFirst(links)) {
@@ -267,12 +268,12 @@ void CChapterDownloadDlg::OnDownloadFinished() {
   m_progress->SetPos(static_cast<int>(tasks.size()));
   SetDlgItemText(IDC_CHAPTERS_STATUS, dlcore::CChapterProject::Summary(tasks));
   // The project changed on disk during the run (saved in the e-book maker meanwhile): the
-  // outcomes replace it only when the user wants that; no keeps the other program's save.
+  // outcomes replace it only when the user wants that; no (Enter's) keeps the other program's save.
   if (project_.ChangedSinceWritten() &&
       fw::MessageBox(this,
                      G(u8"工程文件在下载期间已被修改:\n") + project_.ProjectPath() +
                          G(u8"\n写入各章节的下载结果将覆盖这些修改。是否写入?"),
-                     fw::AppTitle(), fw::MB_YESNO | fw::MB_ICONQUESTION) != fw::IDYES) {
+                     fw::AppTitle(), fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) != fw::IDYES) {
     // Nothing to write: the file on disk stays as the other program saved it.
   } else if (!project_.SaveResults(tasks, std::time(nullptr))) {
     fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),

@@ -18,6 +18,10 @@ inline constexpr unsigned MB_ICONERROR = 0x10;
 inline constexpr unsigned MB_ICONQUESTION = 0x20;
 inline constexpr unsigned MB_ICONWARNING = 0x30;  // the exclamation icon
 inline constexpr unsigned MB_ICONINFORMATION = 0x40;
+// Which button Enter presses, counted from the first (the first when none is named).
+inline constexpr unsigned MB_DEFBUTTON1 = 0x000;
+inline constexpr unsigned MB_DEFBUTTON2 = 0x100;
+inline constexpr unsigned MB_DEFBUTTON3 = 0x200;
 
 // System commands of a window's system menu.
 inline constexpr int SC_SIZE = 0xF000;

@@ -21,12 +21,31 @@
 
 #include "framework/ids.h"
 #include "framework/text.h"
+#include "platform/fs/fs.h"
 
 namespace fw {
 namespace {
 
 // GBK path from a path the chooser gives.
 std::string ToGbkPath(const QString& path) { return Gbk(path); }
+
+// The folder part of a chooser's path ('/' is never the second byte of a GBK character).
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Where Qt's chooser opens for a proposal: the proposal itself where its folder is there;
+// otherwise (the default book folder before the first book) the nearest folder above that is
+// there, with the proposed name. Qt would open the working folder in its place.
+QString StartPath(const std::string& proposal, bool named) {
+  if (proposal.empty() || proposal.front() != '/') return Qs(proposal);
+  std::string folder = named ? FolderOf(proposal) : plat::fs::StripTrailingSeparators(proposal);
+  if (folder.empty() || plat::fs::IsDir(folder)) return Qs(proposal);
+  while (folder.size() > 1 && !plat::fs::IsDir(folder)) folder = FolderOf(folder);
+  return Qs(named ? plat::fs::WithTrailingSeparator(folder) + proposal.substr(proposal.rfind('/') + 1) : folder);
+}
 
 // The chooser's file list as the program's locale (Chinese) writes it: Qt's file list gives
 // a file's size and date in the system's locale (English under C.UTF-8) and names a folder's
@@ -116,6 +135,25 @@ std::vector<std::string> Chosen(QFileDialog& chooser) {
   return out;
 }
 
+// The answers of a message box's buttons, in the order it shows them.
+std::vector<int> Answers(unsigned style) {
+  switch (style & 0x0F) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    default: return {IDOK};
+  }
+}
+
+QMessageBox::StandardButton ButtonOf(int answer) {
+  switch (answer) {
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    case IDCANCEL: return QMessageBox::Cancel;
+    default: return QMessageBox::Ok;
+  }
+}
+
 class QtPrompts : public IPrompts {
  public:
   int MessageBox(QWidget* owner, const MessageRequest& r) override {
@@ -129,14 +167,12 @@ class QtPrompts : public IPrompts {
       case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
       default: break;
     }
-    switch (r.style & 0x0F) {
-      case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-      case MB_YESNOCANCEL:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-        break;
-      case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-      default: box.setStandardButtons(QMessageBox::Ok); break;
-    }
+    const std::vector<int> answers = Answers(r.style);
+    QMessageBox::StandardButtons buttons;
+    for (const int answer : answers) buttons |= ButtonOf(answer);
+    box.setStandardButtons(buttons);
+    // Named, not left to Qt, which would take the first button (是 where 否 must be).
+    box.setDefaultButton(ButtonOf(DefaultAnswer(r.style)));
     switch (box.exec()) {
       case QMessageBox::Ok: return IDOK;
       case QMessageBox::Yes: return IDYES;
@@ -146,7 +182,7 @@ class QtPrompts : public IPrompts {
   }
 
   std::vector<std::string> OpenFiles(QWidget* owner, const FileRequest& r) override {
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, false), QtFilter(r.filter));
     PrepareChooser(chooser);
     chooser.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!r.readOnly) return Chosen(chooser);
@@ -161,7 +197,7 @@ class QtPrompts : public IPrompts {
 
   std::optional<std::string> SaveFile(QWidget* owner, const FileRequest& r) override {
     // The chooser adds the default extension before it asks about overwriting.
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath), QtFilter(r.filter));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, true), QtFilter(r.filter));
     PrepareChooser(chooser);
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setFileMode(QFileDialog::AnyFile);
@@ -172,7 +208,7 @@ class QtPrompts : public IPrompts {
   }
 
   std::optional<std::string> ChooseFolder(QWidget* owner, const FileRequest& r) override {
-    QFileDialog chooser(owner, Qs(r.title), Qs(r.initialPath));
+    QFileDialog chooser(owner, Qs(r.title), StartPath(r.initialPath, false));
     PrepareChooser(chooser);
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOption(QFileDialog::ShowDirsOnly);
@@ -197,6 +233,26 @@ IPrompts* g_prompts = nullptr;
 std::string& Title() {
   static std::string title;
   return title;
+}
+
+// The folder of the last choice, for the window's thread only.
+std::string& LastChooserFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// A request's start where it names no folder of its own.
+FileRequest InChooserFolder(FileRequest request) {
+  if (request.initialPath.empty()) {
+    request.initialPath = ChooserFolder();
+  } else if (request.initialPath.front() != '/') {
+    request.initialPath = plat::fs::WithTrailingSeparator(ChooserFolder()) + request.initialPath;
+  }
+  return request;
+}
+
+void ChoseIn(const std::string& folder) {
+  if (!folder.empty()) SetChooserFolder(folder);
 }
 
 }  // namespace
@@ -233,6 +289,37 @@ const std::string& AppTitle() { return Title(); }
 
 int MessageBox(QWidget* owner, std::string_view text, std::string_view caption, unsigned style) {
   return Prompts().MessageBox(owner, MessageRequest{std::string(text), std::string(caption), style});
+}
+
+std::string ChooserFolder(std::string_view otherwise) {
+  if (!LastChooserFolder().empty()) return LastChooserFolder();
+  return otherwise.empty() ? plat::fs::DefaultSavePath() : std::string(otherwise);
+}
+
+void SetChooserFolder(std::string folder) { LastChooserFolder() = std::move(folder); }
+
+std::vector<std::string> OpenFiles(QWidget* owner, FileRequest request) {
+  std::vector<std::string> chosen = Prompts().OpenFiles(owner, InChooserFolder(std::move(request)));
+  if (!chosen.empty()) ChoseIn(FolderOf(chosen.front()));
+  return chosen;
+}
+
+std::optional<std::string> SaveFile(QWidget* owner, FileRequest request) {
+  std::optional<std::string> chosen = Prompts().SaveFile(owner, InChooserFolder(std::move(request)));
+  if (chosen) ChoseIn(FolderOf(*chosen));
+  return chosen;
+}
+
+std::optional<std::string> ChooseFolder(QWidget* owner, FileRequest request) {
+  std::optional<std::string> chosen = Prompts().ChooseFolder(owner, InChooserFolder(std::move(request)));
+  if (chosen) ChoseIn(FolderOf(plat::fs::WithTrailingSeparator(*chosen)));
+  return chosen;
+}
+
+int DefaultAnswer(unsigned style) {
+  const std::vector<int> answers = Answers(style);
+  const std::size_t named = (style & 0xF00) >> 8;
+  return named < answers.size() ? answers[named] : answers.front();
 }
 
 QString QtFilter(std::string_view filterGbk) {

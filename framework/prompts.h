@@ -18,7 +18,7 @@ namespace fw {
 struct MessageRequest {
   std::string text;     // GBK
   std::string caption;  // GBK
-  unsigned style = 0;   // MB_* buttons | icon
+  unsigned style = 0;   // MB_* buttons | icon | default button
 };
 
 struct FileRequest {
@@ -53,12 +53,32 @@ IPrompts& Prompts();
 // Replaces the prompts (null restores Qt's); returns the previous replacement or null.
 IPrompts* SetPrompts(IPrompts* prompts);
 
+// Where the program's choosers start: the folder of the last choice made in one of them
+// during this run (through OpenFiles, SaveFile or ChooseFolder below), else otherwise when it
+// is given, else the folder books are saved in by default (plat::fs::DefaultSavePath, which
+// proposing does not make). Never the working folder; nothing is kept across runs.
+std::string ChooserFolder(std::string_view otherwiseGbk = {});
+// Makes folder the one the choosers were last used in (empty: none yet, as at start).
+void SetChooserFolder(std::string folderGbk);
+
+// Prompts()' choosers as the windows use them: a request whose initial path is empty or no
+// absolute path (a bare file name) starts in ChooserFolder(), and the folder of what the user
+// chooses (a chosen folder itself) is the next ChooserFolder().
+std::vector<std::string> OpenFiles(QWidget* owner, FileRequest request);
+std::optional<std::string> SaveFile(QWidget* owner, FileRequest request);
+std::optional<std::string> ChooseFolder(QWidget* owner, FileRequest request);
+
 // The program's title (GBK), the caption of the framework's own messages.
 void SetAppTitle(std::string titleGbk);
 const std::string& AppTitle();
 
 // Convenience over Prompts().MessageBox.
 int MessageBox(QWidget* owner, std::string_view textGbk, std::string_view captionGbk, unsigned style);
+
+// The answer of the button that Enter presses in a message box of this style: the button that
+// MB_DEFBUTTON* names among the style's buttons (IDYES, IDNO, IDCANCEL in that order), the
+// first where it names none or one the box does not have.
+int DefaultAnswer(unsigned style);
 
 // Qt form of a filter in the "desc|pattern|desc|pattern||" form ("desc (pattern);;...").
 QString QtFilter(std::string_view filterGbk);

@@ -16,7 +16,9 @@ const char* KindName(int k) {
 }  // namespace
 
 ScriptedUi::ScriptedUi(FailFn fail)
-    : fail_(std::move(fail)), oldPrompts_(SetPrompts(this)), oldHook_(SetModalHook(this)), oldDesktop_(SetDesktop(this)) {}
+    : fail_(std::move(fail)), oldPrompts_(SetPrompts(this)), oldHook_(SetModalHook(this)), oldDesktop_(SetDesktop(this)) {
+  SetChooserFolder({});
+}
 
 ScriptedUi::~ScriptedUi() {
   SetPrompts(oldPrompts_);

@@ -1,7 +1,8 @@
 // The seams answered by a script, for tests: while a ScriptedUi lives it is the prompts,
 // the modal hook and the desktop. Each prompt and each modal dialog takes the next
 // expected step; one that was not expected (or of another kind) is reported through the
-// failure callback and answered with "cancel". Desktop calls are only recorded.
+// failure callback and answered with "cancel". Desktop calls are only recorded. It starts
+// as a fresh run does: no chooser has been used yet (fw::ChooserFolder).
 #pragma once
 
 #include <deque>

@@ -123,7 +123,7 @@ void CNewProjectDlg::OnBrowseDir() {
   fw::FileRequest request;
   request.title = G(u8"请选择要加入工程文本所在目录:");
   request.initialPath = Directory;
-  if (auto folder = fw::Prompts().ChooseFolder(this, request)) {
+  if (auto folder = fw::ChooseFolder(this, request)) {
     Directory = *folder;
     UpdateData(false);
   }

@@ -326,7 +326,7 @@ void CSaveDirTab::OnFlag() { UpdateControls(); }
 void CSaveDirTab::OnBrowse() {
   fw::FileRequest request;
   request.initialPath = GetDlgItemText(res::IDC_SAVEDIR_SAVE_PATH);
-  if (std::optional<std::string> folder = fw::Prompts().ChooseFolder(this, request)) SetDlgItemText(res::IDC_SAVEDIR_SAVE_PATH, *folder);
+  if (std::optional<std::string> folder = fw::ChooseFolder(this, request)) SetDlgItemText(res::IDC_SAVEDIR_SAVE_PATH, *folder);
 }
 
 bool CSaveDirTab::Read(CBookSettings& s) {

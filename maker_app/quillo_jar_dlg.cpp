@@ -35,6 +35,7 @@
 #include "maker_app/scheme_editor_dlg.h"
 #include "maker_app/text_view_dlg.h"
 #include "maker_app/title_dlg.h"
+#include "platform/fs/fs.h"
 #include "resources/maker/maker_resources.h"
 #include "skin/gradient_progress_ctrl.h"
 #include "skin/hyper_link.h"
@@ -462,7 +463,7 @@ bool CQuilloJarDlg::SaveModifiedFirst() {
 void CQuilloJarDlg::OnOpenProject() {
   if (!SaveModifiedFirst()) return;
   bool readOnly = false;
-  const std::vector<std::string> files = fw::Prompts().OpenFiles(
+  const std::vector<std::string> files = fw::OpenFiles(
       this, desktop::OpenProjectRequest(GetDriveDir(Project().Settings().ProjectPath), &readOnly));
   if (files.empty()) return;
   // The project just opened has no changes yet; its buttons were set as it was shown.
@@ -489,7 +490,9 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject(bool* stay) {
   const std::string caption = G(u8"保存工程");
   CMakerSession::SaveQuestions ask;
   ask.chooseName = [this](const std::string& path) {
-    return fw::Prompts().SaveFile(this, desktop::SaveProjectRequest(path));
+    // The untitled name is proposed where the choosers were last used, else in its own folder.
+    const std::string folder = fw::ChooserFolder(GetDriveDir(path));
+    return fw::SaveFile(this, desktop::SaveProjectRequest(plat::fs::WithTrailingSeparator(folder) + FileNameOf(path)));
   };
   ask.replaceBeside = [&](const std::string& path) {
     return fw::MessageBox(this, G(u8"工程文件已经存在:\n") + path + G(u8"\n要覆盖它吗?"), caption,
@@ -500,8 +503,10 @@ CQuilloJarDlg::SaveResult CQuilloJarDlg::SaveProject(bool* stay) {
                        G(u8"\n要用本窗口的工程覆盖它吗? 那样,它的这些修改会丢失。\n");
     text += stay ? G(u8"选“否”不写入工程文件,直接退出;选“取消”回到窗口。")
                  : G(u8"选“否”不写入,磁盘上的工程文件保持不变。");
-    const int answer = fw::MessageBox(this, text, caption,
-                                      (stay ? fw::MB_YESNOCANCEL : fw::MB_YESNO) | fw::MB_ICONWARNING);
+    // Enter keeps the other save: 否 writes nothing; at the exit button 取消, which also keeps
+    // this window and its project open.
+    const unsigned buttons = stay ? fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON3 : fw::MB_YESNO | fw::MB_DEFBUTTON2;
+    const int answer = fw::MessageBox(this, text, caption, buttons | fw::MB_ICONWARNING);
     if (stay) *stay = answer != fw::IDYES && answer != fw::IDNO;
     return answer == fw::IDYES;
   };
@@ -577,7 +582,7 @@ void CQuilloJarDlg::ShowAboutBox() {
 // ---- the chapter list ----
 
 void CQuilloJarDlg::OnAddFiles() {
-  const std::vector<std::string> files = fw::Prompts().OpenFiles(this, desktop::AddFilesRequest());
+  const std::vector<std::string> files = fw::OpenFiles(this, desktop::AddFilesRequest());
   if (files.empty()) return;
   m_rows->AddFiles(files);
   UpdateStatusText();
@@ -587,7 +592,7 @@ void CQuilloJarDlg::OnAddDirectory() {
   if (!UpdateData(true)) return;
   fw::FileRequest request;
   request.title = G(u8"请选择要加入工程文本所在目录:");
-  const auto folder = fw::Prompts().ChooseFolder(this, request);
+  const auto folder = fw::ChooseFolder(this, request);
   if (!folder) return;
   m_rows->AddFiles(CProject::ChapterFilesOf(*folder));
   Project().SetModified();

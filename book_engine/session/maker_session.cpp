@@ -21,7 +21,9 @@ bool CMakerSession::StartUp(const std::function<bool(const std::string& path)>& 
   program_.Load();
   project_.New(program_.Config);
   const bool opened = !CommandLineProject.empty() && open(CommandLineProject);
-  if (!opened) project_.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + G(u8"未命名.proj");
+  // The untitled project is proposed where books go by default, never in the working folder
+  // (a checkout, when started from a terminal there); proposing it makes nothing.
+  if (!opened) project_.Settings().ProjectPath = plat::fs::WithTrailingSeparator(plat::fs::DefaultSavePath()) + G(u8"未命名.proj");
   // Start-up always works with the current scheme's rules, an opened project too.
   project_.Settings().Rules = program_.Schemes.CurrentRules();
   project_.SetModified(false);

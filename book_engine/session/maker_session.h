@@ -39,8 +39,9 @@ class CMakerSession {
   // ---- start-up ----
   // Reads the program's settings and makes a new project on the configuration's defaults;
   // then open (the window's, which says why it refuses) opens CommandLineProject. Without
-  // one, or refused, the project is the untitled one in the current folder. Either way it
-  // takes the current scheme's rules and is neither modified nor read-only, and no job runs.
+  // one, or refused, the project is the untitled one ("未命名.proj") in the folder books are
+  // saved in by default (plat::fs::DefaultSavePath). Either way it takes the current
+  // scheme's rules and is neither modified nor read-only, and no job runs.
   // True when the command line's project is open.
   bool StartUp(const std::function<bool(const std::string& path)>& open);
 

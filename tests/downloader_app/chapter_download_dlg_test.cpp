@@ -160,7 +160,7 @@ TEST_F(ChapterDownloadDlgTest, FiveOfSevenTickedRunWritesTheProjectAndReruns) {
     edited.BookTitle = G(u8"改过的书名");
     ASSERT_TRUE(file.WriteProject(home.Join("Sw_ord.proj"), edited, chapters));
     ui.ExpectMessage([](const fw::MessageRequest& m) {
-      EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+      EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) << "Enter keeps the maker's save";
       return fw::IDNO;
     });
     ui_test::Click(d.GetDlgItem(fw::IDOK));
@@ -265,7 +265,7 @@ TEST_F(ChapterDownloadDlgTest, AFailedSecondWriteIsReported) {
 }
 
 // The project saved in the e-book maker while the chapters download: the run's outcomes
-// replace that save only when the user says yes.
+// replace that save only when the user says yes (Enter says no).
 TEST_F(ChapterDownloadDlgTest, AProjectSavedElsewhereDuringTheRunIsReplacedOnlyWhenTheUserSaysSo) {
   const struct {
     int answer;
@@ -287,7 +287,7 @@ TEST_F(ChapterDownloadDlgTest, AProjectSavedElsewhereDuringTheRunIsReplacedOnlyW
       settings.BookTitle = G(u8"改过的书名");
       ASSERT_TRUE(file.WriteProject(project, settings, chapters));
       ui.ExpectMessage([&](const fw::MessageRequest& m) {
-        EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_ICONQUESTION);
+        EXPECT_EQ(m.style, fw::MB_YESNO | fw::MB_DEFBUTTON2 | fw::MB_ICONQUESTION) << "Enter keeps the maker's save";
         EXPECT_NE(m.text.find(project), std::string::npos) << qt_test::U(m.text);
         return c.answer;
       });
@@ -412,5 +412,27 @@ TEST_F(ChapterDownloadDlgTest, ListColumnsAndTheSaveRequest) {
   dlg.DoModal();
   ASSERT_EQ(ui.FileRequests().size(), 1u);
   EXPECT_EQ(ui.FileRequests()[0].defaultExt, "proj");
-  EXPECT_EQ(ui.FileRequests()[0].initialPath, "Gui.proj");
+  EXPECT_EQ(ui.FileRequests()[0].initialPath, plat::fs::WithTrailingSeparator(plat::fs::DefaultSavePath()) + "Gui.proj");
+}
+
+// Started from a terminal in a checkout, the save chooser proposes the book's project in the
+// default book folder (which proposing does not make), not in the working folder where
+// accepting it would write the project and its chapters; once a project was chosen, in that
+// project's folder.
+TEST_F(ChapterDownloadDlgTest, TheSaveChooserStartsWhereTheLastChoiceWasMade) {
+  ui_test::StartedFromATerminal started;
+  const std::string chosen = home.Join(G(u8"书/风起.proj"));
+  CChapterDownloadDlg dlg(urls, titles, "http://www.book.example/list.htm", "", G(u8"风起"));
+  ui.ExpectDialog([&](fw::CDialog& d) {
+    ui.ExpectSaveFile(chosen);
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_BROWSE));
+    ui.ExpectSaveFile(std::nullopt);
+    ui_test::Click(d.GetDlgItem(IDC_CHAPTERS_BROWSE));
+    ui_test::Click(d.GetDlgItem(fw::IDCANCEL));
+  });
+  dlg.DoModal();
+  ASSERT_EQ(ui.FileRequests().size(), 2u);
+  EXPECT_EQ(ui.FileRequests()[0].initialPath, started.BookFolder() + G(u8"/风起.proj"));
+  EXPECT_EQ(ui.FileRequests()[1].initialPath, home.Join(G(u8"书/风起.proj")));
+  EXPECT_FALSE(plat::fs::Exists(started.BookFolder())) << "proposing makes nothing";
 }

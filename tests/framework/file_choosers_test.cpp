@@ -16,9 +16,11 @@
 #include <QTreeView>
 #include <QHeaderView>
 #include <QStyle>
+#include <QTest>
 #include <QPushButton>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,6 +167,49 @@ TEST(FileChoosersTest, SaveChooserAddsTheDefaultExtensionBeforeAskingToReplace) 
   EXPECT_EQ(qt_test::ReadAll(home.Join("Gui.proj")), "old") << "the chooser writes nothing";
 }
 
+// Qt's choosers open where the windows propose, never in the working folder: a bare name and a
+// request without a folder start in the default book folder, and while that folder is not
+// there yet (before the first book) in the nearest folder above it, with the proposed name,
+// making nothing (Qt would open the working folder in its place).
+TEST(FileChoosersTest, ChoosersOpenAboveAProposedFolderThatIsNotThereYet) {
+  ui_test::StartedFromATerminal started;
+  fw::SetChooserFolder({});
+  const QString above = QFileInfo(QString::fromStdString(started.BookFolder())).path();
+  enum class Kind { Save, Open, Folder };
+  struct Case {
+    const char* name;
+    Kind kind;
+    const char* proposed;  // the request's initial path
+    const char* typed;     // what the name box shows
+  } cases[] = {
+      {"save, a bare name", Kind::Save, "book.proj", "book.proj"},
+      {"open, no folder", Kind::Open, "", ""},
+      {"folder, no folder", Kind::Folder, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString folder, typed;
+    const auto answer = ui_test::AnswerModal<QFileDialog>(
+        "file chooser",
+        [&](QFileDialog& chooser) {
+          folder = chooser.directory().absolutePath();
+          typed = chooser.findChild<QLineEdit*>("fileNameEdit")->text();
+          if (c.kind == Kind::Save) ui_test::SaveArtefact(chooser.grab().toImage(), "framework_save_chooser_first_book");
+        },
+        "reject");
+    fw::FileRequest request;
+    request.initialPath = c.proposed;
+    switch (c.kind) {
+      case Kind::Save: EXPECT_FALSE(fw::SaveFile(nullptr, request)); break;
+      case Kind::Open: EXPECT_TRUE(fw::OpenFiles(nullptr, request).empty()); break;
+      case Kind::Folder: EXPECT_FALSE(fw::ChooseFolder(nullptr, request)); break;
+    }
+    EXPECT_EQ(folder.toStdString(), above.toStdString());
+    EXPECT_EQ(typed.toStdString(), c.typed);
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(started.BookFolder()))) << "proposing makes nothing";
+}
+
 // The colour chooser offers a default colour as a button of its own, which chooses it; without
 // a default it has no such button.
 TEST(ColorChooserTest, TheDefaultColourButtonChoosesTheDefault) {
@@ -206,6 +251,37 @@ TEST(QtTextsTest, MessageBoxButtonsAreChinese) {
                            fw::MB_YESNOCANCEL | fw::MB_ICONQUESTION),
             fw::IDCANCEL);
   EXPECT_EQ(buttons, "取消|否(&N)|是(&Y)");
+}
+
+// Enter in Qt's message box presses the button the style names as its default, so that a
+// question guarding another's save can make Enter keep it; a style that names none, or one
+// the box lacks, leaves it on the first button.
+TEST(MessageBoxTest, EnterPressesTheNamedDefaultButton) {
+  struct Case {
+    const char* name;
+    unsigned style;
+    int enter;  // the answer Enter gives
+  } cases[] = {
+      {"yes/no", fw::MB_YESNO, fw::IDYES},
+      {"yes/no, second", fw::MB_YESNO | fw::MB_DEFBUTTON2, fw::IDNO},
+      {"yes/no, third: none such", fw::MB_YESNO | fw::MB_DEFBUTTON3, fw::IDYES},
+      {"yes/no/cancel, second", fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON2, fw::IDNO},
+      {"yes/no/cancel, third", fw::MB_YESNOCANCEL | fw::MB_DEFBUTTON3, fw::IDCANCEL},
+      {"ok/cancel, second", fw::MB_OKCANCEL | fw::MB_DEFBUTTON2, fw::IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fw::DefaultAnswer(c.style), c.enter);
+    const auto answer = ui_test::AnswerModal<QMessageBox>(
+        "message box",
+        [](QMessageBox& box) {
+          // The key goes where the user's would: to the box's focused button, if any.
+          QWidget* focused = box.focusWidget();
+          QTest::keyClick(focused ? focused : &box, Qt::Key_Return);
+        },
+        nullptr);
+    EXPECT_EQ(fw::MessageBox(nullptr, fw::G(u8"要覆盖它吗?"), "", c.style | fw::MB_ICONWARNING), c.enter);
+  }
 }
 
 // The choosers are Qt's own (the desktop's would follow the desktop's language): their title,

@@ -137,12 +137,14 @@ class MainDialogTest : public MainWindowTest {
 
 };
 
+// Started from a terminal in a checkout: the untitled project is in the default book folder
+// (not made until it is saved there), never in the working folder.
 TEST_F(MainDialogTest, StartWithoutProject) {
   WriteSchemeLibrary();
+  ui_test::StartedFromATerminal started;
   CQuilloJarDlg dlg(program);
   Run(dlg, [&](CQuilloJarDlg& d) {
-    std::string dir = plat::fs::CurrentDir();
-    if (dir.back() != '/') dir += '/';
+    const std::string dir = started.BookFolder() + "/";
     EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
     EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));
     EXPECT_EQ(d.Project().Settings().ProjectPath, dir + G(u8"未命名.proj"));
@@ -159,7 +161,9 @@ TEST_F(MainDialogTest, StartWithoutProject) {
     EXPECT_EQ(ui.DesktopCalls(), std::vector<std::string>{std::string("url ") + kDefaultHomePageUrl});
     ui.ExpectSaveFile(std::nullopt);  // the untitled project asks for a name; cancelling exits
     Click(Peer(d).m_btnExit);
+    EXPECT_EQ(ui.FileRequests().back().initialPath, dir + G(u8"未命名.proj"));
   });
+  EXPECT_FALSE(plat::fs::Exists(started.BookFolder())) << "proposing makes nothing";
 }
 
 // A command-line project that the open refuses: its message, then the untitled project as at
@@ -172,9 +176,9 @@ TEST_F(MainDialogTest, StartWithARefusedProjectFallsBackToTheUntitledOne) {
     CQuilloJarDlg dlg(program);
     dlg.SetCommandLineProject(home.Join(name));
     ui.ExpectMessage(fw::IDOK);
+    ui_test::StartedFromATerminal started;
     Run(dlg, [&](CQuilloJarDlg& d) {
-      std::string dir = plat::fs::CurrentDir();
-      if (dir.back() != '/') dir += '/';
+      const std::string dir = started.BookFolder() + "/";
       EXPECT_EQ(qt_test::U(d.GetWindowText()), "Quillo ruzoz - 未命名.proj");
       EXPECT_EQ(d.Project().Settings().ProjectPath, dir + G(u8"未命名.proj"));
       EXPECT_EQ(d.GetDlgItemText(IDC_PROJECT_GROUP), dir + G(u8"未命名.proj"));

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <signal.h>
 #include <sys/resource.h>
 
 #include "book_engine/settings/home_page.h"
 #include "framework/ids.h"
+#include "framework/prompts.h"
 #include "framework/text.h"
 #include "maker_app/chapter_list_ctrl.h"
 #include "maker_app/intro_dlg.h"
@@ -558,6 +560,56 @@ TEST_F(ProjectCommandsTest, NewSavesAModifiedProjectFirstWithoutAsking) {
   }
 }
 
+// Started from a terminal in a checkout, the choosers of a window start in the default book
+// folder (which proposing does not make), never in the working folder; once the user chose in
+// one of them, the next window's choosers start where that choice was made. The untitled
+// project keeps its name.
+TEST_F(ProjectCommandsTest, ChoosersStartWhereTheLastChoiceWasMadeNeverInTheWorkingFolder) {
+  ui_test::StartedFromATerminal started;
+  const std::string there = home.Join(G(u8"文本"));
+  ASSERT_TRUE(plat::fs::MakeDirs(there));
+  qt_test::WriteAll(there + "/a.txt", "a");
+  struct Case {
+    const char* name;
+    std::function<void(CQuilloJarDlg&)> choose;  // expects the chooser, answers it in there
+    std::string proposed;                        // after the folder: the name proposed
+  } cases[] = {
+      {"add folder",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectFolder(there);
+         d.OnCommand(ID_ADD_DIRECTORY);
+       },
+       ""},
+      {"add files",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectOpenFiles({there + "/a.txt"});
+         d.OnCommand(ID_ADD_FILES);
+       },
+       ""},
+      {"save untitled",
+       [&](CQuilloJarDlg& d) {
+         ui.ExpectSaveFile(there + "/book.proj");
+         d.Project().SetModified();
+         d.OnCommand(ID_SAVE_PROJECT);
+       },
+       G(u8"/未命名.proj")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::SetChooserFolder({});  // as at a program's start
+    for (const std::string& folder : {started.BookFolder(), there}) {
+      CQuilloJarDlg dlg(program);
+      Run(dlg, [&](CQuilloJarDlg& d) {
+        c.choose(d);
+        EXPECT_TRUE(ui.AllTaken());
+        EXPECT_EQ(ui.FileRequests().back().initialPath, folder + c.proposed);
+        d.OnFileExit();
+      });
+    }
+  }
+  EXPECT_FALSE(plat::fs::Exists(started.BookFolder())) << "proposing makes nothing";
+}
+
 // The exit button saves whatever the modified state: an opened chapter-list file becomes its
 // ".proj", an untitled project asks for a name (cancelling still exits).
 TEST_F(ProjectCommandsTest, ExitSavesAnUnmodifiedProjectToo) {
@@ -587,9 +639,9 @@ namespace {
 
 // Two windows on one project: the other window saves after this one opened it. Every write
 // of this window (save, exit button, the save before a new project or a build) asks before
-// replacing the other's file, and each answer does what it says: yes writes this window's
-// project, no keeps the file on disk (the exit button then still closes), cancel on the exit
-// button keeps the window.
+// replacing the other's file, with the answer that keeps it as the one Enter gives, and each
+// answer does what it says: yes writes this window's project, no keeps the file on disk (the
+// exit button then still closes), cancel on the exit button keeps the window.
 TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUserSaysSo) {
   enum class Command { Save, Exit, New, Build };
   struct Case {
@@ -629,6 +681,9 @@ TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUse
         EXPECT_NE(U(r.text).find("已被修改"), std::string::npos) << U(r.text);
         EXPECT_NE(r.text.find(path), std::string::npos) << "names the file";
         EXPECT_EQ(r.style & 0x0F, c.command == Command::Exit ? fw::MB_YESNOCANCEL : fw::MB_YESNO);
+        // Enter keeps the other window's save: 否, and at the exit button 取消, which keeps this
+        // window's project open too.
+        EXPECT_EQ(fw::DefaultAnswer(r.style), c.command == Command::Exit ? fw::IDCANCEL : fw::IDNO);
         return c.answer;
       });
       switch (c.command) {
@@ -660,6 +715,49 @@ TEST_F(ProjectCommandsTest, AProjectSavedByAnotherWindowIsReplacedOnlyWhenTheUse
     } else {
       EXPECT_EQ(qt_test::ReadAll(path), others);
     }
+  }
+}
+
+// The same question in Qt's own message box: Enter, the key a user presses without reading,
+// keeps the other window's save, at the save command and at the exit button (which then
+// keeps the window open too).
+TEST_F(ProjectCommandsTest, EnterAtTheQuestionKeepsTheOtherWindowsSave) {
+  for (const bool exit : {false, true}) {
+    SCOPED_TRACE(exit ? "exit" : "save");
+    const std::string path = WriteProject();
+    CQuilloJarDlg dlg(program);
+    dlg.SetCommandLineProject(path);
+    Run(dlg, [&](CQuilloJarDlg& d) {
+      CBookSettings s;
+      s.BookTitle = G(u8"另一个窗口的书");
+      WriteProjectFile(path, s, Load(path));
+      const std::string others = qt_test::ReadAll(path);
+      QString asked;
+      {
+        const auto enter = ui_test::AnswerModal<QMessageBox>(
+            "question before replacing the other save",
+            [&asked, exit](QMessageBox& box) {
+              asked = box.text();
+              ui_test::SaveArtefact(box.grab().toImage(), exit ? "maker_question_other_save_exit" : "maker_question_other_save");
+              QWidget* focused = box.focusWidget();
+              QTest::keyClick(focused ? focused : &box, Qt::Key_Return);
+            },
+            nullptr);
+        fw::IPrompts* scripted = fw::SetPrompts(nullptr);  // Qt's own message box
+        d.Project().SetModified();
+        if (exit) {
+          ui_test::Click(Peer(d).m_btnExit);
+        } else {
+          d.OnCommand(ID_SAVE_PROJECT);
+        }
+        fw::SetPrompts(scripted);
+      }
+      EXPECT_TRUE(asked.contains(QString::fromUtf8(u8"已被修改"))) << asked.toStdString();
+      EXPECT_EQ(qt_test::ReadAll(path), others);
+      EXPECT_TRUE(d.Project().IsModified());
+      EXPECT_FALSE(d.IsEnded());
+      d.OnFileExit();
+    });
   }
 }
 

@@ -51,7 +51,8 @@ class MakerSessionTest : public ::testing::Test {
 
 TEST_F(MakerSessionTest, StartUpOpensTheCommandLineProjectOrTheUntitledOne) {
   WriteProject(home.Join("book.proj"), 2);
-  const std::string untitled = plat::fs::WithTrailingSeparator(plat::fs::CurrentDir()) + G(u8"未命名.proj");
+  // In the default book folder, not the working folder.
+  const std::string untitled = plat::fs::WithTrailingSeparator(plat::fs::DefaultSavePath()) + G(u8"未命名.proj");
   struct Case {
     const char* name;
     std::string commandLine;

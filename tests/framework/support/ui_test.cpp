@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace ui_test {
 
@@ -150,6 +151,15 @@ ModalAnswer::ModalAnswer(std::string what, std::function<QDialog*(QWidget*)> fin
   });
   timer_->start();
 }
+
+StartedFromATerminal::StartedFromATerminal() : before_(plat::fs::CurrentDir()) {
+  EXPECT_TRUE(plat::fs::MakeDirs(dir_.Join("home")));
+  EXPECT_TRUE(plat::fs::MakeDirs(WorkingFolder()));
+  EXPECT_EQ(::chdir(WorkingFolder().c_str()), 0);
+}
+
+StartedFromATerminal::~StartedFromATerminal() { EXPECT_EQ(::chdir(plat::fs::OsPath(before_).c_str()), 0); }
+
 
 ModalAnswer::~ModalAnswer() {
   timer_->stop();

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "framework/scripted_ui.h"
+#include "platform/fs/fs.h"
+#include "tests/support/test_support.h"
 
 class QDialog;
 class QTimer;
@@ -69,5 +71,24 @@ template <class Dialog>
   return ModalAnswer(std::move(what), [](QWidget* w) -> QDialog* { return qobject_cast<Dialog*>(w); },
       [act = std::move(act)](QDialog& d) { act(static_cast<Dialog&>(d)); }, answer);
 }
+
+// A program started as a user starts it from a terminal: in a working folder of its own (a
+// checkout, which no chooser may propose) and with a home folder of its own, whose default
+// book folder (BookFolder) is not made. Both are restored at the end of the scope.
+class StartedFromATerminal {
+ public:
+  StartedFromATerminal();
+  ~StartedFromATerminal();
+  StartedFromATerminal(const StartedFromATerminal&) = delete;
+  StartedFromATerminal& operator=(const StartedFromATerminal&) = delete;
+
+  std::string WorkingFolder() const { return dir_.Join("checkout"); }
+  std::string BookFolder() const { return dir_.Join("home/Quillo"); }
+
+ private:
+  plat::fs::TempDir dir_{"quillo-started"};
+  qt_test::ScopedEnv home_{"HOME", dir_.Join("home")};
+  std::string before_;
+};
 
 }  // namespace ui_test
