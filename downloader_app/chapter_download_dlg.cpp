@@ -279,6 +279,7 @@ void CChapterDownloadDlg::OnDownloadFinished() {
     fw::MessageBox(this, project_.Error() + G(u8"\n各章节的下载结果没有记入工程文件。"), fw::AppTitle(),
                    fw::MB_OK | fw::MB_ICONERROR);
   }
+  project_.EndRun();  // another job may rewrite the project now
   const std::string sound = "sound\\m_01.wav";
   if (plat::fs::IsFile(sound)) fw::Desktop().PlaySound(sound);
   else QApplication::beep();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "book_engine/project_files/project_file.h"
+#include "book_engine/project_model/held_project.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "book_engine/text/text_utils.h"
@@ -34,7 +35,8 @@ void CChapterProject::Prepare(const std::string& saveName, const book::CBookSett
   plat::net::UrlParts parts;
   plat::net::ParseUrl(locationUrl, parts);
   settings_.BookAuthor = settings_.BookWhereForm = parts.Server;
-  written_.reset();
+  project_ = book::HeldProject();
+  chapterFolder_.reset();
 }
 
 std::string CChapterProject::ChapterFileName(int n) const {
@@ -44,16 +46,26 @@ std::string CChapterProject::ChapterFileName(int n) const {
 }
 
 bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
-  // The project's folder is the user's, made as usual; the chapter folder in it is never
-  // entered through a link, and is used from now on as this check holds it.
+  // The project's folder is the user's, made as usual and held from here on; the chapter
+  // folder in it is never entered through a link, and is used from now on as this check
+  // holds it.
   std::string link;
-  auto held = std::make_shared<plat::fs::HeldFolder>();
-  if (!plat::fs::MakeDirsNoFollow(folder_, safe_ + "_files", true, &link, held.get())) {
+  auto folderFailed = [&] {
     const int err = errno;
     error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" +
              (err == ELOOP && !link.empty() ? link + plat::text::G(u8" 是一个链接，不会写入")
                                             : plat::fs::WriteFailureReason(err));
     return false;
+  };
+  if (!project_.Open(projectPath_, true)) return folderFailed();
+  if (plat::Status locked = project_.Lock(); !locked) {
+    error_ = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + locked.Error();
+    return false;
+  }
+  auto held = std::make_shared<plat::fs::HeldFolder>();
+  if (!plat::fs::MakeDirsNoFollow(project_.Folder(), folder_, safe_ + "_files", true, &link, held.get())) {
+    project_.Unlock();
+    return folderFailed();
   }
   chapterFolder_ = std::move(held);
   chapters_.clear();
@@ -67,7 +79,9 @@ bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
     item.FileName = ChapterFileName(n);
     chapters_.push_back(std::move(item));
   }
-  return Write();
+  if (Write()) return true;
+  project_.Unlock();  // no run starts
+  return false;
 }
 
 std::vector<DownloadTask> CChapterProject::MakeTasks(const std::vector<ChapterLink>& links,
@@ -84,7 +98,12 @@ std::vector<DownloadTask> CChapterProject::MakeTasks(const std::vector<ChapterLi
   return tasks;
 }
 
-bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now) {
+bool CChapterProject::SaveResults(const std::vector<DownloadTask>& tasks, std::time_t now, IfChanged ifChanged) {
+  if (ifChanged == IfChanged::Keep && ChangedSinceWritten()) {
+    error_ = plat::text::G(u8"工程文件在下载期间已被修改: ") + projectPath_ +
+             plat::text::G(u8"\n各章节的下载结果没有写入，以免覆盖这些修改。");
+    return false;
+  }
   for (std::size_t i = 0; i < tasks.size() && i < chapters_.size(); ++i) {
     book::ChapterItem& c = chapters_[i];
     const int state = tasks[i].State;
@@ -118,7 +137,7 @@ bool CChapterProject::ChapterStat(const std::string& fileName, struct stat& st) 
   // any other name by its path.
   const std::string name = ChapterLeaf(fileName, safe_ + "_files");
   if (chapterFolder_ && !name.empty()) return chapterFolder_->Stat(name, st) && S_ISREG(st.st_mode);
-  const std::string path = settings_.GetFullPath(fileName);
+  const std::string path = project_.Reach(settings_.GetFullPath(fileName));
   const auto mtime = plat::fs::ModTime(path);
   const auto size = plat::fs::FileSize(path);
   if (!mtime || !size) return false;
@@ -128,19 +147,17 @@ bool CChapterProject::ChapterStat(const std::string& fileName, struct stat& st) 
 }
 
 bool CChapterProject::Write() {
-  book::CProjectFile file;
-  if (!file.WriteProject(projectPath_, settings_, chapters_)) {
-    error_ = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + file.Error();
+  if (plat::Status saved = project_.Write(settings_, chapters_); !saved) {
+    error_ = plat::text::G(u8"无法写入工程文件: ") + projectPath_ + "\n" + saved.Error();
     return false;
   }
-  written_ = plat::fs::FileStamp::Take(projectPath_);
   return true;
 }
 
 bool CChapterProject::ChangedSinceWritten() const {
-  if (!written_) return false;
-  const auto now = plat::fs::FileStamp::Take(projectPath_);
-  return now && !(*now == *written_);
+  if (!project_.Ok() || !project_.Stamp()) return false;
+  const auto now = project_.TakeStamp();
+  return now && !(*now == *project_.Stamp());
 }
 
 std::string CChapterProject::Summary(const std::vector<DownloadTask>& tasks) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "book_engine/project_files/project_file.h"
-#include "book_engine/project_model/project_loader.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/atomic_writer.h"
@@ -19,9 +18,13 @@ std::string PrepareBuildBase(CBookSettings& s) {
   return GetDriveDir(s.SaveFlag < 3 ? s.ProjectPath : s.SavePath);
 }
 
-plat::Status LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults) {
-  if (GetPathType(s.ProjectPath) == 0) return plat::Status::Fail(plat::text::Utf8ToGbk("工程文件不存在。"));
-  return LoadProjectFile(s, chapters, defaults);
+plat::Status LoadBuildProject(CBookSettings& s, ChapterList& chapters, const ProjectDefaults& defaults,
+                              HeldProject& project) {
+  const std::string missing = plat::text::Utf8ToGbk("工程文件不存在。");
+  if (!project.Open(s.ProjectPath))
+    return plat::Status::Fail(errno == ENOENT ? missing : plat::fs::ReadFailureReason(errno));
+  if (GetPathType(project.FilePath()) == 0) return plat::Status::Fail(missing);
+  return project.Load(s, chapters, defaults);
 }
 
 namespace {
@@ -33,13 +36,19 @@ std::function<void(const std::string&)>& OutputCheckedHook() {
 
 void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook) { OutputCheckedHook() = std::move(hook); }
 
-plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast, OutputFolders* held) {
+plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast, OutputFolders* held,
+                              const HeldProject* project) {
   // A folder that does not lie in base (none does) is taken with its own parent as base.
   const bool inside = folder.compare(0, base.size(), base) == 0;
   const std::string from = inside ? base : GetDriveDir(folder);
+  const std::string rest = folder.substr(from.size());
   std::string link;
   OutputFolders reached;
-  if (plat::fs::MakeDirsNoFollow(from, folder.substr(from.size()), makeLast, &link, &reached.folder, &reached.parent)) {
+  const bool made =
+      project && project->Ok() && project->IsFolder(from)
+          ? plat::fs::MakeDirsNoFollow(project->Folder(), from, rest, makeLast, &link, &reached.folder, &reached.parent)
+          : plat::fs::MakeDirsNoFollow(from, rest, makeLast, &link, &reached.folder, &reached.parent);
+  if (made) {
     reached.leaf = CPathSplit(plat::fs::StripTrailingSeparators(folder)).GetFileName();
     if (held) *held = std::move(reached);
     if (OutputCheckedHook()) OutputCheckedHook()(folder);
@@ -49,15 +58,18 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
   return plat::Status::Fail(plat::fs::WriteFailureReason(errno));
 }
 
-std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
+std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep,
+                              const HeldProject* project) {
+  // Nothing there (a file of that name counts as there).
+  auto free = [&](const std::string& f) { return GetPathType(project ? project->Reach(f) : f) == 0; };
   std::string folder = root + "\\" + name;
-  if (GetPathType(folder) == 0) return folder;  // nothing there (a file of that name counts as there)
+  if (free(folder)) return folder;
   if (saveFlag == 1 || saveFlag == 4) {
     char num[16];
     for (int k = 2; k <= 99; ++k) {
       std::snprintf(num, sizeof num, "(%d)", k);
       folder = root + "\\" + name + num;
-      if (GetPathType(folder) == 0 || k == 99) break;
+      if (free(folder) || k == 99) break;
     }
   } else if (saveFlag == 2 || saveFlag == 5) {
     static const std::string text = plat::text::Utf8ToGbk("存在,另外名字!");
@@ -87,7 +99,8 @@ std::string NameSet::Unique(const std::string& stem, const std::string& ext) {
 }
 
 std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
-                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules) {
+                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules,
+                                      const HeldProject* project) {
   const bool formatAny = settings.GetFixRuleCount() != 0;
   std::vector<ChapterWork> works(chapters.size());
   for (std::size_t k = 0; k < chapters.size(); ++k) {
@@ -95,6 +108,7 @@ std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const Chapt
     ChapterWork& w = works[k];
     w.skip = c.FileType == FILETYPE_HEADING2 || c.FileType == FILETYPE_INDEX2;
     w.fullPath = settings.GetFullPath(c.FileName);
+    w.readPath = project ? project->Reach(w.fullPath) : w.fullPath;
     w.format = formatAny && !c.IsEditLocked();
     w.rules = IsHtmlName(w.fullPath) ? &htmlRules : &textRules;
   }

@@ -10,6 +10,7 @@
 
 #include "book_engine/builders/book_pages.h"
 #include "book_engine/builders/build_job.h"
+#include "book_engine/project_model/held_project.h"
 #include "book_engine/records/book_settings.h"
 #include "platform/fs/held_folder.h"
 #include "platform/status/status.h"
@@ -22,8 +23,12 @@ std::string PrepareBuildBase(CBookSettings& settings);
 
 // Loads the chapter list of the project the job was started for, with the starter's
 // defaults for what the file leaves out; a failure, with the reason, when the project file
-// is not there or cannot be read (the job then ends with BUILD_ERR_PROJECT_MISSING).
-plat::Status LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults);
+// is not there or cannot be read (the job then ends with BUILD_ERR_PROJECT_MISSING). The
+// project's folder is opened first and held in project: the file is read through it, and
+// the job reaches what it makes or reads under that folder from it (MakeOutputFolder,
+// ChapterWorks), never by the folder's path again.
+plat::Status LoadBuildProject(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults,
+                              HeldProject& project);
 
 // The output folders as their check reached them, held open: every later create, rename,
 // exchange and removal in them goes through these descriptors, never their paths again.
@@ -38,9 +43,11 @@ struct OutputFolders {
 // link: base, the user's folder, is made as usual; each part after it is made (the last
 // one only when makeLast) and entered without following a link. A failure says why (GBK):
 // "<the link> 是一个链接，不会写入" for a link, else the reason it could not be made. What
-// was reached goes to *held, for the job to use from then on.
+// was reached goes to *held, for the job to use from then on. When base is the folder of
+// the project that the job holds (project), it is neither made nor opened by its path: the
+// parts after it are made and entered from the held folder.
 plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast = true,
-                              OutputFolders* held = nullptr);
+                              OutputFolders* held = nullptr, const HeldProject* project = nullptr);
 // A test's seam between the check and the use: when set, MakeOutputFolder calls it with the
 // folder's path after a successful check. Set it only while no job runs.
 void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook);
@@ -48,7 +55,9 @@ void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook);
 // The build folder root + "\" + name, or, when it exists and SaveFlag is 1 or 4, the first of
 // root + "\" + name + "(2)" ... "(99)" that does not (99 when all do). With SaveFlag 2 or 5 an
 // existing folder brings the message "存在,另外名字!" through the reporter; it is used anyway.
-std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep);
+// What is there under the project's folder is looked at through project, when given.
+std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep,
+                              const HeldProject* project = nullptr);
 
 // The font size ("%dpt" of TextHight, 10 when it lies outside 6..16) and colour texts.
 // TextHight itself is set to 10 when it was out of range.
@@ -71,12 +80,15 @@ class NameSet {
 struct ChapterWork {
   bool skip = false;    // a heading or index line: no file to prepare
   bool format = false;  // the scheme's rules apply to it (there are rules, it is not edit-locked)
-  std::string fullPath;
+  std::string fullPath;  // the chapter's file as the project names it, for the records
+  std::string readPath;  // the path it is read by: through the held project folder when it lies under it
   const std::vector<FixRule>* rules = nullptr;  // textRules or htmlRules, by the file's name
 };
-// The work items of the project's chapters, in list order.
+// The work items of the project's chapters, in list order; their files under the project's
+// folder are read through project when it is given.
 std::vector<ChapterWork> ChapterWorks(const CBookSettings& settings, const ChapterList& chapters,
-                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules);
+                                      const std::vector<FixRule>& textRules, const std::vector<FixRule>& htmlRules,
+                                      const HeldProject* project = nullptr);
 
 // Deletes folder with everything in it, but only when it lies strictly inside root (no ".."
 // part, not a link itself), on up to threads threads (see plat::fs::RemoveTree). 1 when it

@@ -7,14 +7,14 @@ namespace book {
 
 int BuildRun::EnterBook(const char* kind, bool makeFolder) {
   const std::string base = PrepareBuildBase(s_);
-  plat::Status loaded = LoadBuildProject(s_, chapters_, defaults_);
+  plat::Status loaded = LoadBuildProject(s_, chapters_, defaults_, project_);
   if (!loaded) return Fail(s_.ProjectPath, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
   count_ = static_cast<int>(chapters_.size());
   name_ = MakeSafeFileName(s_.BookFileName);
   root_ = base + kind;
   style_ = MakePageStyle(s_);
-  folder_ = ChooseBuildFolder(root_, name_, s_.SaveFlag, rep_);
-  if (plat::Status made = MakeOutputFolder(base, folder_, makeFolder, &out_); !made)
+  folder_ = ChooseBuildFolder(root_, name_, s_.SaveFlag, rep_, &project_);
+  if (plat::Status made = MakeOutputFolder(base, folder_, makeFolder, &out_, &project_); !made)
     return Fail(folder_, BUILD_ERR_JAR_CREATE, 0, made.Error());
   return 0;
 }

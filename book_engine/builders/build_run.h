@@ -22,9 +22,11 @@ class BuildRun {
  protected:
   // The entry of a book build into base + kind (kind "chm" or "txt"): the output base, the
   // project's chapters (count_), the book's safe file name, the page style, root_ = base +
-  // kind and folder_ = the build folder chosen under it. root_ is made, and folder_ too when
-  // makeFolder, without following a link at either (folder_ is never a link); both are then
-  // used through out_, which holds them as the check reached them. 0, or after
+  // kind and folder_ = the build folder chosen under it. The project's folder is held in
+  // project_ from the read on; root_ is made (from project_ when it lies in the project's
+  // folder), and folder_ too when makeFolder, without following a link at either (folder_
+  // is never a link); both are then used through out_, which holds them as the check
+  // reached them. 0, or after
   // the error record the error code: BUILD_ERR_PROJECT_MISSING when the project cannot be
   // loaded, BUILD_ERR_JAR_CREATE when the folders cannot be made or one is a link.
   int EnterBook(const char* kind, bool makeFolder);
@@ -43,6 +45,7 @@ class BuildRun {
   const ProjectDefaults& defaults_;
   const unsigned threads_;  // the threads a book's chapters are prepared on (BuildParams)
   BuildReporter& rep_;
+  HeldProject project_;  // the project's folder, held from the read to the job's end (the tidy job: locked too)
   ChapterList chapters_;
   int count_ = 0;
   std::string name_, root_, folder_;

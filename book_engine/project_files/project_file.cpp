@@ -224,6 +224,16 @@ std::string CProjectFile::BuildChapterText(const ChapterItem& c) {
 }
 
 int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, ChapterList chapters) {
+  return Write([&](plat::fs::AtomicWriter& out) { return out.Open(path); }, s, std::move(chapters));
+}
+
+int CProjectFile::WriteProject(const plat::fs::HeldFolder& folder, const std::string& name, const CBookSettings& s,
+                               ChapterList chapters) {
+  return Write([&](plat::fs::AtomicWriter& out) { return out.Open(folder, name); }, s, std::move(chapters));
+}
+
+int CProjectFile::Write(const std::function<bool(plat::fs::AtomicWriter&)>& open, const CBookSettings& s,
+                        ChapterList chapters) {
   error_.clear();
   auto fail = [this](int errnum) {
     error_ = plat::fs::WriteFailureReason(errnum);
@@ -281,7 +291,7 @@ int CProjectFile::WriteProject(const std::string& path, const CBookSettings& s, 
   PutU32(head, static_cast<std::uint32_t>(chapters.size()));
 
   plat::fs::AtomicWriter out;
-  if (!out.Open(path) || !out.Write(head)) return fail(out.ErrorNumber());
+  if (!open(out) || !out.Write(head)) return fail(out.ErrorNumber());
   for (ChapterItem& c : chapters) {
     std::string text = BuildChapterText(c);
     if (text.size() > UINT32_MAX - kHeaderSize) return fail(EFBIG);

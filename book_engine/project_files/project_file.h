@@ -16,9 +16,15 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
 #include "book_engine/records/book_settings.h"
+
+namespace plat::fs {
+class AtomicWriter;
+class HeldFolder;
+}  // namespace plat::fs
 
 namespace book {
 
@@ -34,6 +40,10 @@ class CProjectFile {
   // (the old file is then untouched), with the reason in Error() (GBK, plat::fs::WriteFailureReason).
   // The chapter list is a copy; the caller's is unchanged.
   int WriteProject(const std::string& path, const CBookSettings& settings, ChapterList chapters);
+  // The same for the file name (one part, GBK) in a held folder: the file is written and
+  // put in place through the folder's descriptor, never its path.
+  int WriteProject(const plat::fs::HeldFolder& folder, const std::string& name, const CBookSettings& settings,
+                   ChapterList chapters);
 
   // Reads the project at path (GBK) into settings and appends its chapters to chapters.
   // Only what the file carries changes: fields whose entries are missing keep their values,
@@ -58,6 +68,10 @@ class CProjectFile {
   std::uint32_t commentLength_ = 0;
   std::string reserved_[3];
   std::string error_;
+
+  // WriteProject through a writer that open starts.
+  int Write(const std::function<bool(plat::fs::AtomicWriter&)>& open, const CBookSettings& settings,
+            ChapterList chapters);
 };
 
 // A rule in the project file's form, "ID::Int1::Int2::Str1::Str2::Str3::Sep::Int3" (GBK;

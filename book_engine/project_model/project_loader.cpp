@@ -167,8 +167,9 @@ namespace {
 
 // Both loads: strict refuses what cannot be a project (see OpenProjectFile).
 plat::Result<ProjectLoad> Load(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults,
-                               bool strict) {
-  const std::string path = settings.ProjectPath;  // a copy: the load may change the settings
+                               bool strict, const std::string& readPath = {}) {
+  // A copy: the load may change the settings.
+  const std::string path = readPath.empty() ? settings.ProjectPath : readPath;
   auto unreadable = [](std::u8string_view why) { return plat::Result<ProjectLoad>(ProjectLoad::Unreadable, G(why)); };
   std::string magic;
   if (!plat::fs::ReadPrefix(path, 6, magic)) return {ProjectLoad::Unreadable, plat::fs::ReadFailureReason(errno)};
@@ -216,8 +217,9 @@ int CBookSettings::LoadProject(ChapterList& chapters, const ProjectDefaults& def
   return LoadProjectFile(*this, chapters, defaults) ? 1 : 0;
 }
 
-plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults) {
-  plat::Result<ProjectLoad> r = Load(settings, chapters, defaults, false);
+plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults,
+                             const std::string& readPath) {
+  plat::Result<ProjectLoad> r = Load(settings, chapters, defaults, false, readPath);
   return r == ProjectLoad::Loaded ? plat::Status() : plat::Status::Fail(r.Error());
 }
 

@@ -7,8 +7,11 @@
 
 namespace book {
 
-// CBookSettings::LoadProject with the reason of a failure (GBK, the user's words).
-plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {});
+// CBookSettings::LoadProject with the reason of a failure (GBK, the user's words). The file
+// is read by readPath when one is given (a path that reaches it through a held folder), else
+// by settings.ProjectPath, which names the project either way.
+plat::Status LoadProjectFile(CBookSettings& settings, ChapterList& chapters, const ProjectDefaults& defaults = {},
+                             const std::string& readPath = {});
 
 // What opening a file as a project found.
 enum class ProjectLoad { Loaded, NotAProject, Unreadable };

@@ -271,30 +271,31 @@ bool MakeDirs(std::string_view path) {
   return ::stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast, std::string* link,
-                      HeldFolder* held, HeldFolder* heldParent) {
-  std::vector<std::string> parts;  // GBK names; ToSlashes leaves no '/' inside a character
-  const std::string r = ToSlashes(rel);
+namespace {
+
+// The names of rel ('/' or '\\' between them, empty and "." parts left out); false (errno
+// EINVAL) for a ".." part, which would leave the base.
+bool RelParts(std::string_view rel, std::vector<std::string>& parts) {
+  const std::string r = ToSlashes(rel);  // leaves no '/' inside a character
   for (std::size_t at = 0; at <= r.size();) {
     std::size_t end = r.find('/', at);
     if (end == std::string::npos) end = r.size();
     std::string part = r.substr(at, end - at);
     if (part == "..") {
-      errno = EINVAL;  // it would leave base
+      errno = EINVAL;
       return false;
     }
     if (!part.empty() && part != ".") parts.push_back(std::move(part));
     at = end + 1;
   }
-  std::string shown = ToSlashes(base);  // the GBK path reached so far
-  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  errno = 0;
-  if (!shown.empty() && !MakeDirs(shown)) {
-    if (errno == 0 || IsFile(shown)) errno = ENOTDIR;
-    return false;
-  }
-  HeldFolder dir = HeldFolder::Open(shown), parent;
-  if (!dir.Ok()) return false;
+  return true;
+}
+
+// Makes and enters parts from dir (reached as shown) without following a link; see
+// MakeDirsNoFollow.
+bool WalkNoFollow(HeldFolder dir, std::string shown, const std::vector<std::string>& parts, bool makeLast,
+                  std::string* link, HeldFolder* held, HeldFolder* heldParent) {
+  HeldFolder parent;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     HeldFolder next = dir.Enter(parts[i], !last || makeLast);
@@ -315,6 +316,39 @@ bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast
   if (heldParent) *heldParent = std::move(parent);
   if (held) *held = std::move(dir);
   return true;
+}
+
+// A path as the walk shows it: '/' separators, no trailing one.
+std::string ShownBase(std::string_view base) {
+  std::string shown = ToSlashes(base);
+  while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+  return shown;
+}
+
+}  // namespace
+
+bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast, std::string* link,
+                      HeldFolder* held, HeldFolder* heldParent) {
+  std::vector<std::string> parts;  // GBK names
+  if (!RelParts(rel, parts)) return false;
+  const std::string shown = ShownBase(base);  // the GBK path reached so far
+  errno = 0;
+  if (!shown.empty() && !MakeDirs(shown)) {
+    if (errno == 0 || IsFile(shown)) errno = ENOTDIR;
+    return false;
+  }
+  HeldFolder dir = HeldFolder::Open(shown);
+  if (!dir.Ok()) return false;
+  return WalkNoFollow(std::move(dir), shown, parts, makeLast, link, held, heldParent);
+}
+
+bool MakeDirsNoFollow(const HeldFolder& base, std::string_view shownBase, std::string_view rel, bool makeLast,
+                      std::string* link, HeldFolder* held, HeldFolder* heldParent) {
+  std::vector<std::string> parts;
+  if (!RelParts(rel, parts)) return false;
+  HeldFolder dir = base.Dup();
+  if (!dir.Ok()) return false;
+  return WalkNoFollow(std::move(dir), ShownBase(shownBase), parts, makeLast, link, held, heldParent);
 }
 
 bool RemoveFile(std::string_view path) { return ::unlink(OsPath(path).c_str()) == 0; }

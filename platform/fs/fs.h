@@ -119,6 +119,11 @@ bool MakeDirs(std::string_view path);
 // one it lies in (nothing when rel is empty).
 bool MakeDirsNoFollow(std::string_view base, std::string_view rel, bool makeLast = true, std::string* link = nullptr,
                       HeldFolder* held = nullptr, HeldFolder* heldParent = nullptr);
+// The same from a folder already held (a job's project folder), which is not made nor
+// reached by its path again: the parts of rel are made and entered from its descriptor.
+// shownBase is the path it stands for, for *link.
+bool MakeDirsNoFollow(const HeldFolder& base, std::string_view shownBase, std::string_view rel, bool makeLast = true,
+                      std::string* link = nullptr, HeldFolder* held = nullptr, HeldFolder* heldParent = nullptr);
 bool RemoveFile(std::string_view path);
 bool RemoveEmptyDir(std::string_view path);
 // Removes a folder and everything in it without following links (a link is removed,

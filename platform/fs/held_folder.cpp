@@ -79,6 +79,16 @@ HeldFolder HeldFolder::Enter(std::string_view name, bool make) const {
   return HeldFolder(std::move(next), (shown_ == "/" ? "" : shown_) + "/" + std::string(name));
 }
 
+HeldFolder HeldFolder::Dup() const {
+  if (!Ok()) {
+    errno = EBADF;
+    return {};
+  }
+  UniqueFd fd(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (!fd) return {};
+  return HeldFolder(std::move(fd), shown_);
+}
+
 bool HeldFolder::MakePrivate(std::string_view prefix, std::string* name) const {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = std::string(prefix) + RandomSuffix();

@@ -50,6 +50,9 @@ class HeldFolder {
   // failure: ELOOP when name is a link, ENOTDIR when it is a file, ENOENT when it is
   // missing and make is false.
   HeldFolder Enter(std::string_view name, bool make) const;
+  // A second hold of this same folder (its own descriptor, the same Shown()); not Ok, with
+  // errno, when no descriptor is left.
+  HeldFolder Dup() const;
   // Makes a new folder of mode 0700 named prefix + six random characters; its name goes to
   // *name. False with errno when it cannot be made.
   bool MakePrivate(std::string_view prefix, std::string* name) const;

@@ -4,7 +4,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "book_engine/builders/jobs/build_jobs.h"
 #include "book_engine/project_files/project_file.h"
 #include "downloader_core/chapter_project.h"
 #include "platform/fs/fs.h"
@@ -189,6 +193,159 @@ TEST(ChapterProjectTest, ChaptersGoIntoTheCheckedFolderWhenALinkTakesItsPlace) {
   ASSERT_TRUE(project.SaveResults(run.scheduler.Tasks(), 1700000000)) << project.Error();
   EXPECT_EQ(project.Chapters()[0].FileSize, 11u);
   EXPECT_EQ(project.Chapters()[1].FileSize, 12u);
+}
+
+// Every file under folder with its bytes ("name=bytes"), and every folder ("name/").
+std::vector<std::string> TreeWithBytes(const std::string& folder, const std::string& prefix = {}) {
+  std::vector<std::string> out;
+  for (const auto& e : plat::fs::ListDir(folder).value_or(std::vector<plat::fs::DirEntry>{})) {
+    const std::string path = folder + "/" + e.name;
+    if (e.kind == plat::fs::Kind::Dir && !e.isLink) {
+      out.push_back(prefix + e.name + "/");
+      for (const std::string& inner : TreeWithBytes(path, prefix + e.name + "/")) out.push_back(inner);
+    } else {
+      out.push_back(prefix + e.name + "=" + qt_test::ReadAll(path));
+    }
+  }
+  return out;
+}
+
+// The project's folder is held from the first write to the last: moved aside during the run
+// and replaced by a link to another folder of the user's (another project of that name with
+// its chapters), it still receives the saved results, and the other folder stays as it was.
+TEST(ChapterProjectTest, TheProjectsFolderSwappedForALinkDuringTheRunIsNotFollowed) {
+  qt_test::TestHome home;
+  const std::string dir = home.Join("books"), other = home.Join("other");
+  CChapterProject project;
+  project.Prepare(dir + "/book.proj", book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+  const std::vector<ChapterLink> links = {{"http://127.0.0.1/c/1", "c1"}, {"http://127.0.0.1/c/2", "c2"}};
+  ASSERT_TRUE(project.WriteFirst(links)) << project.Error();
+  const std::string first = qt_test::ReadAll(dir + "/book.proj");
+
+  CChapterProject theOther;
+  theOther.Prepare(other + "/book.proj", book::CBookSettings(), "http://127.0.0.1/other.htm", "other");
+  ASSERT_TRUE(theOther.WriteFirst({{"http://127.0.0.1/o/1", "o1"}})) << theOther.Error();
+  theOther.EndRun();
+  qt_test::WriteAll(other + "/book_files/001.htm", "the user's page");
+  const std::vector<std::string> before = TreeWithBytes(other);
+
+  ASSERT_TRUE(plat::fs::Rename(dir, dir + ".moved"));
+  ASSERT_EQ(::symlink(plat::fs::OsPath(other).c_str(), plat::fs::OsPath(dir).c_str()), 0);
+  qt_test::WriteAll(dir + ".moved/book_files/002.htm", "chapter two");
+  std::vector<DownloadTask> tasks = project.MakeTasks(links, {});
+  tasks[1].State = kTaskDone;
+  EXPECT_FALSE(project.ChangedSinceWritten());
+  ASSERT_TRUE(project.SaveResults(tasks, 1700000000, CChapterProject::IfChanged::Keep)) << project.Error();
+  EXPECT_EQ(TreeWithBytes(other), before) << "nothing in the other folder is written or replaced";
+  const std::string saved = qt_test::ReadAll(dir + ".moved/book.proj");
+  EXPECT_NE(saved, first) << "the results go into the project that was written first";
+  const std::vector<std::string> blocks = ChapterBlocks(saved);
+  ASSERT_EQ(blocks.size(), 2u);
+  EXPECT_EQ(U32(blocks[1], 52), 11u) << "the size of the chapter in the held folder";
+  project.EndRun();
+  EXPECT_EQ(plat::fs::ListDir(dir + ".moved")->size(), 2u) << "no lock file stays";
+}
+
+// A project file that another program saved during the run keeps that save when the run's
+// end asks so (the command-line run): nothing is written, and the reason says why. Asked to
+// overwrite (the window asked the user), the results replace it.
+TEST(ChapterProjectTest, AProjectSavedByAnotherProgramDuringTheRunIsKeptWhenAsked) {
+  qt_test::TestHome home;
+  CChapterProject project;
+  project.Prepare(home.Join("book.proj"), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+  const std::vector<ChapterLink> links = {{"http://127.0.0.1/c/1", "c1"}};
+  ASSERT_TRUE(project.WriteFirst(links)) << project.Error();
+  book::CBookSettings edited = project.Settings();
+  edited.BookTitle = "edited";
+  ASSERT_EQ(book::CProjectFile().WriteProject(home.Join("book.proj"), edited, project.Chapters()), 1);
+  const std::string theirs = qt_test::ReadAll(home.Join("book.proj"));
+  EXPECT_TRUE(project.ChangedSinceWritten());
+
+  const std::vector<DownloadTask> tasks = project.MakeTasks(links, {});
+  EXPECT_FALSE(project.SaveResults(tasks, 1700000000, CChapterProject::IfChanged::Keep));
+  EXPECT_EQ(qt_test::U(project.Error()), "工程文件在下载期间已被修改: " + home.Join("book.proj") +
+                                             "\n各章节的下载结果没有写入，以免覆盖这些修改。");
+  EXPECT_EQ(qt_test::ReadAll(home.Join("book.proj")), theirs);
+
+  ASSERT_TRUE(project.SaveResults(tasks, 1700000000, CChapterProject::IfChanged::Overwrite)) << project.Error();
+  EXPECT_NE(qt_test::ReadAll(home.Join("book.proj")), theirs);
+  EXPECT_FALSE(project.ChangedSinceWritten());
+}
+
+// One project, one rewriter, beside the e-book maker's tidy job: while a chapter run holds
+// the project, a tidy job (or a second run) ends with the reason and writes nothing; while
+// a tidy job holds it, a chapter run does not start. Once the holder is done, the other runs.
+TEST(ChapterProjectTest, AChapterRunAndATidyJobNeverRewriteOneProjectAtOnce) {
+  const std::string busy = "另一个任务正在改写这个工程，请等它结束后再试。";
+  struct Sink : book::IBuildProgressSink {
+    void OnBuildProgress(const book::BuildProgress& r) override {
+      records.push_back(r);
+      if (onRecord) onRecord(r);
+    }
+    std::vector<book::BuildProgress> records;
+    std::function<void(const book::BuildProgress&)> onRecord;
+  };
+  auto tidy = [](const std::string& projectPath, Sink& sink) {
+    book::BuildParams params;
+    params.Sink = &sink;
+    params.Settings.ProjectPath = projectPath;
+    return book::RunBuildJob(book::BuildJobKind::Tidy, params);
+  };
+  const std::vector<ChapterLink> links = {{"http://127.0.0.1/c/1", "c1"}};
+
+  {
+    SCOPED_TRACE("the chapter run holds the project");
+    qt_test::TestHome home;
+    const std::string proj = home.Join("book.proj");
+    CChapterProject run;
+    run.Prepare(proj, book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+    ASSERT_TRUE(run.WriteFirst(links)) << run.Error();
+    const std::string written = qt_test::ReadAll(proj);
+    Sink sink;
+    EXPECT_EQ(tidy(proj, sink), book::BUILD_ERR_JAR_CREATE);
+    ASSERT_EQ(sink.records.size(), 1u);
+    EXPECT_EQ(sink.records[0].Code, book::BUILD_ERROR);
+    EXPECT_EQ(qt_test::U(sink.records[0].Text2), busy);
+    CChapterProject second;
+    second.Prepare(proj, book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+    EXPECT_FALSE(second.WriteFirst(links));
+    EXPECT_EQ(qt_test::U(second.Error()), "无法写入工程文件: " + proj + "\n" + busy);
+    EXPECT_EQ(qt_test::ReadAll(proj), written);
+    EXPECT_FALSE(plat::fs::Exists(home.Join("book_files/bak"))) << "the tidy job made nothing";
+
+    run.EndRun();
+    Sink after;
+    EXPECT_EQ(tidy(proj, after), 0);
+  }
+  {
+    SCOPED_TRACE("the tidy job holds the project");
+    qt_test::TestHome home;
+    const std::string proj = home.Join("book.proj");
+    ASSERT_TRUE(plat::fs::MakeDirs(home.Join("book_files")));
+    qt_test::WriteAll(home.Join("book_files/001.htm"), "<p>one</p>");
+    book::CBookSettings s;
+    s.ProjectPath = proj;
+    s.Htm2Txt = 1;
+    book::ChapterItem chapter;
+    chapter.Title = "one";
+    chapter.FileName = "book_files\\001.htm";
+    chapter.FileType = book::FILETYPE_HTML;
+    ASSERT_EQ(book::CProjectFile().WriteProject(proj, s, {chapter}), 1);
+    Sink sink;
+    bool refused = false;
+    sink.onRecord = [&](const book::BuildProgress& r) {
+      if (r.Code != book::BUILD_START) return;
+      const std::string before = qt_test::ReadAll(proj);
+      CChapterProject run;
+      run.Prepare(proj, book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
+      refused = !run.WriteFirst(links);
+      EXPECT_EQ(qt_test::U(run.Error()), "无法写入工程文件: " + proj + "\n" + busy);
+      EXPECT_EQ(qt_test::ReadAll(proj), before) << "the chapter run wrote the project";
+    };
+    EXPECT_EQ(tidy(proj, sink), 0);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(plat::fs::IsFile(home.Join("book_files/001.txt")));
+  }
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 """get-chapters fetches every link of a link list from a loopback site into a project,
 prints each row's status changes and the summary, and ends with status 1 as one chapter
 failed; proj-dump reads the project back. A list without links and a project that cannot be
-written end with a message and a non-zero status.
+written end with a message and a non-zero status. While a run holds its project, a tidy job
+of it ends with its reason; a project that another program saved during the run keeps that
+save; a project folder swapped for a link during the run is not followed; a killed run's
+hold dies with it.
 
     get_chapters_test.py QUILLO_TOOL
 """
 import http.server
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -22,14 +26,28 @@ def check(cond, msg):
         failures.append(msg)
 
 
+# Run once by the first chapter request that comes while it is set, before the answer: the
+# seam at which a test acts while a run is between its first and its last project write.
+during_run = None
+during_run_lock = threading.Lock()
+
+
 class Site(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
+        global during_run
         if self.path.startswith("/ok/"):
+            with during_run_lock:
+                act, during_run = during_run, None
+            if act:
+                act()
             body = ("chapter " + self.path).encode()
-            self.send_response(200)
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
+            try:
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+            except OSError:
+                pass  # the run was killed
         else:
             self.send_response(404)
             self.send_header("Content-Length", "0")
@@ -115,6 +133,111 @@ with tempfile.TemporaryDirectory() as tmp:
     check(os.listdir(user) == ["001.htm"], f"the user's folder: {os.listdir(user)}")
     with open(os.path.join(user, "001.htm"), "rb") as f:
         check(f.read() == b"the user's page", "the user's 001.htm is untouched")
+
+    # One project, one rewriter, and the project's folder held from the first write to the
+    # last. Each case acts at the first chapter request of a run of three good chapters.
+    def tree(folder):
+        out = {}
+        for root, dirs, files in os.walk(folder):
+            for name in dirs + files:
+                path = os.path.join(root, name)
+                if os.path.isfile(path) and not os.path.islink(path):
+                    with open(path, "rb") as f:
+                        out[os.path.relpath(path, folder)] = f.read()
+                else:
+                    out[os.path.relpath(path, folder)] = None
+        return out
+
+    def start_run(folder):
+        os.makedirs(folder)
+        project = os.path.join(folder, "书.proj")
+        return project, subprocess.Popen([tool, "get-chapters", fine, project], stdout=subprocess.PIPE,
+                                         stderr=subprocess.PIPE, text=True, encoding="utf-8", env=env)
+
+    def states(project):
+        d = subprocess.run([tool, "proj-dump", project], capture_output=True, text=True, encoding="utf-8")
+        return [l.split("\t")[4] for l in d.stdout.splitlines() if l.startswith("chapter\t")]
+
+    # A tidy job of the project while the run holds it ends with its reason and writes
+    # nothing; the run finishes and saves its outcomes.
+    held = {}
+
+    def tidy_while_held():
+        held["tidy"] = subprocess.run([tool, "build", "tidy", held["project"]], capture_output=True, text=True,
+                                      encoding="utf-8", env=env)
+
+    during_run = tidy_while_held
+    held["project"], run = start_run(os.path.join(tmp, "held"))
+    out, err = run.communicate(timeout=120)
+    t = held.get("tidy")
+    check(t is not None and t.returncode == 1 and
+          "\t".join(["512", "17", "0", held["project"], "另一个任务正在改写这个工程，请等它结束后再试。"]) in t.stdout,
+          f"tidy while a run holds the project: {t and (t.returncode, t.stdout, t.stderr)}")
+    check(not os.path.exists(os.path.join(tmp, "held", "书_files", "bak")), "the refused tidy job made nothing")
+    check(run.returncode == 0 and states(held["project"]) == ["2", "2", "2"],
+          f"the run that held the project saved it: {run.returncode} {err.strip()}")
+    check(sorted(os.listdir(os.path.join(tmp, "held"))) == ["书.proj", "书_files"], "no lock file stays")
+
+    # Another program saves the project during the run: the save stays, the run says why
+    # and ends with status 1.
+    theirs = b"Quillo: the other program's save"
+
+    def save_meanwhile():
+        with open(os.path.join(tmp, "saved", "书.proj"), "wb") as f:
+            f.write(theirs)
+
+    during_run = save_meanwhile
+    project, run = start_run(os.path.join(tmp, "saved"))
+    out, err = run.communicate(timeout=120)
+    check(run.returncode == 1 and "工程文件在下载期间已被修改" in err and "没有写入" in err,
+          f"a project saved meanwhile: {run.returncode} {err.strip()}")
+    with open(project, "rb") as f:
+        check(f.read() == theirs, "the other program's save is kept")
+
+    # The project's folder is swapped for a link to another folder of the user's (another
+    # project of that name) during the run: the outcomes go into the folder the run began
+    # in, and the other folder stays as it was, byte for byte.
+    other = os.path.join(tmp, "other")
+    os.makedirs(os.path.join(other, "书_files"))
+    for name, data in (("书.proj", b"another project"), ("书_files/001.htm", b"the user's page")):
+        with open(os.path.join(other, name), "wb") as f:
+            f.write(data)
+    before = tree(other)
+    swapped = os.path.join(tmp, "swapped")
+
+    def swap():
+        os.rename(swapped, swapped + ".moved")
+        os.symlink(other, swapped)
+
+    during_run = swap
+    project, run = start_run(swapped)
+    out, err = run.communicate(timeout=120)
+    check(run.returncode == 0, f"the swapped run: {run.returncode} {err.strip()}")
+    check(tree(other) == before, f"the other folder is untouched: {tree(other)}")
+    check(states(os.path.join(swapped + ".moved", "书.proj")) == ["2", "2", "2"],
+          "the outcomes are in the project the run began with")
+    with open(os.path.join(swapped + ".moved", "书_files", "001.htm"), "rb") as f:
+        check(f.read() == b"chapter /ok/1.htm", "chapter 1 is in the folder the run began in")
+
+    # A run killed while it holds the project lets go of it: a tidy job runs afterwards.
+    killed = {}
+    started, tidied = threading.Event(), threading.Event()
+
+    def kill_run():
+        started.wait(120)
+        killed["run"].send_signal(signal.SIGKILL)
+        killed["run"].wait()
+        killed["tidy"] = subprocess.run([tool, "build", "tidy", killed["project"]], capture_output=True, text=True,
+                                        encoding="utf-8", env=env)
+        tidied.set()
+
+    during_run = kill_run
+    killed["project"], killed["run"] = start_run(os.path.join(tmp, "killed"))
+    started.set()
+    killed["run"].communicate(timeout=120)
+    check(tidied.wait(120), "the killed run's request never came")
+    t = killed.get("tidy")
+    check(t is not None and t.returncode == 0, f"tidy after a killed run: {t and (t.returncode, t.stdout, t.stderr)}")
 
 server.shutdown()
 for f in failures:

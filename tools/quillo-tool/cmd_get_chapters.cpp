@@ -2,10 +2,12 @@
 // The downloader's chapter run with every link of the link list INDEX ticked, without a
 // window: reads INDEX as the downloader's start-up does (the file is kept), writes the
 // project PROJECT, fetches the chapters with the scheduler (five workers, the 100 ms tick,
-// retries) on an event loop of its own, and writes the project again. Prints
-// ROW<TAB>STATUS (UTF-8) whenever a row's status text changes, then the final status line.
-// Exits 1 when any chapter failed (the summary's 失败 count), 0 when all were fetched or
-// were there unchanged.
+// retries) on an event loop of its own, and writes the project again, unless another
+// program changed it meanwhile. Prints ROW<TAB>STATUS (UTF-8) whenever a row's status text
+// changes, then the final status line. Exits 1 when any chapter failed (the summary's 失败
+// count) or the project could not be written or was kept, 0 when all were fetched or were
+// there unchanged. While it runs, no other job rewrites the project: one started meanwhile
+// ends with its reason (and this run does not start while another holds it).
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -78,7 +80,10 @@ int RunGetChapters(const tool::Args& args) {
     if (wait.count() > 0) scheduler.Channel().WaitWhileHandlingSends([] { return false; }, wait);
     scheduler.Tick();
   }
-  const bool saved = project.SaveResults(scheduler.Tasks(), std::time(nullptr));
+  // A project that another program changed during the run keeps that change: the outcomes
+  // are not written over it, and the run fails with the reason.
+  const bool saved =
+      project.SaveResults(scheduler.Tasks(), std::time(nullptr), dlcore::CChapterProject::IfChanged::Keep);
   std::printf("%s\n", plat::text::GbkToUtf8(dlcore::CChapterProject::Summary(scheduler.Tasks())).c_str());
   std::fflush(stdout);
   if (!saved) return tool::Fail(plat::text::GbkToUtf8(project.Error()));

@@ -329,7 +329,7 @@ WrittenPage WritePage(const ChapterWork& w, const std::string& title, int i, int
   WrittenPage r;
   std::string text;
   if (!w.skip) {
-    CFixTextFile fix(w.fullPath);
+    CFixTextFile fix(w.readPath);
     r.loaded = fix.Load() != 0;
     if (r.loaded && w.format) {
       if (!w.rules->empty()) fix.Run(*w.rules);
@@ -373,7 +373,7 @@ class ChmBuild : public BuildRun {
 
     // The pages are made and written on the pool; the records go out here in chapter order.
     const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
-    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules);
+    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules, &project_);
     const PageStyle& style = style_;
     plat::thread::OrderedPool<WrittenPage> pool(
         works.size(), threads_,

@@ -300,10 +300,10 @@ struct CJarBuilder::PreparedChapter {
 CJarBuilder::PreparedChapter CJarBuilder::PrepareChapter(const ChapterWork& work, std::size_t index) const {
   PreparedChapter p;
   if (work.skip) return p;
-  p.source = work.fullPath;
+  p.source = work.readPath;
   if (work.format) {
     CFixTextFile file;
-    if (!file.Load(work.fullPath)) {
+    if (!file.Load(work.readPath)) {
       p.loadFailed = true;
       return p;
     }
@@ -491,19 +491,22 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   std::string project = settings.ProjectPath;
   std::string base = PrepareBuildBase(settings);
 
+  // The project's folder, held from the read to the build's end: the jar folder under it and
+  // the chapters in it are reached through it.
+  HeldProject held;
   ChapterList chapters;
-  if (plat::Status loaded = LoadBuildProject(settings, chapters, defaults); !loaded)
+  if (plat::Status loaded = LoadBuildProject(settings, chapters, defaults, held); !loaded)
     return rep.Fail(project, BUILD_ERR_PROJECT_MISSING, 0, loaded.Error());
   const int count = static_cast<int>(chapters.size());
   std::string bookFile = MakeSafeFileName(settings.BookFileName);
   jarTitle_ = (settings.Bjarname == 0 && !settings.JarBookTitle.empty()) ? settings.JarBookTitle : settings.BookTitle;
   jarFileName_ = (settings.BookBjarFile == 0 && !settings.JarFileName.empty()) ? MakeSafeFileName(settings.JarFileName)
                                                                                : bookFile;
-  outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep);
+  outputFolder_ = ChooseBuildFolder(base + "jar", bookFile, settings.SaveFlag, rep, &held);
 
   rep.Send(BUILD_START, outputFolder_, count, 0);
   OutputFolders out;
-  if (plat::Status made = MakeOutputFolder(base, outputFolder_, false, &out); !made)
+  if (plat::Status made = MakeOutputFolder(base, outputFolder_, false, &out, &held); !made)
     return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, made.Error());
   // The book is built in a private folder beside the output folder and takes its place
   // when whole, so that a build that is killed leaves the previous book as it was. The
@@ -533,7 +536,7 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   // Every chapter is read, formatted, turned into phone text and compressed on the pool;
   // this thread places them in chapter order, as one thread alone would.
   const std::vector<FixRule> textRules = settings.GetFixRules(false), htmlRules = settings.GetFixRules(true);
-  const std::vector<ChapterWork> works = ChapterWorks(settings, chapters, textRules, htmlRules);
+  const std::vector<ChapterWork> works = ChapterWorks(settings, chapters, textRules, htmlRules, &held);
   plat::thread::OrderedPool<PreparedChapter> pool(
       works.size(), Threads, [&](std::size_t k) { return PrepareChapter(works[k], k); }, rep.StopToken());
 

@@ -6,10 +6,10 @@
 #include "book_engine/builders/build_output.h"
 #include "book_engine/builders/build_run.h"
 #include "book_engine/formatting/fix_text_file.h"
-#include "book_engine/project_files/project_file.h"
 #include "book_engine/text/folder_utils.h"
 #include "book_engine/text/path_split.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 
 namespace book {
@@ -45,16 +45,23 @@ class TidyRun : public BuildRun {
     const std::string folder = TidyChapterFolder(s_.ProjectPath);
     const std::string bak = folder + "\\bak";
     CPathSplit proj(s_.ProjectPath);
-    const bool projectThere = GetPathType(s_.ProjectPath) == 1;
+    // The project's folder, held from the read to the rewrite: the project file, the chapter
+    // and backup folders and the chapters in it are reached through it, never by its path.
+    // The job is the project's one rewriter while it runs.
+    if (!project_.Open(s_.ProjectPath, true))
+      return Fail(folder, BUILD_ERR_JAR_CREATE, 0, plat::fs::WriteFailureReason(errno));
+    if (plat::Status locked = project_.Lock(); !locked)
+      return Fail(s_.ProjectPath, BUILD_ERR_JAR_CREATE, 0, locked.Error());
+    const bool projectThere = GetPathType(project_.FilePath()) == 1;
+    ChapterList chapters;
+    const bool loaded = static_cast<bool>(project_.Load(s_, chapters, defaults_));
     // The chapter and backup folders, never entered through a planted link: without them
     // nothing can be written. From here on they are used as the check held them.
-    if (plat::Status made = MakeOutputFolder(proj.GetDir(), bak, true, &out_); !made)
+    if (plat::Status made = MakeOutputFolder(proj.GetDir(), bak, true, &out_, &project_); !made)
       return Fail(folder, BUILD_ERR_JAR_CREATE, 0, made.Error());
-    ChapterList chapters;
-    const bool loaded = s_.LoadProject(chapters, defaults_) != 0;
     const int n = count_ = static_cast<int>(chapters.size());
     rep_.Send(BUILD_START, folder, n + 1, rep_.Record().Value2);
-    if (projectThere) CopyIn(s_.ProjectPath, out_.folder, proj.GetFileName());
+    if (projectThere) CopyIn(project_.FilePath(), out_.folder, proj.GetFileName());
 
     // Every chapter file of the project is taken: no new file may be written over one.
     for (const ChapterItem& ch : chapters) taken_.Add(Key(s_.GetFullPath(ch.FileName)));
@@ -70,7 +77,7 @@ class TidyRun : public BuildRun {
       CPathSplit tp(t);
       // A chapter in the chapter folder is read through the folder the check holds, as it is
       // written and removed there: a link put in the folder's place leads nowhere.
-      const std::string source = InFolder(t, folder) ? out_.parent.PathOf(tp.GetFileName()) : t;
+      const std::string source = InFolder(t, folder) ? out_.parent.PathOf(tp.GetFileName()) : project_.Reach(t);
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
       Backup copy{backup, CopyIn(source, out_.folder, CPathSplit(backup).GetFileName()), 0};
       copy.errnum = copy.made ? 0 : errno;
@@ -89,20 +96,30 @@ class TidyRun : public BuildRun {
     // the project stays as it was.
     if (toWrite_ != 0 && written_ == 0) return Fail(failedPath_, BUILD_ERR_JAR_CREATE, n, failedReason_);
     // A project file that is there but could not be read is left as it is; one that cannot
-    // be written ends the job: it still names the chapter files as they were.
+    // be written ends the job: it still names the chapter files as they were. Nor is a
+    // project replaced that another program saved since the job read it: that save stays,
+    // the new chapter files stay beside it, and nothing is removed.
     bool written = false;
     if (loaded || !projectThere) {
-      CProjectFile file;
-      written = file.WriteProject(s_.ProjectPath, s_, chapters) != 0;
-      if (!written) return Fail(s_.ProjectPath, BUILD_ERR_JAR_CREATE, n, file.Error());
+      if (project_.ChangedOnDisk())
+        return Fail(s_.ProjectPath, BUILD_ERR_JAR_CREATE, n,
+                    plat::text::G(u8"工程文件在整理期间已被修改，整理结果没有写入工程(新的章节文件留在章节文件夹中)。"));
+      plat::Status saved = project_.Write(s_, chapters);
+      if (!saved) return Fail(s_.ProjectPath, BUILD_ERR_JAR_CREATE, n, saved.Error());
+      written = true;
     }
     if (written) {
       // The old chapter files go only once the project names the new ones, and only when
-      // no chapter still names them.
-      NameSet named;
-      for (const ChapterItem& ch : chapters) named.Add(Key(s_.GetFullPath(ch.FileName)));
-      for (const std::string& f : toDelete)
-        if (!named.Contains(Key(f))) out_.parent.Unlink(CPathSplit(f).GetFileName());
+      // no chapter of the project as it is on disk now still names them (nothing goes when
+      // it cannot be read).
+      CBookSettings onDisk = s_;
+      ChapterList named;
+      if (project_.Reread(onDisk, named, defaults_)) {
+        NameSet keep;
+        for (const ChapterItem& ch : named) keep.Add(Key(onDisk.GetFullPath(ch.FileName)));
+        for (const std::string& f : toDelete)
+          if (!keep.Contains(Key(f))) out_.parent.Unlink(CPathSplit(f).GetFileName());
+      }
     } else {
       rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
     }

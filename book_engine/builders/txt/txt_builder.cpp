@@ -82,13 +82,13 @@ PreparedChapter PrepareChapter(const ChapterWork& w, int textFormat) {
   if (w.skip) return p;
   std::string text;
   if (w.format) {
-    CFixTextFile fix(w.fullPath);
+    CFixTextFile fix(w.readPath);
     if (!fix.Load()) return p;
     if (!w.rules->empty()) fix.Run(*w.rules);
     p.formatFailed = !fix.FailedRules().empty();
     text = std::move(fix.Text);
     text += TxtCreditsBlock();
-  } else if (!plat::fs::ReadFile(w.fullPath, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
+  } else if (!plat::fs::ReadFile(w.readPath, text, CFixTextFile::kMaxFileBytes)) {  // regular files only
     return p;
   }
   if (textFormat == 1) text = TextToUnicodeBytes(text);
@@ -119,7 +119,7 @@ class TxtBuild : public BuildRun {
 
     // The chapters are prepared on the pool and added here in order.
     const std::vector<FixRule> textRules = s_.GetFixRules(false), htmlRules = s_.GetFixRules(true);
-    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules);
+    const std::vector<ChapterWork> works = ChapterWorks(s_, chapters, textRules, htmlRules, &project_);
     const int textFormat = s_.TextFormat;
     plat::thread::OrderedPool<PreparedChapter> pool(
         works.size(), threads_, [&](std::size_t k) { return PrepareChapter(works[k], textFormat); },

@@ -15,6 +15,7 @@
 #include "book_engine/builders/jar/jar_formats.h"
 #include "book_engine/builders/tidy/tidy_job.h"
 #include "book_engine/builders/txt/txt_builder.h"
+#include "book_engine/project_model/held_project.h"
 #include "platform/fs/fs.h"
 #include "platform/zip/zip.h"
 #include "tests/book_engine/builders/build_test_util.h"
@@ -286,6 +287,97 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
       EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
       EXPECT_EQ(last.Code, BUILD_ERROR);
       EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(swapped) + " 是一个链接，不会写入");
+    }
+  }
+}
+
+// The project's own folder is held from the job's read of the project to its last write:
+// when it is moved aside after the read and a link to another folder of the user's (another
+// project with its books) takes its name, every job still finishes in the folder it read
+// the project from, reads the chapters there, and writes, replaces and removes nothing in
+// the other folder. The swap comes right after the read, before the output folders are
+// made, or at the job's first record.
+TEST(BuildErrors, TheProjectsFolderSwappedForALinkAfterTheReadIsNotFollowed) {
+  enum class Job { Jar, Chm, Txt, Tidy };
+  enum class Seam { Read, FirstRecord };
+  const struct {
+    Job job;
+    const char* made;  // the output, inside the moved project folder
+  } jobs[] = {{Job::Jar, "jar/book/book_01.jar"},
+              {Job::Chm, "chm/book.chm"},
+              {Job::Txt, "txt/book/book.zip"},
+              {Job::Tidy, "b_files/bak/b.proj"}};
+  for (const auto& j : jobs) {
+    for (const Seam seam : {Seam::Read, Seam::FirstRecord}) {
+      SCOPED_TRACE(testing::Message() << j.made << (seam == Seam::Read ? ", after the read" : ", at the first record"));
+      qt_test::TestHome home;
+      const std::string dir = home.Path() + "/books", moved = dir + ".moved", other = home.Path() + "/other";
+      CBookSettings s;
+      s.FixText = 1;
+      plat::fs::MakeDirs(dir);
+      s.ProjectPath = GoodProject(dir, s);
+      // The other folder: another project of the same names, with its books.
+      plat::fs::MakeDirs(other);
+      CBookSettings o;
+      GoodProject(other, o);
+      for (const char* name : {"b_files/1.txt", "b_files/bak/b.proj", "jar/book/book_01.jar", "chm/book.chm",
+                               "chm/book/files/1.htm", "txt/book/book.zip"}) {
+        plat::fs::MakeDirs(other + "/" + std::string(name).substr(0, std::string(name).rfind('/')));
+        qt_test::WriteAll(other + "/" + name, std::string("the user's ") + name);
+      }
+      const std::vector<std::string> before = TreeWithBytes(other);
+      int swaps = 0;
+      auto swap = [&] {
+        if (swaps != 0) return;
+        ++swaps;
+        ASSERT_TRUE(plat::fs::Rename(dir, moved));
+        ASSERT_EQ(::symlink(plat::fs::OsPath(other).c_str(), plat::fs::OsPath(dir).c_str()), 0);
+      };
+      if (seam == Seam::Read) {
+        SetProjectStepHook([&](ProjectStep step, const std::string&) {
+          if (step == ProjectStep::Read) swap();
+        });
+      }
+      struct Unhook {
+        ~Unhook() { SetProjectStepHook(nullptr); }
+      } unhook;
+      RecordingSink sink;
+      if (seam == Seam::FirstRecord) sink.onRecord = [&](const BuildProgress&) { swap(); };
+      std::stop_source run;
+      std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
+      jar->TemplateSource = &SwapTestTemplates;
+      const int result = j.job == Job::Jar   ? BuildJar(*jar, s, &sink, run)
+                         : j.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
+                         : j.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
+                                             : RunJob(BuildJobKind::Tidy, s, &sink, run);
+      EXPECT_EQ(swaps, 1);
+      EXPECT_EQ(TreeWithBytes(other), before) << "nothing in the other folder is written, replaced or removed";
+      EXPECT_EQ(result, 0);
+      ASSERT_FALSE(sink.records.empty());
+      EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED) << qt_test::U(sink.records.back().Text2);
+      EXPECT_TRUE(plat::fs::IsFile(moved + "/" + j.made)) << "the output is in the folder the project was read from";
+      // The chapter is the project's own, read in the folder the project was read from.
+      if (j.job == Job::Txt) {
+        plat::zip::ZipReader zip;
+        ASSERT_TRUE(zip.Open(moved + "/" + j.made));
+        bool found = false;
+        for (std::size_t k = 0; k < zip.Entries().size(); ++k) {
+          std::string data;
+          ASSERT_TRUE(zip.ExtractToMemory(k, data, 1u << 20));
+          found = found || data.compare(0, 4, "text") == 0;
+          EXPECT_EQ(data.find("the user's"), std::string::npos) << "an entry holds the other folder's chapter";
+        }
+        EXPECT_TRUE(found) << "the project's chapter is in the book";
+      }
+      if (j.job == Job::Tidy) {
+        EXPECT_EQ(qt_test::ReadAll(moved + "/b_files/1.txt"), "text");
+        CBookSettings r;
+        r.ProjectPath = moved + "/b.proj";
+        ChapterList rewritten;
+        ASSERT_EQ(r.LoadProject(rewritten), 1);
+        ASSERT_EQ(rewritten.size(), 1u);
+        EXPECT_EQ(rewritten[0].LockFlags, LOCK_EDIT | LOCK_DOWNLOAD) << "the project it read is the one rewritten";
+      }
     }
   }
 }

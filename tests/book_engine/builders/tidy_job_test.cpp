@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "book_engine/builders/tidy/tidy_job.h"
+#include "book_engine/project_model/held_project.h"
 #include "tests/book_engine/builders/build_test_util.h"
 
 using namespace book;
@@ -218,4 +221,106 @@ TEST_F(TidyJobTest, FileStillNamedByAnotherChapterIsKept) {
   EXPECT_EQ(after[0].FileName, "Novel_files\\001.txt");
   EXPECT_EQ(after[1].FileName, "Novel_files\\001.htm");
   EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>shared</p>");
+}
+
+// One project, one rewriter: a second tidy run started while the first holds the project
+// ends at once with its reason and changes nothing; the first finishes, the project names
+// only files that are there, and the lock goes with the run that held it.
+TEST_F(TidyJobTest, ASecondRunWhileTheFirstHoldsTheProjectEndsWithItsReason) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
+  qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                           Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)});
+  RecordingSink second;
+  int secondResult = -1;
+  std::string projectThen;
+  sink.onRecord = [&](const BuildProgress& r) {
+    if (r.Code != BUILD_START) return;
+    projectThen = qt_test::ReadAll(Proj());
+    secondResult = RunJob(BuildJobKind::Tidy, s, &second);
+    EXPECT_EQ(qt_test::ReadAll(Proj()), projectThen) << "the second run wrote the project";
+    EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>") << "the second run removed a chapter";
+  };
+  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(secondResult, BUILD_ERR_JAR_CREATE);
+  ASSERT_EQ(second.Codes(), std::vector<int>{BUILD_ERROR});
+  EXPECT_EQ(second.records[0].Text1, Proj());
+  EXPECT_EQ(qt_test::U(second.records[0].Text2), "另一个任务正在改写这个工程，请等它结束后再试。");
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 2u);
+  for (const ChapterItem& c : after)
+    EXPECT_TRUE(plat::fs::IsFile(Books() + "/" + plat::fs::ToSlashes(c.FileName))) << c.FileName << " is gone";
+  EXPECT_EQ(plat::fs::ListDir(Books())->size(), 2u) << "only the project and its chapter folder: no lock file stays";
+
+  // The run that held the project has ended: the next one runs.
+  sink.onRecord = nullptr;
+  EXPECT_EQ(Tidy(s), 0);
+}
+
+// A project that another program saved (or removed) while the job ran is not replaced: the
+// job ends with error 17 and why, the other save stays byte for byte, the new chapter files
+// stay beside it and no chapter file is removed.
+TEST_F(TidyJobTest, AProjectChangedDuringTheRunIsNotReplaced) {
+  const struct {
+    const char* name;
+    bool removed;  // else saved anew with a third chapter
+  } cases[] = {{"saved anew", false}, {"removed", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::fs::RemoveTree(F());
+    plat::fs::MakeDirs(F());
+    qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
+    qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
+    const ChapterList chapters = {Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                                  Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)};
+    CBookSettings s = Write(chapters);
+    sink.records.clear();
+    std::optional<std::string> saved;
+    // After the last chapter, just before the rewrite, the other program saves.
+    sink.onRecord = [&](const BuildProgress& r) {
+      if (r.Code != BUILD_FILE_ADDED || r.Value1 != 2 || saved) return;
+      if (c.removed) {
+        ASSERT_TRUE(plat::fs::RemoveFile(Proj()));
+        saved = "";
+      } else {
+        ChapterList more = chapters;
+        more.push_back(Chapter("3", "Novel_files\\003.htm", FILETYPE_HTML));
+        Write(more);
+        saved = qt_test::ReadAll(Proj());
+      }
+    };
+    EXPECT_EQ(Tidy(s), BUILD_ERR_JAR_CREATE);
+    ASSERT_TRUE(saved);
+    const BuildProgress& last = sink.records.back();
+    EXPECT_EQ(last.Code, BUILD_ERROR);
+    EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+    EXPECT_EQ(last.Text1, Proj());
+    EXPECT_EQ(qt_test::U(last.Text2), "工程文件在整理期间已被修改，整理结果没有写入工程(新的章节文件留在章节文件夹中)。");
+    if (c.removed) EXPECT_FALSE(plat::fs::Exists(Proj()));
+    else EXPECT_EQ(qt_test::ReadAll(Proj()), *saved);
+    for (const char* kept : {"001.htm", "002.htm", "001.txt", "002.txt"})
+      EXPECT_TRUE(plat::fs::IsFile(F() + "/" + kept)) << kept;
+    EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>");
+  }
+}
+
+// The chapter files that the job replaced go only when the project as it is on disk after
+// the rewrite names them no more: one that another program's save (right after the
+// rewrite) names again stays.
+TEST_F(TidyJobTest, AFileTheProjectOnDiskStillNamesIsNotRemoved) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
+  qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
+                           Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)});
+  SetProjectStepHook([&](ProjectStep step, const std::string&) {
+    if (step == ProjectStep::Written)
+      Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML), Chapter("2", "Novel_files\\002.txt")});
+  });
+  struct Unhook {
+    ~Unhook() { SetProjectStepHook(nullptr); }
+  } unhook;
+  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>") << "named by the project on disk: kept";
+  EXPECT_FALSE(plat::fs::Exists(F() + "/002.htm")) << "named by no project: removed";
+  EXPECT_TRUE(plat::fs::IsFile(F() + "/001.txt"));
 }
