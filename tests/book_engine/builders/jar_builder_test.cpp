@@ -736,6 +736,32 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   EXPECT_EQ(whole.records[1].Text1, book.JarFile(1)) << "records name the book where it stands";
 }
 
+// A private build folder left beside the book nested far deeper than a removal by recursion
+// (or by a descriptor per level) could take, as anyone who may write in the kind folder can
+// plant one: the next build removes it with few descriptors free and finishes.
+TEST(JarBuilder, LeftoverBuildFolderOfAnyDepthIsRemoved) {
+  JarBook book;
+  // The books go to a folder in memory: the disk need not free tens of thousands of folders.
+  plat::fs::TempDir save("quillo-save", qt_test::MemoryTempParent());
+  book.settings.SaveFlag = 3;
+  book.settings.SavePath = save.Path() + "\\";
+  book.Chapter("One", "ch/1.txt", "one\r\n");
+  const std::string jarRoot = save.Path() + "/jar", leftover = jarRoot + "/." + book.settings.BookFileName + ".building-Deep01";
+  ASSERT_TRUE(plat::fs::MakeDirs(jarRoot));
+  ASSERT_TRUE(qt_test::MakeDeepTree(leftover, 30000));
+  Recorder rec;
+  int result;
+  {
+    const qt_test::ScopedOpenFileLimit few(64);
+    ASSERT_TRUE(few.Set());
+    result = book.Build(0, rec, std::stop_source());
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rec.records.back().Code, BUILD_FINISHED);
+  EXPECT_FALSE(plat::fs::Exists(leftover));
+  EXPECT_TRUE(plat::fs::IsFile(jarRoot + "/" + book.settings.BookFileName + "/" + book.settings.BookFileName + "_01.jar"));
+}
+
 // A work file of the build that cannot be written (here: a chapter kept for cutting, larger
 // than the file-size limit) is the builder's own write failure, not an unreadable chapter:
 // the build ends with error 17 and why, and the earlier book stays as it was.
