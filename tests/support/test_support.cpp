@@ -92,6 +92,19 @@ ScopedEnv::~ScopedEnv() {
   else ::unsetenv(name_.c_str());
 }
 
+namespace {
+
+// Puts the soft limit of resource back to soft.
+void RestoreSoftLimit(int resource, unsigned long long soft) {
+  struct rlimit limit {};
+  if (::getrlimit(resource, &limit) == 0) {
+    limit.rlim_cur = static_cast<rlim_t>(soft);
+    ::setrlimit(resource, &limit);
+  }
+}
+
+}  // namespace
+
 ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
@@ -104,32 +117,21 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   if (!armed_) return;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-    limit.rlim_cur = static_cast<rlim_t>(oldSoft_);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
+  RestoreSoftLimit(RLIMIT_FSIZE, oldSoft_);
   std::signal(SIGXFSZ, oldHandler_);
 }
 
 ScopedOpenFileLimit::ScopedOpenFileLimit(unsigned extra) {
   struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  unsigned long long open = 0;
-  if (auto fds = plat::fs::ListDir("/proc/self/fd")) open = fds->size();
-  if (open == 0) return;
+  const auto fds = plat::fs::ListDir("/proc/self/fd");
+  if (!fds || fds->empty() || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
   oldSoft_ = limit.rlim_cur;
-  limit.rlim_cur = static_cast<rlim_t>(std::min<unsigned long long>(open + extra, limit.rlim_max));
+  limit.rlim_cur = static_cast<rlim_t>(std::min<unsigned long long>(fds->size() + extra, limit.rlim_max));
   set_ = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 ScopedOpenFileLimit::~ScopedOpenFileLimit() {
-  if (!set_) return;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-    limit.rlim_cur = static_cast<rlim_t>(oldSoft_);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-  }
+  if (set_) RestoreSoftLimit(RLIMIT_NOFILE, oldSoft_);
 }
 
 std::string MemoryTempParent() {
