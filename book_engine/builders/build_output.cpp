@@ -1,5 +1,9 @@
 #include "book_engine/builders/build_output.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -131,17 +135,52 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder, unsign
   return plat::fs::RemoveTree(f, threads) ? 1 : 0;
 }
 
+namespace {
+
+// Takes the lock of the private folder name in parent: an exclusive lock (flock) on the folder,
+// without waiting. The build that made the folder holds it while the folder is its own, and the
+// system lets it go when that process ends, however it ends: a private folder whose lock can be
+// taken was left behind by a build that has ended. The descriptor holds the lock; none, with
+// errno (EWOULDBLOCK while another holds it), when it cannot be taken.
+plat::fs::UniqueFd LockPrivate(const plat::fs::HeldFolder& parent, const std::string& name) {
+  plat::fs::UniqueFd fd(
+      ::openat(parent.Fd(), plat::fs::OsPath(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) fd.reset();
+  return fd;
+}
+
+}  // namespace
+
 BookStaging::BookStaging(const plat::fs::HeldFolder& parent, const std::string& leaf, const std::string& shown,
                          unsigned threads)
     : parent_(parent), leaf_(leaf), shown_(shown), threads_(threads) {
   const std::string prefix = "." + leaf_ + ".building-";
+  // What builds that have ended left behind goes; a running build's folder (its lock held)
+  // stays, and so does one whose lock this file system cannot take.
   if (auto entries = parent_.List()) {
     for (const auto& e : *entries)
       if (e.kind == plat::fs::Kind::Dir && !e.isLink && e.name.size() == prefix.size() + 6 &&
           e.name.compare(0, prefix.size(), prefix) == 0)
-        parent_.RemoveTree(e.name, threads_);
+        if (const plat::fs::UniqueFd ended = LockPrivate(parent_, e.name)) parent_.RemoveTree(e.name, threads_);
   }
-  if (parent_.MakePrivate(prefix, &name_)) held_ = parent_.Enter(name_, false);
+  // The new folder is locked before it is used. Another build's clean-up may take its lock
+  // in the moment before (and then removes the folder, still empty): a new one is made.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (!parent_.MakePrivate(prefix, &name_)) break;
+    lock_ = LockPrivate(parent_, name_);
+    struct stat locked, there;
+    const bool taken = lock_ ? ::fstat(lock_.get(), &locked) != 0 || !parent_.Stat(name_, there) ||
+                                   locked.st_dev != there.st_dev || locked.st_ino != there.st_ino
+                             : errno == ENOENT || errno == EWOULDBLOCK;
+    if (taken) {
+      lock_.reset();
+      name_.clear();
+      continue;
+    }
+    // Without a lock (a file system that has none) the folder is used unlocked.
+    held_ = parent_.Enter(name_, false);
+    break;
+  }
   if (!held_.Ok()) error_ = plat::fs::WriteFailureReason(errno);
 }
 

@@ -99,9 +99,10 @@ int DeleteBuildFolder(const std::string& root, const std::string& folder, unsign
 // Commit puts it in the output folder's place in one step (an earlier book there goes only
 // then); a build that ends without Commit, or is killed, leaves the earlier book as it was.
 // The folder is "." + the output folder's name + ".building-XXXXXX", made in the output's
-// held parent; those that killed builds left behind are removed when the next build of the
-// same output starts. Everything it makes, exchanges and removes goes through the parent's
-// descriptor and its own. Folders are removed on up to threads threads (0: one per core;
+// held parent and locked (flock) for the staging's life; those that builds which have ended
+// left behind (killed builds: their lock is free) are removed when the next build of the same
+// output starts, while a running build's stays. Everything it makes, exchanges and removes
+// goes through the parent's descriptor and its own. Folders are removed on up to threads threads (0: one per core;
 // see plat::fs::RemoveTree).
 class BookStaging {
  public:
@@ -130,6 +131,7 @@ class BookStaging {
   bool Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole);
   const plat::fs::HeldFolder& parent_;
   plat::fs::HeldFolder held_;
+  plat::fs::UniqueFd lock_;  // holds the private folder's lock (none where the file system has no locks)
   std::string leaf_, shown_, name_, error_;  // name_: the private folder's name in parent_
   unsigned threads_;
 };

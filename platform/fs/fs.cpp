@@ -383,34 +383,76 @@ bool RemoveFilesAt(int fd, const std::vector<std::string>& names, unsigned threa
 
 namespace detail {
 
+// The walk goes down one folder at a time and back up by "..", holding the descriptor of
+// the folder it is in and no other: a tree of any depth takes neither the call stack nor a
+// descriptor per level. Each level keeps its name, the subfolders still to remove in it and
+// its device and inode, against which the folder that ".." reaches is checked: a folder that
+// was moved away meanwhile is left where it went (false), and nothing outside is touched.
 bool RemoveTreeAt(int parentFd, const char* name, unsigned threads) {
-  UniqueFd fd(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd) return false;
-  std::unique_ptr<DIR, int (*)(DIR*)> d(::fdopendir(fd.get()), &::closedir);
-  if (!d) return false;
-  const int dirFd = fd.release();  // the folder stream closes it now
+  struct Level {
+    std::string name;                  // in the level above (in parentFd for the first)
+    dev_t dev;
+    ino_t ino;
+    std::vector<std::string> folders;  // its subfolders not yet entered
+  };
+  std::vector<Level> path;
   bool ok = true;
-  std::vector<std::string> files;
-  while (struct dirent* e = ::readdir(d.get())) {
-    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-    bool dir = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      struct stat st;
-      if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        ok = false;
-        continue;
+  // Enters the folder entry of the folder at (fd then holds it), reads it and removes its
+  // files; false when it cannot be entered (a link, a file, a folder that may not be read).
+  auto enter = [&](int at, const char* entry, UniqueFd& fd) {
+    UniqueFd next(::openat(at, entry, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!next || ::fstat(next.get(), &st) != 0) return false;
+    UniqueFd listFd(::openat(next.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::unique_ptr<DIR, int (*)(DIR*)> d(listFd ? ::fdopendir(listFd.get()) : nullptr, &::closedir);
+    if (!d) return false;
+    listFd.release();  // the folder stream closes it now
+    Level level{entry, st.st_dev, st.st_ino, {}};
+    std::vector<std::string> files;
+    while (struct dirent* e = ::readdir(d.get())) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      bool dir = e->d_type == DT_DIR;
+      if (e->d_type == DT_UNKNOWN) {
+        struct stat est;
+        if (::fstatat(next.get(), e->d_name, &est, AT_SYMLINK_NOFOLLOW) != 0) {
+          ok = false;
+          continue;
+        }
+        dir = S_ISDIR(est.st_mode);
       }
-      dir = S_ISDIR(st.st_mode);
+      (dir ? level.folders : files).emplace_back(e->d_name);
     }
-    if (dir) {
-      if (!detail::RemoveTreeAt(dirFd, e->d_name, threads)) ok = false;
-    } else {
-      files.emplace_back(e->d_name);
+    d.reset();
+    if (!RemoveFilesAt(next.get(), files, threads)) ok = false;
+    path.push_back(std::move(level));
+    fd = std::move(next);
+    return true;
+  };
+  UniqueFd fd;
+  if (!enter(parentFd, name, fd)) return false;
+  while (!path.empty()) {
+    Level& here = path.back();
+    if (!here.folders.empty()) {
+      const std::string sub = std::move(here.folders.back());
+      here.folders.pop_back();
+      if (!enter(fd.get(), sub.c_str(), fd)) ok = false;
+      continue;
     }
+    // This folder is empty (or keeps what could not be removed): up, and remove it there.
+    const std::string done = std::move(here.name);
+    path.pop_back();
+    if (path.empty()) {
+      fd.reset();
+      if (::unlinkat(parentFd, done.c_str(), AT_REMOVEDIR) != 0) ok = false;
+      break;
+    }
+    UniqueFd up(::openat(fd.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat st;
+    if (!up || ::fstat(up.get(), &st) != 0 || st.st_dev != path.back().dev || st.st_ino != path.back().ino)
+      return false;  // moved away from the folder it was found in
+    fd = std::move(up);
+    if (::unlinkat(fd.get(), done.c_str(), AT_REMOVEDIR) != 0) ok = false;
   }
-  if (!RemoveFilesAt(dirFd, files, threads)) ok = false;
-  d.reset();
-  if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0) ok = false;
   return ok;
 }
 

@@ -127,9 +127,11 @@ bool MakeDirsNoFollow(const HeldFolder& base, std::string_view shownBase, std::s
 bool RemoveFile(std::string_view path);
 bool RemoveEmptyDir(std::string_view path);
 // Removes a folder and everything in it without following links (a link is removed,
-// never its target). Returns false when anything could not be removed. The files of a
-// folder that holds many are removed on up to threads threads (0: one per core): a file
-// system does much of the work of a removal outside the folder's lock.
+// never its target). Returns false when anything could not be removed. A tree of any depth
+// is walked without recursion and with one folder open at a time (a folder moved out of the
+// tree meanwhile is left where it went). The files of a folder that holds many are removed
+// on up to threads threads (0: one per core): a file system does much of the work of a
+// removal outside the folder's lock.
 bool RemoveTree(std::string_view path, unsigned threads = 1);
 // Renames, replacing the target when it is a file.
 bool Rename(std::string_view from, std::string_view to);

@@ -11,6 +11,7 @@
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/file_stamp.h"
 #include "platform/fs/fs.h"
+#include "platform/fs/held_folder.h"
 #include "tests/support/test_support.h"
 
 using namespace plat::fs;
@@ -100,6 +101,30 @@ TEST(RemoveTree, RemovesEverythingOnAnyNumberOfThreadsAndNeverFollowsLinks) {
     EXPECT_TRUE(IsFile(keep.Join("precious")));
     EXPECT_EQ(ListDir(keep.Path())->size(), 1u);
     EXPECT_FALSE(RemoveTree(t.Join("a"), threads));  // nothing there: nothing removed
+  }
+}
+
+// A tree far deeper than a walk that recurses, or holds a descriptor per level, could take,
+// with a link to a folder outside at its bottom: removed whole by path and in a held folder,
+// with a few descriptors free, and the link's target stays.
+TEST(RemoveTree, TakesATreeOfAnyDepthWithFewDescriptors) {
+  constexpr int kDepth = 30000;
+  for (bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held folder" : "path");
+    TempDir keep, t("quillo-deep", qt_test::MemoryTempParent());
+    qt_test::WriteAll(keep.Join("precious"), "1");
+    ASSERT_TRUE(qt_test::MakeDeepTree(t.Join("deep"), kDepth));
+    ASSERT_EQ(::symlink(OsPath(keep.Path()).c_str(), OsPath(t.Join("deep/d/d/link")).c_str()), 0);
+    const HeldFolder folder = HeldFolder::Open(t.Path());
+    bool removed;
+    {
+      const qt_test::ScopedOpenFileLimit few(16);
+      ASSERT_TRUE(few.Set());
+      removed = held ? folder.RemoveTree("deep", 0) : RemoveTree(t.Join("deep"), 4);
+    }
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(Exists(t.Join("deep")));
+    EXPECT_TRUE(IsFile(keep.Join("precious")));
   }
 }
 

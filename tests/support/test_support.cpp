@@ -1,12 +1,17 @@
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/fs/fd.h"
 #include "platform/text/codepage.h"
 
 namespace qt_test {
@@ -87,6 +92,19 @@ ScopedEnv::~ScopedEnv() {
   else ::unsetenv(name_.c_str());
 }
 
+namespace {
+
+// Puts the soft limit of resource back to soft.
+void RestoreSoftLimit(int resource, unsigned long long soft) {
+  struct rlimit limit {};
+  if (::getrlimit(resource, &limit) == 0) {
+    limit.rlim_cur = static_cast<rlim_t>(soft);
+    ::setrlimit(resource, &limit);
+  }
+}
+
+}  // namespace
+
 ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return;
@@ -99,12 +117,37 @@ ScopedFileSizeLimit::ScopedFileSizeLimit(unsigned long long bytes) {
 
 ScopedFileSizeLimit::~ScopedFileSizeLimit() {
   if (!armed_) return;
-  struct rlimit limit {};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
-    limit.rlim_cur = static_cast<rlim_t>(oldSoft_);
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
+  RestoreSoftLimit(RLIMIT_FSIZE, oldSoft_);
   std::signal(SIGXFSZ, oldHandler_);
+}
+
+ScopedOpenFileLimit::ScopedOpenFileLimit(unsigned extra) {
+  struct rlimit limit {};
+  const auto fds = plat::fs::ListDir("/proc/self/fd");
+  if (!fds || fds->empty() || ::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  oldSoft_ = limit.rlim_cur;
+  limit.rlim_cur = static_cast<rlim_t>(std::min<unsigned long long>(fds->size() + extra, limit.rlim_max));
+  set_ = ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
+ScopedOpenFileLimit::~ScopedOpenFileLimit() {
+  if (set_) RestoreSoftLimit(RLIMIT_NOFILE, oldSoft_);
+}
+
+std::string MemoryTempParent() {
+  if (::access("/dev/shm", W_OK | X_OK) == 0 && plat::fs::IsDir("/dev/shm")) return "/dev/shm";
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp ? plat::fs::GbkName(tmp) : "/tmp";
+}
+
+bool MakeDeepTree(std::string_view path, int depth) {
+  if (!plat::fs::MakeDir(path)) return false;
+  plat::fs::UniqueFd fd(::open(plat::fs::OsPath(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  for (int level = 0; fd && level < depth; ++level) {
+    if (::mkdirat(fd.get(), "d", 0700) != 0) return false;
+    fd = plat::fs::UniqueFd(::openat(fd.get(), "d", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  return fd && plat::fs::UniqueFd(::openat(fd.get(), "f", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
 }
 
 TestHome::TestHome() : env_("QUILLO_HOME", plat::fs::OsPath(dir_.Path())) {}

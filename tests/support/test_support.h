@@ -71,6 +71,31 @@ class ScopedFileSizeLimit {
   bool set_ = false;
 };
 
+// A soft limit on open descriptors (RLIMIT_NOFILE) of those open now plus extra, for the
+// lifetime of the object: what the code under test opens beyond extra at once fails (EMFILE).
+class ScopedOpenFileLimit {
+ public:
+  explicit ScopedOpenFileLimit(unsigned extra);
+  ~ScopedOpenFileLimit();
+  ScopedOpenFileLimit(const ScopedOpenFileLimit&) = delete;
+  ScopedOpenFileLimit& operator=(const ScopedOpenFileLimit&) = delete;
+  bool Set() const { return set_; }
+
+ private:
+  unsigned long long oldSoft_ = 0;
+  bool set_ = false;
+};
+
+// A folder for temporary folders on a file system in memory (/dev/shm) when there is one,
+// else $TMPDIR (or /tmp): for tests that make and remove many thousands of folders, which a
+// disk that discards each freed block takes seconds for.
+std::string MemoryTempParent();
+
+// Makes the folder path (GBK; its parent must exist) with a chain of depth folders "d" below
+// it, each inside the one before, and a file "f" in the last: a tree deeper than any path
+// may name (the chain is made through descriptors). True when it was made whole.
+bool MakeDeepTree(std::string_view path, int depth);
+
 // A private temporary folder that is also the settings folder (QUILLO_HOME) while it lives.
 class TestHome {
  public:

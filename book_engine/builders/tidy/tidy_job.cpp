@@ -24,10 +24,11 @@ namespace {
 // A path as a comparison key: '/' separators, A..Z lowered.
 std::string Key(const std::string& path) { return plat::text::ToLowerAscii(plat::fs::ToSlashes(path)); }
 
-// Copies the file from into the held folder under name; false with errno on failure.
+// Copies the file from into the held folder under name; false with errno on failure (EFBIG,
+// without reading it, for a file larger than the book builders take).
 bool CopyIn(const std::string& from, const plat::fs::HeldFolder& folder, const std::string& name) {
   std::string data;
-  return plat::fs::ReadFile(from, data) && folder.WriteFileAtomic(name, data);
+  return plat::fs::ReadFile(from, data, CFixTextFile::kMaxFileBytes) && folder.WriteFileAtomic(name, data);
 }
 
 // A chapter file's copy in the backup folder: made, or why not.
@@ -78,6 +79,13 @@ class TidyRun : public BuildRun {
       // A chapter in the chapter folder is read through the folder the check holds, as it is
       // written and removed there: a link put in the folder's place leads nowhere.
       const std::string source = InFolder(t, folder) ? out_.parent.PathOf(tp.GetFileName()) : project_.Reach(t);
+      // A chapter larger than the book builders take is neither read nor copied: it stays as
+      // it is, with the warning they give.
+      if (plat::fs::FileSize(source).value_or(0) > CFixTextFile::kMaxFileBytes) {
+        if (!ch.IsEditLocked()) rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
+        rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
+        continue;
+      }
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
       Backup copy{backup, CopyIn(source, out_.folder, CPathSplit(backup).GetFileName()), 0};
       copy.errnum = copy.made ? 0 : errno;

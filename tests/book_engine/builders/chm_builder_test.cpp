@@ -207,6 +207,32 @@ TEST_F(ChmBookTest, DeleteHhpLeavesOnlyTheBook) {
   EXPECT_TRUE(plat::fs::IsDir(Root()));
 }
 
+// Two builds of one book at once: the second starts while the first is staged (from the
+// first one's record of its first chapter) and leaves the first one's private folder alone,
+// its lock being held; both finish, and the book and its build folder are whole.
+TEST_F(ChmBookTest, TwoBuildsOfOneBookAtOnceBothFinish) {
+  if (!HaveChmTools()) GTEST_SKIP() << "chmcmd/chmls (fp-utils) not installed";
+  settings.DeleteHhp = 0;
+  CBookSettings s = MakeProject();
+  RecordingSink second;
+  int secondResult = -1;
+  sink.onRecord = [&](const BuildProgress& r) {
+    if (r.Code == BUILD_FILE_ADDED && secondResult == -1) secondResult = RunJob(BuildJobKind::Chm, s, &second);
+  };
+  EXPECT_EQ(Build(s), 0);
+  EXPECT_EQ(secondResult, 0);
+  ASSERT_FALSE(second.records.empty());
+  EXPECT_EQ(second.records.back().Code, BUILD_FINISHED);
+  EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED);
+  EXPECT_TRUE(ChmListsFile(ChmPath(), "/files/004.htm"));
+  for (const char* page : {"index.htm", "about.htm", "001.htm", "002.htm", "003.htm", "004.htm"})
+    EXPECT_TRUE(plat::fs::IsFile(Folder() + "/files/" + page)) << page;
+  std::vector<std::string> names;
+  if (const auto list = plat::fs::ListDir(Root()))
+    for (const auto& e : *list) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{G(u8"小说"), G(u8"小说") + ".chm"})) << "nothing else is left";
+}
+
 // A compiler that is missing, fails or writes no book ends the job with its error record,
 // which says why (the exit status and the last lines of the compiler's output); the build
 // folder is kept and an earlier book stays.

@@ -736,6 +736,84 @@ TEST(JarBuilder, EarlierBookIsReplacedOnlyByAWholeBook) {
   EXPECT_EQ(whole.records[1].Text1, book.JarFile(1)) << "records name the book where it stands";
 }
 
+// Two builds of one book at once (two windows on one project, or a window and quillo-tool):
+// the second starts while the first is staged (from the first one's record of its first
+// chapter) and has a chapter fewer, so that the books differ. It leaves the first one's private
+// folder alone, its lock being held, and puts its own book in place; the first then finishes
+// too, and the folder holds its whole book, put in place last.
+TEST(JarBuilder, TwoBuildsOfOneBookAtOnceBothFinish) {
+  JarBook book;
+  book.settings.JarLength = 2500;  // a jar for each chapter, and more for the longer one
+  std::string a, b;
+  for (int i = 0; i < 300; ++i) a += std::to_string(i * 7919) + "a\r\n", b += std::to_string(i * 104729) + "b\r\n";
+  book.Chapter("One", "ch/1.txt", a);
+  book.Chapter("Two", "ch/2.txt", b);
+  const std::string jarRoot = book.Home() + "/jar";
+  auto privateFolders = [&] {
+    std::vector<std::string> names;
+    if (auto list = plat::fs::ListDir(jarRoot))
+      for (const auto& e : *list)
+        if (e.name.rfind(".", 0) == 0) names.push_back(e.name);
+    return names;
+  };
+  auto filesInBook = [&] { return plat::fs::ListDir(book.Folder()).value_or(std::vector<plat::fs::DirEntry>{}).size(); };
+
+  Recorder first, second;
+  int secondResult = -1;
+  std::vector<std::string> stagedBefore, stagedAfter;
+  std::size_t secondBookFiles = 0;
+  first.onRecord = [&](const BuildProgress& r) {
+    if (r.Code != BUILD_FILE_ADDED || secondResult != -1) return;
+    stagedBefore = privateFolders();
+    const ChapterList all = book.chapters;
+    book.chapters.pop_back();
+    secondResult = book.Build(0, second, std::stop_source());
+    book.chapters = all;
+    stagedAfter = privateFolders();
+    secondBookFiles = filesInBook();
+  };
+  EXPECT_EQ(book.Build(0, first, std::stop_source()), 0);
+  EXPECT_EQ(secondResult, 0);
+  ASSERT_FALSE(first.records.empty());
+  ASSERT_FALSE(second.records.empty());
+  EXPECT_EQ(second.records.back().Code, BUILD_FINISHED);
+  EXPECT_EQ(first.records.back().Code, BUILD_FINISHED);
+  EXPECT_EQ(stagedBefore.size(), 1u);
+  EXPECT_EQ(stagedAfter, stagedBefore) << "the first build's private folder stays while it runs";
+  const int secondJars = second.records.back().Value1, firstJars = first.records.back().Value1;
+  EXPECT_LT(secondJars, firstJars);
+  EXPECT_EQ(secondBookFiles, 2u * static_cast<std::size_t>(secondJars)) << "the second book was put in place whole";
+  EXPECT_EQ(filesInBook(), 2u * static_cast<std::size_t>(firstJars)) << "no jar of the second book is left";
+  book.Jars(0, firstJars);  // each jar and its descriptor whole
+  EXPECT_TRUE(privateFolders().empty());
+}
+
+// A private build folder left beside the book nested far deeper than a removal by recursion
+// (or by a descriptor per level) could take, as anyone who may write in the kind folder can
+// plant one: the next build removes it with few descriptors free and finishes.
+TEST(JarBuilder, LeftoverBuildFolderOfAnyDepthIsRemoved) {
+  JarBook book;
+  // The books go to a folder in memory: the disk need not free tens of thousands of folders.
+  plat::fs::TempDir save("quillo-save", qt_test::MemoryTempParent());
+  book.settings.SaveFlag = 3;
+  book.settings.SavePath = save.Path() + "\\";
+  book.Chapter("One", "ch/1.txt", "one\r\n");
+  const std::string jarRoot = save.Path() + "/jar", leftover = jarRoot + "/." + book.settings.BookFileName + ".building-Deep01";
+  ASSERT_TRUE(plat::fs::MakeDirs(jarRoot));
+  ASSERT_TRUE(qt_test::MakeDeepTree(leftover, 30000));
+  Recorder rec;
+  int result;
+  {
+    const qt_test::ScopedOpenFileLimit few(64);
+    ASSERT_TRUE(few.Set());
+    result = book.Build(0, rec, std::stop_source());
+  }
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(rec.records.back().Code, BUILD_FINISHED);
+  EXPECT_FALSE(plat::fs::Exists(leftover));
+  EXPECT_TRUE(plat::fs::IsFile(jarRoot + "/" + book.settings.BookFileName + "/" + book.settings.BookFileName + "_01.jar"));
+}
+
 // A work file of the build that cannot be written (here: a chapter kept for cutting, larger
 // than the file-size limit) is the builder's own write failure, not an unreadable chapter:
 // the build ends with error 17 and why, and the earlier book stays as it was.

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <optional>
 
 #include "book_engine/builders/tidy/tidy_job.h"
+#include "book_engine/formatting/fix_text_file.h"
 #include "book_engine/project_model/held_project.h"
 #include "tests/book_engine/builders/build_test_util.h"
 
@@ -209,6 +213,57 @@ TEST_F(TidyJobTest, UnreadableProjectIsNotReplaced) {
   EXPECT_EQ(sink.records[0].Value1, 1);
   EXPECT_TRUE(plat::fs::IsFile(Books() + "/New.proj"));
   EXPECT_TRUE(plat::fs::IsDir(Books() + "/New_files/bak"));
+}
+
+// A chapter larger than the book builders take (a sparse file, which takes no disk) is
+// neither read nor copied, whether it was to be formatted or only backed up: it is warned
+// about as they warn and left as it was, and the other chapters are tidied. A project file
+// that large is neither read nor copied either.
+TEST_F(TidyJobTest, FilesLargerThanTheBuildersTakeAreLeftAsTheyAre) {
+  struct Big { const char* name; std::uint64_t size; int type, lock; } bigs[] = {
+      {"001.htm", 3ull << 30, FILETYPE_HTML, 0},
+      {"002.txt", CFixTextFile::kMaxFileBytes + 1, FILETYPE_TEXT, LOCK_EDIT},
+  };
+  ChapterList chapters;
+  for (const Big& b : bigs) {
+    qt_test::WriteAll(F() + "/" + b.name, "<p>big</p>");
+    ASSERT_EQ(::truncate(plat::fs::OsPath(F() + "/" + b.name).c_str(), static_cast<off_t>(b.size)), 0);
+    chapters.push_back(Chapter(b.name, std::string("Novel_files\\") + b.name, b.type, b.lock));
+  }
+  qt_test::WriteAll(F() + "/003.htm", "<p>three</p>");
+  chapters.push_back(Chapter("003.htm", "Novel_files\\003.htm", FILETYPE_HTML));
+  CBookSettings s = Write(chapters);
+  EXPECT_EQ(Tidy(s), 0);
+
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_CHAPTER_STARTED, BUILD_WARNING, BUILD_WARNING,
+                                            BUILD_CHAPTER_STARTED, BUILD_FILE_ADDED, BUILD_FILE_ADDED, BUILD_FINISHED}));
+  std::vector<std::string> warned, want;
+  for (const auto& r : sink.records)
+    if (r.Code == BUILD_WARNING) warned.push_back(r.Text1);
+  for (const Big& b : bigs) want.push_back(Books() + "/Novel_files/" + b.name);
+  EXPECT_EQ(warned, want);
+  ChapterList after = Reload();
+  ASSERT_EQ(after.size(), 3u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const Big& b = bigs[k];
+    EXPECT_EQ(after[k].FileName, chapters[k].FileName);
+    EXPECT_EQ(after[k].LockFlags, b.lock);
+    EXPECT_EQ(plat::fs::FileSize(F() + "/" + b.name), b.size);
+    EXPECT_FALSE(plat::fs::Exists(F() + "/bak/" + b.name)) << b.name;
+  }
+  EXPECT_FALSE(plat::fs::Exists(F() + "/001.txt"));
+  EXPECT_EQ(after[2].FileName, "Novel_files\\003.txt");
+  EXPECT_EQ(qt_test::ReadAll(F() + "/bak/003.htm"), "<p>three</p>");
+
+  // The project file itself that large: not read, not copied over its backup, left as it is.
+  const auto backup = plat::fs::FileSize(F() + "/bak/Novel.proj");
+  ASSERT_TRUE(backup);
+  ASSERT_EQ(::truncate(plat::fs::OsPath(Proj()).c_str(), off_t{3} << 30), 0);
+  sink.records.clear();
+  EXPECT_EQ(Tidy(s), 0);
+  EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_WARNING, BUILD_FILE_ADDED, BUILD_FINISHED}));
+  EXPECT_EQ(plat::fs::FileSize(Proj()), 3ull << 30);
+  EXPECT_EQ(plat::fs::FileSize(F() + "/bak/Novel.proj"), backup);
 }
 
 TEST_F(TidyJobTest, FileStillNamedByAnotherChapterIsKept) {
