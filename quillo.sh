@@ -5,8 +5,9 @@
 #   ./quillo.sh get [URL|INDEX]  install what is missing, build, start QuGeterDlg (the
 #                            downloader) with a page address, an index file or nothing
 #   ./quillo.sh test         install what is missing, build and run every test
-#                            (a Release build, then again under ASan and UBSan, and the
-#                            test programs under ThreadSanitizer)
+#                            (a Release build, each of its sources also compiled alone, then
+#                            again under ASan and UBSan, and the test programs under
+#                            ThreadSanitizer)
 #   ./quillo.sh bench        build and run the benchmarks (and time `run` against the program)
 #   ./quillo.sh fuzz [SECONDS]  build the fuzz targets (fuzz/, by the release tree) and run
 #                            each SECONDS (default 60)
@@ -231,6 +232,16 @@ build_programs() {
 # compiler cache.
 UNITY=-DCMAKE_UNITY_BUILD=ON
 
+# Every source compiles on its own, as a build without unity batches (a plain `cmake -S . -B
+# build`, an IDE's or a packager's) compiles it: in a unity batch a source that uses a header
+# it does not include still compiles when a source before it includes that header. The
+# release tree's sources and the fuzz targets' that no batch compiled alone (all but the first
+# of each batch) are compiled alone with -fsyntax-only (cmake/check_sources_alone.py), and
+# each one that fails is named.
+check_sources_alone() {  # built dir
+  python3 cmake/check_sources_alone.py -j "$(build_jobs)" "$1" "$1/fuzz"
+}
+
 run_tests() {  # dir [ctest args...]
   local dir=$1; shift
   (cd "$dir" && ctest --output-on-failure -j "$(build_jobs)" --timeout 300 "$@")
@@ -280,6 +291,7 @@ case "$cmd" in
     # The fuzz targets are built too and each runs briefly as a test (fuzz/README.md), and
     # the benchmarks are compiled (not run), so that a change cannot break them unseen.
     configure_build build/release -DCMAKE_BUILD_TYPE=Release -DQUILLO_TESTS=ON -DQUILLO_FUZZ=ON -DQUILLO_BENCH=ON "$UNITY"
+    check_sources_alone build/release
     run_tests build/release
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DQUILLO_SANITIZE=ON -DQUILLO_TESTS=ON "$UNITY"

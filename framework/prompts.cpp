@@ -6,6 +6,7 @@
 #include <QColorDialog>
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QPushButton>
 #include <QFileDialog>
 #include <QFileSystemModel>
