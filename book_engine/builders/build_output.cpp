@@ -45,8 +45,9 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
     if (OutputCheckedHook()) OutputCheckedHook()(folder);
     return {};
   }
-  if (errno == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
-  return plat::Status::Fail(plat::fs::WriteFailureReason(errno));
+  const int err = errno;
+  if (err == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  return plat::Status::Fail(plat::fs::FolderFailureReason(folder, err));
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
@@ -146,7 +147,9 @@ bool BookStaging::CommitPart(const std::string& inner) {
 // place is removed with it by the destructor.
 bool BookStaging::Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole) {
   auto fail = [&](int errnum) {
-    error_ = errnum == ELOOP ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入") : plat::fs::WriteFailureReason(errnum);
+    error_ = errnum == ELOOP     ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入")
+             : errnum == ENOTDIR ? plat::fs::FileInTheWayReason(shown_)
+                                 : plat::fs::WriteFailureReason(errnum);
     return false;
   };
   // The book's folder is the user's, with the usual mode: not the private 0700 that the

@@ -497,7 +497,8 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     qt_test::WriteAll(home.Join("blocked"), "a file");
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
-    EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), "目录不存在。") << blocked.back().line;
+    EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), U(home.Join("blocked")) + " 是一个文件，不是目录。")
+        << blocked.back().line;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

@@ -35,16 +35,23 @@ struct ErrorCase {
   std::function<std::string(const std::string& dir, CBookSettings& settings)> setUp;
   bool chm;  // the CHM job, else the TXT job (or the JAR one)
   int code;
-  std::u8string reason;
+  std::u8string reason;  // "{dir}" stands for the folder
   bool jar = false;
+  std::u8string path = {};  // Text1 inside the folder, when it is checked
 };
 
-std::string GoodProject(const std::string& dir, CBookSettings& s) {
+std::string GoodProject(const std::string& dir, CBookSettings& s, const std::string& book = "book") {
   plat::fs::MakeDirs(dir + "/b_files");
   qt_test::WriteAll(dir + "/b_files/1.txt", "text");
-  s.BookFileName = "book";
+  s.BookFileName = book;
   build_test::WriteProject(dir + "/b.proj", s, {Chapter("one", "b_files\\1.txt")});
   return dir + "/b.proj";
+}
+
+// text with "{dir}" replaced by dir.
+std::string WithDir(std::string text, const std::string& dir) {
+  if (const std::size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, dir);
+  return text;
 }
 
 TEST(BuildErrors, TheErrorRecordSaysWhy) {
@@ -78,19 +85,46 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
          qt_test::WriteAll(d + "/txt", "x");
          return GoodProject(d, s);
        },
-       false, BUILD_ERR_JAR_CREATE, u8"目录不存在。"},
+       false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt 是一个文件，不是目录。"},
       {"a file where the CHM folder goes",
        [](const std::string& d, CBookSettings& s) {
          qt_test::WriteAll(d + "/chm", "x");
          return GoodProject(d, s);
        },
-       true, BUILD_ERR_JAR_CREATE, u8"目录不存在。"},
+       true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm 是一个文件，不是目录。"},
       {"a file where the JAR folder goes",
        [](const std::string& d, CBookSettings& s) {
          qt_test::WriteAll(d + "/jar", "x");
          return GoodProject(d, s);
        },
-       false, BUILD_ERR_JAR_CREATE, u8"目录不存在。", true},
+       false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar 是一个文件，不是目录。", true},
+      {"a file where the TXT book's folder goes",
+       [](const std::string& d, CBookSettings& s) {
+         plat::fs::MakeDirs(d + "/txt");
+         qt_test::WriteAll(d + "/txt/book", "x");
+         return GoodProject(d, s);
+       },
+       false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt/book 是一个文件，不是目录。"},
+      {"a file where the CHM book's folder goes",
+       [](const std::string& d, CBookSettings& s) {
+         plat::fs::MakeDirs(d + "/chm");
+         qt_test::WriteAll(d + "/chm/book", "x");
+         return GoodProject(d, s);
+       },
+       true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm/book 是一个文件，不是目录。"},
+      {"a file where the JAR book's folder goes",
+       [](const std::string& d, CBookSettings& s) {
+         plat::fs::MakeDirs(d + "/jar");
+         qt_test::WriteAll(d + "/jar/book", "x");
+         return GoodProject(d, s);
+       },
+       false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar/book 是一个文件，不是目录。", true},
+      {"a folder where the TXT book's archive goes",
+       [](const std::string& d, CBookSettings& s) {
+         plat::fs::MakeDirs(d + "/txt/" + G(u8"茶园小说") + "/" + G(u8"茶园小说.zip"));
+         return GoodProject(d, s, G(u8"茶园小说"));
+       },
+       false, BUILD_ERR_JAR_CREATE, u8"已经有一个同名的目录。", false, u8"txt/茶园小说/茶园小说.zip"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,7 +143,10 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     const BuildProgress& last = sink.records.back();
     EXPECT_EQ(last.Code, BUILD_ERROR);
     EXPECT_EQ(last.Value1, c.code);
-    EXPECT_EQ(last.Text2, G(c.reason));
+    EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(WithDir(G(c.reason), dir)));
+    if (!c.path.empty()) {
+      EXPECT_EQ(qt_test::U(last.Text1), qt_test::U(dir + "/" + G(c.path)));
+    }
     EXPECT_TRUE(run.stop_requested());
   }
 }
