@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -148,6 +150,99 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
       EXPECT_EQ(qt_test::U(last.Text1), qt_test::U(dir + "/" + G(c.path)));
     }
     EXPECT_TRUE(run.stop_requested());
+  }
+}
+
+// Random two-byte characters that no archive squeezes much: chars of them (GBK).
+std::string Noise(std::size_t chars, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out;
+  for (std::size_t k = 0; k < chars; ++k) {
+    out += static_cast<char>(0xB0 + rng() % 40);
+    out += static_cast<char>(0xA1 + rng() % 94);
+  }
+  return out;
+}
+
+// A write at the book itself that the system refuses (a full disk; here a file-size limit,
+// in a child process) ends the build at once with error 17, naming the book's file as the
+// user's text and saying why in Chinese: the JAR book's jar when it is opened (its reader
+// program alone passes the limit), when a chapter is written into it or when it is closed;
+// the TXT book's archive when a chapter is added or when it is closed. No chapter is warned
+// of, nothing is finished, and no book is put in place.
+TEST(BuildErrors, AWriteThatFailsAtTheBookItselfSaysWhy) {
+  const struct {
+    const char* name;
+    bool jar;                   // else the TXT book
+    std::size_t readerBytes;    // an incompressible class in the reader program (JAR)
+    std::size_t chapterChars;   // each of the three chapters: random characters
+    rlim_t limit;
+    int added;                  // chapters added (BUILD_FILE_ADDED records) before the failure
+  } cases[] = {
+      {"the jar cannot be opened", true, 400 << 10, 100, 128 << 10, 0},
+      {"a chapter cannot be written into the jar", true, 0, 100000, 128 << 10, 1},
+      {"the jar cannot be closed", true, 0, 2000, 4 << 10, 3},
+      {"a chapter cannot be added to the archive", false, 0, 100000, 128 << 10, 1},
+      {"the archive cannot be closed", false, 0, 2000, 4 << 10, 4},  // the closing record too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qt_test::TestHome home;
+    const std::string dir = home.Path() + "/books", name = G(u8"茶园");
+    plat::fs::MakeDirs(dir + "/b_files");
+    ChapterList chapters;
+    for (unsigned k = 1; k <= 3; ++k) {
+      const std::string file = "b_files/" + std::to_string(k) + ".txt";
+      qt_test::WriteAll(dir + "/" + file, Noise(c.chapterChars, k));
+      chapters.push_back(Chapter(std::to_string(k), file));
+    }
+    CBookSettings s;
+    s.BookFileName = name;
+    s.JarLength = 0;  // no jar size limit: nothing is cut, so no work file is kept
+    s = build_test::WriteProject(dir + "/b.proj", s, chapters);
+    // The reader program: every module's main class, and a large class when asked for.
+    static std::string reader;
+    reader = [&] {
+      plat::zip::ZipWriter w;
+      w.CreateInMemory();
+      for (const auto& m : JarModules()) {
+        std::string cls = m.MainClass;
+        for (char& ch : cls)
+          if (ch == '.') ch = '/';
+        w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
+      }
+      if (c.readerBytes) {
+        std::mt19937 rng(7);
+        std::string bytes(c.readerBytes, '\0');
+        for (char& b : bytes) b = static_cast<char>(rng());
+        w.AddFromMemory("big.class", bytes);
+      }
+      w.Close();
+      return w.Memory();
+    }();
+
+    const build_test::LimitedRun run = build_test::RunUnderFileSizeLimit(c.limit, [&](IBuildProgressSink& sink) {
+      if (!c.jar) return RunJob(BuildJobKind::Txt, s, &sink);
+      std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
+      jar->TemplateSource = [](int) { return std::string_view(reader); };
+      return BuildJar(*jar, s, &sink);
+    });
+    const std::string book = dir + (c.jar ? "/jar/" + name + "/" + name + "_01.jar" : "/txt/" + name + "/" + name + ".zip");
+    EXPECT_EQ(run.result, BUILD_ERR_JAR_CREATE);
+    ASSERT_FALSE(run.records.empty());
+    const BuildProgress& last = run.records.back();
+    EXPECT_EQ(last.Code, BUILD_ERROR);
+    EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+    EXPECT_EQ(qt_test::U(last.Text1), qt_test::U(book));
+    EXPECT_EQ(qt_test::U(last.Text2), "文件太大。");
+    int added = 0;
+    for (const BuildProgress& r : run.records) {
+      added += r.Code == BUILD_FILE_ADDED;
+      EXPECT_NE(r.Code, BUILD_WARNING) << "a write that failed is no chapter's warning";
+      EXPECT_NE(r.Code, BUILD_FINISHED);
+    }
+    EXPECT_EQ(added, c.added) << "where the write failed";
+    EXPECT_FALSE(plat::fs::Exists(book)) << "no book is put in place";
   }
 }
 
