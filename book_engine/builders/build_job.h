@@ -34,9 +34,12 @@ enum BuildProgressCode {
 //   19 the CHM compiler could not be started, failed or wrote no book (Text1 the ".chm"
 //      path; Text2 why, with its exit status and the last lines of its output); an earlier
 //      book stays as it was.
-// Code 17 also ends a job whose output cannot be written whole: a JAR book one of whose
-// work files (the formatted text of a chapter that may be cut) cannot be written (Text1 the
-// output folder), a CHM book that cannot be put in place, a tidy job whose project file
+// Code 17 also ends a job whose output cannot be written whole: a JAR book one of whose jars
+// cannot be opened, written or closed (Text1 the jar) or one of whose work files (the
+// formatted text of a chapter that may be cut) cannot be written (Text1 the output folder),
+// a CHM book that cannot be put in place, a JAR, CHM or TXT book whose path no longer leads
+// to the folder it was put in when it is done (a link swapped in meanwhile: the last record
+// would name another folder; Text1 that path), a tidy job whose project file
 // cannot be written or that could write none of the chapter files it formatted (Text1 the
 // path concerned). A tidy job that could write some of them but not all goes on through
 // every chapter with a warning for each one it could not write and ends with its usual

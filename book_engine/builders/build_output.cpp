@@ -50,6 +50,17 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
   return plat::Status::Fail(plat::fs::FolderFailureReason(folder, err));
 }
 
+plat::Status StillReached(const std::string& path, const plat::fs::HeldFolder& held) {
+  if (held.ReachedBy(path)) return {};
+  // The deepest link on the way: what was swapped in (links the user's own folder lies
+  // under are higher up).
+  std::string at = plat::fs::StripTrailingSeparators(plat::fs::ToSlashes(path));
+  for (; !at.empty(); at = plat::fs::StripTrailingSeparators(GetDriveDir(at))) {
+    if (plat::fs::IsLink(at)) return plat::Status::Fail(at + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  }
+  return plat::Status::Fail(plat::fs::ToSlashes(path) + plat::text::Utf8ToGbk(" 已被移走或替换。"));
+}
+
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep) {
   std::string folder = root + "\\" + name;
   if (GetPathType(folder) == 0) return folder;  // nothing there (a file of that name counts as there)

@@ -597,6 +597,9 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   if (!CloseJar()) return rep.Fail(lastJar, BUILD_ERR_JAR_CREATE, count, error_);
   work_.reset();
   if (!staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
+  // The last record names the book by its path, which must still lead where it was put.
+  if (const plat::Status there = StillReached(outputFolder_, out.parent.Enter(out.leaf, false)); !there)
+    return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, there.Error());
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;

@@ -1,6 +1,7 @@
 // The reason a build job gives with its error record (Text2), for each way it cannot start,
 // and the output folders that are links, which no job writes through.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -339,25 +340,28 @@ std::string_view SwapTestTemplates(int) {
 // An output folder that passed its check is used through the descriptor the check opened:
 // when it (or the kind folder above it) is moved aside right after the check and a link to
 // the user's folder takes its name, no job writes, replaces or removes anything there. The
-// work stays in the folder that was checked, or the job ends with its error record naming
-// the link where the finished book would take the link's place.
+// work stays in the folder that was checked. A book's last record names it by its path: the
+// job ends with its error record naming the link where the finished book would take the
+// link's place, or where the book's path now leads through the link (查看成果 would open the
+// user's folder); a finished record names the book where it is.
 TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
   enum class Job { Jar, Chm, Txt, Tidy };
   const struct {
     Job job;
     const char* swapped;  // inside the project's folder: moved to swapped + ".moved", a link put there
     int deleteHhp;
-    const char* made;  // where the output is then (inside the project's folder); null: the job fails
+    const char* made;  // where the output is then (inside the project's folder); null: nowhere
+    bool finished;     // the job finishes, else it fails
   } cases[] = {
-      {Job::Jar, "jar", 1, "jar.moved/book/book_01.jar"},
-      {Job::Jar, "jar/book", 1, nullptr},
-      {Job::Chm, "chm", 1, "chm.moved/book.chm"},
-      {Job::Chm, "chm/book", 1, "chm/book.chm"},
-      {Job::Chm, "chm/book", 0, nullptr},
-      {Job::Txt, "txt", 1, "txt.moved/book/book.zip"},
-      {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip"},
-      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj"},
-      {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj"},
+      {Job::Jar, "jar", 1, "jar.moved/book/book_01.jar", false},
+      {Job::Jar, "jar/book", 1, nullptr, false},
+      {Job::Chm, "chm", 1, "chm.moved/book.chm", false},
+      {Job::Chm, "chm/book", 1, "chm/book.chm", true},
+      {Job::Chm, "chm/book", 0, nullptr, false},
+      {Job::Txt, "txt", 1, "txt.moved/book/book.zip", false},
+      {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip", false},
+      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj", true},
+      {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj", true},
   };
   // Where the tidy job's backup of the chapter is, and the chapter itself, by the swapped folder:
   // both hold the checked folder's chapter ("text"), never the user's file of that name.
@@ -404,10 +408,20 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
     if (c.made) {
+      EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
+    }
+    if (c.finished) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(last.Code, BUILD_FINISHED) << qt_test::U(last.Text2);
-      EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
-      if (c.job == Job::Tidy) {
+      if (c.job != Job::Tidy) {
+        // The book the record names (its file, or the folder it is in) is the one made.
+        const std::string made = dir + "/" + c.made;
+        const std::string named = last.Text2.empty() ? last.Text1 + made.substr(made.rfind('/')) : last.Text2;
+        struct stat a {}, b {};
+        ASSERT_EQ(::stat(plat::fs::OsPath(named).c_str(), &a), 0) << qt_test::U(named);
+        ASSERT_EQ(::stat(plat::fs::OsPath(made).c_str(), &b), 0);
+        EXPECT_TRUE(a.st_dev == b.st_dev && a.st_ino == b.st_ino) << qt_test::U(named) << " is not the book made";
+      } else {
         for (const std::string& chapter : tidyChapter.at(c.swapped)) {
           std::string data;
           EXPECT_TRUE(plat::fs::ReadFile(dir + "/" + chapter, data)) << chapter;
