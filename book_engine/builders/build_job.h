@@ -52,6 +52,9 @@ enum BuildErrorCode {
 };
 // BUILD_WARN_FORMAT_FAILED: a formatting rule could not be applied to the chapter (Text1)
 // because its output would be too large; the chapter goes in with the other rules applied.
+// The tidy job's BUILD_WARN_CHAPTER_IO says in Text2 why the chapter's file could not be
+// written (GBK; empty when the chapter could not be read), so that its starter can tell how
+// many files were not written and why (the other warnings leave Text2 as it was).
 enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2, BUILD_WARN_FORMAT_FAILED = 3 };
 
 struct BuildProgress {
@@ -109,6 +112,11 @@ class BuildReporter {
     rec_.Value1 = value1;
     rec_.Value2 = value2;
     Send(code);
+  }
+  // Sends BUILD_WARNING for path with the warning code and why (Text2, GBK; empty: no reason).
+  void Warn(const std::string& path, int code, int value2, const std::string& reason) {
+    rec_.Text2 = reason;
+    Send(BUILD_WARNING, path, code, value2);
   }
   // Sends BUILD_ERROR for path with the error code and the reason (Text2, GBK; empty when
   // none is known), requests the job's stop and returns the code: how every job ends when

@@ -16,6 +16,7 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/elided_label.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
@@ -227,6 +228,51 @@ TEST_F(BuildJobsTest, TidyReopenLeavesTheModifiedFlag) {
     ASSERT_NE(d.Project().Record(0), nullptr);
     EXPECT_EQ(d.Project().Record(0)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD) << "the tidied chapters are shown";
     EXPECT_TRUE(d.Project().IsModified());
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+// A tidy job that could not write some chapters' new files (here: a folder stands where each
+// would go) goes on, rewrites the project and sends its usual last record, but its result is
+// a failure: the window then says that not every file was written, how many and why the first
+// was not, not a plain success, and shows the rewritten project. The line fits the window.
+TEST_F(BuildJobsTest, TidyThatCouldNotWriteEveryChapterSaysSo) {
+  CBookSettings s;
+  s.BookTitle = G(u8"测试小说");
+  s.BookFileName = "novel";
+  s.FixText = 1;
+  s.Htm2Txt = 1;
+  ChapterList chapters;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string name = "00" + std::to_string(i);
+    ChapterItem c;
+    c.Title = G(u8"第") + std::to_string(i) + G(u8"章");
+    c.FileName = "novel_files\\" + name + ".htm";
+    c.FileType = FILETYPE_HTML;
+    qt_test::WriteAll(home.Join("novel_files/" + name + ".htm"), "<p>" + c.Title + "</p>");
+    chapters.push_back(c);
+  }
+  ASSERT_EQ(CProjectFile().WriteProject(project, s, chapters), 1);
+  for (const char* blocked : {"novel_files/002.txt", "novel_files/004.txt"}) {
+    plat::fs::RemoveFile(home.Join(blocked));  // the fixture's chapter of that name
+    ASSERT_TRUE(plat::fs::MakeDirs(home.Join(blocked)));
+  }
+
+  Run([&](CQuilloJarDlg& d) {
+    const std::vector<Seen> seen = RunJob(d, ID_TIDY_PROJECT);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].line.rfind("完成!", 0), 0u) << "the job's own last record: " << seen[seen.size() - 2].line;
+    EXPECT_EQ(seen.back().line, "未能全部完成! 错误码:17 有2个文件没有写入,第一个的原因: 已经有一个同名的目录。");
+    EXPECT_EQ(d.Session().Job(), JobState::Idle);
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+    // The rewritten project is shown: the chapters written are locked text files.
+    ASSERT_EQ(d.Project().Count(), 5);
+    for (int r = 0; r < 5; ++r) {
+      ASSERT_NE(d.Project().Record(r), nullptr);
+      EXPECT_EQ(d.Project().Record(r)->LockFlags, r == 1 || r == 3 ? 0 : LOCK_EDIT | LOCK_DOWNLOAD) << r;
+    }
+    EXPECT_FALSE(d.Item<CElidedLabel>(IDC_JOB_STATUS)->IsElided()) << "the line is shown whole";
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_tidy_not_every_chapter");
     d.OnCommand(ID_FILE_EXIT);
   });
 }
