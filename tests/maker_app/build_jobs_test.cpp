@@ -57,8 +57,8 @@ class BuildJobsTest : public SettingsHomeTest {
   }
   ~BuildJobsTest() override { SetJarTemplateSource({}); }
 
-  // novel.proj with 12 text chapters in novel_files.
-  std::string WriteProject() {
+  // novel.proj with count text chapters in novel_files (web pages when html).
+  std::string WriteProject(int count = 12, bool html = false) {
     CBookSettings s;
     s.BookTitle = G(u8"测试小说");
     s.BookFileName = "novel";
@@ -66,14 +66,15 @@ class BuildJobsTest : public SettingsHomeTest {
     s.Htm2Txt = 1;
     ChapterList chapters;
     plat::fs::MakeDirs(home.Join("novel_files"));
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= count; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "%03d.txt", i);
+      std::snprintf(name, sizeof name, html ? "%03d.htm" : "%03d.txt", i);
       ChapterItem c;
       c.Title = G(u8"第") + std::to_string(i) + G(u8"章");
       c.FileName = std::string("novel_files\\") + name;
-      qt_test::WriteAll(home.Join(std::string("novel_files/") + name),
-                        c.Title + "\r\n" + G(u8"　　这是正文的一段，讲一个小故事。") + "\r\n");
+      if (html) c.FileType = FILETYPE_HTML;
+      const std::string text = c.Title + "\r\n" + G(u8"　　这是正文的一段，讲一个小故事。") + "\r\n";
+      qt_test::WriteAll(home.Join(std::string("novel_files/") + name), html ? "<p>" + text + "</p>" : text);
       chapters.push_back(c);
     }
     const std::string path = home.Join("novel.proj");
@@ -237,22 +238,7 @@ TEST_F(BuildJobsTest, TidyReopenLeavesTheModifiedFlag) {
 // a failure: the window then says that not every file was written, how many and why the first
 // was not, not a plain success, and shows the rewritten project. The line fits the window.
 TEST_F(BuildJobsTest, TidyThatCouldNotWriteEveryChapterSaysSo) {
-  CBookSettings s;
-  s.BookTitle = G(u8"测试小说");
-  s.BookFileName = "novel";
-  s.FixText = 1;
-  s.Htm2Txt = 1;
-  ChapterList chapters;
-  for (int i = 1; i <= 5; ++i) {
-    const std::string name = "00" + std::to_string(i);
-    ChapterItem c;
-    c.Title = G(u8"第") + std::to_string(i) + G(u8"章");
-    c.FileName = "novel_files\\" + name + ".htm";
-    c.FileType = FILETYPE_HTML;
-    qt_test::WriteAll(home.Join("novel_files/" + name + ".htm"), "<p>" + c.Title + "</p>");
-    chapters.push_back(c);
-  }
-  ASSERT_EQ(CProjectFile().WriteProject(project, s, chapters), 1);
+  ASSERT_EQ(WriteProject(5, true), project);
   for (const char* blocked : {"novel_files/002.txt", "novel_files/004.txt"}) {
     plat::fs::RemoveFile(home.Join(blocked));  // the fixture's chapter of that name
     ASSERT_TRUE(plat::fs::MakeDirs(home.Join(blocked)));

@@ -57,6 +57,15 @@ std::string WithDir(std::string text, const std::string& dir) {
   return text;
 }
 
+// The set-up of a good project with a file at path (inside the folder, its folders made).
+std::function<std::string(const std::string&, CBookSettings&)> FileAt(std::string path) {
+  return [path](const std::string& d, CBookSettings& s) {
+    plat::fs::MakeDirs(d + "/" + path.substr(0, path.rfind('/') + 1));
+    qt_test::WriteAll(d + "/" + path, "x");
+    return GoodProject(d, s);
+  };
+}
+
 TEST(BuildErrors, TheErrorRecordSaysWhy) {
   std::string manyLines = "[HREFURL_BEGIN]\n";
   for (int k = 0; k <= 200000; ++k) manyLines += "a\n";
@@ -83,45 +92,16 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
          return d + "/p.qupak";
        },
        false, BUILD_ERR_PROJECT_MISSING, u8"工程包已经损坏，不能读出其中的index.ppr。"},
-      {"a file where the TXT folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/txt", "x");
-         return GoodProject(d, s);
-       },
-       false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt 是一个文件，不是目录。"},
-      {"a file where the CHM folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/chm", "x");
-         return GoodProject(d, s);
-       },
-       true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm 是一个文件，不是目录。"},
-      {"a file where the JAR folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/jar", "x");
-         return GoodProject(d, s);
-       },
-       false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar 是一个文件，不是目录。", true},
-      {"a file where the TXT book's folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         plat::fs::MakeDirs(d + "/txt");
-         qt_test::WriteAll(d + "/txt/book", "x");
-         return GoodProject(d, s);
-       },
-       false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt/book 是一个文件，不是目录。"},
-      {"a file where the CHM book's folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         plat::fs::MakeDirs(d + "/chm");
-         qt_test::WriteAll(d + "/chm/book", "x");
-         return GoodProject(d, s);
-       },
-       true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm/book 是一个文件，不是目录。"},
-      {"a file where the JAR book's folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         plat::fs::MakeDirs(d + "/jar");
-         qt_test::WriteAll(d + "/jar/book", "x");
-         return GoodProject(d, s);
-       },
-       false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar/book 是一个文件，不是目录。", true},
+      {"a file where the TXT folder goes", FileAt("txt"), false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt 是一个文件，不是目录。"},
+      {"a file where the CHM folder goes", FileAt("chm"), true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm 是一个文件，不是目录。"},
+      {"a file where the JAR folder goes", FileAt("jar"), false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar 是一个文件，不是目录。",
+       true},
+      {"a file where the TXT book's folder goes", FileAt("txt/book"), false, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/txt/book 是一个文件，不是目录。"},
+      {"a file where the CHM book's folder goes", FileAt("chm/book"), true, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/chm/book 是一个文件，不是目录。"},
+      {"a file where the JAR book's folder goes", FileAt("jar/book"), false, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/jar/book 是一个文件，不是目录。", true},
       {"a folder where the TXT book's archive goes",
        [](const std::string& d, CBookSettings& s) {
          plat::fs::MakeDirs(d + "/txt/" + G(u8"茶园小说") + "/" + G(u8"茶园小说.zip"));
@@ -152,6 +132,27 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     }
     EXPECT_TRUE(run.stop_requested());
   }
+}
+
+// A reader archive for the JAR job: every module's main class, and a class of bigClassBytes
+// random bytes when asked for.
+std::string ReaderArchive(std::size_t bigClassBytes = 0) {
+  plat::zip::ZipWriter w;
+  w.CreateInMemory();
+  for (const auto& m : JarModules()) {
+    std::string cls = m.MainClass;
+    for (char& ch : cls)
+      if (ch == '.') ch = '/';
+    w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
+  }
+  if (bigClassBytes) {
+    std::mt19937 rng(7);
+    std::string bytes(bigClassBytes, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    w.AddFromMemory("big.class", bytes);
+  }
+  w.Close();
+  return w.Memory();
 }
 
 // Random two-byte characters that no archive squeezes much: chars of them (GBK).
@@ -201,26 +202,8 @@ TEST(BuildErrors, AWriteThatFailsAtTheBookItselfSaysWhy) {
     s.BookFileName = name;
     s.JarLength = 0;  // no jar size limit: nothing is cut, so no work file is kept
     s = build_test::WriteProject(dir + "/b.proj", s, chapters);
-    // The reader program: every module's main class, and a large class when asked for.
     static std::string reader;
-    reader = [&] {
-      plat::zip::ZipWriter w;
-      w.CreateInMemory();
-      for (const auto& m : JarModules()) {
-        std::string cls = m.MainClass;
-        for (char& ch : cls)
-          if (ch == '.') ch = '/';
-        w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
-      }
-      if (c.readerBytes) {
-        std::mt19937 rng(7);
-        std::string bytes(c.readerBytes, '\0');
-        for (char& b : bytes) b = static_cast<char>(rng());
-        w.AddFromMemory("big.class", bytes);
-      }
-      w.Close();
-      return w.Memory();
-    }();
+    reader = ReaderArchive(c.readerBytes);
 
     const build_test::LimitedRun run = build_test::RunUnderFileSizeLimit(c.limit, [&](IBuildProgressSink& sink) {
       if (!c.jar) return RunJob(BuildJobKind::Txt, s, &sink);
@@ -320,20 +303,9 @@ std::vector<std::string> TreeWithBytes(const std::string& folder) {
   return out;
 }
 
-// A reader archive with every module's main class, for the JAR job.
+// The JAR job's reader archive.
 std::string_view SwapTestTemplates(int) {
-  static const std::string archive = [] {
-    plat::zip::ZipWriter w;
-    w.CreateInMemory();
-    for (const auto& m : JarModules()) {
-      std::string cls = m.MainClass;
-      for (char& ch : cls)
-        if (ch == '.') ch = '/';
-      w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
-    }
-    w.Close();
-    return w.Memory();
-  }();
+  static const std::string archive = ReaderArchive();
   return archive;
 }
 
