@@ -86,6 +86,14 @@ std::string ProgressLine(const BuildProgress& r) {
   }
 }
 
+// The job status line of a job that ended with its usual last record but did not write every
+// file it should have: how many it could not write and why the first could not be written.
+std::string IncompleteLine(int result, int unwritten, const std::string& firstReason) {
+  std::string line = G(u8"未能全部完成! 错误码:") + Num(result);
+  if (unwritten > 0) line += G(u8" 有") + Num(unwritten) + G(u8"个文件没有写入,第一个的原因: ") + firstReason;
+  return line;
+}
+
 }  // namespace
 
 CBuildJobView::CBuildJobView(CMakerSession& session, Window window, CGradientProgressCtrl* progress,
@@ -159,9 +167,14 @@ void CBuildJobView::OnBuildFinal(int result) {
   // A job that ended without an end record (no reader program for the phone type, or a
   // failure inside the job) must not leave the window running for ever.
   std::string line;
-  switch (session_.JobReturned()) {
+  switch (session_.JobReturned(result)) {
     case CMakerSession::JobReturn::Ended:
       return;  // the end record came first, as it should
+    case CMakerSession::JobReturn::Incomplete:
+      // The end record came first, but the job went on past files it could not write: its
+      // line is no plain success.
+      ShowStatus(IncompleteLine(result, session_.UnwrittenFiles(), session_.FirstUnwrittenReason()));
+      return;
     case CMakerSession::JobReturn::WithoutReader:
       line = G(u8"错误! 所选手机类型没有JAR阅读程序,没有生成电子书");
       break;

@@ -34,9 +34,12 @@ enum BuildProgressCode {
 //   19 the CHM compiler could not be started, failed or wrote no book (Text1 the ".chm"
 //      path; Text2 why, with its exit status and the last lines of its output); an earlier
 //      book stays as it was.
-// Code 17 also ends a job whose output cannot be written whole: a JAR book one of whose
-// work files (the formatted text of a chapter that may be cut) cannot be written (Text1 the
-// output folder), a CHM book that cannot be put in place, a tidy job whose project file
+// Code 17 also ends a job whose output cannot be written whole: a JAR book one of whose jars
+// cannot be opened, written or closed (Text1 the jar) or one of whose work files (the
+// formatted text of a chapter that may be cut) cannot be written (Text1 the output folder),
+// a CHM book that cannot be put in place, a JAR, CHM or TXT book whose path no longer leads
+// to the folder it was put in when it is done (a link swapped in meanwhile: the last record
+// would name another folder; Text1 that path), a tidy job whose project file
 // cannot be written or that could write none of the chapter files it formatted (Text1 the
 // path concerned). A tidy job that could write some of them but not all goes on through
 // every chapter with a warning for each one it could not write and ends with its usual
@@ -49,6 +52,9 @@ enum BuildErrorCode {
 };
 // BUILD_WARN_FORMAT_FAILED: a formatting rule could not be applied to the chapter (Text1)
 // because its output would be too large; the chapter goes in with the other rules applied.
+// The tidy job's BUILD_WARN_CHAPTER_IO says in Text2 why the chapter's file could not be
+// written (GBK; empty when the chapter could not be read), so that its starter can tell how
+// many files were not written and why (the other warnings leave Text2 as it was).
 enum BuildWarningCode { BUILD_WARN_CHAPTER_IO = 1, BUILD_WARN_NO_PHONE_TEXT = 2, BUILD_WARN_FORMAT_FAILED = 3 };
 
 struct BuildProgress {
@@ -106,6 +112,11 @@ class BuildReporter {
     rec_.Value1 = value1;
     rec_.Value2 = value2;
     Send(code);
+  }
+  // Sends BUILD_WARNING for path with the warning code and why (Text2, GBK; empty: no reason).
+  void Warn(const std::string& path, int code, int value2, const std::string& reason) {
+    rec_.Text2 = reason;
+    Send(BUILD_WARNING, path, code, value2);
   }
   // Sends BUILD_ERROR for path with the error code and the reason (Text2, GBK; empty when
   // none is known), requests the job's stop and returns the code: how every job ends when

@@ -58,8 +58,20 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
     if (OutputCheckedHook()) OutputCheckedHook()(folder);
     return {};
   }
-  if (errno == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
-  return plat::Status::Fail(plat::fs::WriteFailureReason(errno));
+  const int err = errno;
+  if (err == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  return plat::Status::Fail(plat::fs::FolderFailureReason(folder, err));
+}
+
+plat::Status StillReached(const std::string& path, const plat::fs::HeldFolder& held) {
+  if (held.ReachedBy(path)) return {};
+  // The deepest link on the way: what was swapped in (links the user's own folder lies
+  // under are higher up).
+  std::string at = plat::fs::StripTrailingSeparators(plat::fs::ToSlashes(path));
+  for (; !at.empty(); at = plat::fs::StripTrailingSeparators(GetDriveDir(at))) {
+    if (plat::fs::IsLink(at)) return plat::Status::Fail(at + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  }
+  return plat::Status::Fail(plat::fs::ToSlashes(path) + plat::text::Utf8ToGbk(" 已被移走或替换。"));
 }
 
 std::string ChooseBuildFolder(const std::string& root, const std::string& name, int saveFlag, BuildReporter& rep,
@@ -199,7 +211,9 @@ bool BookStaging::CommitPart(const std::string& inner) {
 // place is removed with it by the destructor.
 bool BookStaging::Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole) {
   auto fail = [&](int errnum) {
-    error_ = errnum == ELOOP ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入") : plat::fs::WriteFailureReason(errnum);
+    error_ = errnum == ELOOP     ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入")
+             : errnum == ENOTDIR ? plat::fs::FileInTheWayReason(shown_)
+                                 : plat::fs::WriteFailureReason(errnum);
     return false;
   };
   // The book's folder is the user's, with the usual mode: not the private 0700 that the

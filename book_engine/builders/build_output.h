@@ -48,6 +48,11 @@ struct OutputFolders {
 // parts after it are made and entered from the held folder.
 plat::Status MakeOutputFolder(const std::string& base, const std::string& folder, bool makeLast = true,
                               OutputFolders* held = nullptr, const HeldProject* project = nullptr);
+// Whether the output folder's path still reaches the folder the job held and wrote into, so
+// that the last record may name the book by that path (查看成果 opens it). A failure says why
+// (GBK): "<the link> 是一个链接，不会写入" when a link was swapped in at the path or above it
+// after the check (the deepest one is named), else that the folder was moved or replaced.
+plat::Status StillReached(const std::string& path, const plat::fs::HeldFolder& held);
 // A test's seam between the check and the use: when set, MakeOutputFolder calls it with the
 // folder's path after a successful check. Set it only while no job runs.
 void SetOutputCheckedHook(std::function<void(const std::string& folder)> hook);

@@ -191,6 +191,9 @@ void CMakerSession::StartJob(BuildJobKind kind, const CBookSettings& settings) {
   jobKind_ = kind;
   jobProject_ = settings.ProjectPath;
   jobWithoutReader_ = NeedsReaderProgram(kind) && !JarModuleForPhoneType(settings.PhoneType);
+  jobEnd_ = 0;
+  unwritten_ = 0;
+  firstUnwritten_.clear();
 }
 
 bool CMakerSession::NeedsReaderProgram(BuildJobKind kind) {
@@ -212,10 +215,17 @@ bool CMakerSession::JobRecord(const BuildProgress& record) {
     case BUILD_STOPPED:
     case BUILD_ERROR:
       break;
+    case BUILD_WARNING:
+      // Only the tidy job's say why (build_job.h); the others' Text2 is left from before.
+      if (jobKind_ == BuildJobKind::Tidy && record.Value1 == BUILD_WARN_CHAPTER_IO && !record.Text2.empty() &&
+          unwritten_++ == 0)
+        firstUnwritten_ = record.Text2;
+      return false;
     default:
       return false;
   }
   job_ = JobState::Idle;
+  jobEnd_ = record.Code;
   return true;
 }
 
@@ -224,8 +234,9 @@ bool CMakerSession::ReopensTidiedProject(const BuildProgress& record) const {
          project_.Settings().ProjectPath == jobProject_;
 }
 
-CMakerSession::JobReturn CMakerSession::JobReturned() {
-  if (job_ == JobState::Idle) return JobReturn::Ended;
+CMakerSession::JobReturn CMakerSession::JobReturned(int result) {
+  if (job_ == JobState::Idle)
+    return result != 0 && jobEnd_ != 0 && jobEnd_ != BUILD_ERROR ? JobReturn::Incomplete : JobReturn::Ended;
   job_ = JobState::Idle;
   return jobWithoutReader_ ? JobReturn::WithoutReader : JobReturn::Unexpected;
 }

@@ -121,16 +121,23 @@ class CMakerSession {
   // The stop asked for: a running job becomes Stopping (true: the window stops its worker).
   bool StopJob();
   // A record of the job: true when it ends the job (finished, stopped, failed), which is then
-  // Idle; a finished job's output is what ResultToOpen gives from now on.
+  // Idle; a finished job's output is what ResultToOpen gives from now on. A tidy job's
+  // warning of a chapter file it could not write (one with a reason) is counted.
   bool JobRecord(const BuildProgress& record);
   // True when record ends a tidy job on the open project, whose file it has rewritten: the
   // window opens JobProject again.
   bool ReopensTidiedProject(const BuildProgress& record) const;
   const std::string& JobProject() const { return jobProject_; }
-  enum class JobReturn { Ended, WithoutReader, Unexpected };
-  // The job's function has returned. Ended: its end record came first. Otherwise the job ends
-  // here (Idle), because its phone type has no reader program or unexpectedly.
-  JobReturn JobReturned();
+  enum class JobReturn { Ended, Incomplete, WithoutReader, Unexpected };
+  // The job's function has returned with result. Ended: its end record came first.
+  // Incomplete: so did its finished or stopped record, but the result is a failure: the job
+  // went on past files it could not write (the tidy job), and did not write all it should
+  // (UnwrittenFiles, FirstUnwrittenReason). Otherwise the job ends here (Idle), because its
+  // phone type has no reader program or unexpectedly.
+  JobReturn JobReturned(int result);
+  // The files the last job warned it could not write, and the first one's reason (GBK).
+  int UnwrittenFiles() const { return unwritten_; }
+  const std::string& FirstUnwrittenReason() const { return firstUnwritten_; }
   // What the result button opens: the last finished job's file, or its folder when it left
   // no single file; empty when no job has finished.
   std::string ResultToOpen() const;
@@ -153,6 +160,9 @@ class CMakerSession {
   BuildJobKind jobKind_ = BuildJobKind::Jar;
   std::string jobProject_;
   bool jobWithoutReader_ = false;
+  int jobEnd_ = 0;  // the code of the job's end record; 0 before it
+  int unwritten_ = 0;
+  std::string firstUnwritten_;
   std::string lastOutputDir_;
   std::string lastOutputFile_;
 };

@@ -614,4 +614,23 @@ std::string ReadFailureReason(int errnum) {
   }
 }
 
+std::string FileInTheWayReason(std::string_view path) {
+  return std::string(path) + plat::text::Utf8ToGbk(" 是一个文件，不是目录。");
+}
+
+std::string FolderFailureReason(std::string_view path, int errnum) {
+  if (errnum == ENOTDIR || errnum == EEXIST) {
+    // Each folder of the path from its start ('/' never lies inside a GBK character).
+    const std::string p = StripTrailingSeparators(ToSlashes(path));
+    for (std::size_t end = p.find('/', 1);; end = p.find('/', end + 1)) {
+      const std::string part = p.substr(0, end);
+      struct stat st;
+      if (::stat(OsPath(part).c_str(), &st) != 0) break;
+      if (!S_ISDIR(st.st_mode)) return FileInTheWayReason(part);
+      if (end == std::string::npos) break;
+    }
+  }
+  return WriteFailureReason(errnum);
+}
+
 }  // namespace plat::fs

@@ -185,5 +185,11 @@ std::string WriteFailureReason(int errnum);
 // Why a file could not be read, in the same way: a missing file, one that may not be read,
 // a folder or a pipe in its place each say so.
 std::string ReadFailureReason(int errnum);
+// A file (anything that is no folder) stands where a folder goes: "<path> 是一个文件，不是目录。"
+std::string FileInTheWayReason(std::string_view path);
+// Why the folder path (GBK) could not be made or used, from the error number of the failure:
+// when a file stands at the path or at a folder above it (ENOTDIR, EEXIST), FileInTheWayReason
+// names the first such part (links followed); otherwise WriteFailureReason(errnum).
+std::string FolderFailureReason(std::string_view path, int errnum);
 
 }  // namespace plat::fs

@@ -52,6 +52,12 @@ HeldFolder HeldFolder::Open(std::string_view path) {
   return HeldFolder(std::move(fd), shown.empty() ? "." : shown);
 }
 
+bool HeldFolder::ReachedBy(std::string_view path) const {
+  struct stat held, at;
+  return Ok() && ::fstat(fd_.get(), &held) == 0 && ::stat(OsPath(path).c_str(), &at) == 0 &&
+         held.st_dev == at.st_dev && held.st_ino == at.st_ino;
+}
+
 std::string HeldFolder::PathOf(std::string_view name) const {
   std::string path = "/proc/self/fd/";
   path += std::to_string(fd_.get());

@@ -64,6 +64,9 @@ class HeldFolder {
   bool Stat(std::string_view name, struct stat& st, bool follow = false) const;
   // The entries of the folder as ListDir gives them; empty optional on failure.
   std::optional<std::vector<DirEntry>> List() const;
+  // True when path (GBK, links followed) reaches this very folder now: false once the folder
+  // at the path, or one above it, was moved away or swapped for a link to another folder.
+  bool ReachedBy(std::string_view path) const;
 
   // Renames from to to, both in this folder, or to into another held folder. A file or
   // link at to is replaced (the link itself, never its target); a folder at to must be

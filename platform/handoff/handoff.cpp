@@ -48,8 +48,8 @@ std::string Write(std::string_view name, std::string_view bytes, std::string* er
   fs::TempDir dir(kFolderPrefix);
   if (!dir.Ok()) {
     const int err = errno;
-    SetError(error, G(u8"无法在临时目录 ") + fs::GbkName(TempRoot()) + G(u8" 中建立私有目录：") +
-                        fs::WriteFailureReason(err));
+    const std::string root = fs::GbkName(TempRoot());
+    SetError(error, G(u8"无法在临时目录 ") + root + G(u8" 中建立私有目录：") + fs::FolderFailureReason(root, err));
     return {};
   }
   const std::string path = dir.Join(name);

@@ -10,7 +10,10 @@
 // UTF-8 converted to GBK when the entry's UTF-8 flag is set).
 //
 // Every file goes through platform/fs. Nothing here throws: every operation reports failure
-// with a message in Error(). A damaged archive fails cleanly; extraction is bounded.
+// with a message in Error(). A damaged archive fails cleanly; extraction is bounded. The
+// writer's Error() is in the user's words (GBK): a write or a file the system refused says
+// why as plat::fs::WriteFailureReason does ("磁盘空间不足。", "文件太大。" ...), and the caller
+// names the archive.
 #pragma once
 
 #include <cstdint>
@@ -143,7 +146,12 @@ class ZipWriter {
   // The complete archive of CreateInMemory after Close.
   const std::string& Memory() const { return memory_; }
 
+  // Why the last call failed (GBK). After a failed write every later add and Close fail,
+  // and Error() keeps the reason of the first.
   const std::string& Error() const { return error_; }
+  // The system's error number of that failure (ENOSPC, EFBIG, EISDIR ...); 0 when the failure
+  // was none of the system's.
+  int ErrorNumber() const { return errno_; }
 
  private:
   struct Impl;
@@ -154,11 +162,15 @@ class ZipWriter {
                   bool text = false);
   bool WriteData(const void* data, std::size_t n);
   bool EndEntry(std::uint64_t* entryBytes);
-  bool Fail(std::string message);
+  // Fails with the system's reason for errnum, or with message when errnum is 0.
+  bool Fail(std::string message, int errnum = 0);
+  // The error number of the stream's first failed write (0: none).
+  int StreamError() const;
   std::unique_ptr<Impl> impl_;
   std::vector<ZipEntry> entries_;
   std::string memory_;
   std::string error_;
+  int errno_ = 0;
   ZipWriteOptions options_;
   bool failed_ = false;
 };

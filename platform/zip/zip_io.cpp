@@ -1,6 +1,7 @@
 #include "platform/zip/zip_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -42,10 +43,10 @@ bool FileStream::Open(std::string_view path, const char* mode) {
 std::size_t FileStream::Read(void* buf, std::size_t n) {
   if (!WriteBlock()) return 0;
   if (pos_ >= size_) return 0;
-  if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return failed_ = true, 0;
+  if (filePos_ != pos_ && !file_->Seek(static_cast<std::int64_t>(pos_))) return FailWith(errno), 0;
   filePos_ = pos_;
   long long got = file_->Read(buf, static_cast<std::size_t>(std::min<std::uint64_t>(n, size_ - pos_)));
-  if (got < 0) return failed_ = true, 0;
+  if (got < 0) return FailWith(errno), 0;
   pos_ += static_cast<std::uint64_t>(got);
   filePos_ = pos_;
   return static_cast<std::size_t>(got);
@@ -77,8 +78,9 @@ std::size_t FileStream::Write(const void* buf, std::size_t n) {
 bool FileStream::WriteBlock() {
   if (block_.empty()) return !failed_;
   if (failed_) return false;
+  errno = 0;
   if ((filePos_ != blockAt_ && !file_->Seek(static_cast<std::int64_t>(blockAt_))) || !file_->Write(block_)) {
-    failed_ = true;
+    FailWith(errno ? errno : EIO);
     filePos_ = std::numeric_limits<std::uint64_t>::max();  // unknown now
     return false;
   }
@@ -94,7 +96,12 @@ bool FileStream::SeekTo(std::uint64_t pos) {
 bool FileStream::Close() {
   if (!file_->IsOpen()) return true;
   bool ok = WriteBlock();
-  return (file_ == &own_ ? file_->Close() : file_->Flush()) && ok;
+  errno = 0;
+  if (!(file_ == &own_ ? file_->Close() : file_->Flush())) {
+    FailWith(errno ? errno : EIO);
+    ok = false;
+  }
+  return ok;
 }
 
 MemoryStream::MemoryStream(std::string data) : data_(std::move(data)) { size_ = data_.size(); }
@@ -108,7 +115,7 @@ std::size_t MemoryStream::Read(void* buf, std::size_t n) {
 }
 
 std::size_t MemoryStream::Write(const void* buf, std::size_t n) {
-  if (pos_ > data_.max_size() - n) return failed_ = true, 0;
+  if (pos_ > data_.max_size() - n) return FailWith(ENOMEM), 0;
   std::size_t end = static_cast<std::size_t>(pos_) + n;
   if (end > data_.size()) data_.resize(end);
   std::memcpy(data_.data() + pos_, buf, n);

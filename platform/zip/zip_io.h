@@ -26,11 +26,20 @@ class Stream {
   // (a read there gives nothing, a write there extends the stream).
   bool Seek(std::int64_t offset, int origin);
   bool Failed() const { return failed_; }
+  // The system's error number of the first write that failed (ENOSPC, EFBIG ...); 0 when
+  // none failed or none was given.
+  int ErrorNumber() const { return errno_; }
 
  protected:
   virtual bool SeekTo(std::uint64_t pos) = 0;
+  // Marks the stream failed, keeping the first failure's error number.
+  void FailWith(int errnum) {
+    if (!failed_) errno_ = errnum;
+    failed_ = true;
+  }
   std::uint64_t pos_ = 0, size_ = 0;
   bool failed_ = false;
+  int errno_ = 0;
 };
 
 // Writes are gathered in memory and reach the file in large blocks: minizip writes an entry
@@ -46,6 +55,8 @@ class FileStream final : public Stream {
   void Attach(plat::fs::File& file);
   std::size_t Read(void* buf, std::size_t n) override;
   std::size_t Write(const void* buf, std::size_t n) override;
+  // Puts the gathered bytes into the file and closes (or flushes) it; false when that
+  // failed (ErrorNumber says why).
   bool Close();
 
   static constexpr std::size_t kBlockBytes = std::size_t{256} << 10;

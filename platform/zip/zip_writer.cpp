@@ -1,10 +1,12 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "platform/fs/atomic_writer.h"
 #include "platform/fs/fs.h"
+#include "platform/text/codepage.h"
 #include "platform/text/gbk.h"
 #include "platform/zip/zip.h"
 #include "platform/zip/zip_io.h"
@@ -12,6 +14,7 @@
 namespace plat::zip {
 
 namespace {
+using plat::text::G;
 constexpr std::size_t kMaxNameBytes = 32767;  // leaves room for the UTF-8 form in the extra field
 constexpr std::uint64_t kZip64From = 0xFFFFFFFFull;
 constexpr std::size_t kLocalHeader = 30, kZip64LocalExtra = 20;
@@ -21,7 +24,6 @@ struct ZipWriter::Impl {
   std::unique_ptr<detail::Stream> stream;
   detail::FileStream* file = nullptr;  // stream, when it is a file
   plat::fs::AtomicWriter out;          // the new file of a file archive
-  std::string target;                  // its GBK path
   zlib_filefunc64_def funcs{};
   zipFile zip = nullptr;
   // The entry being written.
@@ -37,35 +39,36 @@ ZipWriter::~ZipWriter() { Abort(); }
 bool ZipWriter::IsOpen() const { return impl_ != nullptr; }
 std::uint64_t ZipWriter::Size() const { return impl_ ? impl_->stream->Size() : 0; }
 
-bool ZipWriter::Fail(std::string message) {
-  error_ = std::move(message);
+bool ZipWriter::Fail(std::string message, int errnum) {
+  errno_ = errnum;
+  error_ = errnum != 0 ? plat::fs::WriteFailureReason(errnum) : std::move(message);
   return false;
 }
 
+int ZipWriter::StreamError() const { return impl_ && impl_->stream ? impl_->stream->ErrorNumber() : 0; }
+
 bool ZipWriter::Create(std::string_view path, const ZipWriteOptions& options) {
   Abort();
-  std::string target(path);
+  const std::string target(path);
   if (plat::fs::ToSlashes(path).empty() || plat::fs::ToSlashes(path).back() == '/' || plat::fs::IsDir(path))
-    return Fail("not a file path: " + target);
+    return Fail(G(u8"这不是一个文件的路径: ") + target, plat::fs::IsDir(path) ? EISDIR : 0);
   auto impl = std::make_unique<Impl>();
-  if (!impl->out.Open(path)) return Fail(impl->out.Error());
+  if (!impl->out.Open(path)) return Fail(G(u8"无法建立压缩文件。"), impl->out.ErrorNumber());
   auto file = std::make_unique<detail::FileStream>();
   file->Attach(impl->out.Stream());
   impl->file = file.get();
   impl->stream = std::move(file);
-  impl->target = target;
   return Begin(std::move(impl), options);
 }
 
 bool ZipWriter::Create(const plat::fs::HeldFolder& folder, std::string_view name, const ZipWriteOptions& options) {
   Abort();
   auto impl = std::make_unique<Impl>();
-  if (!impl->out.Open(folder, name)) return Fail(impl->out.Error());
+  if (!impl->out.Open(folder, name)) return Fail(G(u8"无法建立压缩文件。"), impl->out.ErrorNumber());
   auto file = std::make_unique<detail::FileStream>();
   file->Attach(impl->out.Stream());
   impl->file = file.get();
   impl->stream = std::move(file);
-  impl->target = folder.Shown() + "/" + std::string(name);
   return Begin(std::move(impl), options);
 }
 
@@ -78,13 +81,14 @@ bool ZipWriter::CreateInMemory(const ZipWriteOptions& options) {
 
 bool ZipWriter::Begin(std::unique_ptr<Impl> impl, const ZipWriteOptions& options) {
   error_.clear();
+  errno_ = 0;
   memory_.clear();
   entries_.clear();
   failed_ = false;
   options_ = options;
   impl->funcs = detail::FileFuncs(impl->stream.get());
   impl->zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &impl->funcs);
-  if (!impl->zip) return Fail("cannot create the archive");  // impl's writer drops its file
+  if (!impl->zip) return Fail(G(u8"无法建立压缩文件。"), impl->stream->ErrorNumber());  // impl's writer drops its file
   impl_ = std::move(impl);
   return true;
 }
@@ -139,11 +143,11 @@ PackedData Pack(std::string_view data) {
 
 bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_t time, int method, bool raw,
                            bool text) {
-  if (!impl_) return Fail("no archive is open");
-  if (failed_) return Fail("the archive is damaged by an earlier failure");
+  if (!impl_) return Fail(G(u8"没有打开的压缩文件。"));
+  if (failed_) return false;  // the earlier failure's reason stays
   std::string stored = StoredName(name);
   if (stored.empty() || stored.size() > kMaxNameBytes || stored.find('\0') != std::string::npos)
-    return Fail("unusable entry name");
+    return Fail(G(u8"压缩文件中的条目名不能用。"));
   std::string extra = UnicodePathField(stored);
 
   std::tm tm{};
@@ -175,7 +179,7 @@ bool ZipWriter::BeginEntry(std::string_view name, std::uint64_t size, std::time_
                                    0 /* made by MS-DOS */, 0 /* no UTF-8 flag */, im.zip64 ? 1 : 0);
   if (rc != ZIP_OK) {
     failed_ = true;
-    return Fail("cannot add the entry " + stored);
+    return Fail(G(u8"无法加入条目 ") + stored, StreamError());
   }
   im.entryOpen = true;
   im.entry = ZipEntry{};
@@ -196,7 +200,7 @@ bool ZipWriter::WriteData(const void* data, std::size_t n) {
     unsigned k = static_cast<unsigned>(std::min<std::size_t>(n, detail::kChunk));
     if (zipWriteInFileInZip(im.zip, p, k) != ZIP_OK) {
       failed_ = true;
-      return Fail("cannot write the entry " + im.entry.name);
+      return Fail(G(u8"无法写入条目 ") + im.entry.name, StreamError());
     }
     im.crc = static_cast<std::uint32_t>(crc32(im.crc, reinterpret_cast<const Bytef*>(p), k));
     im.written += k;
@@ -212,7 +216,7 @@ bool ZipWriter::EndEntry(std::uint64_t* entryBytes) {
   int rc = im.raw ? zipCloseFileInZipRaw64(im.zip, im.written, im.crc) : zipCloseFileInZip(im.zip);
   if (rc != ZIP_OK || im.stream->Failed()) {
     failed_ = true;
-    return Fail("cannot finish the entry " + im.entry.name);
+    return Fail(G(u8"无法写完条目 ") + im.entry.name, StreamError());
   }
   ZipEntry e = std::move(im.entry);
   e.archiveBytes = im.stream->Size() - im.entryStart;
@@ -240,20 +244,22 @@ bool ZipWriter::AddPacked(std::string_view name, const PackedData& packed, std::
 }
 
 bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, std::uint64_t* entryBytes) {
-  if (!impl_) return Fail("no archive is open");
+  if (!impl_) return Fail(G(u8"没有打开的压缩文件。"));
   plat::fs::File in;
   std::optional<std::uint64_t> size;
-  if (!in.Open(filePath, "rb") || !(size = in.Size())) return Fail("cannot open " + std::string(filePath));
+  if (!in.Open(filePath, "rb") || !(size = in.Size()))
+    return Fail(G(u8"无法读取 ") + std::string(filePath) + G(u8": ") + plat::fs::ReadFailureReason(errno));
   std::time_t mtime = plat::fs::ModTime(filePath).value_or(std::time(nullptr));
   if (!BeginEntry(name, *size, mtime, MethodFor(*size), false)) return false;
   std::vector<char> buf(detail::kChunk);
   for (;;) {
     long long got = in.Read(buf.data(), buf.size());
     if (got < 0) {
+      const int err = errno;
       failed_ = true;
       impl_->entryOpen = false;
       zipCloseFileInZip(impl_->zip);
-      return Fail("cannot read " + std::string(filePath));
+      return Fail(G(u8"无法读取 ") + std::string(filePath) + G(u8": ") + plat::fs::ReadFailureReason(err));
     }
     if (got == 0) break;
     if (!WriteData(buf.data(), static_cast<std::size_t>(got))) return false;
@@ -262,29 +268,34 @@ bool ZipWriter::AddFromFile(std::string_view name, std::string_view filePath, st
 }
 
 bool ZipWriter::Close() {
-  if (!impl_) return Fail("no archive is open");
+  if (!impl_) return Fail(G(u8"没有打开的压缩文件。"));
   if (failed_) {
     Abort();
-    return Fail(error_.empty() ? "the archive is damaged by an earlier failure" : error_);
+    return false;  // the earlier failure's reason stays
   }
   Impl& im = *impl_;
   int rc = zipClose(im.zip, nullptr);
   im.zip = nullptr;
   if (rc != ZIP_OK || im.stream->Failed()) {
+    const int err = StreamError();
     Abort();
-    return Fail("cannot write the archive's directory");
+    return Fail(G(u8"无法写入压缩文件的目录。"), err);
   }
   if (!im.file) {
     memory_ = std::move(static_cast<detail::MemoryStream&>(*im.stream).Data());
     impl_.reset();
     return true;
   }
-  if (!im.file->Close()) im.out.Fail("cannot write " + im.target);
+  if (!im.file->Close()) {
+    const int err = StreamError();
+    Abort();
+    return Fail(G(u8"无法写入压缩文件。"), err);
+  }
   // The new archive takes the old one's place only now, whole and on disk.
   if (!im.out.Commit()) {
-    std::string error = im.out.Error();
+    const int err = im.out.ErrorNumber();
     Abort();
-    return Fail(error);
+    return Fail(G(u8"无法保存压缩文件。"), err);
   }
   impl_.reset();
   return true;

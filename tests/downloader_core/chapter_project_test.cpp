@@ -117,9 +117,9 @@ TEST(ChapterProjectTest, FailedWritesSayWhatAndWhy) {
     const char8_t* error;  // with {home} for the test's folder
   } cases[] = {
       {"a file where the chapter folder goes", "book_files", "book.proj",
-       u8"无法创建文件夹: {home}/book_files\n目录不存在。"},
+       u8"无法创建文件夹: {home}/book_files\n{home}/book_files 是一个文件，不是目录。"},
       {"a file where the project's folder goes", "in", "in/book.proj",
-       u8"无法创建文件夹: {home}/in/book_files\n目录不存在。"},
+       u8"无法创建文件夹: {home}/in/book_files\n{home}/in 是一个文件，不是目录。"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +129,7 @@ TEST(ChapterProjectTest, FailedWritesSayWhatAndWhy) {
     project.Prepare(home.Join(c.save), book::CBookSettings(), "http://127.0.0.1/list.htm", "list");
     EXPECT_FALSE(project.WriteFirst({{"http://127.0.0.1/c/1", "c1"}}));
     std::string expected = qt_test::G(c.error);
-    expected.replace(expected.find("{home}"), 6, home.Path());
+    for (std::size_t at; (at = expected.find("{home}")) != std::string::npos;) expected.replace(at, 6, home.Path());
     EXPECT_EQ(project.Error(), expected);
   }
   // The folder is there but the project file cannot be written: a folder in its place.

@@ -16,6 +16,7 @@
 #include "framework/text.h"
 #include "framework/ui_channel.h"
 #include "maker_app/chapter_list_ctrl.h"
+#include "maker_app/elided_label.h"
 #include "maker_app/new_project_dlg.h"
 #include "maker_app/project_settings_dlg.h"
 #include "maker_app/quillo_jar_dlg.h"
@@ -56,8 +57,8 @@ class BuildJobsTest : public SettingsHomeTest {
   }
   ~BuildJobsTest() override { SetJarTemplateSource({}); }
 
-  // novel.proj with 12 text chapters in novel_files.
-  std::string WriteProject() {
+  // novel.proj with count text chapters in novel_files (web pages when html).
+  std::string WriteProject(int count = 12, bool html = false) {
     CBookSettings s;
     s.BookTitle = G(u8"测试小说");
     s.BookFileName = "novel";
@@ -65,14 +66,15 @@ class BuildJobsTest : public SettingsHomeTest {
     s.Htm2Txt = 1;
     ChapterList chapters;
     plat::fs::MakeDirs(home.Join("novel_files"));
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= count; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "%03d.txt", i);
+      std::snprintf(name, sizeof name, html ? "%03d.htm" : "%03d.txt", i);
       ChapterItem c;
       c.Title = G(u8"第") + std::to_string(i) + G(u8"章");
       c.FileName = std::string("novel_files\\") + name;
-      qt_test::WriteAll(home.Join(std::string("novel_files/") + name),
-                        c.Title + "\r\n" + G(u8"　　这是正文的一段，讲一个小故事。") + "\r\n");
+      if (html) c.FileType = FILETYPE_HTML;
+      const std::string text = c.Title + "\r\n" + G(u8"　　这是正文的一段，讲一个小故事。") + "\r\n";
+      qt_test::WriteAll(home.Join(std::string("novel_files/") + name), html ? "<p>" + text + "</p>" : text);
       chapters.push_back(c);
     }
     const std::string path = home.Join("novel.proj");
@@ -227,6 +229,36 @@ TEST_F(BuildJobsTest, TidyReopenLeavesTheModifiedFlag) {
     ASSERT_NE(d.Project().Record(0), nullptr);
     EXPECT_EQ(d.Project().Record(0)->LockFlags, LOCK_EDIT | LOCK_DOWNLOAD) << "the tidied chapters are shown";
     EXPECT_TRUE(d.Project().IsModified());
+    d.OnCommand(ID_FILE_EXIT);
+  });
+}
+
+// A tidy job that could not write some chapters' new files (here: a folder stands where each
+// would go) goes on, rewrites the project and sends its usual last record, but its result is
+// a failure: the window then says that not every file was written, how many and why the first
+// was not, not a plain success, and shows the rewritten project. The line fits the window.
+TEST_F(BuildJobsTest, TidyThatCouldNotWriteEveryChapterSaysSo) {
+  ASSERT_EQ(WriteProject(5, true), project);
+  for (const char* blocked : {"novel_files/002.txt", "novel_files/004.txt"}) {
+    plat::fs::RemoveFile(home.Join(blocked));  // the fixture's chapter of that name
+    ASSERT_TRUE(plat::fs::MakeDirs(home.Join(blocked)));
+  }
+
+  Run([&](CQuilloJarDlg& d) {
+    const std::vector<Seen> seen = RunJob(d, ID_TIDY_PROJECT);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen[seen.size() - 2].line.rfind("完成!", 0), 0u) << "the job's own last record: " << seen[seen.size() - 2].line;
+    EXPECT_EQ(seen.back().line, "未能全部完成! 错误码:17 有2个文件没有写入,第一个的原因: 已经有一个同名的目录。");
+    EXPECT_EQ(d.Session().Job(), JobState::Idle);
+    EXPECT_EQ(U(d.GetDlgItemText(IDC_VIEW_RESULT)), "查看成果");
+    // The rewritten project is shown: the chapters written are locked text files.
+    ASSERT_EQ(d.Project().Count(), 5);
+    for (int r = 0; r < 5; ++r) {
+      ASSERT_NE(d.Project().Record(r), nullptr);
+      EXPECT_EQ(d.Project().Record(r)->LockFlags, r == 1 || r == 3 ? 0 : LOCK_EDIT | LOCK_DOWNLOAD) << r;
+    }
+    EXPECT_FALSE(d.Item<CElidedLabel>(IDC_JOB_STATUS)->IsElided()) << "the line is shown whole";
+    ui_test::SaveArtefact(ui_test::Render(d), "quillojar_tidy_not_every_chapter");
     d.OnCommand(ID_FILE_EXIT);
   });
 }
@@ -497,7 +529,8 @@ TEST_F(BuildJobsTest, JobWithoutEndRecordStillEnds) {
     qt_test::WriteAll(home.Join("blocked"), "a file");
     const std::vector<Seen> blocked = RunJob(d, ID_BUILD_TXT);
     EXPECT_EQ(blocked.back().line.rfind("错误! 错误码:17 无法创建输出文件或目录[", 0), 0u) << blocked.back().line;
-    EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), "目录不存在。") << blocked.back().line;
+    EXPECT_EQ(blocked.back().line.substr(blocked.back().line.rfind(']') + 1), U(home.Join("blocked")) + " 是一个文件，不是目录。")
+        << blocked.back().line;
     d.close();
     EXPECT_TRUE(d.IsEnded());
   });

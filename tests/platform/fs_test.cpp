@@ -194,6 +194,32 @@ TEST(WriteFailureReason, SaysWhatStoppedTheWrite) {
   for (const Case& c : cases) EXPECT_EQ(WriteFailureReason(c.errnum), G(c.want)) << c.errnum;
 }
 
+// A folder that cannot be made because a file stands where it, or a folder above it, goes:
+// the reason names that file (a link to a file too), not "目录不存在。". Without a file in the
+// way the reason is the error number's.
+TEST(FolderFailureReason, NamesTheFileInTheWay) {
+  TempDir t;
+  ASSERT_TRUE(t.Ok());
+  const std::string file = t.Join(G(u8"书")), link = t.Join("link");
+  qt_test::WriteAll(file, "x");
+  ASSERT_EQ(::symlink(OsPath(file).c_str(), OsPath(link).c_str()), 0);
+  const std::string inTheWay = qt_test::U(file) + " 是一个文件，不是目录。";
+  struct Case {
+    std::string path;
+    int errnum;
+    std::string want;  // UTF-8
+  } cases[] = {
+      {file, ENOTDIR, inTheWay},
+      {file + "/a/b", ENOTDIR, inTheWay},
+      {file + "\\a\\", EEXIST, inTheWay},
+      {link + "/a", ENOTDIR, qt_test::U(link) + " 是一个文件，不是目录。"},
+      {t.Join("missing/a"), ENOENT, "目录不存在。"},
+      {t.Join("missing/a"), ENOTDIR, "目录不存在。"},
+      {t.Path(), EACCES, "没有写入这个目录的权限(目录是只读的)。"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qt_test::U(FolderFailureReason(c.path, c.errnum)), c.want) << qt_test::U(c.path);
+}
+
 // A stamp tells a file apart from any rewrite of it, also one of the same size within the
 // same second (the time alone would miss it); a file that is not there has none.
 TEST(FileStamp, TellsAnyRewriteApart) {

@@ -81,14 +81,16 @@ TEST_F(HandoffTest, SaysInChineseWhyNoFileWasWritten) {
     const char8_t* reason;
   } cases[] = {
       {root_.Join("missing"), u8"目录不存在。"},
-      {file, u8"目录不存在。"},
+      {file, u8"{tmpdir} 是一个文件，不是目录。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     ::setenv("TMPDIR", c.tmpdir.c_str(), 1);
     std::string error;
     EXPECT_TRUE(plat::handoff::Write("TomeCaskTmp.index", "x", &error).empty());
-    EXPECT_EQ(error, qt_test::G(u8"无法在临时目录 ") + c.tmpdir + qt_test::G(u8" 中建立私有目录：") + qt_test::G(c.reason))
+    std::string reason = qt_test::G(c.reason);
+    if (const std::size_t at = reason.find("{tmpdir}"); at != std::string::npos) reason.replace(at, 8, c.tmpdir);
+    EXPECT_EQ(error, qt_test::G(u8"无法在临时目录 ") + c.tmpdir + qt_test::G(u8" 中建立私有目录：") + reason)
         << qt_test::U(error);
   }
 }

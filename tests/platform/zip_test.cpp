@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -550,6 +552,57 @@ TEST(Zip, WriterFailuresLeaveOldFileAndKeepArchiveUsable) {
   ASSERT_TRUE(r.Open(path));
   ASSERT_EQ(r.Entries().size(), 1u);
   EXPECT_EQ(r.Entries()[0].name, "kept.txt");
+}
+
+// Why a write failed reaches the caller in the user's words (GBK), never the system's English
+// nor a path turned into UTF-8: a folder where the archive goes, no folder for it, a file that
+// may not grow (a full disk's stand-in: a file-size limit) at an entry or at the close. The
+// failure's error number is given too; a source file that cannot be read says so, with its
+// name. Once a write failed, the first failure's reason stays through the close.
+TEST(Zip, WriterSaysWhyInTheUsersWords) {
+  plat::fs::TempDir dir;
+  const std::string folder = dir.Join(G(u8"茶园"));
+  ASSERT_TRUE(plat::fs::MakeDirs(folder));
+  std::mt19937 rng(3);
+  std::string noise(300000, '\0');
+  for (char& b : noise) b = static_cast<char>(rng());
+  const struct {
+    const char* name;
+    std::function<bool(ZipWriter&)> fails;  // false at the failure
+    const char8_t* reason;
+    int errnum;
+  } cases[] = {
+      {"a folder where the archive goes", [&](ZipWriter& w) { return w.Create(folder); }, u8"已经有一个同名的目录。",
+       EISDIR},
+      {"no folder for the archive", [&](ZipWriter& w) { return w.Create(folder + G(u8"/无/书.zip")); },
+       u8"目录不存在。", ENOENT},
+      {"a file too large at an entry",
+       [&](ZipWriter& w) {
+         qt_test::ScopedFileSizeLimit limit(64 << 10);
+         return w.Create(folder + G(u8"/书.zip")) && w.AddFromMemory("1.txt", noise) && w.AddFromMemory("2.txt", "x") &&
+                w.Close();
+       },
+       u8"文件太大。", EFBIG},
+      {"a file too large at the close",
+       [&](ZipWriter& w) {
+         qt_test::ScopedFileSizeLimit limit(1 << 10);
+         return w.Create(folder + G(u8"/书.zip")) && w.AddFromMemory("1.txt", noise.substr(0, 8000)) && w.Close();
+       },
+       u8"文件太大。", EFBIG},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZipWriter w;
+    EXPECT_FALSE(c.fails(w));
+    EXPECT_EQ(qt_test::U(w.Error()), qt_test::U(G(c.reason)));
+    EXPECT_EQ(w.ErrorNumber(), c.errnum);
+    EXPECT_FALSE(plat::fs::Exists(folder + G(u8"/书.zip")));
+  }
+  ZipWriter w;
+  ASSERT_TRUE(w.Create(folder + G(u8"/书.zip")));
+  EXPECT_FALSE(w.AddFromFile("x.txt", folder + G(u8"/没有.txt")));
+  EXPECT_EQ(qt_test::U(w.Error()), "无法读取 " + qt_test::U(folder) + "/没有.txt: 文件不存在。");
+  EXPECT_EQ(w.ErrorNumber(), 0);
 }
 
 // Data packed ahead (on any thread) goes into the archive exactly as AddFromMemory puts it:

@@ -443,6 +443,9 @@ class ChmBuild : public BuildRun {
       }
       SendClosing(folder);
     }
+    // The last record names the book by its path, which must still lead where it was put.
+    if (const plat::Status there = StillReached(root, out_.parent); !there)
+      return Fail(root, BUILD_ERR_JAR_CREATE, count, there.Error());
     SendEnd(root, chmPath_, 1, i);
     return 0;
   }

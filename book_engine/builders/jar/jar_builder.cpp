@@ -123,14 +123,22 @@ bool CJarBuilder::OpenJar(const CBookSettings& settings, const std::string& path
   JarPath = path.empty() ? DefaultJarName() : path;
   BookName = name.empty() ? JarPath : name;
   CloseJar();
+  error_.clear();
   std::string folder = GetDriveDir(JarPath);
-  if (!folder.empty() && !CreateDirectoryTree(folder)) return false;
+  if (!folder.empty() && !CreateDirectoryTree(folder)) {
+    error_ = plat::fs::FolderFailureReason(folder, errno);
+    return false;
+  }
   JarPath = CPathSplit(JarPath).GetPathNoExt() + ".jar";
   estimateCount_ = 0;
   estimateSum_ = 0;
-  if (!archive_.Create(JarPath)) return false;
+  if (!archive_.Create(JarPath)) {
+    error_ = archive_.Error();
+    return false;
+  }
   for (std::size_t i = 0; i < TemplateNames.size() && i < templateData_.size(); ++i) {
     if (!archive_.AddFromMemory(TemplateNames[i], templateData_[i])) {
+      error_ = archive_.Error();
       archive_.Abort();
       return false;
     }
@@ -139,6 +147,7 @@ bool CJarBuilder::OpenJar(const CBookSettings& settings, const std::string& path
   JarOpen = true;
   if (!AddManifestAndAbout(settings)) {
     // A jar without its manifest or about entry is no book: nothing is left of it.
+    if (error_.empty()) error_ = archive_.Error();
     archive_.Abort();
     JarOpen = false;
     Entries.clear();
@@ -157,6 +166,7 @@ bool CJarBuilder::CloseJar() {
   if (!JarOpen) return true;
   bool ok = archive_.AddFromMemory(IndexName, BuildIndexText());
   ok = archive_.Close() && ok;
+  if (!ok) error_ = archive_.Error();  // the first failure's reason
   if (archive_.IsOpen()) archive_.Abort();
   JarOpen = false;
   Entries.clear();
@@ -172,6 +182,7 @@ bool CJarBuilder::AddEntry(std::string_view data, const std::string* filePath, c
             : filePath ? archive_.AddFromFile(name, *filePath)
                        : archive_.AddFromMemory(name, data);
   if (ok) Entries.push_back(JarEntry{title, size, 0, name});
+  else error_ = archive_.Error();
   return ok;
 }
 
@@ -362,15 +373,15 @@ bool CJarBuilder::OpenNumberedJar(const CBookSettings& settings, BuildReporter& 
   if (jarCount_ > 0 && JarOpen) {
     std::string closing = ShownPath(JarPath);
     if (!CloseJar()) {
-      rep.Send(BUILD_WARNING, closing, BUILD_WARN_CHAPTER_IO, count);
-      bookWhole_ = false;
+      rep.Fail(closing, BUILD_ERR_JAR_CREATE, count, error_);
+      return false;
     }
   }
   ++jarCount_;
   const std::string file = Numbered(jarFileName_, jarCount_) + ".jar";
   rep.WorkingOn(outputFolder_ + "\\" + file);
   if (!OpenJar(settings, stageFolder_ + "/" + file, Numbered(jarTitle_, jarCount_))) {
-    rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count);
+    rep.Fail(outputFolder_ + "\\" + file, BUILD_ERR_JAR_CREATE, count, error_);
     return false;
   }
   baseEstimate_ = EstimateJarSize();
@@ -409,9 +420,9 @@ CJarBuilder::Placed CJarBuilder::PlaceChapter(ChapterRun& run) {
   return Placed::NextJar;
 }
 
-// Cuts the chapter into parts by lines. False only when a jar could not be created (the
-// error is sent); a chapter file that cannot be read sends its warning and gives true with
-// run.size set to 0.
+// Cuts the chapter into parts by lines. False only when a jar could not be created or
+// written (the error is sent); a chapter file that cannot be read sends its warning and gives
+// true with run.size set to 0.
 bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   run.phone = std::string();
   run.packed = plat::zip::PackedData();
@@ -431,6 +442,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   std::string part;
   long long written = 0;  // bytes of the part as a text-mode write puts them (LF as CR LF)
 
+  // False when the part could not be written into the jar (the error is sent).
   auto closePart = [&]() {
     partOpen = false;
     char suffix[16];
@@ -439,11 +451,12 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
     std::string phone = PhoneTextOf(part, TextMode);
     part.clear();
     if (!AddChapterData(phone, partTitle, static_cast<int>(phone.size()))) {
-      rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, run.count);
-      return;
+      rep.Fail(ShownPath(JarPath), BUILD_ERR_JAR_CREATE, run.count, error_);
+      return false;
     }
     rep.Record().Text2 = partTitle;
     rep.Send(BUILD_PART_ADDED, run.item->FileName, partNo, run.count);
+    return true;
   };
 
   constexpr std::size_t kLineBytes = 1023;  // one text-mode line read
@@ -451,7 +464,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
   while (rep.Running()) {
     if (at >= text.size()) {
       if (partOpen) {
-        closePart();
+        if (!closePart()) return false;
         newJar_ = false;
       }
       break;
@@ -478,7 +491,7 @@ bool CJarBuilder::CutChapter(ChapterRun& run, BuildReporter& rep) {
     written += static_cast<long long>(line.size()) + (line.back() == '\n' ? 1 : 0);
     long long p = 2 * written / 3;
     if (p + baseEstimate_ > limit_) {
-      closePart();
+      if (!closePart()) return false;
       newJar_ = true;
     }
   }
@@ -528,7 +541,6 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   if (!ExtractTemplate()) {
     return rep.Fail(std::to_string(ResourceId), BUILD_ERR_TEMPLATE, count);
   }
-  bookWhole_ = true;
   newJar_ = true;
   jarCount_ = 0;
   baseEstimate_ = 0;
@@ -564,8 +576,10 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
 
       Placed placed = PlaceChapter(run);
       if (placed == Placed::NextJar) continue;
+      // A chapter that cannot be written into the jar (a full disk, a file-size limit) ends
+      // the build: the book cannot be whole, and the earlier one stays.
+      if (placed == Placed::Failed) return rep.Fail(ShownPath(JarPath), BUILD_ERR_JAR_CREATE, count, error_);
       bool added = placed == Placed::Added;
-      if (placed == Placed::Failed) rep.Send(BUILD_WARNING, run.fullPath, BUILD_WARN_CHAPTER_IO, count);
       if (placed == Placed::Cut) {
         if (!CutChapter(run, rep)) return BUILD_ERR_JAR_CREATE;
         added = run.size != 0;
@@ -580,15 +594,15 @@ int CJarBuilder::BuildJarBook(CBookSettings& settings, BuildReporter& rep, const
   }
   pool.Stop();  // the threads are done with the work folder before it goes
 
-  // The last jar gets its index, directory and JAD before the final record goes out.
-  std::string lastJar = ShownPath(JarPath);
-  if (!CloseJar()) {
-    rep.Send(BUILD_WARNING, lastJar, BUILD_WARN_CHAPTER_IO, count);
-    bookWhole_ = false;
-  }
-  // A jar that could not be finished (a full disk, say) keeps the earlier book in place.
+  // The last jar gets its index, directory and JAD before the final record goes out. A jar
+  // that could not be finished (a full disk, say) keeps the earlier book in place.
+  const std::string lastJar = ShownPath(JarPath);
+  if (!CloseJar()) return rep.Fail(lastJar, BUILD_ERR_JAR_CREATE, count, error_);
   work_.reset();
-  if (!bookWhole_ || !staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
+  if (!staging.Commit()) return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, staging.Error());
+  // The last record names the book by its path, which must still lead where it was put.
+  if (const plat::Status there = StillReached(outputFolder_, out.parent.Enter(out.leaf, false)); !there)
+    return rep.Fail(outputFolder_, BUILD_ERR_JAR_CREATE, count, there.Error());
   rep.Record().Text2.clear();
   rep.Send(rep.Running() ? BUILD_FINISHED : BUILD_STOPPED, outputFolder_, jarCount_, static_cast<int>(i));
   return 0;

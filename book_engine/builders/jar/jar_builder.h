@@ -46,20 +46,23 @@ class CJarBuilder {
 
   // The whole build (see the file comment), reporting through rep. Results: 0 done or
   // stopped, 16 project file missing, 17 a jar or a work file (the formatted text of a
-  // chapter that may be cut) cannot be written, 18 the template archive is
+  // chapter that may be cut) cannot be created or written (the error record says why, and
+  // the earlier book stays), 18 the template archive is
   // missing or unreadable. What throws inside leaves it (the job runner catches it).
   int BuildJarBook(CBookSettings& settings, BuildReporter& rep, const ProjectDefaults& defaults = {});
 
   // Closes an open jar, creates the jar at path (its extension replaced by ".jar"; "小说"
   // when empty) and fills it with the template files, the manifest and the about entry.
-  // False (no jar open) when the folder, the archive or any of those entries fails.
+  // False (no jar open) when the folder, the archive or any of those entries fails; Error()
+  // says why.
   bool OpenJar(const CBookSettings& settings, const std::string& path, const std::string& name);
   // Adds the index entry, closes the archive and writes the JAD file. Nothing when no jar is
-  // open. False when the jar could not be written (then no jar and no JAD exist).
+  // open. False when the jar could not be written (then no jar and no JAD exist); Error()
+  // says why.
   bool CloseJar();
   // Adds a text entry "%d.txt" (numbered by the entries so far) from a file or from memory
-  // and records its JarEntry, only when the entry was added. An empty title takes the
-  // title of the file's name.
+  // and records its JarEntry, only when the entry was added (else Error() says why). An
+  // empty title takes the title of the file's name.
   bool AddChapterFile(const std::string& path, const std::string& title, int size);
   bool AddChapterData(std::string_view data, const std::string& title, int size);
   // 800 plus, over the entries of the open archive, compressed size and the lengths of
@@ -84,6 +87,10 @@ class CJarBuilder {
   virtual std::string WriteJadFile();
   virtual std::string BuildIndexText();
   virtual std::string BuildManifestText();
+
+  // Why the last OpenJar, CloseJar or added entry failed (GBK): the reason of the jar's first
+  // write that failed ("磁盘空间不足。", "文件太大。" ...).
+  const std::string& Error() const { return error_; }
 
   // The private work folder of this builder (made per build, removed with the builder).
   const std::string& WorkFolder() const { return work_->Path(); }
@@ -135,7 +142,7 @@ class CJarBuilder {
   const CBookSettings* settings_ = nullptr;
   std::string outputFolder_, jarFileName_, jarTitle_;
   std::string stageFolder_;  // the private folder the book is built in
-  bool bookWhole_ = true;    // every jar closed as it should
+  std::string error_;        // Error()
   int jarCount_ = 0;
   bool newJar_ = true;
   long long limit_ = 0, baseEstimate_ = 0;

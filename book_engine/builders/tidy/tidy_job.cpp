@@ -92,7 +92,8 @@ class TidyRun : public BuildRun {
       if (!ch.IsEditLocked()) {
         rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
         if (rules != 0 && !Format(ch, t, source, copy, folder, proj.GetTitle(), toDelete)) {
-          rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
+          // Why its file could not be written; none when the chapter could not be read.
+          rep_.Warn(t, BUILD_WARN_CHAPTER_IO, n, chapterFailure_);
           continue;
         }
       }
@@ -129,7 +130,7 @@ class TidyRun : public BuildRun {
           if (!keep.Contains(Key(f))) out_.parent.Unlink(CPathSplit(f).GetFileName());
       }
     } else {
-      rep_.Send(BUILD_WARNING, s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n);
+      rep_.Warn(s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n, "");  // not rewritten: it could not be read
     }
     if (rep_.Running()) SendClosing(s_.ProjectPath);
     SendEnd(folder, "", 1, n);
@@ -153,6 +154,7 @@ class TidyRun : public BuildRun {
   // and the file are then left as they were.
   bool Format(ChapterItem& ch, const std::string& t, const std::string& source, const Backup& backup,
               const std::string& folder, const std::string& projTitle, std::vector<std::string>& toDelete) {
+    chapterFailure_.clear();
     CFixTextFile fix(source);
     if (!fix.Load()) return false;
     ++toWrite_;
@@ -185,17 +187,20 @@ class TidyRun : public BuildRun {
     return true;
   }
 
-  // Keeps the first write failure, for the error record of a job that wrote nothing.
+  // A chapter's write failure: its reason, for the chapter's warning; the first one is kept
+  // for the error record of a job that wrote nothing.
   bool WriteFailed(const std::string& path, int errnum) {
+    chapterFailure_ = plat::fs::WriteFailureReason(errnum);
     if (failedPath_.empty()) {
       failedPath_ = path;
-      failedReason_ = plat::fs::WriteFailureReason(errnum);
+      failedReason_ = chapterFailure_;
     }
     return false;
   }
 
   int toWrite_ = 0, written_ = 0;  // chapters loaded to be written, and written
   std::string failedPath_, failedReason_;
+  std::string chapterFailure_;  // why the chapter being formatted could not be written
   NameSet backups_, taken_;
   std::vector<FixRule> textRules_, htmlRules_;  // the scheme's rules, taken once for the run
 };

@@ -143,6 +143,9 @@ class TxtBuild : public BuildRun {
     }
     if (rep_.Running()) SendClosing(folder_);
     if (!zip.Close()) return Fail(archivePath_, BUILD_ERR_JAR_CREATE, count, zip.Error());
+    // The last record names the book by its path, which must still lead where it was written.
+    if (const plat::Status there = StillReached(folder_, out_.folder); !there)
+      return Fail(folder_, BUILD_ERR_JAR_CREATE, count, there.Error());
     SendEnd(folder_, archivePath_, 1, i);
     return 0;
   }

@@ -1,10 +1,13 @@
 // The reason a build job gives with its error record (Text2), for each way it cannot start,
 // and the output folders that are links, which no job writes through.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <random>
 #include <stdexcept>
 #include <stop_token>
 #include <vector>
@@ -36,16 +39,32 @@ struct ErrorCase {
   std::function<std::string(const std::string& dir, CBookSettings& settings)> setUp;
   bool chm;  // the CHM job, else the TXT job (or the JAR one)
   int code;
-  std::u8string reason;
+  std::u8string reason;  // "{dir}" stands for the folder
   bool jar = false;
+  std::u8string path = {};  // Text1 inside the folder, when it is checked
 };
 
-std::string GoodProject(const std::string& dir, CBookSettings& s) {
+std::string GoodProject(const std::string& dir, CBookSettings& s, const std::string& book = "book") {
   plat::fs::MakeDirs(dir + "/b_files");
   qt_test::WriteAll(dir + "/b_files/1.txt", "text");
-  s.BookFileName = "book";
+  s.BookFileName = book;
   build_test::WriteProject(dir + "/b.proj", s, {Chapter("one", "b_files\\1.txt")});
   return dir + "/b.proj";
+}
+
+// text with "{dir}" replaced by dir.
+std::string WithDir(std::string text, const std::string& dir) {
+  if (const std::size_t at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, dir);
+  return text;
+}
+
+// The set-up of a good project with a file at path (inside the folder, its folders made).
+std::function<std::string(const std::string&, CBookSettings&)> FileAt(std::string path) {
+  return [path](const std::string& d, CBookSettings& s) {
+    plat::fs::MakeDirs(d + "/" + path.substr(0, path.rfind('/') + 1));
+    qt_test::WriteAll(d + "/" + path, "x");
+    return GoodProject(d, s);
+  };
 }
 
 TEST(BuildErrors, TheErrorRecordSaysWhy) {
@@ -74,24 +93,22 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
          return d + "/p.qupak";
        },
        false, BUILD_ERR_PROJECT_MISSING, u8"工程包已经损坏，不能读出其中的index.ppr。"},
-      {"a file where the TXT folder goes",
+      {"a file where the TXT folder goes", FileAt("txt"), false, BUILD_ERR_JAR_CREATE, u8"{dir}/txt 是一个文件，不是目录。"},
+      {"a file where the CHM folder goes", FileAt("chm"), true, BUILD_ERR_JAR_CREATE, u8"{dir}/chm 是一个文件，不是目录。"},
+      {"a file where the JAR folder goes", FileAt("jar"), false, BUILD_ERR_JAR_CREATE, u8"{dir}/jar 是一个文件，不是目录。",
+       true},
+      {"a file where the TXT book's folder goes", FileAt("txt/book"), false, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/txt/book 是一个文件，不是目录。"},
+      {"a file where the CHM book's folder goes", FileAt("chm/book"), true, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/chm/book 是一个文件，不是目录。"},
+      {"a file where the JAR book's folder goes", FileAt("jar/book"), false, BUILD_ERR_JAR_CREATE,
+       u8"{dir}/jar/book 是一个文件，不是目录。", true},
+      {"a folder where the TXT book's archive goes",
        [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/txt", "x");
-         return GoodProject(d, s);
+         plat::fs::MakeDirs(d + "/txt/" + G(u8"茶园小说") + "/" + G(u8"茶园小说.zip"));
+         return GoodProject(d, s, G(u8"茶园小说"));
        },
-       false, BUILD_ERR_JAR_CREATE, u8"目录不存在。"},
-      {"a file where the CHM folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/chm", "x");
-         return GoodProject(d, s);
-       },
-       true, BUILD_ERR_JAR_CREATE, u8"目录不存在。"},
-      {"a file where the JAR folder goes",
-       [](const std::string& d, CBookSettings& s) {
-         qt_test::WriteAll(d + "/jar", "x");
-         return GoodProject(d, s);
-       },
-       false, BUILD_ERR_JAR_CREATE, u8"目录不存在。", true},
+       false, BUILD_ERR_JAR_CREATE, u8"已经有一个同名的目录。", false, u8"txt/茶园小说/茶园小说.zip"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,8 +127,107 @@ TEST(BuildErrors, TheErrorRecordSaysWhy) {
     const BuildProgress& last = sink.records.back();
     EXPECT_EQ(last.Code, BUILD_ERROR);
     EXPECT_EQ(last.Value1, c.code);
-    EXPECT_EQ(last.Text2, G(c.reason));
+    EXPECT_EQ(qt_test::U(last.Text2), qt_test::U(WithDir(G(c.reason), dir)));
+    if (!c.path.empty()) {
+      EXPECT_EQ(qt_test::U(last.Text1), qt_test::U(dir + "/" + G(c.path)));
+    }
     EXPECT_TRUE(run.stop_requested());
+  }
+}
+
+// A reader archive for the JAR job: every module's main class, and a class of bigClassBytes
+// random bytes when asked for.
+std::string ReaderArchive(std::size_t bigClassBytes = 0) {
+  plat::zip::ZipWriter w;
+  w.CreateInMemory();
+  for (const auto& m : JarModules()) {
+    std::string cls = m.MainClass;
+    for (char& ch : cls)
+      if (ch == '.') ch = '/';
+    w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
+  }
+  if (bigClassBytes) {
+    std::mt19937 rng(7);
+    std::string bytes(bigClassBytes, '\0');
+    for (char& b : bytes) b = static_cast<char>(rng());
+    w.AddFromMemory("big.class", bytes);
+  }
+  w.Close();
+  return w.Memory();
+}
+
+// Random two-byte characters that no archive squeezes much: chars of them (GBK).
+std::string Noise(std::size_t chars, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out;
+  for (std::size_t k = 0; k < chars; ++k) {
+    out += static_cast<char>(0xB0 + rng() % 40);
+    out += static_cast<char>(0xA1 + rng() % 94);
+  }
+  return out;
+}
+
+// A write at the book itself that the system refuses (a full disk; here a file-size limit,
+// in a child process) ends the build at once with error 17, naming the book's file as the
+// user's text and saying why in Chinese: the JAR book's jar when it is opened (its reader
+// program alone passes the limit), when a chapter is written into it or when it is closed;
+// the TXT book's archive when a chapter is added or when it is closed. No chapter is warned
+// of, nothing is finished, and no book is put in place.
+TEST(BuildErrors, AWriteThatFailsAtTheBookItselfSaysWhy) {
+  const struct {
+    const char* name;
+    bool jar;                   // else the TXT book
+    std::size_t readerBytes;    // an incompressible class in the reader program (JAR)
+    std::size_t chapterChars;   // each of the three chapters: random characters
+    rlim_t limit;
+    int added;                  // chapters added (BUILD_FILE_ADDED records) before the failure
+  } cases[] = {
+      {"the jar cannot be opened", true, 400 << 10, 100, 128 << 10, 0},
+      {"a chapter cannot be written into the jar", true, 0, 100000, 128 << 10, 1},
+      {"the jar cannot be closed", true, 0, 2000, 4 << 10, 3},
+      {"a chapter cannot be added to the archive", false, 0, 100000, 128 << 10, 1},
+      {"the archive cannot be closed", false, 0, 2000, 4 << 10, 4},  // the closing record too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    qt_test::TestHome home;
+    const std::string dir = home.Path() + "/books", name = G(u8"茶园");
+    plat::fs::MakeDirs(dir + "/b_files");
+    ChapterList chapters;
+    for (unsigned k = 1; k <= 3; ++k) {
+      const std::string file = "b_files/" + std::to_string(k) + ".txt";
+      qt_test::WriteAll(dir + "/" + file, Noise(c.chapterChars, k));
+      chapters.push_back(Chapter(std::to_string(k), file));
+    }
+    CBookSettings s;
+    s.BookFileName = name;
+    s.JarLength = 0;  // no jar size limit: nothing is cut, so no work file is kept
+    s = build_test::WriteProject(dir + "/b.proj", s, chapters);
+    static std::string reader;
+    reader = ReaderArchive(c.readerBytes);
+
+    const build_test::LimitedRun run = build_test::RunUnderFileSizeLimit(c.limit, [&](IBuildProgressSink& sink) {
+      if (!c.jar) return RunJob(BuildJobKind::Txt, s, &sink);
+      std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
+      jar->TemplateSource = [](int) { return std::string_view(reader); };
+      return BuildJar(*jar, s, &sink);
+    });
+    const std::string book = dir + (c.jar ? "/jar/" + name + "/" + name + "_01.jar" : "/txt/" + name + "/" + name + ".zip");
+    EXPECT_EQ(run.result, BUILD_ERR_JAR_CREATE);
+    ASSERT_FALSE(run.records.empty());
+    const BuildProgress& last = run.records.back();
+    EXPECT_EQ(last.Code, BUILD_ERROR);
+    EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+    EXPECT_EQ(qt_test::U(last.Text1), qt_test::U(book));
+    EXPECT_EQ(qt_test::U(last.Text2), "文件太大。");
+    int added = 0;
+    for (const BuildProgress& r : run.records) {
+      added += r.Code == BUILD_FILE_ADDED;
+      EXPECT_NE(r.Code, BUILD_WARNING) << "a write that failed is no chapter's warning";
+      EXPECT_NE(r.Code, BUILD_FINISHED);
+    }
+    EXPECT_EQ(added, c.added) << "where the write failed";
+    EXPECT_FALSE(plat::fs::Exists(book)) << "no book is put in place";
   }
 }
 
@@ -188,45 +304,37 @@ std::vector<std::string> TreeWithBytes(const std::string& folder) {
   return out;
 }
 
-// A reader archive with every module's main class, for the JAR job.
+// The JAR job's reader archive.
 std::string_view SwapTestTemplates(int) {
-  static const std::string archive = [] {
-    plat::zip::ZipWriter w;
-    w.CreateInMemory();
-    for (const auto& m : JarModules()) {
-      std::string cls = m.MainClass;
-      for (char& ch : cls)
-        if (ch == '.') ch = '/';
-      w.AddFromMemory(cls + ".class", "\xCA\xFE\xBA\xBE");
-    }
-    w.Close();
-    return w.Memory();
-  }();
+  static const std::string archive = ReaderArchive();
   return archive;
 }
 
 // An output folder that passed its check is used through the descriptor the check opened:
 // when it (or the kind folder above it) is moved aside right after the check and a link to
 // the user's folder takes its name, no job writes, replaces or removes anything there. The
-// work stays in the folder that was checked, or the job ends with its error record naming
-// the link where the finished book would take the link's place.
+// work stays in the folder that was checked. A book's last record names it by its path: the
+// job ends with its error record naming the link where the finished book would take the
+// link's place, or where the book's path now leads through the link (查看成果 would open the
+// user's folder); a finished record names the book where it is.
 TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
   enum class Job { Jar, Chm, Txt, Tidy };
   const struct {
     Job job;
     const char* swapped;  // inside the project's folder: moved to swapped + ".moved", a link put there
     int deleteHhp;
-    const char* made;  // where the output is then (inside the project's folder); null: the job fails
+    const char* made;  // where the output is then (inside the project's folder); null: nowhere
+    bool finished;     // the job finishes, else it fails
   } cases[] = {
-      {Job::Jar, "jar", 1, "jar.moved/book/book_01.jar"},
-      {Job::Jar, "jar/book", 1, nullptr},
-      {Job::Chm, "chm", 1, "chm.moved/book.chm"},
-      {Job::Chm, "chm/book", 1, "chm/book.chm"},
-      {Job::Chm, "chm/book", 0, nullptr},
-      {Job::Txt, "txt", 1, "txt.moved/book/book.zip"},
-      {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip"},
-      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj"},
-      {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj"},
+      {Job::Jar, "jar", 1, "jar.moved/book/book_01.jar", false},
+      {Job::Jar, "jar/book", 1, nullptr, false},
+      {Job::Chm, "chm", 1, "chm.moved/book.chm", false},
+      {Job::Chm, "chm/book", 1, "chm/book.chm", true},
+      {Job::Chm, "chm/book", 0, nullptr, false},
+      {Job::Txt, "txt", 1, "txt.moved/book/book.zip", false},
+      {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip", false},
+      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj", true},
+      {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj", true},
   };
   // Where the tidy job's backup of the chapter is, and the chapter itself, by the swapped folder:
   // both hold the checked folder's chapter ("text"), never the user's file of that name.
@@ -273,10 +381,20 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
     if (c.made) {
+      EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
+    }
+    if (c.finished) {
       EXPECT_EQ(result, 0);
       EXPECT_EQ(last.Code, BUILD_FINISHED) << qt_test::U(last.Text2);
-      EXPECT_TRUE(plat::fs::Exists(dir + "/" + c.made)) << "the output is in the folder that was checked";
-      if (c.job == Job::Tidy) {
+      if (c.job != Job::Tidy) {
+        // The book the record names (its file, or the folder it is in) is the one made.
+        const std::string made = dir + "/" + c.made;
+        const std::string named = last.Text2.empty() ? last.Text1 + made.substr(made.rfind('/')) : last.Text2;
+        struct stat a {}, b {};
+        ASSERT_EQ(::stat(plat::fs::OsPath(named).c_str(), &a), 0) << qt_test::U(named);
+        ASSERT_EQ(::stat(plat::fs::OsPath(made).c_str(), &b), 0);
+        EXPECT_TRUE(a.st_dev == b.st_dev && a.st_ino == b.st_ino) << qt_test::U(named) << " is not the book made";
+      } else {
         for (const std::string& chapter : tidyChapter.at(c.swapped)) {
           std::string data;
           EXPECT_TRUE(plat::fs::ReadFile(dir + "/" + chapter, data)) << chapter;

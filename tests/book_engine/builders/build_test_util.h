@@ -1,10 +1,15 @@
-// Shared pieces of the build job tests: a recording receiver, a project on disk, and a
-// ZIP archive read back by Python's zipfile.
+// Shared pieces of the build job tests: a recording receiver, a project on disk, a job run
+// under a file-size limit, and a ZIP archive read back by Python's zipfile.
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,6 +75,74 @@ inline CBookSettings WriteProject(const std::string& path, CBookSettings s, cons
   s.ProjectPath = path;
   EXPECT_EQ(CProjectFile().WriteProject(path, s, chapters), 1);
   return s;
+}
+
+// What a job did in a process of its own: its result and its records.
+struct LimitedRun {
+  int result = -1;
+  std::vector<BuildProgress> records;
+};
+
+// Runs job in a child process whose files may not grow past limit bytes (RLIMIT_FSIZE, with
+// SIGXFSZ ignored as the programs ignore it): a full disk's stand-in that the test's own
+// process never meets. The job reports to the sink it is given; its result and records come
+// back through a pipe. Fails the test when the child dies.
+inline LimitedRun RunUnderFileSizeLimit(rlim_t limit, const std::function<int(IBuildProgressSink&)>& job) {
+  LimitedRun run;
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return run;
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limited{limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    RecordingSink sink;
+    const int result = job(sink);
+    // Each record as a line of its numbers and text lengths, then the texts' bytes.
+    std::string report = std::to_string(result) + "\n";
+    for (const BuildProgress& r : sink.records) {
+      char head[96];
+      std::snprintf(head, sizeof head, "%d %d %d %zu %zu\n", r.Code, r.Value1, r.Value2, r.Text1.size(), r.Text2.size());
+      report += head + r.Text1 + r.Text2;
+    }
+    for (std::size_t at = 0; at < report.size();) {
+      const ssize_t n = ::write(fds[1], report.data() + at, report.size() - at);
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    ADD_FAILURE() << "the limited job died (status " << status << ")";
+    return run;
+  }
+  std::size_t at = report.find('\n');
+  if (at == std::string::npos) return run;
+  run.result = std::stoi(report.substr(0, at));
+  for (++at; at < report.size();) {
+    const std::size_t end = report.find('\n', at);
+    if (end == std::string::npos) break;
+    BuildProgress r;
+    std::size_t text1 = 0, text2 = 0;
+    if (std::sscanf(report.c_str() + at, "%d %d %d %zu %zu", &r.Code, &r.Value1, &r.Value2, &text1, &text2) != 5 ||
+        end + 1 + text1 + text2 > report.size())
+      break;
+    r.Text1 = report.substr(end + 1, text1);
+    r.Text2 = report.substr(end + 1 + text1, text2);
+    run.records.push_back(r);
+    at = end + 1 + text1 + text2;
+  }
+  return run;
 }
 
 struct ZipItem {

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <functional>
 #include <map>
 #include <random>
@@ -840,57 +838,22 @@ TEST(JarBuilder, WorkFileThatCannotBeWrittenEndsTheBuild) {
   };
   const std::map<std::string, std::string> earlier = files();
 
-  // The same build under the limit, in a child process; its result and records come back
-  // through a pipe, one line each (code, values, texts).
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{kLimit, kLimit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Recorder limited;
-    std::stop_source go;
-    std::string report = std::to_string(book.Build(0, limited, go)) + "\n";
-    for (const BuildProgress& r : limited.records)
-      report += std::to_string(r.Code) + "\t" + std::to_string(r.Value1) + "\t" + r.Text1 + "\t" + r.Text2 + "\n";
-    [[maybe_unused]] ssize_t n = ::write(pipeFds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the limited build died (status " << status << ")";
-  std::vector<std::vector<std::string>> lines;
-  for (std::size_t at = 0, end; (end = report.find('\n', at)) != std::string::npos; at = end + 1) {
-    std::vector<std::string> fields;
-    for (std::size_t f = at, tab;; f = tab + 1) {
-      tab = report.find('\t', f);
-      if (tab == std::string::npos || tab > end) {
-        fields.push_back(report.substr(f, end - f));
-        break;
-      }
-      fields.push_back(report.substr(f, tab - f));
-    }
-    lines.push_back(fields);
-  }
-  ASSERT_GE(lines.size(), 2u) << report;
-  EXPECT_EQ(lines.front()[0], std::to_string(BUILD_ERR_JAR_CREATE));
-  const std::vector<std::string>& last = lines.back();
-  ASSERT_EQ(last.size(), 4u) << report;
-  EXPECT_EQ(last[0], std::to_string(BUILD_ERROR));
-  EXPECT_EQ(last[1], std::to_string(BUILD_ERR_JAR_CREATE));
-  EXPECT_EQ(last[2], book.Folder());
-  EXPECT_EQ(qt_test::U(last[3]), "文件太大。");
-  for (std::size_t k = 1; k < lines.size(); ++k) {
-    EXPECT_NE(lines[k][0], std::to_string(BUILD_WARNING)) << "a write failure is no chapter's warning";
-    EXPECT_NE(lines[k][0], std::to_string(BUILD_FINISHED));
+  // The same build under the limit, in a child process.
+  const build_test::LimitedRun limited = build_test::RunUnderFileSizeLimit(kLimit, [&](IBuildProgressSink& sink) {
+    Recorder forward;
+    forward.onRecord = [&](const BuildProgress& r) { sink.OnBuildProgress(r); };
+    return book.Build(0, forward, std::stop_source());
+  });
+  EXPECT_EQ(limited.result, BUILD_ERR_JAR_CREATE);
+  ASSERT_FALSE(limited.records.empty());
+  const BuildProgress& last = limited.records.back();
+  EXPECT_EQ(last.Code, BUILD_ERROR);
+  EXPECT_EQ(last.Value1, BUILD_ERR_JAR_CREATE);
+  EXPECT_EQ(last.Text1, book.Folder());
+  EXPECT_EQ(qt_test::U(last.Text2), "文件太大。");
+  for (const BuildProgress& r : limited.records) {
+    EXPECT_NE(r.Code, BUILD_WARNING) << "a write failure is no chapter's warning";
+    EXPECT_NE(r.Code, BUILD_FINISHED);
   }
   EXPECT_TRUE(files() == earlier) << "the earlier book is left as it was";
   auto left = plat::fs::ListDir(book.Home() + "/jar");

@@ -172,31 +172,34 @@ TEST_F(TidyJobTest, AbortStillProcessesEveryChapter) {
 
 // A chapter whose new file cannot be written keeps its file and record; the job goes on
 // with the next chapter and ends with its usual records, but its result tells the caller
-// that not every chapter was written.
+// that not every chapter was written. The chapter's warning says why its file could not be
+// written; an unreadable chapter's warning says no reason.
 TEST_F(TidyJobTest, FailedWriteLosesNoChapter) {
   qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
   qt_test::WriteAll(F() + "/002.htm", "<p>two</p>");
-  // A folder where the first chapter's new file should go: the write fails.
+  // A folder where the first chapter's new file should go: the write fails. The third
+  // chapter's file is missing.
   plat::fs::MakeDirs(F() + "/001.txt");
   CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML),
-                           Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML)});
+                           Chapter("2", "Novel_files\\002.htm", FILETYPE_HTML),
+                           Chapter("3", "Novel_files\\003.htm", FILETYPE_HTML)});
   EXPECT_EQ(Tidy(s), BUILD_ERR_JAR_CREATE);
   EXPECT_EQ(sink.Codes(), (std::vector<int>{BUILD_START, BUILD_CHAPTER_STARTED, BUILD_WARNING, BUILD_CHAPTER_STARTED,
-                                            BUILD_FILE_ADDED, BUILD_FILE_ADDED, BUILD_FINISHED}));
+                                            BUILD_FILE_ADDED, BUILD_CHAPTER_STARTED, BUILD_WARNING, BUILD_FILE_ADDED,
+                                            BUILD_FINISHED}));
   EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>");
   ChapterList after = Reload();
-  ASSERT_EQ(after.size(), 2u);
+  ASSERT_EQ(after.size(), 3u);
   EXPECT_EQ(after[0].FileName, "Novel_files\\001.htm");
   EXPECT_EQ(after[0].LockFlags, 0);
   EXPECT_EQ(after[1].FileName, "Novel_files\\002.txt");
-  int warnings = 0;
+  EXPECT_EQ(after[2].FileName, "Novel_files\\003.htm");
+  std::vector<std::pair<std::string, std::string>> warnings;  // path, reason (UTF-8)
   for (const auto& r : sink.records)
-    if (r.Code == BUILD_WARNING) {
-      ++warnings;
-      EXPECT_EQ(r.Text1, Books() + "/Novel_files/001.htm");
-    }
-  EXPECT_EQ(warnings, 1);
-
+    if (r.Code == BUILD_WARNING) warnings.emplace_back(qt_test::U(r.Text1), qt_test::U(r.Text2));
+  EXPECT_EQ(warnings, (std::vector<std::pair<std::string, std::string>>{
+                          {Books() + "/Novel_files/001.htm", "已经有一个同名的目录。"},
+                          {Books() + "/Novel_files/003.htm", ""}}));
 }
 
 TEST_F(TidyJobTest, UnreadableProjectIsNotReplaced) {

@@ -364,8 +364,54 @@ TEST_F(MakerSessionTest, TheJarJobsNeedAReaderProgram) {
     CBookSettings settings;
     settings.PhoneType = j.phoneType;
     session.StartJob(j.type, settings);
-    EXPECT_EQ(session.JobReturned(), j.want);
+    EXPECT_EQ(session.JobReturned(0), j.want);
     EXPECT_EQ(session.Job(), JobState::Idle);
+  }
+}
+
+// A job that sent its usual last record but returned a failure (the tidy job, when it could
+// not write some chapter files) is no plain success: the session counts the warnings that
+// say why a file was not written (those that say nothing, an unreadable chapter's, are not
+// counted) and keeps the first reason. An error record or a result of 0 ends the job as
+// always; the next job counts afresh. The other jobs' warnings say no reason (their Text2 is
+// left from an earlier record) and are not counted.
+TEST_F(MakerSessionTest, AJobThatWentOnPastUnwrittenFilesIsNoPlainSuccess) {
+  const std::string full = G(u8"磁盘空间不足。"), big = G(u8"文件太大。");
+  const struct {
+    const char* name;
+    book::BuildJobKind kind;
+    std::vector<std::string> warnings;  // each warning's reason (Text2)
+    int end;                            // the end record's code
+    int result;
+    CMakerSession::JobReturn want;
+    int unwritten;
+    std::string first;
+  } cases[] = {
+      {"finished, two files not written", book::BuildJobKind::Tidy, {full, "", big}, BUILD_FINISHED, 17,
+       CMakerSession::JobReturn::Incomplete, 2, full},
+      {"stopped, one file not written", book::BuildJobKind::Tidy, {big}, BUILD_STOPPED, 17,
+       CMakerSession::JobReturn::Incomplete, 1, big},
+      {"finished, nothing unwritten", book::BuildJobKind::Tidy, {""}, BUILD_FINISHED, 0,
+       CMakerSession::JobReturn::Ended, 0, ""},
+      {"failed", book::BuildJobKind::Tidy, {full}, BUILD_ERROR, 17, CMakerSession::JobReturn::Ended, 1, full},
+      {"a JAR book's warning", book::BuildJobKind::Jar, {"out/book_01.jar"}, BUILD_FINISHED, 0,
+       CMakerSession::JobReturn::Ended, 0, ""},
+  };
+  CMakerSession session(program);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    session.StartJob(c.kind, session.JobSettings("p.proj"));
+    for (const std::string& reason : c.warnings) {
+      const BuildProgress warning{BUILD_WARNING, "p_files/1.htm", reason, BUILD_WARN_CHAPTER_IO, 3};
+      EXPECT_FALSE(session.JobRecord(warning));
+    }
+    BuildProgress end;
+    end.Code = c.end;
+    EXPECT_TRUE(session.JobRecord(end));
+    EXPECT_EQ(session.JobReturned(c.result), c.want);
+    EXPECT_EQ(session.Job(), JobState::Idle);
+    EXPECT_EQ(session.UnwrittenFiles(), c.unwritten);
+    EXPECT_EQ(session.FirstUnwrittenReason(), c.first);
   }
 }
 
@@ -432,7 +478,7 @@ TEST_F(MakerSessionTest, JobStateTransitions) {
           EXPECT_TRUE(session.JobRecord(r));
           break;
         case Ev::Returned:
-          session.JobReturned();
+          session.JobReturned(0);
           break;
       }
       EXPECT_EQ(session.Job(), s.after) << static_cast<int>(s.ev);
