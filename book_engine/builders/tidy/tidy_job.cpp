@@ -83,7 +83,7 @@ class TidyRun : public BuildRun {
       // it is, with the warning they give.
       if (plat::fs::FileSize(source).value_or(0) > CFixTextFile::kMaxFileBytes) {
         if (!ch.IsEditLocked()) rep_.Send(BUILD_CHAPTER_STARTED, ch.FileName, k, n);
-        rep_.Send(BUILD_WARNING, t, BUILD_WARN_CHAPTER_IO, n);
+        rep_.Warn(t, BUILD_WARN_CHAPTER_IO, n, "");  // no reason, as for one that cannot be read
         continue;
       }
       const std::string backup = bak + "\\" + UniqueBackupName(tp.GetTitle(), tp.GetExt());
@@ -133,6 +133,10 @@ class TidyRun : public BuildRun {
       rep_.Warn(s_.ProjectPath, BUILD_WARN_CHAPTER_IO, n, "");  // not rewritten: it could not be read
     }
     if (rep_.Running()) SendClosing(s_.ProjectPath);
+    // The end record names the chapter folder by its path (the window reloads the project
+    // from there): only while that path still leads to the folder the job wrote into.
+    if (const plat::Status there = StillReached(folder, out_.parent); !there)
+      return Fail(folder, BUILD_ERR_JAR_CREATE, n, there.Error());
     SendEnd(folder, "", 1, n);
     // A chapter whose new file could not be written (each warned of) fails the job for
     // its caller, though the job went on and its records end as usual.

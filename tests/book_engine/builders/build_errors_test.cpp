@@ -333,7 +333,7 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
       {Job::Chm, "chm/book", 0, nullptr, false},
       {Job::Txt, "txt", 1, "txt.moved/book/book.zip", false},
       {Job::Txt, "txt/book", 1, "txt/book.moved/book.zip", false},
-      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj", true},
+      {Job::Tidy, "b_files", 1, "b_files.moved/bak/b.proj", false},
       {Job::Tidy, "b_files/bak", 1, "b_files/bak.moved/b.proj", true},
   };
   // Where the tidy job's backup of the chapter is, and the chapter itself, by the swapped folder:
@@ -411,9 +411,9 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
 
 // The project's own folder is held from the job's read of the project to its last write:
 // when it is moved aside after the read and a link to another folder of the user's (another
-// project with its books) takes its name, every job still finishes in the folder it read
-// the project from, reads the chapters there, and writes, replaces and removes nothing in
-// the other folder. The swap comes right after the read, before the output folders are
+// project with its books) takes its name, every job still works in the folder it read the
+// project from, reads the chapters there, and writes, replaces and removes nothing in the
+// other folder. The swap comes right after the read, before the output folders are
 // made, or at the job's first record.
 TEST(BuildErrors, TheProjectsFolderSwappedForALinkAfterTheReadIsNotFollowed) {
   enum class Job { Jar, Chm, Txt, Tidy };
@@ -470,9 +470,13 @@ TEST(BuildErrors, TheProjectsFolderSwappedForALinkAfterTheReadIsNotFollowed) {
                                              : RunJob(BuildJobKind::Tidy, s, &sink, run);
       EXPECT_EQ(swaps, 1);
       EXPECT_EQ(TreeWithBytes(other), before) << "nothing in the other folder is written, replaced or removed";
-      EXPECT_EQ(result, 0);
+      // The output is made where the project was read; the path the last record would name
+      // leads into the other folder now, so the job ends naming the link, as for any output
+      // folder swapped after its check (查看成果 never opens the other folder).
+      EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
       ASSERT_FALSE(sink.records.empty());
-      EXPECT_EQ(sink.records.back().Code, BUILD_FINISHED) << qt_test::U(sink.records.back().Text2);
+      EXPECT_EQ(sink.records.back().Code, BUILD_ERROR);
+      EXPECT_EQ(qt_test::U(sink.records.back().Text2), qt_test::U(dir) + " 是一个链接，不会写入");
       EXPECT_TRUE(plat::fs::IsFile(moved + "/" + j.made)) << "the output is in the folder the project was read from";
       // The chapter is the project's own, read in the folder the project was read from.
       if (j.job == Job::Txt) {
