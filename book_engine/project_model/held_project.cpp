@@ -116,9 +116,15 @@ plat::Status HeldProject::Lock() {
   // not yet again) the one of that name is let go and taken anew.
   for (int attempt = 0; attempt < 100; ++attempt) {
     // Opened for reading only: a lock file that another user of a shared folder made is
-    // locked as well as one's own.
-    plat::fs::UniqueFd fd(::openat(folder_.Fd(), name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // locked as well as one's own. Without waiting for a writer: a pipe put at the name
+    // would hold the open for ever; anything but a file there is refused.
+    plat::fs::UniqueFd fd(
+        ::openat(folder_.Fd(), name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return fail(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode))
+      return plat::Status::Fail(plat::text::G(u8"无法锁定工程: ") + plat::fs::ReadFailureReason(ENXIO));
     int locked;
     do locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
     while (locked != 0 && errno == EINTR);

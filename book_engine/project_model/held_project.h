@@ -71,7 +71,8 @@ class HeldProject {
   // on the file "." + Name() + ".lock" in the held folder, made for it and removed when it is
   // released; the system drops the lock with the process however it ends (a killed job leaves
   // the file, which the next job takes over). Fails with the reason (GBK) when another job
-  // holds it or the file cannot be made.
+  // holds it, the file cannot be made, or something other than a file (a pipe) stands at its
+  // name, which is never waited on.
   plat::Status Lock();
   void Unlock();
   bool Locked() const { return static_cast<bool>(lock_); }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -313,6 +314,20 @@ TEST_F(TidyJobTest, ASecondRunWhileTheFirstHoldsTheProjectEndsWithItsReason) {
   // The run that held the project has ended: the next one runs.
   sink.onRecord = nullptr;
   EXPECT_EQ(Tidy(s), 0);
+}
+
+// Something other than a file at the lock's name (a pipe that another user of a shared folder
+// made there) is not waited on: the run ends at once with why and changes nothing.
+TEST_F(TidyJobTest, APipeAtTheLocksNameEndsTheRunWithItsReason) {
+  qt_test::WriteAll(F() + "/001.htm", "<p>one</p>");
+  CBookSettings s = Write({Chapter("1", "Novel_files\\001.htm", FILETYPE_HTML)});
+  const std::string project = qt_test::ReadAll(Proj());
+  ASSERT_EQ(::mkfifo(plat::fs::OsPath(Books() + "/.Novel.proj.lock").c_str(), 0600), 0);
+  EXPECT_EQ(Tidy(s), BUILD_ERR_JAR_CREATE);
+  ASSERT_EQ(sink.Codes(), std::vector<int>{BUILD_ERROR});
+  EXPECT_EQ(qt_test::U(sink.records[0].Text2), "无法锁定工程: 这不是普通文件，而是管道、设备或套接字。");
+  EXPECT_EQ(qt_test::ReadAll(Proj()), project);
+  EXPECT_EQ(qt_test::ReadAll(F() + "/001.htm"), "<p>one</p>");
 }
 
 // A project that another program saved (or removed) while the job ran is not replaced: the
