@@ -247,7 +247,10 @@ void CChapterDownloadDlg::OnOK() {
   m_progress->SetRange(0, static_cast<int>(tasks.size()));
   m_progress->SetPos(0);
   scheduler_->Settings().Hosts = m_rules;
-  if (!scheduler_->BeginRun(std::move(tasks), project_.Folder(), project_.ChapterFolder())) return;
+  if (!scheduler_->BeginRun(std::move(tasks), project_.Folder(), project_.ChapterFolder())) {
+    project_.EndRun();  // no run: the project is free for another job again
+    return;
+  }
   SetRunButtons(true);
   timer_.start();
 }
