@@ -53,7 +53,7 @@ bool CChapterProject::WriteFirst(const std::vector<ChapterLink>& links) {
   auto folderFailed = [&] {
     const int err = errno;
     error_ = plat::text::G(u8"无法创建文件夹: ") + settings_.SavePath + "\n" +
-             (err == ELOOP && !link.empty() ? link + plat::text::G(u8" 是一个链接，不会写入")
+             (err == ELOOP && !link.empty() ? plat::fs::LinkRefusedReason(link)
                                             : plat::fs::FolderFailureReason(settings_.SavePath, err));
     return false;
   };

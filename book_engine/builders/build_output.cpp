@@ -59,7 +59,7 @@ plat::Status MakeOutputFolder(const std::string& base, const std::string& folder
     return {};
   }
   const int err = errno;
-  if (err == ELOOP && !link.empty()) return plat::Status::Fail(link + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+  if (err == ELOOP && !link.empty()) return plat::Status::Fail(plat::fs::LinkRefusedReason(link));
   return plat::Status::Fail(plat::fs::FolderFailureReason(folder, err));
 }
 
@@ -69,7 +69,7 @@ plat::Status StillReached(const std::string& path, const plat::fs::HeldFolder& h
   // under are higher up).
   std::string at = plat::fs::StripTrailingSeparators(plat::fs::ToSlashes(path));
   for (; !at.empty(); at = plat::fs::StripTrailingSeparators(GetDriveDir(at))) {
-    if (plat::fs::IsLink(at)) return plat::Status::Fail(at + plat::text::Utf8ToGbk(" 是一个链接，不会写入"));
+    if (plat::fs::IsLink(at)) return plat::Status::Fail(plat::fs::LinkRefusedReason(at));
   }
   return plat::Status::Fail(plat::fs::ToSlashes(path) + plat::text::Utf8ToGbk(" 已被移走或替换。"));
 }
@@ -180,10 +180,7 @@ BookStaging::BookStaging(const plat::fs::HeldFolder& parent, const std::string& 
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (!parent_.MakePrivate(prefix, &name_)) break;
     lock_ = LockPrivate(parent_, name_);
-    struct stat locked, there;
-    const bool taken = lock_ ? ::fstat(lock_.get(), &locked) != 0 || !parent_.Stat(name_, there) ||
-                                   locked.st_dev != there.st_dev || locked.st_ino != there.st_ino
-                             : errno == ENOENT || errno == EWOULDBLOCK;
+    const bool taken = lock_ ? !parent_.Names(name_, lock_.get()) : errno == ENOENT || errno == EWOULDBLOCK;
     if (taken) {
       lock_.reset();
       name_.clear();
@@ -211,7 +208,7 @@ bool BookStaging::CommitPart(const std::string& inner) {
 // place is removed with it by the destructor.
 bool BookStaging::Place(const plat::fs::HeldFolder& from, const std::string& fromName, bool whole) {
   auto fail = [&](int errnum) {
-    error_ = errnum == ELOOP     ? shown_ + plat::text::Utf8ToGbk(" 是一个链接，不会写入")
+    error_ = errnum == ELOOP     ? plat::fs::LinkRefusedReason(shown_)
              : errnum == ENOTDIR ? plat::fs::FileInTheWayReason(shown_)
                                  : plat::fs::WriteFailureReason(errnum);
     return false;

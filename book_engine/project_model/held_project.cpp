@@ -54,10 +54,7 @@ bool HeldProject::Open(const std::string& projectPath, bool make) {
   stamp_.reset();
   folder_ = {};
   // The user's own folder, made as usual when it is missing.
-  if (make && !dir_.empty() && !plat::fs::MakeDirs(dir_)) {
-    if (errno == 0 || plat::fs::IsFile(dir_)) errno = ENOTDIR;
-    return false;
-  }
+  if (make) return plat::fs::MakeDirsNoFollow(dir_, {}, true, nullptr, &folder_);
   folder_ = plat::fs::HeldFolder::Open(dir_);
   return folder_.Ok();
 }
@@ -94,15 +91,8 @@ plat::Status HeldProject::Write(const CBookSettings& settings, const ChapterList
 
 namespace {
 
-// The lock file's name in the project's folder, in the system's form.
-std::string LockName(const std::string& projectName) { return plat::fs::OsPath("." + projectName + ".lock"); }
-
-// True when name in the folder fd is the file open as file.
-bool IsNamed(int folder, const std::string& name, int file) {
-  struct stat named, open;
-  return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(file, &open) == 0 &&
-         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
-}
+// The lock file's name in the project's folder (GBK).
+std::string LockName(const std::string& projectName) { return "." + projectName + ".lock"; }
 
 }  // namespace
 
@@ -119,21 +109,18 @@ plat::Status HeldProject::Lock() {
     // locked as well as one's own. Without waiting for a writer: a pipe put at the name
     // would hold the open for ever; anything but a file there is refused.
     plat::fs::UniqueFd fd(
-        ::openat(folder_.Fd(), name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+        ::openat(folder_.Fd(), plat::fs::OsPath(name).c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
     if (!fd) return fail(errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) return fail(errno);
     if (!S_ISREG(st.st_mode))
       return plat::Status::Fail(plat::text::G(u8"无法锁定工程: ") + plat::fs::ReadFailureReason(ENXIO));
-    int locked;
-    do locked = ::flock(fd.get(), LOCK_EX | LOCK_NB);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK)
         return plat::Status::Fail(plat::text::G(u8"另一个任务正在改写这个工程，请等它结束后再试。"));
       return fail(errno);
     }
-    if (IsNamed(folder_.Fd(), name, fd.get())) {
+    if (folder_.Names(name, fd.get())) {
       lock_ = std::move(fd);
       return {};
     }
@@ -145,7 +132,7 @@ void HeldProject::Unlock() {
   if (!lock_) return;
   const int saved = errno;
   const std::string name = LockName(name_);
-  if (IsNamed(folder_.Fd(), name, lock_.get())) ::unlinkat(folder_.Fd(), name.c_str(), 0);
+  if (folder_.Names(name, lock_.get())) folder_.Unlink(name);
   lock_.reset();
   errno = saved;
 }

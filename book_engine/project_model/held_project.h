@@ -44,10 +44,6 @@ class HeldProject {
   bool Open(const std::string& projectPath, bool make = false);
   bool Ok() const { return folder_.Ok(); }
   const plat::fs::HeldFolder& Folder() const { return folder_; }
-  // The project's folder as its path names it (GBK, with its trailing separator; empty for
-  // the current folder), and the project file's name in it.
-  const std::string& Dir() const { return dir_; }
-  const std::string& Name() const { return name_; }
   // True when folder (GBK, either separator, a trailing one or not) names the project's folder.
   bool IsFolder(const std::string& folder) const;
   // A path (GBK) that reaches the project file through the held folder.
@@ -68,14 +64,13 @@ class HeldProject {
   plat::Status Write(const CBookSettings& settings, const ChapterList& chapters);
 
   // The project's rewrite lock, held until Unlock or destruction: an advisory lock (flock)
-  // on the file "." + Name() + ".lock" in the held folder, made for it and removed when it is
+  // on the file "." + the project file's name + ".lock" in the held folder, made for it and removed when it is
   // released; the system drops the lock with the process however it ends (a killed job leaves
   // the file, which the next job takes over). Fails with the reason (GBK) when another job
   // holds it, the file cannot be made, or something other than a file (a pipe) stands at its
   // name, which is never waited on.
   plat::Status Lock();
   void Unlock();
-  bool Locked() const { return static_cast<bool>(lock_); }
 
   // The project file's stamp when Load read it or Write wrote it (none when it was not there),
   // and now.

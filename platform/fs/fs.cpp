@@ -618,6 +618,10 @@ std::string FileInTheWayReason(std::string_view path) {
   return std::string(path) + plat::text::Utf8ToGbk(" 是一个文件，不是目录。");
 }
 
+std::string LinkRefusedReason(std::string_view path) {
+  return std::string(path) + plat::text::Utf8ToGbk(" 是一个链接，不会写入");
+}
+
 std::string FolderFailureReason(std::string_view path, int errnum) {
   if (errnum == ENOTDIR || errnum == EEXIST) {
     // Each folder of the path from its start ('/' never lies inside a GBK character).

@@ -187,6 +187,8 @@ std::string WriteFailureReason(int errnum);
 std::string ReadFailureReason(int errnum);
 // A file (anything that is no folder) stands where a folder goes: "<path> 是一个文件，不是目录。"
 std::string FileInTheWayReason(std::string_view path);
+// A link stands where nothing is written through one: "<path> 是一个链接，不会写入"
+std::string LinkRefusedReason(std::string_view path);
 // Why the folder path (GBK) could not be made or used, from the error number of the failure:
 // when a file stands at the path or at a folder above it (ENOTDIR, EEXIST), FileInTheWayReason
 // names the first such part (links followed); otherwise WriteFailureReason(errnum).

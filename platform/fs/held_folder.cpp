@@ -58,6 +58,11 @@ bool HeldFolder::ReachedBy(std::string_view path) const {
          held.st_dev == at.st_dev && held.st_ino == at.st_ino;
 }
 
+bool HeldFolder::Names(std::string_view name, int fd) const {
+  struct stat named, open;
+  return Stat(name, named) && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 std::string HeldFolder::PathOf(std::string_view name) const {
   std::string path = "/proc/self/fd/";
   path += std::to_string(fd_.get());

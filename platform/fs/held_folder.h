@@ -67,6 +67,8 @@ class HeldFolder {
   // True when path (GBK, links followed) reaches this very folder now: false once the folder
   // at the path, or one above it, was moved away or swapped for a link to another folder.
   bool ReachedBy(std::string_view path) const;
+  // True when name in this folder (a link not followed) is the file open as fd.
+  bool Names(std::string_view name, int fd) const;
 
   // Renames from to to, both in this folder, or to into another held folder. A file or
   // link at to is replaced (the link itself, never its target); a folder at to must be

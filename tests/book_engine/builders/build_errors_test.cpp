@@ -247,8 +247,21 @@ std::vector<std::string> Tree(const std::string& folder) {
   return out;
 }
 
+// The four jobs that make or enter output folders.
+enum class Job { Jar, Chm, Txt, Tidy };
+
+// Runs job on s; the JAR job takes its reader archives from templates (null: the usual ones).
+int RunCase(Job job, CBookSettings& s, RecordingSink& sink, std::stop_source& run,
+            std::string_view (*templates)(int) = nullptr) {
+  if (job != Job::Jar)
+    return RunJob(job == Job::Chm ? BuildJobKind::Chm : job == Job::Txt ? BuildJobKind::Txt : BuildJobKind::Tidy, s,
+                  &sink, run);
+  std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
+  if (templates) jar->TemplateSource = templates;
+  return BuildJar(*jar, s, &sink, run);
+}
+
 TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
-  enum class Job { Jar, Chm, Txt, Tidy };
   const struct {
     Job job;
     const char* link;  // inside the project's folder
@@ -277,10 +290,7 @@ TEST(BuildErrors, PlantedLinkAtAnOutputFolderIsRefused) {
     const std::vector<std::string> before = Tree(target);
     RecordingSink sink;
     std::stop_source run;
-    const int result = c.job == Job::Jar   ? BuildJar(*MakeJarModule(0), s, &sink, run)
-                       : c.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
-                       : c.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
-                                           : RunJob(BuildJobKind::Tidy, s, &sink, run);
+    const int result = RunCase(c.job, s, sink, run);
     EXPECT_EQ(result, BUILD_ERR_JAR_CREATE);
     ASSERT_FALSE(sink.records.empty());
     const BuildProgress& last = sink.records.back();
@@ -318,7 +328,6 @@ std::string_view SwapTestTemplates(int) {
 // link's place, or where the book's path now leads through the link (查看成果 would open the
 // user's folder); a finished record names the book where it is.
 TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
-  enum class Job { Jar, Chm, Txt, Tidy };
   const struct {
     Job job;
     const char* swapped;  // inside the project's folder: moved to swapped + ".moved", a link put there
@@ -369,12 +378,7 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
     const std::vector<std::string> before = TreeWithBytes(target);
     RecordingSink sink;
     std::stop_source run;
-    std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
-    jar->TemplateSource = &SwapTestTemplates;
-    const int result = c.job == Job::Jar   ? BuildJar(*jar, s, &sink, run)
-                       : c.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
-                       : c.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
-                                           : RunJob(BuildJobKind::Tidy, s, &sink, run);
+    const int result = RunCase(c.job, s, sink, run, &SwapTestTemplates);
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(TreeWithBytes(target), before) << "nothing in the user's folder is written, replaced or removed";
     EXPECT_TRUE(plat::fs::IsLink(swapped));
@@ -416,7 +420,6 @@ TEST(BuildErrors, ALinkSwappedInAfterTheCheckIsNotFollowed) {
 // other folder. The swap comes right after the read, before the output folders are
 // made, or at the job's first record.
 TEST(BuildErrors, TheProjectsFolderSwappedForALinkAfterTheReadIsNotFollowed) {
-  enum class Job { Jar, Chm, Txt, Tidy };
   enum class Seam { Read, FirstRecord };
   const struct {
     Job job;
@@ -462,12 +465,7 @@ TEST(BuildErrors, TheProjectsFolderSwappedForALinkAfterTheReadIsNotFollowed) {
       RecordingSink sink;
       if (seam == Seam::FirstRecord) sink.onRecord = [&](const BuildProgress&) { swap(); };
       std::stop_source run;
-      std::unique_ptr<CJarBuilder> jar = MakeJarModule(0);
-      jar->TemplateSource = &SwapTestTemplates;
-      const int result = j.job == Job::Jar   ? BuildJar(*jar, s, &sink, run)
-                         : j.job == Job::Chm ? RunJob(BuildJobKind::Chm, s, &sink, run)
-                         : j.job == Job::Txt ? RunJob(BuildJobKind::Txt, s, &sink, run)
-                                             : RunJob(BuildJobKind::Tidy, s, &sink, run);
+      const int result = RunCase(j.job, s, sink, run, &SwapTestTemplates);
       EXPECT_EQ(swaps, 1);
       EXPECT_EQ(TreeWithBytes(other), before) << "nothing in the other folder is written, replaced or removed";
       // The output is made where the project was read; the path the last record would name
